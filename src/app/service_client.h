@@ -1,0 +1,58 @@
+#pragma once
+// The conventions of the account and line service: gets with a 30 s read time-out and the
+// "iisuser_class" agent, form posts with a fresh client and the caller's read time-out, replies
+// decoded from the deployment's code page, language variants of an endpoint, and failover from
+// ServerHost to BackupServerHost. Every failure gives empty text.
+#include <string>
+#include <vector>
+
+#include "app/deployment.h"
+#include "app/session.h"
+#include "platform/http_client.h"
+
+namespace tarvo {
+
+class ServiceClient {
+ public:
+  static constexpr int kGetReadTimeoutMs = 30000;
+  static constexpr const char* kGetUserAgent = "iisuser_class";
+  static constexpr const char* kPostUserAgent = "Mozilla/3.0 (compatible; Indy Library)";
+
+  ServiceClient(HttpClient& http, Session& session, const Deployment& deployment)
+      : http_(http), session_(session), deployment_(deployment) {}
+
+  // Body of a GET of `url`, decoded; empty on any failure.
+  std::string HttpGet(const std::string& url);
+  // Body of a form post to `url`, decoded; empty on any failure.
+  std::string Post(const std::string& url, const std::vector<FormField>& fields, int readTimeoutMs);
+  // The post to "http://" + ServerHost + path; when it fails, once more to BackupServerHost,
+  // which becomes ServerHost when that attempt succeeds.
+  std::string PostWithFailover(const std::string& path, const std::vector<FormField>& fields,
+                               int readTimeoutMs);
+
+  // "http://" + host + path.
+  static std::string Url(const std::string& hostAndPort, const std::string& path);
+  std::string ServerUrl(const std::string& path) const { return Url(session_.ServerHost, path); }
+  // "_en" or "_tw" before ".php" for LangMode 2 or 3.
+  static std::string LanguageVariant(const std::string& path, int langMode);
+  std::string LanguageVariant(const std::string& path) const { return LanguageVariant(path, session_.LangMode); }
+  // "?viewstr=" + ViewStr + "&&viewuser=" + user name; plain names are sent as they are.
+  std::string ListQuery(const std::string& userName) const;
+
+  const Deployment& deployment() const { return deployment_; }
+  Session& session() { return session_; }
+
+ private:
+  struct Attempt {
+    bool ok = false;
+    std::string text;
+  };
+  Attempt PostOnce(const std::string& url, const std::vector<FormField>& fields, int readTimeoutMs);
+  std::string Decode(const std::string& bytes) const;
+
+  HttpClient& http_;
+  Session& session_;
+  const Deployment& deployment_;
+};
+
+}  // namespace tarvo
