@@ -1,0 +1,40 @@
+#pragma once
+// The reference account-and-line service, embeddable: the client's demo mode and the tests run
+// it in-process on a loopback port; tarvo-service runs it as a program.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/deployment.h"
+
+namespace tarvo::service {
+
+// The demo account seeded by CreateDemoDatabase.
+inline constexpr const char* kDemoUser = "demo";
+inline constexpr const char* kDemoPassword = "demo2026";
+
+// A fresh database with the demo data (areas, lines, route sets, the demo account, cards);
+// an existing file is replaced.
+void CreateDemoDatabase(const std::filesystem::path& file, const Deployment& deployment);
+
+class ReferenceService {
+ public:
+  // Serves `database` on `address`; port 0 picks a free port at Start().
+  ReferenceService(const Deployment& deployment, std::filesystem::path database,
+                   std::string address = "127.0.0.1", int port = 0);
+  ~ReferenceService();
+  ReferenceService(const ReferenceService&) = delete;
+  ReferenceService& operator=(const ReferenceService&) = delete;
+
+  // Binds and starts serving on a thread of its own; raises std::runtime_error on failure.
+  void Start();
+  void Stop();
+  int port() const;
+  std::string HostAndPort() const;  // "127.0.0.1:port"
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tarvo::service
