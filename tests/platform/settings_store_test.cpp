@@ -119,13 +119,12 @@ TEST(FileSettingsStoreTest, ACrashDuringAWriteLeavesTheOldOrTheNewFile) {
 
 TEST(FileSettingsStoreTest, AWriteThatCannotBeDoneRaises) {
   TempDir dir;
-  std::filesystem::create_directories(dir / "ro");
-  FileSettingsStore store(dir / "ro" / "user.conf", dir / "machine.conf");
-  std::filesystem::permissions(dir / "ro", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
+  testing::WriteFile(dir / "not-a-folder", "x");  // the store's folder cannot be made, even by root
+  FileSettingsStore store(dir / "not-a-folder" / "user.conf", dir / "machine.conf");
   EXPECT_THROW(store.Write(SettingsRoot::CurrentUser, "k", "v", SettingValue::String("x")), SettingsStoreError);
   Registry reg(store);
   EXPECT_FALSE(reg.OpenKey("k", true));
+  EXPECT_EQ(testing::ReadFile(dir / "not-a-folder"), "x");
 }
 
 }  // namespace
