@@ -21,7 +21,9 @@ using Clock = std::chrono::steady_clock;
 constexpr int kRounds = 5;
 constexpr char kClient[] = "10.8.0.2";
 
-bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
+bool Run(const std::string& command) {
+  return std::system(command.c_str()) == 0;
+}
 
 double Seconds(const std::function<void()>& work) {
   auto start = Clock::now();
@@ -50,13 +52,14 @@ int main() {
     std::fprintf(stderr, "bench_routes needs root: it makes its own network namespace\n");
     return 77;
   }
-  bool ready = Run("ip link set lo up") && Run("ip link add tv0 type veth peer name tv1") &&
-               Run("ip link set tv1 up && ip link set tv0 up") &&
-               Run("ip addr add 192.168.50.2/24 brd + dev tv0") &&
-               Run("ip route add default via 192.168.50.1 dev tv0 proto dhcp metric 100") &&
-               Run("ip neigh replace 192.168.50.1 lladdr 02:00:00:00:00:01 dev tv0 nud reachable") &&
-               Run("ip tuntap add dev ppp0 mode tun") && Run("ip addr add 10.8.0.2 peer 10.8.0.1 dev ppp0") &&
-               Run("ip link set ppp0 up");
+  bool ready =
+      Run("ip link set lo up") && Run("ip link add tv0 type veth peer name tv1") &&
+      Run("ip link set tv1 up && ip link set tv0 up") &&
+      Run("ip addr add 192.168.50.2/24 brd + dev tv0") &&
+      Run("ip route add default via 192.168.50.1 dev tv0 proto dhcp metric 100") &&
+      Run("ip neigh replace 192.168.50.1 lladdr 02:00:00:00:00:01 dev tv0 nud reachable") &&
+      Run("ip tuntap add dev ppp0 mode tun") &&
+      Run("ip addr add 10.8.0.2 peer 10.8.0.1 dev ppp0") && Run("ip link set ppp0 up");
   if (!ready) {
     std::fprintf(stderr, "could not set up the namespace\n");
     return 1;
@@ -67,7 +70,8 @@ int main() {
   tarvo::Session session;
   tarvo::RouteSteps steps(helper, session);
   const std::size_t count = tarvo::kRouteListCapacity;
-  for (std::size_t i = 0; i < count; ++i) steps.routerlist[i] = {Destination(i), "255.255.255.0", kClient};
+  for (std::size_t i = 0; i < count; ++i)
+    steps.routerlist[i] = {Destination(i), "255.255.255.0", kClient};
 
   // The same routes as the steps make: straight onto ppp0, with the origin and metric of the
   // table's first row (the default route).
@@ -99,10 +103,10 @@ int main() {
   std::remove(del_path);
 
   std::printf("%zu game routes, best of %d rounds\n", count, kRounds);
-  std::printf("add:    route steps %.3f s   ip -batch %.3f s   ratio %.2f (target <= 1.30)\n", steps_add, ip_add,
-              steps_add / ip_add);
-  std::printf("delete: route steps %.3f s   ip -batch %.3f s   ratio %.2f (target <= 1.30)\n", steps_delete,
-              ip_delete, steps_delete / ip_delete);
+  std::printf("add:    route steps %.3f s   ip -batch %.3f s   ratio %.2f (target <= 1.30)\n",
+              steps_add, ip_add, steps_add / ip_add);
+  std::printf("delete: route steps %.3f s   ip -batch %.3f s   ratio %.2f (target <= 1.30)\n",
+              steps_delete, ip_delete, steps_delete / ip_delete);
   if (!correct) {
     std::fprintf(stderr, "the routing table did not hold the expected routes\n");
     return 1;

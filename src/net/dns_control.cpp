@@ -22,9 +22,13 @@ std::string AdapterNameAt(const Listing& lines, std::size_t at) {
 }
 }  // namespace
 
-DnsControl::DnsControl(IpHelper& helper, const Tmyrouters& routerlist, Session& session, SettingsStore& store,
-                       DnsApplier* applier)
-    : helper_(helper), routerlist_(routerlist), session_(session), store_(store), applier_(applier) {}
+DnsControl::DnsControl(IpHelper& helper, const Tmyrouters& routerlist, Session& session,
+                       SettingsStore& store, DnsApplier* applier)
+    : helper_(helper),
+      routerlist_(routerlist),
+      session_(session),
+      store_(store),
+      applier_(applier) {}
 
 bool DnsControl::GameRoutesLoaded() const {
   return !routerlist_.empty() && !routerlist_[0].destionation.empty();
@@ -46,7 +50,8 @@ std::optional<std::string> DnsControl::AdapterByClientAddress(const std::string&
   Listing lines;
   ListAdapters(helper_, &lines);
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (!ContainsIgnoreCase(StripSpaces(Split5(lines[i], "|")[kAddressLinePiece]), client_ip)) continue;
+    if (!ContainsIgnoreCase(StripSpaces(Split5(lines[i], "|")[kAddressLinePiece]), client_ip))
+      continue;
     if (i < kAddressLineOffset) return std::nullopt;
     return AdapterNameAt(lines, i - kAddressLineOffset);
   }
@@ -127,12 +132,23 @@ bool ApplyDnsChoice(DnsControl& dns, DnsChoice choice, const std::string& custom
     }
   };
   switch (choice) {
-    case DnsChoice::KeepCurrent: break;
-    case DnsChoice::RestoreLocal: dns.RestoreSavedServers(); break;
-    case DnsChoice::DnsPod: both(kDnsPodServers); break;
-    case DnsChoice::Ali: both(kAliServers); break;
-    case DnsChoice::OpenDns: both(kOpenDnsServers); break;
-    case DnsChoice::Secure: both(kSecureServers); break;
+    case DnsChoice::KeepCurrent:
+      break;
+    case DnsChoice::RestoreLocal:
+      dns.RestoreSavedServers();
+      break;
+    case DnsChoice::DnsPod:
+      both(kDnsPodServers);
+      break;
+    case DnsChoice::Ali:
+      both(kAliServers);
+      break;
+    case DnsChoice::OpenDns:
+      both(kOpenDnsServers);
+      break;
+    case DnsChoice::Secure:
+      both(kSecureServers);
+      break;
     case DnsChoice::Custom:
       if (custom_text.empty()) return false;
       both(custom_text);

@@ -18,7 +18,8 @@
 
 namespace tarvo {
 
-inline constexpr char kTcpipInterfacesKey[] = "SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters\\Interfaces\\";
+inline constexpr char kTcpipInterfacesKey[] =
+    "SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters\\Interfaces\\";
 inline constexpr char kNameServerValue[] = "NameServer";
 inline constexpr char kDhcpNameServerValue[] = "DhcpNameServer";
 // The argument that writes the empty text: the adapter goes back to the servers its own
@@ -51,7 +52,8 @@ class DnsControl {
   void RestoreSavedServers();
   // Writes `text` as string value `value_name` of `key_path` in the per-machine settings,
   // creating the key when missing; raises RegistryError when it cannot.
-  void WriteTcpipValue(const std::string& key_path, const std::string& value_name, const std::string& text);
+  void WriteTcpipValue(const std::string& key_path, const std::string& value_name,
+                       const std::string& text);
 
   // Registry name of the matched adapter (piece 1 of its first listing line), if any.
   std::optional<std::string> AdapterByGateway(const std::string& gateway);

@@ -45,7 +45,8 @@ RouteRow EmptyTemplateRow() {
 }  // namespace
 
 RouteSteps::RouteSteps(IpHelper& helper, Session& session) : helper_(helper), session_(session) {
-  for (Tmyrouters* list : {&routerlist, &routerlist2, &routerlistdef, &routerlistdef2, &routerlistip})
+  for (Tmyrouters* list :
+       {&routerlist, &routerlist2, &routerlistdef, &routerlistdef2, &routerlistip})
     list->resize(kRouteListCapacity);
 }
 
@@ -59,7 +60,8 @@ RouteSteps::RouteSteps(IpHelper& helper, Session& session) : helper_(helper), se
 // remaining route's next hop would be some subnet's own address instead. With no earlier
 // discovery there is no gateway to find, and the discovery raises, as it does for an empty
 // listing.
-void RouteSteps::DiscoverGateway(Tmyrouters& list, const std::string& destination, const std::string& mask) {
+void RouteSteps::DiscoverGateway(Tmyrouters& list, const std::string& destination,
+                                 const std::string& mask) {
   ClearList(list);
   Listing routes;
   ListRoutes(helper_, &routes);
@@ -78,9 +80,13 @@ void RouteSteps::DiscoverGateway(Tmyrouters& list, const std::string& destinatio
   ifindexdef = InterfaceFromArpListing(routergwdef, kInterfaceNotFound);
 }
 
-void RouteSteps::PrepareBypassRoute() { DiscoverGateway(routerlist2, session_.BypassIp, kHostMask); }
+void RouteSteps::PrepareBypassRoute() {
+  DiscoverGateway(routerlist2, session_.BypassIp, kHostMask);
+}
 
-void RouteSteps::PrepareDefaultRoute() { DiscoverGateway(routerlistdef, kAnyAddress, kAnyAddress); }
+void RouteSteps::PrepareDefaultRoute() {
+  DiscoverGateway(routerlistdef, kAnyAddress, kAnyAddress);
+}
 
 void RouteSteps::PrepareRestoreRoute() {
   ClearList(routerlistdef2);
@@ -92,15 +98,31 @@ void RouteSteps::PrepareServerRoute(const std::string& server_address) {
   routerlistip[0] = {server_address, kHostMask, routergwdef};
 }
 
-void RouteSteps::AddGameRoutes() { AddRoutes(routerlist, Step::Game); }
-void RouteSteps::AddBypassRoute() { AddRoutes(routerlist2, Step::Bypass); }
-void RouteSteps::RestoreDefaultRoute() { AddRoutes(routerlistdef2, Step::Restore); }
-void RouteSteps::AddServerRoute() { AddRoutes(routerlistip, Step::Server); }
+void RouteSteps::AddGameRoutes() {
+  AddRoutes(routerlist, Step::Game);
+}
+void RouteSteps::AddBypassRoute() {
+  AddRoutes(routerlist2, Step::Bypass);
+}
+void RouteSteps::RestoreDefaultRoute() {
+  AddRoutes(routerlistdef2, Step::Restore);
+}
+void RouteSteps::AddServerRoute() {
+  AddRoutes(routerlistip, Step::Server);
+}
 
-void RouteSteps::DeleteGameRoutes() { DeleteRoutes(routerlist); }
-void RouteSteps::DeleteBypassRoute() { DeleteRoutes(routerlist2); }
-void RouteSteps::DeleteDefaultRoutes() { DeleteRoutes(routerlistdef); }
-void RouteSteps::DeleteServerRoute() { DeleteRoutes(routerlistip); }
+void RouteSteps::DeleteGameRoutes() {
+  DeleteRoutes(routerlist);
+}
+void RouteSteps::DeleteBypassRoute() {
+  DeleteRoutes(routerlist2);
+}
+void RouteSteps::DeleteDefaultRoutes() {
+  DeleteRoutes(routerlistdef);
+}
+void RouteSteps::DeleteServerRoute() {
+  DeleteRoutes(routerlistip);
+}
 
 // The first address-listing line holding `address` gives its interface; kVpnInterfaceUnset
 // when none does.
@@ -109,7 +131,8 @@ uint32_t RouteSteps::InterfaceFromAddressListing(const std::string& address) {
   ListIpAddresses(helper_, &lines);
   for (const std::string& line : lines) {
     auto pieces = Split5(line, "|");
-    if (StripSpaces(pieces[kAddressAddressPiece]) == address) return IndexOfColumn(pieces[kAddressIndexPiece]);
+    if (StripSpaces(pieces[kAddressAddressPiece]) == address)
+      return IndexOfColumn(pieces[kAddressIndexPiece]);
   }
   return kVpnInterfaceUnset;
 }
@@ -120,7 +143,8 @@ uint32_t RouteSteps::InterfaceFromArpListing(const std::string& address, uint32_
   ListArpCache(helper_, &lines);
   for (const std::string& line : lines) {
     auto pieces = Split5(line, "|");
-    if (StripSpaces(pieces[kArpAddressPiece]) == address) return IndexOfColumn(pieces[kArpIndexPiece]);
+    if (StripSpaces(pieces[kArpAddressPiece]) == address)
+      return IndexOfColumn(pieces[kArpIndexPiece]);
   }
   return not_found;
 }
@@ -135,10 +159,16 @@ void RouteSteps::AddRoutes(const Tmyrouters& list, Step step) {
 
   uint32_t index = 0;
   switch (step) {
-    case Step::Game: index = InterfaceFromAddressListing(list[0].gateway); break;
-    case Step::Bypass: index = InterfaceFromArpListing(list[0].gateway, kInterfaceNotFound); break;
+    case Step::Game:
+      index = InterfaceFromAddressListing(list[0].gateway);
+      break;
+    case Step::Bypass:
+      index = InterfaceFromArpListing(list[0].gateway, kInterfaceNotFound);
+      break;
     case Step::Restore:
-    case Step::Server: index = ifindexdef; break;
+    case Step::Server:
+      index = ifindexdef;
+      break;
   }
 
   std::vector<RouteRow> rows;
@@ -150,8 +180,11 @@ void RouteSteps::AddRoutes(const Tmyrouters& list, Step step) {
     row.next_hop = TextToIp(entry.gateway);
     row.index = index;
     switch (step) {
-      case Step::Game: row.type = kRouteTypeLocal; break;
-      case Step::Bypass: break;
+      case Step::Game:
+        row.type = kRouteTypeLocal;
+        break;
+      case Step::Bypass:
+        break;
       case Step::Restore:
       case Step::Server:
         row.type = kRouteTypeLocal;

@@ -14,33 +14,40 @@ namespace {
 
 // Interface type names, name n for IANA type n.
 constexpr std::array<std::string_view, 145> kAdapterTypeNames = {
-    "Other", "Reg_1822", "HDH_1822", "DDN_X25", "RFC877X25", "Ethernet", "ISO88023", "ISO88024",
-    "TokenRing", "ISO88026", "StarLan", "Proteon10", "Proteon80", "HyperChnl", "FDDI", "LAP_B",
-    "SDLC", "DS1", "E1", "BasicISDN", "PrimISDN", "Prop_P2P", "PPP", "Loopback", "EON", "Eth_3MB",
-    "NSIP", "SLIP", "Ultra", "DS3", "SIP", "FrameRly", "RS232", "Para", "Arcnet", "Arcnet+", "ATM",
-    "MIO_X25", "Sonet", "X25_PLE", "ISO88022", "LocalTalk", "SMDS_DXI", "FrmRlySrv", "V35", "HSSI",
-    "HIPPI", "Modem", "AAL5", "SonetPath", "Sonet_VT", "SMDS_ICIP", "Prop_Virt", "Prop_Mux",
-    "IEEE80212", "FibreChnl", "HIPPIifce", "FrmRlyIcn", "ALanE8023", "ALanE8025", "CCT_Emul",
-    "FastEther", "ISDN", "V11", "V36", "G703_64K", "G703_2MB", "QLLC", "FastEthFX", "Channel",
-    "IEEE80211", "IBM370", "Escon", "DSLW", "ISDN_S", "ISDN_U", "LAP_D", "IPSwitch", "RSRB",
-    "ATM_Logic", "DSO", "DOSBundle", "BSC", "Async", "CNR", "ISO88025", "EPLRS", "ARAP",
-    "Prop_CNLS", "HostPad", "TermPad", "FrmRlyMPI", "X213", "ADSL", "RADSL", "SDSL", "VDSL",
-    "ISO88025", "Myrinet", "Voice_EM", "Voice_FX0", "Voice_FXS", "Voice_Cap", "VOIP", "ATM_DXI",
-    "ATM_FUNI", "ATM_IMA", "PPPMulti", "IpOvCDLC", "IpOvCLAW", "Stck2Stck", "VirtIPAdr", "MPC",
-    "IpOv_ATM", "88025Fibr", "TDLC", "GigaBit", "HDLC", "LAP_F", "V37", "X25_MLP", "X25_Hunt",
-    "TransHDLC", "InterLeav", "Fast", "IP", "CATV_MACL", "CATV_DwnS", "CATV_UpSt", "A12MPP_Sw",
-    "Tunnel", "Coffee", "CES", "ATM_SubIF", "L2_VLAN", "L3_IPVLAN", "L3_IPXVLN", "PowerLine",
-    "MedaiMail", "DTM", "DCN", "IPForward", "MSDSL", "IEEE1394", "TV_RcvOly"};
+    "Other",     "Reg_1822",  "HDH_1822",  "DDN_X25",   "RFC877X25", "Ethernet",  "ISO88023",
+    "ISO88024",  "TokenRing", "ISO88026",  "StarLan",   "Proteon10", "Proteon80", "HyperChnl",
+    "FDDI",      "LAP_B",     "SDLC",      "DS1",       "E1",        "BasicISDN", "PrimISDN",
+    "Prop_P2P",  "PPP",       "Loopback",  "EON",       "Eth_3MB",   "NSIP",      "SLIP",
+    "Ultra",     "DS3",       "SIP",       "FrameRly",  "RS232",     "Para",      "Arcnet",
+    "Arcnet+",   "ATM",       "MIO_X25",   "Sonet",     "X25_PLE",   "ISO88022",  "LocalTalk",
+    "SMDS_DXI",  "FrmRlySrv", "V35",       "HSSI",      "HIPPI",     "Modem",     "AAL5",
+    "SonetPath", "Sonet_VT",  "SMDS_ICIP", "Prop_Virt", "Prop_Mux",  "IEEE80212", "FibreChnl",
+    "HIPPIifce", "FrmRlyIcn", "ALanE8023", "ALanE8025", "CCT_Emul",  "FastEther", "ISDN",
+    "V11",       "V36",       "G703_64K",  "G703_2MB",  "QLLC",      "FastEthFX", "Channel",
+    "IEEE80211", "IBM370",    "Escon",     "DSLW",      "ISDN_S",    "ISDN_U",    "LAP_D",
+    "IPSwitch",  "RSRB",      "ATM_Logic", "DSO",       "DOSBundle", "BSC",       "Async",
+    "CNR",       "ISO88025",  "EPLRS",     "ARAP",      "Prop_CNLS", "HostPad",   "TermPad",
+    "FrmRlyMPI", "X213",      "ADSL",      "RADSL",     "SDSL",      "VDSL",      "ISO88025",
+    "Myrinet",   "Voice_EM",  "Voice_FX0", "Voice_FXS", "Voice_Cap", "VOIP",      "ATM_DXI",
+    "ATM_FUNI",  "ATM_IMA",   "PPPMulti",  "IpOvCDLC",  "IpOvCLAW",  "Stck2Stck", "VirtIPAdr",
+    "MPC",       "IpOv_ATM",  "88025Fibr", "TDLC",      "GigaBit",   "HDLC",      "LAP_F",
+    "V37",       "X25_MLP",   "X25_Hunt",  "TransHDLC", "InterLeav", "Fast",      "IP",
+    "CATV_MACL", "CATV_DwnS", "CATV_UpSt", "A12MPP_Sw", "Tunnel",    "Coffee",    "CES",
+    "ATM_SubIF", "L2_VLAN",   "L3_IPVLAN", "L3_IPXVLN", "PowerLine", "MedaiMail", "DTM",
+    "DCN",       "IPForward", "MSDSL",     "IEEE1394",  "TV_RcvOly"};
 
-constexpr std::array<std::string_view, 5> kArpTypeNames = {"", "Other", "Invalid", "Dynamic", "Static"};
-constexpr std::array<std::string_view, 5> kRouteTypeNames = {"", "other", "invalid", "local", "remote"};
+constexpr std::array<std::string_view, 5> kArpTypeNames = {"", "Other", "Invalid", "Dynamic",
+                                                           "Static"};
+constexpr std::array<std::string_view, 5> kRouteTypeNames = {"", "other", "invalid", "local",
+                                                             "remote"};
 constexpr std::array<std::string_view, 19> kRouteProtocolNames = {
-    "", "OTHER", "LOCAL", "NETMGMT", "ICMP", "EGP", "GGP", "HELO", "RIP", "IS_IS", "ES_IS",
-    "CISCO", "BBN", "OSPF", "BGP", "BOOTP", "AUTO_STAT", "STATIC", "NOT_DOD"};
+    "",      "OTHER", "LOCAL", "NETMGMT", "ICMP", "EGP",   "GGP",       "HELO",   "RIP",    "IS_IS",
+    "ES_IS", "CISCO", "BBN",   "OSPF",    "BGP",  "BOOTP", "AUTO_STAT", "STATIC", "NOT_DOD"};
 constexpr std::array<std::string_view, 8> kOperStatusNames = {
-    "IF_OPER_STATUS_NONE", "IF_OPER_STATUS_UP", "IF_OPER_STATUS_DOWN", "IF_OPER_STATUS_TESTING",
-    "IF_OPER_STATUS_UNKNOWN", "IF_OPER_STATUS_DORMANT", "IF_OPER_STATUS_NOT_PRESENT",
-    "IF_OPER_STATUS_LOWER_LAYER_DOWN"};
+    "IF_OPER_STATUS_NONE",        "IF_OPER_STATUS_UP",
+    "IF_OPER_STATUS_DOWN",        "IF_OPER_STATUS_TESTING",
+    "IF_OPER_STATUS_UNKNOWN",     "IF_OPER_STATUS_DORMANT",
+    "IF_OPER_STATUS_NOT_PRESENT", "IF_OPER_STATUS_LOWER_LAYER_DOWN"};
 
 // The adapter rows carry no operational state.
 constexpr uint32_t kOperStatusNone = 0;
@@ -76,10 +83,13 @@ std::string RecordField(const std::string& text, std::size_t field_size) {
   return Trim(cut);
 }
 
-std::string FirstOf(const std::vector<std::string>& texts) { return texts.empty() ? std::string() : texts.front(); }
+std::string FirstOf(const std::vector<std::string>& texts) {
+  return texts.empty() ? std::string() : texts.front();
+}
 
 std::string AdapterLineA(const AdapterRow& a) {
-  return RecordField(a.name, kAdapterNameField) + "|" + RecordField(a.description, kAdapterDescriptionField) + "|";
+  return RecordField(a.name, kAdapterNameField) + "|" +
+         RecordField(a.description, kAdapterDescriptionField) + "|";
 }
 
 std::string AdapterLineB(const AdapterRow& a) {
@@ -87,14 +97,16 @@ std::string AdapterLineB(const AdapterRow& a) {
   return Format("%8.8X|%-6s|%16s|%2d|%16s|%16s|%16s|%16s|%-30s", a.index, type.c_str(),
                 MacToText(a.hardware).c_str(), a.dhcp_enabled ? 1 : 0, FirstOf(a.gateways).c_str(),
                 FirstOf(a.dhcp_servers).c_str(), FirstOf(a.wins_servers).c_str(),
-                FirstOf(a.dns_servers).c_str(), std::string(OperStatusName(kOperStatusNone)).c_str());
+                FirstOf(a.dns_servers).c_str(),
+                std::string(OperStatusName(kOperStatusNone)).c_str());
 }
 
 std::string AdapterLineC(const AdapterRow& a) {
   std::vector<AdapterAddress> addresses = a.addresses;
   if (addresses.empty()) addresses.push_back({kZeroAddress, kZeroAddress});
   std::string line = std::to_string(addresses.size()) + " IP Addresse(s): ";
-  for (const AdapterAddress& address : addresses) line += address.address + "/" + address.mask + " | ";
+  for (const AdapterAddress& address : addresses)
+    line += address.address + "/" + address.mask + " | ";
   return line;
 }
 
@@ -103,14 +115,25 @@ constexpr char kAdapterLineD[] = "  ";
 }  // namespace
 
 std::string_view AdapterTypeName(uint32_t type) {
-  return type >= 1 && type <= kAdapterTypeNames.size() ? kAdapterTypeNames[type - 1] : std::string_view{};
+  return type >= 1 && type <= kAdapterTypeNames.size() ? kAdapterTypeNames[type - 1]
+                                                       : std::string_view{};
 }
-std::string_view ArpTypeName(uint32_t type) { return NameAt(kArpTypeNames, type); }
-std::string_view RouteTypeName(uint32_t type) { return NameAt(kRouteTypeNames, type); }
-std::string_view RouteProtocolName(uint32_t protocol) { return NameAt(kRouteProtocolNames, protocol); }
-std::string_view OperStatusName(uint32_t status) { return NameAt(kOperStatusNames, status); }
+std::string_view ArpTypeName(uint32_t type) {
+  return NameAt(kArpTypeNames, type);
+}
+std::string_view RouteTypeName(uint32_t type) {
+  return NameAt(kRouteTypeNames, type);
+}
+std::string_view RouteProtocolName(uint32_t protocol) {
+  return NameAt(kRouteProtocolNames, protocol);
+}
+std::string_view OperStatusName(uint32_t status) {
+  return NameAt(kOperStatusNames, status);
+}
 
-std::string SystemMessage(int error) { return std::system_category().message(error); }
+std::string SystemMessage(int error) {
+  return std::system_category().message(error);
+}
 
 bool IpHelper::BindIpHelper() {
   if (bound_) return true;
@@ -196,11 +219,10 @@ void ListRoutes(IpHelper& helper, Listing* list) {
   }
   for (const RouteRow& r : read.rows) {
     std::string type(RouteTypeName(r.type)), protocol(RouteProtocolName(r.protocol));
-    list->push_back(Format("%15s|%15s|%15s|%8.8X|%7s|   %5.5d|    %7s|        %2.2d",
-                           IpToText(r.destination).c_str(), IpToText(r.mask).c_str(),
-                           IpToText(r.next_hop).c_str(), r.index, type.c_str(),
-                           static_cast<int32_t>(r.next_hop_as), protocol.c_str(),
-                           static_cast<int32_t>(r.metric[0])));
+    list->push_back(Format(
+        "%15s|%15s|%15s|%8.8X|%7s|   %5.5d|    %7s|        %2.2d", IpToText(r.destination).c_str(),
+        IpToText(r.mask).c_str(), IpToText(r.next_hop).c_str(), r.index, type.c_str(),
+        static_cast<int32_t>(r.next_hop_as), protocol.c_str(), static_cast<int32_t>(r.metric[0])));
   }
 }
 

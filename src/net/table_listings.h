@@ -46,11 +46,11 @@ void ListIpAddresses(IpHelper& helper, Listing* list);
 void ListRoutes(IpHelper& helper, Listing* list);
 
 // Name tables; an index outside a table gives the empty name.
-std::string_view AdapterTypeName(uint32_t type);     // IANA types 1..145
-std::string_view ArpTypeName(uint32_t type);         // 0..4
-std::string_view RouteTypeName(uint32_t type);       // 0..4
+std::string_view AdapterTypeName(uint32_t type);        // IANA types 1..145
+std::string_view ArpTypeName(uint32_t type);            // 0..4
+std::string_view RouteTypeName(uint32_t type);          // 0..4
 std::string_view RouteProtocolName(uint32_t protocol);  // 0..18
-std::string_view OperStatusName(uint32_t status);    // 0..7
+std::string_view OperStatusName(uint32_t status);       // 0..7
 
 // The system's message text for an errno value.
 std::string SystemMessage(int error);

@@ -43,8 +43,8 @@ std::optional<std::vector<std::string>> NameServersOfText(std::string_view text)
 bool IsSafeInterfaceName(std::string_view name) {
   if (name.empty() || name.size() > kMaxInterfaceName || name.front() == '-') return false;
   for (char c : name) {
-    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
-              c == '_' || c == '@' || c == '+' || c == '-';
+    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+              c == '.' || c == '_' || c == '@' || c == '+' || c == '-';
     if (!ok) return false;
   }
   return true;

@@ -20,7 +20,8 @@ class DnsApplier {
   virtual ~DnsApplier() = default;
   // Gives the interface `interface_name` the name servers `servers` (dotted IPv4 addresses, in
   // order); an empty list hands it back to the servers its own configuration provides.
-  virtual DnsApplyResult Apply(const std::string& interface_name, const std::vector<std::string>& servers) = 0;
+  virtual DnsApplyResult Apply(const std::string& interface_name,
+                               const std::vector<std::string>& servers) = 0;
 };
 
 // Strict dotted IPv4: four decimal parts of 1 to 3 digits, each at most 255, nothing else.

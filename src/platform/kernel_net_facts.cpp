@@ -17,30 +17,44 @@ namespace tarvo {
 uint32_t InterfaceTypeOfLink(const LinkFact& link) {
   if (link.arphrd == ARPHRD_ETHER && link.kind == "vlan") return 135;
   switch (link.arphrd) {
-    case ARPHRD_ETHER: return 6;
+    case ARPHRD_ETHER:
+      return 6;
     case ARPHRD_IEEE802:
-    case ARPHRD_IEEE802_TR: return 9;
-    case ARPHRD_FDDI: return 15;
-    case ARPHRD_PPP: return 23;
-    case ARPHRD_LOOPBACK: return 24;
+    case ARPHRD_IEEE802_TR:
+      return 9;
+    case ARPHRD_FDDI:
+      return 15;
+    case ARPHRD_PPP:
+      return 23;
+    case ARPHRD_LOOPBACK:
+      return 24;
     case ARPHRD_SLIP:
-    case ARPHRD_CSLIP: return 28;
+    case ARPHRD_CSLIP:
+      return 28;
     case ARPHRD_FRAD:
-    case ARPHRD_DLCI: return 32;
-    case ARPHRD_ARCNET: return 35;
-    case ARPHRD_ATM: return 37;
+    case ARPHRD_DLCI:
+      return 32;
+    case ARPHRD_ARCNET:
+      return 35;
+    case ARPHRD_ATM:
+      return 37;
     case ARPHRD_IEEE80211:
-    case ARPHRD_IEEE80211_RADIOTAP: return 71;
+    case ARPHRD_IEEE80211_RADIOTAP:
+      return 71;
     case ARPHRD_HDLC:
-    case ARPHRD_RAWHDLC: return 118;
+    case ARPHRD_RAWHDLC:
+      return 118;
     case ARPHRD_NONE:
     case ARPHRD_TUNNEL:
     case ARPHRD_TUNNEL6:
     case ARPHRD_SIT:
     case ARPHRD_IPGRE:
-    case ARPHRD_IP6GRE: return 131;
-    case ARPHRD_IEEE1394: return 144;
-    default: return 1;
+    case ARPHRD_IP6GRE:
+      return 131;
+    case ARPHRD_IEEE1394:
+      return 144;
+    default:
+      return 1;
   }
 }
 
@@ -61,12 +75,15 @@ uint32_t ArpTypeOfState(uint16_t nud_state) {
 // prohibit, throw) are "invalid" (2); any other kind is "other" (1).
 uint32_t RouteTypeOfRoute(const RouteFact& route) {
   switch (route.type) {
-    case RTN_UNICAST: return route.gateway ? kRouteTypeRemote : kRouteTypeLocal;
+    case RTN_UNICAST:
+      return route.gateway ? kRouteTypeRemote : kRouteTypeLocal;
     case RTN_BLACKHOLE:
     case RTN_UNREACHABLE:
     case RTN_PROHIBIT:
-    case RTN_THROW: return kRouteTypeInvalid;
-    default: return kRouteTypeOther;
+    case RTN_THROW:
+      return kRouteTypeInvalid;
+    default:
+      return kRouteTypeOther;
   }
 }
 
@@ -77,17 +94,27 @@ uint32_t RouteTypeOfRoute(const RouteFact& route) {
 // their protocol (RIP 8, IS-IS 9, OSPF 13, BGP 14); every other origin OTHER (1).
 uint32_t RouteProtocolOfKernel(uint8_t rtprot) {
   switch (rtprot) {
-    case RTPROT_KERNEL: return kRouteProtoLocal;
-    case RTPROT_BOOT: return kRouteProtoNetmgmt;
+    case RTPROT_KERNEL:
+      return kRouteProtoLocal;
+    case RTPROT_BOOT:
+      return kRouteProtoNetmgmt;
     case RTPROT_REDIRECT:
-    case RTPROT_RA: return 4;
-    case RTPROT_STATIC: return 17;
-    case RTPROT_DHCP: return 15;
-    case RTPROT_RIP: return 8;
-    case RTPROT_ISIS: return 9;
-    case RTPROT_OSPF: return 13;
-    case RTPROT_BGP: return 14;
-    default: return kRouteProtoOther;
+    case RTPROT_RA:
+      return 4;
+    case RTPROT_STATIC:
+      return 17;
+    case RTPROT_DHCP:
+      return 15;
+    case RTPROT_RIP:
+      return 8;
+    case RTPROT_ISIS:
+      return 9;
+    case RTPROT_OSPF:
+      return 13;
+    case RTPROT_BGP:
+      return 14;
+    default:
+      return kRouteProtoOther;
   }
 }
 
@@ -97,15 +124,24 @@ uint32_t RouteProtocolOfKernel(uint8_t rtprot) {
 // origin of administrator-made routes (a created route is never the kernel's own).
 uint8_t KernelProtocolOfRoute(uint32_t protocol) {
   switch (protocol) {
-    case kRouteProtoOther: return RTPROT_UNSPEC;
-    case 4: return RTPROT_REDIRECT;
-    case 17: return RTPROT_STATIC;
-    case 15: return RTPROT_DHCP;
-    case 8: return RTPROT_RIP;
-    case 9: return RTPROT_ISIS;
-    case 13: return RTPROT_OSPF;
-    case 14: return RTPROT_BGP;
-    default: return RTPROT_BOOT;
+    case kRouteProtoOther:
+      return RTPROT_UNSPEC;
+    case 4:
+      return RTPROT_REDIRECT;
+    case 17:
+      return RTPROT_STATIC;
+    case 15:
+      return RTPROT_DHCP;
+    case 8:
+      return RTPROT_RIP;
+    case 9:
+      return RTPROT_ISIS;
+    case 13:
+      return RTPROT_OSPF;
+    case 14:
+      return RTPROT_BGP;
+    default:
+      return RTPROT_BOOT;
   }
 }
 
@@ -131,8 +167,9 @@ std::vector<std::string> GatewaysOf(const KernelNetFacts& facts, uint32_t index)
   std::vector<const RouteFact*> defaults;
   for (const RouteFact& r : facts.routes)
     if (r.prefix_length == 0 && r.oif == index && r.type == RTN_UNICAST) defaults.push_back(&r);
-  std::stable_sort(defaults.begin(), defaults.end(),
-                   [](const RouteFact* a, const RouteFact* b) { return a->priority < b->priority; });
+  std::stable_sort(defaults.begin(), defaults.end(), [](const RouteFact* a, const RouteFact* b) {
+    return a->priority < b->priority;
+  });
   std::vector<std::string> out;
   for (const RouteFact* r : defaults) out.push_back(DottedText(NextHopOf(facts, *r)));
   return out;
@@ -208,8 +245,8 @@ std::vector<RouteRow> RouteRowsOf(const KernelNetFacts& facts) {
   return rows;
 }
 
-int KernelRouteOfRow(const RouteRow& row, const std::vector<AddressFact>& addresses, bool for_delete,
-                     RouteFact* route) {
+int KernelRouteOfRow(const RouteRow& row, const std::vector<AddressFact>& addresses,
+                     bool for_delete, RouteFact* route) {
   if (IsRefusedInterfaceIndex(row.index)) return ENODEV;
   std::optional<int> prefix = PrefixOfMask(row.mask);
   if (!prefix || (row.destination & ~row.mask) != 0) return EINVAL;

@@ -74,7 +74,7 @@ std::vector<RouteRow> RouteRowsOf(const KernelNetFacts& facts);
 // hop that is the interface's own address (then the route has no gateway). Returns 0 and fills
 // `route`, or the errno value the request must fail with: ENODEV for interface 0 and the
 // sentinel indexes, EINVAL for a mask with holes or a destination with bits outside its mask.
-int KernelRouteOfRow(const RouteRow& row, const std::vector<AddressFact>& addresses, bool for_delete,
-                     RouteFact* route);
+int KernelRouteOfRow(const RouteRow& row, const std::vector<AddressFact>& addresses,
+                     bool for_delete, RouteFact* route);
 
 }  // namespace tarvo

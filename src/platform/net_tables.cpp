@@ -11,7 +11,8 @@ AddressValue MakeAddressValue(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
 }
 
 uint32_t DottedOrder(AddressValue value) {
-  return static_cast<uint32_t>(Octet(value, 0)) << 24 | static_cast<uint32_t>(Octet(value, 1)) << 16 |
+  return static_cast<uint32_t>(Octet(value, 0)) << 24 |
+         static_cast<uint32_t>(Octet(value, 1)) << 16 |
          static_cast<uint32_t>(Octet(value, 2)) << 8 | Octet(value, 3);
 }
 

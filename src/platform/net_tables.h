@@ -17,7 +17,9 @@ using AddressValue = uint32_t;
 
 AddressValue MakeAddressValue(uint8_t a, uint8_t b, uint8_t c, uint8_t d);
 // Octet `n` (0 = first dotted octet) of an address value.
-inline uint8_t Octet(AddressValue value, int n) { return static_cast<uint8_t>(value >> (8 * n)); }
+inline uint8_t Octet(AddressValue value, int n) {
+  return static_cast<uint8_t>(value >> (8 * n));
+}
 // The address read as a number in dotted order (1.2.3.4 -> 0x01020304), for sorting.
 uint32_t DottedOrder(AddressValue value);
 // Mask value of a prefix length (0..32), and the prefix length of a contiguous mask.
@@ -42,11 +44,11 @@ struct AdapterAddress {
 };
 
 struct AdapterRow {
-  std::string name;         // the adapter's registry name (see AdapterRegistryName)
+  std::string name;  // the adapter's registry name (see AdapterRegistryName)
   std::string description;
   HardwareAddress hardware;
   uint32_t index = 0;
-  uint32_t type = 0;        // IANA interface type number
+  uint32_t type = 0;  // IANA interface type number
   bool dhcp_enabled = false;
   std::vector<AdapterAddress> addresses;  // may be empty: the listing then shows 0.0.0.0/0.0.0.0
   std::vector<std::string> gateways;      // dotted texts, first = the adapter's default gateway
@@ -74,7 +76,12 @@ struct IpAddressRow {
 };
 
 // Route types and the protocols the route steps set.
-enum : uint32_t { kRouteTypeOther = 1, kRouteTypeInvalid = 2, kRouteTypeLocal = 3, kRouteTypeRemote = 4 };
+enum : uint32_t {
+  kRouteTypeOther = 1,
+  kRouteTypeInvalid = 2,
+  kRouteTypeLocal = 3,
+  kRouteTypeRemote = 4
+};
 enum : uint32_t { kRouteProtoOther = 1, kRouteProtoLocal = 2, kRouteProtoNetmgmt = 3 };
 
 struct RouteRow {

@@ -32,13 +32,13 @@ class DnsControlTest : public ::testing::Test {
     // The VPN link's adapter has the client address as its gateway; a look-alike adapter whose
     // address starts with the client address comes first.
     tables.adapters = {Adapter("eth0", 2, "192.168.1.100", "192.168.1.1"),
-                       Adapter("tap9", 3, "10.8.0.55", ""),
-                       Adapter("ppp0", 4, kClient, kClient)};
+                       Adapter("tap9", 3, "10.8.0.55", ""), Adapter("ppp0", 4, kClient, kClient)};
     LoadGameRoutes();
   }
   void LoadGameRoutes() { routerlist[0] = {"1.2.3.0", "255.255.255.0", kClient}; }
   std::optional<std::string> NameServer(const std::string& adapter) {
-    auto value = store.Read(SettingsRoot::LocalMachine, kTcpipInterfacesKey + adapter, kNameServerValue);
+    auto value =
+        store.Read(SettingsRoot::LocalMachine, kTcpipInterfacesKey + adapter, kNameServerValue);
     if (!value) return std::nullopt;
     return value->text;
   }
@@ -128,8 +128,8 @@ TEST_F(DnsControlTest, WithoutGameRoutesNothingChangesAndTheFlagStaysEmpty) {
   routerlist[0].destionation.clear();
   routerlist[1] = {"5.6.7.0", "255.255.255.0", kClient};  // later entries do not count
   Store("ppp0", kNameServerValue, "4.4.4.4");
-  for (DnsChoice choice : {DnsChoice::RestoreLocal, DnsChoice::DnsPod, DnsChoice::Ali, DnsChoice::OpenDns,
-                           DnsChoice::Secure, DnsChoice::Custom})
+  for (DnsChoice choice : {DnsChoice::RestoreLocal, DnsChoice::DnsPod, DnsChoice::Ali,
+                           DnsChoice::OpenDns, DnsChoice::Secure, DnsChoice::Custom})
     EXPECT_TRUE(ApplyDnsChoice(dns, choice, "1.2.3.4", kClient));
   dns.getlocaldns();
   EXPECT_EQ(session.DnsChangedFlag, "");

@@ -49,7 +49,9 @@ class FixedNetTables : public NetTables {
   }
 };
 
-inline AddressValue Ip(uint8_t a, uint8_t b, uint8_t c, uint8_t d) { return MakeAddressValue(a, b, c, d); }
+inline AddressValue Ip(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
+  return MakeAddressValue(a, b, c, d);
+}
 
 inline HardwareAddress Hw(std::initializer_list<uint8_t> bytes) {
   HardwareAddress hw;

@@ -33,7 +33,9 @@ void DialUp() {
   Sh("ip link set ppp0 up");
 }
 
-std::string Route(const std::string& selector) { return Sh("ip -4 route show " + selector); }
+std::string Route(const std::string& selector) {
+  return Sh("ip -4 route show " + selector);
+}
 
 TEST(KernelRoutesTest, BypassGameServerAndDefaultRoutesComeAndGo) {
   TARVO_IN_NETNS({
@@ -54,9 +56,10 @@ TEST(KernelRoutesTest, BypassGameServerAndDefaultRoutesComeAndGo) {
     steps.routerlist[1] = {"5.6.0.0", "255.255.0.0", kClient};
     steps.routerlist[19999] = {"9.9.9.9", "255.255.255.255", kClient};
     steps.AddGameRoutes();
-    EXPECT_EQ(Route("dev ppp0 proto dhcp"), "1.2.3.0/24 scope link metric 100 linkdown \n"
-                                            "5.6.0.0/16 scope link metric 100 linkdown \n"
-                                            "9.9.9.9 scope link metric 100 linkdown \n");
+    EXPECT_EQ(Route("dev ppp0 proto dhcp"),
+              "1.2.3.0/24 scope link metric 100 linkdown \n"
+              "5.6.0.0/16 scope link metric 100 linkdown \n"
+              "9.9.9.9 scope link metric 100 linkdown \n");
     steps.DeleteGameRoutes();
     EXPECT_EQ(Route("dev ppp0 proto dhcp"), "");
     steps.DeleteBypassRoute();

@@ -19,7 +19,8 @@ class NetworkLockTest : public ::testing::Test {
   std::vector<RouteRow> Routes() { return sim.ReadRouteTable().rows; }
   bool HasDefaultRoute() {
     auto rows = Routes();
-    return std::any_of(rows.begin(), rows.end(), [](const RouteRow& r) { return r.destination == 0 && r.mask == 0; });
+    return std::any_of(rows.begin(), rows.end(),
+                       [](const RouteRow& r) { return r.destination == 0 && r.mask == 0; });
   }
   std::optional<RouteRow> HostRoute(const char* server) {
     for (const RouteRow& r : Routes())

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "fixed_net_tables.h"
 #include "net/address_text.h"
@@ -17,13 +18,15 @@ using testing::Ip;
 constexpr char kClient[] = "10.8.0.2";
 constexpr char kServerEnd[] = "10.8.0.1";
 
-std::vector<RouteRow> Routes(NetTables& tables) { return tables.ReadRouteTable().rows; }
+std::vector<RouteRow> Routes(NetTables& tables) {
+  return tables.ReadRouteTable().rows;
+}
 
-const RouteRow* FindRoute(const std::vector<RouteRow>& rows, const std::string& destination,
-                          const std::string& mask) {
+std::optional<RouteRow> FindRoute(const std::vector<RouteRow>& rows, const std::string& destination,
+                                  const std::string& mask) {
   for (const RouteRow& r : rows)
-    if (r.destination == TextToIp(destination) && r.mask == TextToIp(mask)) return &r;
-  return nullptr;
+    if (r.destination == TextToIp(destination) && r.mask == TextToIp(mask)) return r;
+  return std::nullopt;
 }
 
 class SimRouteStepsTest : public ::testing::Test {
@@ -39,10 +42,11 @@ class SimRouteStepsTest : public ::testing::Test {
 };
 
 TEST_F(SimRouteStepsTest, ListsStartEmptyAtFullCapacity) {
-  for (const Tmyrouters* list :
-       {&steps.routerlist, &steps.routerlist2, &steps.routerlistdef, &steps.routerlistdef2, &steps.routerlistip}) {
+  for (const Tmyrouters* list : {&steps.routerlist, &steps.routerlist2, &steps.routerlistdef,
+                                 &steps.routerlistdef2, &steps.routerlistip}) {
     ASSERT_EQ(list->size(), kRouteListCapacity);
-    EXPECT_TRUE(std::all_of(list->begin(), list->end(), [](const Tmyrouter& e) { return e.destionation.empty(); }));
+    EXPECT_TRUE(std::all_of(list->begin(), list->end(),
+                            [](const Tmyrouter& e) { return e.destionation.empty(); }));
   }
   EXPECT_EQ(steps.routergwdef, "");
   EXPECT_EQ(steps.ifindexdef, 0u);
@@ -57,8 +61,8 @@ TEST_F(SimRouteStepsTest, BypassRouteGoesThroughTheOwnGatewayAndIsDeletedAgain) 
   EXPECT_EQ(steps.routerlist2[0].gateway, SimNetTables::kGatewayAddress);
 
   steps.AddBypassRoute();
-  const RouteRow* bypass = FindRoute(Routes(sim), session.BypassIp, kHostMask);
-  ASSERT_NE(bypass, nullptr);
+  std::optional<RouteRow> bypass = FindRoute(Routes(sim), session.BypassIp, kHostMask);
+  ASSERT_TRUE(bypass);
   EXPECT_EQ(bypass->next_hop, TextToIp(SimNetTables::kGatewayAddress));
   EXPECT_EQ(bypass->index, Eth());
   EXPECT_EQ(bypass->type, kRouteTypeRemote);
@@ -66,8 +70,8 @@ TEST_F(SimRouteStepsTest, BypassRouteGoesThroughTheOwnGatewayAndIsDeletedAgain) 
   EXPECT_EQ(bypass->metric[0], 100u);  // the template's metric
 
   steps.DeleteBypassRoute();
-  EXPECT_EQ(FindRoute(Routes(sim), session.BypassIp, kHostMask), nullptr);
-  EXPECT_NE(FindRoute(Routes(sim), "0.0.0.0", "0.0.0.0"), nullptr);
+  EXPECT_FALSE(FindRoute(Routes(sim), session.BypassIp, kHostMask));
+  EXPECT_TRUE(FindRoute(Routes(sim), "0.0.0.0", "0.0.0.0"));
 }
 
 TEST_F(SimRouteStepsTest, GameRoutesGoStraightOntoTheVpnLinkAndSkipGaps) {
@@ -78,7 +82,9 @@ TEST_F(SimRouteStepsTest, GameRoutesGoStraightOntoTheVpnLinkAndSkipGaps) {
   steps.AddGameRoutes();
   auto rows = Routes(sim);
   for (const char* destination : {"1.2.3.0", "5.6.0.0", "9.9.9.9"}) {
-    auto it = std::find_if(rows.begin(), rows.end(), [&](const RouteRow& r) { return r.destination == TextToIp(destination); });
+    auto it = std::find_if(rows.begin(), rows.end(), [&](const RouteRow& r) {
+      return r.destination == TextToIp(destination);
+    });
     ASSERT_NE(it, rows.end()) << destination;
     EXPECT_EQ(it->index, ppp);
     EXPECT_EQ(it->next_hop, TextToIp(kClient));  // own address: a route without gateway
@@ -119,11 +125,15 @@ TEST_F(SimRouteStepsTest, DeleteMatchesTheDestinationOnly) {
   steps.routerlist[0] = {"1.2.3.0", "255.255.255.0", kClient};
   steps.AddGameRoutes();
   auto added = Routes(sim);
-  ASSERT_EQ(std::count_if(added.begin(), added.end(), [](const RouteRow& r) { return r.destination == TextToIp("1.2.3.0"); }), 2);
+  ASSERT_EQ(std::count_if(added.begin(), added.end(),
+                          [](const RouteRow& r) { return r.destination == TextToIp("1.2.3.0"); }),
+            2);
   steps.DeleteGameRoutes();
   auto rows = Routes(sim);
-  EXPECT_TRUE(std::none_of(rows.begin(), rows.end(), [](const RouteRow& r) { return r.destination == TextToIp("1.2.3.0"); }));
-  EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const RouteRow& r) { return r.index == ppp; }));
+  EXPECT_TRUE(std::none_of(rows.begin(), rows.end(),
+                           [](const RouteRow& r) { return r.destination == TextToIp("1.2.3.0"); }));
+  EXPECT_TRUE(
+      std::any_of(rows.begin(), rows.end(), [&](const RouteRow& r) { return r.index == ppp; }));
 }
 
 TEST_F(SimRouteStepsTest, DeleteDefaultRoutesRemovesEveryDefaultRoute) {
@@ -136,7 +146,8 @@ TEST_F(SimRouteStepsTest, DeleteDefaultRoutesRemovesEveryDefaultRoute) {
   steps.PrepareDefaultRoute();
   steps.DeleteDefaultRoutes();
   auto rows = Routes(sim);
-  EXPECT_TRUE(std::none_of(rows.begin(), rows.end(), [](const RouteRow& r) { return r.destination == 0 && r.mask == 0; }));
+  EXPECT_TRUE(std::none_of(rows.begin(), rows.end(),
+                           [](const RouteRow& r) { return r.destination == 0 && r.mask == 0; }));
 }
 
 TEST_F(SimRouteStepsTest, DeletingRoutesThatNeverReachedTheTableChangesNothing) {
@@ -195,14 +206,14 @@ TEST_F(SimRouteStepsTest, FailedDiscoveryKeepsInitialValuesAndTheServerRouteFail
 TEST_F(SimRouteStepsTest, DiscoveryWithoutADefaultRouteKeepsTheSavedGateway) {
   steps.PrepareDefaultRoute();
   steps.DeleteDefaultRoutes();
-  ASSERT_EQ(FindRoute(Routes(sim), "0.0.0.0", "0.0.0.0"), nullptr);
+  ASSERT_FALSE(FindRoute(Routes(sim), "0.0.0.0", "0.0.0.0"));
   // The first route is now the subnet route, whose next hop is the machine's own address.
   steps.PrepareBypassRoute();
   EXPECT_EQ(steps.routergwdef, SimNetTables::kGatewayAddress);
   EXPECT_EQ(steps.ifindexdef, Eth());
   EXPECT_EQ(steps.routerlist2[0].gateway, SimNetTables::kGatewayAddress);
   steps.AddBypassRoute();
-  EXPECT_NE(FindRoute(Routes(sim), session.BypassIp, kHostMask), nullptr);
+  EXPECT_TRUE(FindRoute(Routes(sim), session.BypassIp, kHostMask));
 }
 
 TEST_F(SimRouteStepsTest, FlagHelpersSetFlagsOnlyWhenTheStepsRan) {
@@ -223,10 +234,10 @@ TEST_F(SimRouteStepsTest, FlagHelpersSetFlagsOnlyWhenTheStepsRan) {
   steps.routerlist[0] = {"1.2.3.0", "255.255.255.0", kClient};
   AddGameRoutesOnce(steps, session);
   EXPECT_TRUE(session.GameRoutesAdded);
-  EXPECT_NE(FindRoute(Routes(sim), "1.2.3.0", "255.255.255.0"), nullptr);
+  EXPECT_TRUE(FindRoute(Routes(sim), "1.2.3.0", "255.255.255.0"));
   DeleteGameRoutesAtDisconnect(steps, session);
   EXPECT_FALSE(session.GameRoutesAdded);
-  EXPECT_EQ(FindRoute(Routes(sim), "1.2.3.0", "255.255.255.0"), nullptr);
+  EXPECT_FALSE(FindRoute(Routes(sim), "1.2.3.0", "255.255.255.0"));
 }
 
 // Row-level rules, on fixed rows.
@@ -263,15 +274,18 @@ TEST_F(FixedRouteStepsTest, EachAddStepBuildsItsRowsFromTheTemplate) {
   } cases[] = {
       {"game", &RouteSteps::AddGameRoutes, &RouteSteps::routerlist, 0x1C, kRouteTypeLocal, 17},
       {"bypass", &RouteSteps::AddBypassRoute, &RouteSteps::routerlist2, 0x2B, kRouteTypeRemote, 17},
-      {"restore", &RouteSteps::RestoreDefaultRoute, &RouteSteps::routerlistdef2, 0x33, kRouteTypeLocal, kRouteProtoNetmgmt},
-      {"server", &RouteSteps::AddServerRoute, &RouteSteps::routerlistip, 0x33, kRouteTypeLocal, kRouteProtoNetmgmt},
+      {"restore", &RouteSteps::RestoreDefaultRoute, &RouteSteps::routerlistdef2, 0x33,
+       kRouteTypeLocal, kRouteProtoNetmgmt},
+      {"server", &RouteSteps::AddServerRoute, &RouteSteps::routerlistip, 0x33, kRouteTypeLocal,
+       kRouteProtoNetmgmt},
   };
   steps.ifindexdef = 0x33;
   for (const Case& c : cases) {
     tables.created.clear();
     Tmyrouters& list = steps.*c.list;
     ClearDestinations(list);
-    list[0] = {"10.20.30.0", "255.255.255.0", c.name == std::string("bypass") ? "192.168.1.1" : "10.8.0.2"};
+    list[0] = {"10.20.30.0", "255.255.255.0",
+               c.name == std::string("bypass") ? "192.168.1.1" : "10.8.0.2"};
     list[3] = {"not an address", "255.255.255.0", "10.8.0.2"};  // tried as a route to 0.0.0.0
     (steps.*c.add)();
     ASSERT_EQ(tables.created.size(), 2u) << c.name;

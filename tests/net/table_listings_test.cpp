@@ -41,11 +41,11 @@ TEST(AddressTextTest, TextToIpPutsTheFirstPartInTheLowestByte) {
       {"255.255.255.255", 0xFFFFFFFFu},
       {" 10.  0. 20.255", Ip(10, 0, 20, 255)},  // padded listing text reads back
       {"", 0},
-      {"1.2.3", 0},                 // missing fourth part
-      {"x.2.3.4", Ip(0, 2, 3, 4)},  // a bad first part only loses the first octet
-      {"1.2.x.4", Ip(0, 0, 0, 4)},  // a bad part drops everything gathered before it
+      {"1.2.3", 0},                   // missing fourth part
+      {"x.2.3.4", Ip(0, 2, 3, 4)},    // a bad first part only loses the first octet
+      {"1.2.x.4", Ip(0, 0, 0, 4)},    // a bad part drops everything gathered before it
       {"1.2.3.4.5", Ip(1, 2, 3, 4)},  // a fifth part is never read
-      {"1..3.4", Ip(0, 0, 3, 4)},   // an empty part is not a number
+      {"1..3.4", Ip(0, 0, 3, 4)},     // an empty part is not a number
       {"256.1.1.1", Ip(0, 1, 1, 1)},  // 256 shifts out of the value
   };
   for (const Case& c : cases) EXPECT_EQ(TextToIp(c.text), c.value) << c.text;
@@ -109,9 +109,9 @@ TEST_F(ListingsTest, AdapterTypeNamesFollowTheInterfaceTypeNumbers) {
     uint32_t type;
     const char* field;
   } cases[] = {
-      {1, "Other "},     {6, "Ethernet"},  {24, "Loopback"}, {71, "IEEE80211"}, {86, "ISO88025"},
-      {98, "ISO88025"},  {131, "Tunnel"},  {139, "MedaiMail"}, {145, "TV_RcvOly"}, {0, "      "},
-      {146, "      "},
+      {1, "Other "},      {6, "Ethernet"},  {24, "Loopback"}, {71, "IEEE80211"},
+      {86, "ISO88025"},   {98, "ISO88025"}, {131, "Tunnel"},  {139, "MedaiMail"},
+      {145, "TV_RcvOly"}, {0, "      "},    {146, "      "},
   };
   for (const Case& c : cases) {
     AdapterRow a = Ethernet();
@@ -186,9 +186,12 @@ TEST_F(ListingsTest, RouteListingFormatsEveryRow) {
   Listing list;
   ListRoutes(helper, &list);
   Listing expected = {
-      "  0.  0.  0.  0|  0.  0.  0.  0|192.168.  1.  1|00000002| remote|   00000|    NETMGMT|        100",
-      " 10.  8.  0.  0|255.255.  0.  0| 10.  8.  0.  2|0000001F|       |   65001|           |        05",
-      " 10.  8.  0.  0|255.255.  0.  0| 10.  8.  0.  2|0000001F|  local|   00000|    NOT_DOD|        -01",
+      "  0.  0.  0.  0|  0.  0.  0.  0|192.168.  1.  1|00000002| remote|   00000|    NETMGMT|      "
+      "  100",
+      " 10.  8.  0.  0|255.255.  0.  0| 10.  8.  0.  2|0000001F|       |   65001|           |      "
+      "  05",
+      " 10.  8.  0.  0|255.255.  0.  0| 10.  8.  0.  2|0000001F|  local|   00000|    NOT_DOD|      "
+      "  -01",
   };
   EXPECT_EQ(list, expected);
 }

@@ -18,9 +18,9 @@ TEST(KernelNetFactsTest, LinkTypesBecomeInterfaceTypeNumbers) {
     const char* kind;
     uint32_t type;
   } cases[] = {
-      {ARPHRD_ETHER, "", 6},        {ARPHRD_ETHER, "veth", 6},  {ARPHRD_ETHER, "vlan", 135},
-      {ARPHRD_LOOPBACK, "", 24},    {ARPHRD_PPP, "", 23},       {ARPHRD_NONE, "tun", 131},
-      {ARPHRD_IPGRE, "gre", 131},   {ARPHRD_IEEE80211, "", 71}, {ARPHRD_SLIP, "", 28},
+      {ARPHRD_ETHER, "", 6},      {ARPHRD_ETHER, "veth", 6},  {ARPHRD_ETHER, "vlan", 135},
+      {ARPHRD_LOOPBACK, "", 24},  {ARPHRD_PPP, "", 23},       {ARPHRD_NONE, "tun", 131},
+      {ARPHRD_IPGRE, "gre", 131}, {ARPHRD_IEEE80211, "", 71}, {ARPHRD_SLIP, "", 28},
       {ARPHRD_INFINIBAND, "", 1},
   };
   for (const Case& c : cases) {
@@ -36,9 +36,9 @@ TEST(KernelNetFactsTest, NeighbourStatesBecomeArpTypes) {
     uint16_t state;
     uint32_t type;
   } cases[] = {
-      {NUD_PERMANENT, kArpStatic}, {NUD_NOARP, kArpStatic},         {NUD_REACHABLE, kArpDynamic},
-      {NUD_STALE, kArpDynamic},    {NUD_DELAY, kArpDynamic},        {NUD_PROBE, kArpDynamic},
-      {NUD_INCOMPLETE, kArpInvalid}, {NUD_FAILED, kArpInvalid},     {NUD_NONE, kArpOther},
+      {NUD_PERMANENT, kArpStatic},   {NUD_NOARP, kArpStatic},   {NUD_REACHABLE, kArpDynamic},
+      {NUD_STALE, kArpDynamic},      {NUD_DELAY, kArpDynamic},  {NUD_PROBE, kArpDynamic},
+      {NUD_INCOMPLETE, kArpInvalid}, {NUD_FAILED, kArpInvalid}, {NUD_NONE, kArpOther},
   };
   for (const Case& c : cases) EXPECT_EQ(ArpTypeOfState(c.state), c.type) << c.state;
 }
@@ -102,7 +102,8 @@ TEST(KernelNetFactsTest, RouteRowsShowTheOwnAddressAsNextHopOfRoutesWithoutGatew
 }
 
 TEST(KernelNetFactsTest, RowsThatCannotBeRoutesAreRefusedBeforeTheKernel) {
-  std::vector<AddressFact> addresses = {{7, SimAddress("10.8.0.2"), SimAddress("10.8.0.1"), 32, false, true}};
+  std::vector<AddressFact> addresses = {
+      {7, SimAddress("10.8.0.2"), SimAddress("10.8.0.1"), 32, false, true}};
   RouteRow row;
   row.destination = SimAddress("1.2.3.0");
   row.mask = SimAddress("255.255.255.0");
@@ -139,8 +140,8 @@ TEST(KernelNetFactsTest, RegistryNamesRoundTrip) {
   struct Case {
     const char* name;
     const char* registry;
-  } cases[] = {{"eth0", "eth0"}, {"ppp0", "ppp0"}, {"wl-p2.5@x", "wl-p2.5@x"}, {"a|b", "a%7Cb"},
-               {"a\\b", "a%5Cb"}, {"50%", "50%25"}};
+  } cases[] = {{"eth0", "eth0"}, {"ppp0", "ppp0"},  {"wl-p2.5@x", "wl-p2.5@x"},
+               {"a|b", "a%7Cb"}, {"a\\b", "a%5Cb"}, {"50%", "50%25"}};
   for (const Case& c : cases) {
     EXPECT_EQ(AdapterRegistryName(c.name), c.registry);
     EXPECT_EQ(InterfaceNameOfRegistryName(c.registry), c.name);

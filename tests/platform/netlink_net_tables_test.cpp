@@ -36,7 +36,9 @@ uint32_t IndexOf(const std::string& name) {
   return static_cast<uint32_t>(std::stoul(Sh("ip -o link show " + name + " | cut -d: -f1")));
 }
 
-std::size_t LineCount(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+std::size_t LineCount(const std::string& text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
 
 bool Contains(const Listing& list, const std::string& line) {
   return std::find(list.begin(), list.end(), line) != list.end();
@@ -66,10 +68,11 @@ TEST(NetlinkNetTablesTest, ListingsReadBackWhatIpShows) {
     auto tv0_line = std::find(adapters.begin(), adapters.end(), "tv0|tv0|");
     ASSERT_NE(tv0_line, adapters.end());
     char expected_b[256];
-    std::snprintf(expected_b, sizeof expected_b,
-                  "%8.8X|Ethernet|02-00-00-00-00-0A| 0|    192.168.50.1|                |                |"
-                  "                |IF_OPER_STATUS_NONE           ",
-                  tv0);
+    std::snprintf(
+        expected_b, sizeof expected_b,
+        "%8.8X|Ethernet|02-00-00-00-00-0A| 0|    192.168.50.1|                |                |"
+        "                |IF_OPER_STATUS_NONE           ",
+        tv0);
     EXPECT_EQ(*(tv0_line + 1), expected_b);
     EXPECT_EQ(*(tv0_line + 2), "1 IP Addresse(s): 192.168.50.2/255.255.255.0 | ");
     auto ppp_line = std::find(adapters.begin(), adapters.end(), "ppp0|ppp0|");
@@ -82,7 +85,8 @@ TEST(NetlinkNetTablesTest, ListingsReadBackWhatIpShows) {
     Listing arp;
     ListArpCache(helper, &arp);
     char expected_arp[96];
-    std::snprintf(expected_arp, sizeof expected_arp, "%8X | 02-00-00-00-00-01 |  192.168. 50.  1|    Dynamic", tv0);
+    std::snprintf(expected_arp, sizeof expected_arp,
+                  "%8X | 02-00-00-00-00-01 |  192.168. 50.  1|    Dynamic", tv0);
     EXPECT_TRUE(Contains(arp, expected_arp)) << arp.front();
     EXPECT_EQ(arp.size(), LineCount(Sh("ip -4 neigh show nud all")));
 
@@ -90,22 +94,31 @@ TEST(NetlinkNetTablesTest, ListingsReadBackWhatIpShows) {
     ListIpAddresses(helper, &addresses);
     EXPECT_EQ(addresses.size(), LineCount(Sh("ip -o -4 addr show")));
     char expected_tv0[96], expected_ppp[96];
-    std::snprintf(expected_tv0, sizeof expected_tv0, "%8.8X|192.168. 50.  2|255.255.255.  0|  1.  0.  0.  0|00065535", tv0);
-    std::snprintf(expected_ppp, sizeof expected_ppp, "%8.8X| 10.  8.  0.  2|255.255.255.255|  0.  0.  0.  0|00065535", ppp0);
+    std::snprintf(expected_tv0, sizeof expected_tv0,
+                  "%8.8X|192.168. 50.  2|255.255.255.  0|  1.  0.  0.  0|00065535", tv0);
+    std::snprintf(expected_ppp, sizeof expected_ppp,
+                  "%8.8X| 10.  8.  0.  2|255.255.255.255|  0.  0.  0.  0|00065535", ppp0);
     EXPECT_TRUE(Contains(addresses, expected_tv0));
     EXPECT_TRUE(Contains(addresses, expected_ppp));
-    EXPECT_TRUE(Contains(addresses, "00000001|127.  0.  0.  1|255.  0.  0.  0|  0.  0.  0.  0|00065535"));
+    EXPECT_TRUE(
+        Contains(addresses, "00000001|127.  0.  0.  1|255.  0.  0.  0|  0.  0.  0.  0|00065535"));
 
     Listing routes;
     ListRoutes(helper, &routes);
     EXPECT_EQ(routes.size(), LineCount(Sh("ip -4 route show table main")));
     char expected_default[160], expected_subnet[160], expected_peer[160];
     std::snprintf(expected_default, sizeof expected_default,
-                  "  0.  0.  0.  0|  0.  0.  0.  0|192.168. 50.  1|%8.8X| remote|   00000|    NETMGMT|        100", tv0);
+                  "  0.  0.  0.  0|  0.  0.  0.  0|192.168. 50.  1|%8.8X| remote|   00000|    "
+                  "NETMGMT|        100",
+                  tv0);
     std::snprintf(expected_subnet, sizeof expected_subnet,
-                  "192.168. 50.  0|255.255.255.  0|192.168. 50.  2|%8.8X|  local|   00000|      LOCAL|        00", tv0);
+                  "192.168. 50.  0|255.255.255.  0|192.168. 50.  2|%8.8X|  local|   00000|      "
+                  "LOCAL|        00",
+                  tv0);
     std::snprintf(expected_peer, sizeof expected_peer,
-                  " 10.  8.  0.  1|255.255.255.255| 10.  8.  0.  2|%8.8X|  local|   00000|      LOCAL|        00", ppp0);
+                  " 10.  8.  0.  1|255.255.255.255| 10.  8.  0.  2|%8.8X|  local|   00000|      "
+                  "LOCAL|        00",
+                  ppp0);
     ASSERT_FALSE(routes.empty());
     EXPECT_EQ(routes.front(), expected_default);
     EXPECT_TRUE(Contains(routes, expected_subnet));
@@ -131,7 +144,8 @@ TEST(NetlinkNetTablesTest, RouteRowsAreCreatedAndDeletedInTheKernelTable) {
     metric.metric[0] = 42;
     metric.protocol = 17;
     EXPECT_EQ(tables.CreateRoute(metric), 0);
-    EXPECT_EQ(Sh("ip -4 route show 1.2.5.0/24"), "1.2.5.0/24 via 192.168.50.1 dev tv0 proto static metric 42 \n");
+    EXPECT_EQ(Sh("ip -4 route show 1.2.5.0/24"),
+              "1.2.5.0/24 via 192.168.50.1 dev tv0 proto static metric 42 \n");
 
     struct Case {
       const char* name;
@@ -147,12 +161,15 @@ TEST(NetlinkNetTablesTest, RouteRowsAreCreatedAndDeletedInTheKernelTable) {
     };
     std::string before = Sh("ip -4 route show");
     for (const Case& c : refused) EXPECT_EQ(tables.CreateRoute(c.row), c.result) << c.name;
-    EXPECT_NE(tables.CreateRoute(Row("1.2.7.0", "255.255.255.0", "10.99.0.1", tv0)), 0);  // gateway off-link
+    EXPECT_NE(tables.CreateRoute(Row("1.2.7.0", "255.255.255.0", "10.99.0.1", tv0)),
+              0);  // gateway off-link
     EXPECT_EQ(Sh("ip -4 route show"), before);
 
     // Deleting the rows read back from the table; a second deletion fails.
     auto rows = tables.ReadRouteTable().rows;
-    auto row = std::find_if(rows.begin(), rows.end(), [](const RouteRow& r) { return r.destination == SimAddress("1.2.3.0"); });
+    auto row = std::find_if(rows.begin(), rows.end(), [](const RouteRow& r) {
+      return r.destination == SimAddress("1.2.3.0");
+    });
     ASSERT_NE(row, rows.end());
     EXPECT_EQ(row->next_hop, SimAddress("10.8.0.2"));
     EXPECT_EQ(tables.DeleteRoute(*row), 0);

@@ -68,11 +68,19 @@ TEST_F(ResolverDnsApplierTest, UnsafeNamesAndAddressesNeverReachATool) {
     std::string interface_name;
     std::vector<std::string> servers;
   } cases[] = {
-      {"ppp0;reboot", {"8.8.8.8"}}, {"-h", {"8.8.8.8"}},       {"", {"8.8.8.8"}},
-      {"averyveryverylongname", {"8.8.8.8"}}, {"a b", {}},     {"ppp0", {"8.8.8.8 --x"}},
-      {"ppp0", {"$(reboot)"}},     {"ppp0", {"1.2.3.256"}},    {"ppp0", {"1.2.3"}},
+      {"ppp0;reboot", {"8.8.8.8"}},
+      {"-h", {"8.8.8.8"}},
+      {"", {"8.8.8.8"}},
+      {"averyveryverylongname", {"8.8.8.8"}},
+      {"a b", {}},
+      {"ppp0", {"8.8.8.8 --x"}},
+      {"ppp0", {"$(reboot)"}},
+      {"ppp0", {"1.2.3.256"}},
+      {"ppp0", {"1.2.3"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(applier.Apply(c.interface_name, c.servers), DnsApplyResult::Refused) << c.interface_name;
+  for (const Case& c : cases)
+    EXPECT_EQ(applier.Apply(c.interface_name, c.servers), DnsApplyResult::Refused)
+        << c.interface_name;
   EXPECT_EQ(Log(), "");
 }
 
@@ -94,8 +102,10 @@ TEST(DnsTextTest, NameServerTextsSplitIntoAddresses) {
   EXPECT_EQ(NameServersOfText(""), std::vector<std::string>{});
   EXPECT_EQ(NameServersOfText("1.1.1.1;2.2.2.2"), std::nullopt);
   EXPECT_EQ(NameServersOfText("dns.example"), std::nullopt);
-  for (const char* good : {"0.0.0.0", "255.255.255.255", "10.8.0.1"}) EXPECT_TRUE(IsDottedIpv4(good)) << good;
-  for (const char* bad : {"", "1.2.3", "1.2.3.4.", ".1.2.3", "1.2.3.4.5", "1.2.3.256", "1.2.3.0004", "+1.2.3.4", "1.2. 3.4"})
+  for (const char* good : {"0.0.0.0", "255.255.255.255", "10.8.0.1"})
+    EXPECT_TRUE(IsDottedIpv4(good)) << good;
+  for (const char* bad : {"", "1.2.3", "1.2.3.4.", ".1.2.3", "1.2.3.4.5", "1.2.3.256", "1.2.3.0004",
+                          "+1.2.3.4", "1.2. 3.4"})
     EXPECT_FALSE(IsDottedIpv4(bad)) << bad;
 }
 

@@ -30,7 +30,9 @@ AddressValue AddressOfAttribute(const nlattr* attr) {
   return MakeAddressValue(bytes[0], bytes[1], bytes[2], bytes[3]);
 }
 
-bool HasAddressPayload(const nlattr* attr) { return mnl_attr_get_payload_len(attr) >= 4; }
+bool HasAddressPayload(const nlattr* attr) {
+  return mnl_attr_get_payload_len(attr) >= 4;
+}
 
 void PutAddress(nlmsghdr* nlh, uint16_t type, AddressValue value) {
   uint8_t bytes[4] = {Octet(value, 0), Octet(value, 1), Octet(value, 2), Octet(value, 3)};
@@ -39,7 +41,8 @@ void PutAddress(nlmsghdr* nlh, uint16_t type, AddressValue value) {
 
 HardwareAddress HardwareOfAttribute(const nlattr* attr) {
   HardwareAddress hw;
-  std::size_t length = std::min<std::size_t>(mnl_attr_get_payload_len(attr), kMaxHardwareAddressLength);
+  std::size_t length =
+      std::min<std::size_t>(mnl_attr_get_payload_len(attr), kMaxHardwareAddressLength);
   std::memcpy(hw.bytes.data(), mnl_attr_get_payload(attr), length);
   hw.length = static_cast<uint32_t>(length);
   return hw;
@@ -64,7 +67,8 @@ void ForEachAttribute(const nlmsghdr* nlh, std::size_t header_size,
 // Calls `each` for every attribute nested in `nest`.
 void ForEachNested(const nlattr* nest, const std::function<void(const nlattr*)>& each) {
   const auto* attr = static_cast<const nlattr*>(mnl_attr_get_payload(nest));
-  const char* tail = static_cast<const char*>(mnl_attr_get_payload(nest)) + mnl_attr_get_payload_len(nest);
+  const char* tail =
+      static_cast<const char*>(mnl_attr_get_payload(nest)) + mnl_attr_get_payload_len(nest);
   while (mnl_attr_ok(attr, static_cast<int>(tail - reinterpret_cast<const char*>(attr)))) {
     each(attr);
     attr = mnl_attr_next(attr);
@@ -78,15 +82,22 @@ void ParseLink(const nlmsghdr* nlh, KernelNetFacts* facts) {
   link.arphrd = ifi->ifi_type;
   ForEachAttribute(nlh, sizeof *ifi, [&](const nlattr* attr) {
     switch (mnl_attr_get_type(attr)) {
-      case IFLA_IFNAME: link.name = StringOfAttribute(attr); break;
-      case IFLA_IFALIAS: link.alias = StringOfAttribute(attr); break;
-      case IFLA_ADDRESS: link.hardware = HardwareOfAttribute(attr); break;
+      case IFLA_IFNAME:
+        link.name = StringOfAttribute(attr);
+        break;
+      case IFLA_IFALIAS:
+        link.alias = StringOfAttribute(attr);
+        break;
+      case IFLA_ADDRESS:
+        link.hardware = HardwareOfAttribute(attr);
+        break;
       case IFLA_LINKINFO:
         ForEachNested(attr, [&](const nlattr* info) {
           if (mnl_attr_get_type(info) == IFLA_INFO_KIND) link.kind = StringOfAttribute(info);
         });
         break;
-      default: break;
+      default:
+        break;
     }
   });
   facts->links.push_back(std::move(link));
@@ -103,11 +114,20 @@ void ParseAddress(const nlmsghdr* nlh, KernelNetFacts* facts) {
   ForEachAttribute(nlh, sizeof *ifa, [&](const nlattr* attr) {
     if (!HasAddressPayload(attr)) return;
     switch (mnl_attr_get_type(attr)) {
-      case IFA_LOCAL: local = AddressOfAttribute(attr); break;
-      case IFA_ADDRESS: address = AddressOfAttribute(attr); break;
-      case IFA_BROADCAST: fact.has_broadcast = true; break;
-      case IFA_FLAGS: flags = mnl_attr_get_u32(attr); break;
-      default: break;
+      case IFA_LOCAL:
+        local = AddressOfAttribute(attr);
+        break;
+      case IFA_ADDRESS:
+        address = AddressOfAttribute(attr);
+        break;
+      case IFA_BROADCAST:
+        fact.has_broadcast = true;
+        break;
+      case IFA_FLAGS:
+        flags = mnl_attr_get_u32(attr);
+        break;
+      default:
+        break;
     }
   });
   // IFA_LOCAL is the machine's own address; IFA_ADDRESS the peer on a point-to-point link.
@@ -132,8 +152,11 @@ void ParseNeighbour(const nlmsghdr* nlh, KernelNetFacts* facts) {
           has_address = true;
         }
         break;
-      case NDA_LLADDR: fact.hardware = HardwareOfAttribute(attr); break;
-      default: break;
+      case NDA_LLADDR:
+        fact.hardware = HardwareOfAttribute(attr);
+        break;
+      default:
+        break;
     }
   });
   if (has_address) facts->neighbours.push_back(fact);
@@ -169,7 +192,9 @@ void ParseRoute(const nlmsghdr* nlh, KernelNetFacts* facts) {
   fact.scope = rtm->rtm_scope;
   ForEachAttribute(nlh, sizeof *rtm, [&](const nlattr* attr) {
     switch (mnl_attr_get_type(attr)) {
-      case RTA_TABLE: table = mnl_attr_get_u32(attr); break;
+      case RTA_TABLE:
+        table = mnl_attr_get_u32(attr);
+        break;
       case RTA_DST:
         if (HasAddressPayload(attr)) fact.destination = AddressOfAttribute(attr);
         break;
@@ -179,10 +204,17 @@ void ParseRoute(const nlmsghdr* nlh, KernelNetFacts* facts) {
       case RTA_PREFSRC:
         if (HasAddressPayload(attr)) fact.prefsrc = AddressOfAttribute(attr);
         break;
-      case RTA_OIF: fact.oif = mnl_attr_get_u32(attr); break;
-      case RTA_PRIORITY: fact.priority = mnl_attr_get_u32(attr); break;
-      case RTA_MULTIPATH: ParseFirstNextHop(attr, &fact); break;
-      default: break;
+      case RTA_OIF:
+        fact.oif = mnl_attr_get_u32(attr);
+        break;
+      case RTA_PRIORITY:
+        fact.priority = mnl_attr_get_u32(attr);
+        break;
+      case RTA_MULTIPATH:
+        ParseFirstNextHop(attr, &fact);
+        break;
+      default:
+        break;
     }
   });
   // Only the main table: the local and other policy tables are not the routing table the
@@ -256,7 +288,8 @@ int NetlinkNetTables::Open() {
   return 0;
 }
 
-bool NetlinkNetTables::ReadFacts(unsigned which, KernelNetFacts* facts, ReadStatus* status, int* error) {
+bool NetlinkNetTables::ReadFacts(unsigned which, KernelNetFacts* facts, ReadStatus* status,
+                                 int* error) {
   if (int opened = Open(); opened != 0) {
     *status = ReadStatus::QueryFailed;
     *error = opened;
@@ -292,7 +325,8 @@ bool NetlinkNetTables::ReadFacts(unsigned which, KernelNetFacts* facts, ReadStat
         *error = errno;
         return false;
       }
-      int run = mnl_cb_run(buffer.data(), static_cast<size_t>(received), seq_, portid_, DumpCallback, &context);
+      int run = mnl_cb_run(buffer.data(), static_cast<size_t>(received), seq_, portid_,
+                           DumpCallback, &context);
       if (run == MNL_CB_STOP) break;
       if (run < 0) {
         *status = ReadStatus::ReadFailed;
@@ -329,12 +363,17 @@ TableRead<IpAddressRow> NetlinkNetTables::ReadAddressTable() {
 TableRead<RouteRow> NetlinkNetTables::ReadRouteTable() {
   TableRead<RouteRow> read;
   KernelNetFacts facts;
-  if (ReadFacts(kAddresses | kRoutes, &facts, &read.status, &read.error)) read.rows = RouteRowsOf(facts);
+  if (ReadFacts(kAddresses | kRoutes, &facts, &read.status, &read.error))
+    read.rows = RouteRowsOf(facts);
   return read;
 }
 
-int NetlinkNetTables::CreateRoute(const RouteRow& row) { return WriteRoutes({row}, true).front(); }
-int NetlinkNetTables::DeleteRoute(const RouteRow& row) { return WriteRoutes({row}, false).front(); }
+int NetlinkNetTables::CreateRoute(const RouteRow& row) {
+  return WriteRoutes({row}, true).front();
+}
+int NetlinkNetTables::DeleteRoute(const RouteRow& row) {
+  return WriteRoutes({row}, false).front();
+}
 
 std::vector<int> NetlinkNetTables::CreateRoutes(const std::vector<RouteRow>& rows) {
   return WriteRoutes(rows, true);
@@ -357,7 +396,8 @@ std::vector<int> NetlinkNetTables::WriteRoutes(const std::vector<RouteRow>& rows
     return results;
   }
 
-  constexpr std::size_t kRequestSize = MNL_ALIGN(sizeof(nlmsghdr)) + MNL_ALIGN(sizeof(rtmsg)) + 4 * MNL_ALIGN(sizeof(nlattr) + 4) + 64;
+  constexpr std::size_t kRequestSize = MNL_ALIGN(sizeof(nlmsghdr)) + MNL_ALIGN(sizeof(rtmsg)) +
+                                       4 * MNL_ALIGN(sizeof(nlattr) + 4) + 64;
   std::vector<char> out(kRequestsPerBatch * kRequestSize);
   std::vector<char> in(kReceiveBufferSize);
   int fd = mnl_socket_get_fd(socket_);

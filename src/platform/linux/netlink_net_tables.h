@@ -2,7 +2,7 @@
 // NetTables on the Linux kernel through rtnetlink (libmnl): links, IPv4 addresses, IPv4
 // neighbours and the main IPv4 routing table, read as kernel facts and turned into rows by
 // kernel_net_facts. Route writes go to the main table; many rows are sent in batches of
-// messages, each acknowledged on its own.
+// messages, each acknowledged on its own. One object is used from one thread at a time.
 #include <cstdint>
 #include <vector>
 

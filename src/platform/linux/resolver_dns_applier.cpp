@@ -20,7 +20,9 @@ constexpr const char* kSystemFolders[] = {"/usr/bin", "/bin", "/usr/sbin", "/sbi
 constexpr auto kPollInterval = std::chrono::milliseconds(10);
 constexpr auto kGraceAfterTerm = std::chrono::seconds(2);
 
-bool IsExecutable(const std::string& path) { return !path.empty() && ::access(path.c_str(), X_OK) == 0; }
+bool IsExecutable(const std::string& path) {
+  return !path.empty() && ::access(path.c_str(), X_OK) == 0;
+}
 
 std::string FindTool(const std::string& configured, const char* name) {
   if (!configured.empty()) return IsExecutable(configured) ? configured : std::string();
@@ -62,7 +64,8 @@ bool WaitSupervised(pid_t child, std::chrono::steady_clock::time_point deadline)
 }
 
 // Runs `argv` (no shell) with `input` on its standard input and its output discarded.
-bool RunTool(const std::vector<std::string>& argv, const std::string& input, std::chrono::milliseconds limit) {
+bool RunTool(const std::vector<std::string>& argv, const std::string& input,
+             std::chrono::milliseconds limit) {
   int pipe_fds[2];
   if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return false;
   posix_spawn_file_actions_t actions;
@@ -123,7 +126,8 @@ DnsApplyResult ResolverDnsApplier::Apply(const std::string& interface_name,
     std::string input;
     for (const std::string& server : servers) input += "nameserver " + server + "\n";
     std::vector<std::string> argv = {resolvconf, servers.empty() ? "-d" : "-a", record};
-    return RunTool(argv, input, tools_.time_limit) ? DnsApplyResult::Applied : DnsApplyResult::Failed;
+    return RunTool(argv, input, tools_.time_limit) ? DnsApplyResult::Applied
+                                                   : DnsApplyResult::Failed;
   }
   return DnsApplyResult::NoResolverManager;
 }

@@ -14,8 +14,8 @@
 namespace tarvo {
 
 struct ResolverTools {
-  std::string resolvectl;           // path of resolvectl; empty: looked up in the system folders
-  std::string resolvconf;           // path of resolvconf; empty: looked up likewise
+  std::string resolvectl;  // path of resolvectl; empty: looked up in the system folders
+  std::string resolvconf;  // path of resolvconf; empty: looked up likewise
   std::string resolved_runtime_dir = "/run/systemd/resolve";  // exists while resolved runs
   std::chrono::milliseconds time_limit{10000};
 };
@@ -23,7 +23,8 @@ struct ResolverTools {
 class ResolverDnsApplier : public DnsApplier {
  public:
   explicit ResolverDnsApplier(ResolverTools tools = {});
-  DnsApplyResult Apply(const std::string& interface_name, const std::vector<std::string>& servers) override;
+  DnsApplyResult Apply(const std::string& interface_name,
+                       const std::vector<std::string>& servers) override;
 
   // Suffix of the resolvconf record the client owns for an interface.
   static constexpr const char* kResolvconfRecordSuffix = ".tarvo";

@@ -15,7 +15,8 @@ class RecordingDnsApplier : public DnsApplier {
     bool operator==(const Call&) const = default;
   };
 
-  DnsApplyResult Apply(const std::string& interface_name, const std::vector<std::string>& servers) override {
+  DnsApplyResult Apply(const std::string& interface_name,
+                       const std::vector<std::string>& servers) override {
     calls.push_back({interface_name, servers});
     return result;
   }

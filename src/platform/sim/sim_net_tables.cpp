@@ -39,11 +39,13 @@ SimNetTables::SimNetTables(Empty) {}
 
 SimNetTables::SimNetTables() {
   uint32_t lo = AddLink("lo", ARPHRD_LOOPBACK, Mac({0, 0, 0, 0, 0, 0}));
-  facts_.addresses.push_back({lo, SimAddress("127.0.0.1"), SimAddress("127.0.0.1"), 8, false, true});
+  facts_.addresses.push_back(
+      {lo, SimAddress("127.0.0.1"), SimAddress("127.0.0.1"), 8, false, true});
   uint32_t eth = AddLink(kEthernetName, ARPHRD_ETHER, Mac({0x52, 0x54, 0x00, 0x12, 0x34, 0x56}));
   AddAddress(eth, SimAddress(kEthernetAddress), 24, /*leased=*/true);
   facts_.routes.back().priority = kDefaultRouteMetric;
-  AddNeighbour(eth, SimAddress(kGatewayAddress), Mac({0x52, 0x54, 0x00, 0xAB, 0xCD, 0xEF}), NUD_REACHABLE);
+  AddNeighbour(eth, SimAddress(kGatewayAddress), Mac({0x52, 0x54, 0x00, 0xAB, 0xCD, 0xEF}),
+               NUD_REACHABLE);
   RouteFact def;
   def.oif = eth;
   def.gateway = SimAddress(kGatewayAddress);
@@ -110,10 +112,12 @@ bool SimNetTables::GatewayReachable(uint32_t oif, AddressValue gateway) const {
   }
   for (const AddressFact& a : facts_.addresses) {
     if (a.index != oif) continue;
-    if (a.peer != a.address ? a.peer == gateway : InSubnet(gateway, a.address, a.prefix_length)) return true;
+    if (a.peer != a.address ? a.peer == gateway : InSubnet(gateway, a.address, a.prefix_length))
+      return true;
   }
   for (const RouteFact& r : facts_.routes)
-    if (r.oif == oif && !r.gateway && r.type == RTN_UNICAST && InSubnet(gateway, r.destination, r.prefix_length))
+    if (r.oif == oif && !r.gateway && r.type == RTN_UNICAST &&
+        InSubnet(gateway, r.destination, r.prefix_length))
       return true;
   return false;
 }
@@ -129,8 +133,8 @@ int SimNetTables::CreateRoute(const RouteRow& row) {
   if (!link_exists) return ENODEV;
   if (route.gateway && !GatewayReachable(route.oif, *route.gateway)) return ENETUNREACH;
   for (const RouteFact& r : facts_.routes)
-    if (r.destination == route.destination && r.prefix_length == route.prefix_length && r.tos == route.tos &&
-        r.priority == route.priority)
+    if (r.destination == route.destination && r.prefix_length == route.prefix_length &&
+        r.tos == route.tos && r.priority == route.priority)
       return EEXIST;
   facts_.routes.push_back(route);
   return 0;
@@ -146,9 +150,10 @@ int SimNetTables::DeleteRoute(const RouteRow& row) {
   if (int refused = KernelRouteOfRow(row, facts_.addresses, true, &wanted)) return refused;
   auto best = facts_.routes.end();
   for (auto it = facts_.routes.begin(); it != facts_.routes.end(); ++it) {
-    bool match = it->destination == wanted.destination && it->prefix_length == wanted.prefix_length &&
-                 it->tos == wanted.tos && (!wanted.priority || it->priority == wanted.priority) &&
-                 it->oif == wanted.oif && (!wanted.gateway || it->gateway == wanted.gateway);
+    bool match = it->destination == wanted.destination &&
+                 it->prefix_length == wanted.prefix_length && it->tos == wanted.tos &&
+                 (!wanted.priority || it->priority == wanted.priority) && it->oif == wanted.oif &&
+                 (!wanted.gateway || it->gateway == wanted.gateway);
     if (match && (best == facts_.routes.end() || it->priority < best->priority)) best = it;
   }
   if (best == facts_.routes.end()) return ESRCH;
@@ -156,8 +161,8 @@ int SimNetTables::DeleteRoute(const RouteRow& row) {
   return 0;
 }
 
-uint32_t SimNetTables::AddLink(const std::string& name, uint16_t arphrd, const HardwareAddress& hardware,
-                               const std::string& kind) {
+uint32_t SimNetTables::AddLink(const std::string& name, uint16_t arphrd,
+                               const HardwareAddress& hardware, const std::string& kind) {
   std::lock_guard lock(mutex_);
   LinkFact link;
   link.index = next_index_++;
@@ -198,8 +203,8 @@ void SimNetTables::AddAddress(uint32_t index, AddressValue address, int prefix_l
   facts_.routes.push_back(subnet);
 }
 
-void SimNetTables::AddNeighbour(uint32_t index, AddressValue address, const HardwareAddress& hardware,
-                                uint16_t state) {
+void SimNetTables::AddNeighbour(uint32_t index, AddressValue address,
+                                const HardwareAddress& hardware, uint16_t state) {
   std::lock_guard lock(mutex_);
   facts_.neighbours.push_back({index, address, hardware, state});
 }

@@ -43,7 +43,8 @@ class SimNetTables : public NetTables {
   // of a point-to-point address).
   void AddAddress(uint32_t index, AddressValue address, int prefix_length, bool leased = false,
                   std::optional<AddressValue> peer = std::nullopt);
-  void AddNeighbour(uint32_t index, AddressValue address, const HardwareAddress& hardware, uint16_t state);
+  void AddNeighbour(uint32_t index, AddressValue address, const HardwareAddress& hardware,
+                    uint16_t state);
   // A route fact as it stands, with no checks (for tables the client could not have made).
   void AddRouteFact(const RouteFact& route);
 
