@@ -1,0 +1,30 @@
+#pragma once
+// The local network lock: while it is on, the machine has no default route unless a line is up.
+// At connect the default routes are deleted and a host route to the line's server is added
+// through the machine's own gateway; at disconnect the host route goes; the default route comes
+// back when the lock is off at the next connect, or at exit. Driven by the session flags
+// DefaultRouteRemoved and ServerRouteAdded and the setting LocalLockOn ("2" on, "1" off); route
+// errors are ignored and the flags set regardless.
+#include <string>
+
+#include "app/session.h"
+#include "net/route_steps.h"
+
+namespace tarvo {
+
+inline constexpr char kLocalLockOn[] = "2";
+inline constexpr char kLocalLockOff[] = "1";
+
+// Before dialling, after the bypass route: `server_address` is the address of the line about to
+// be dialled.
+void LockAtConnect(RouteSteps& steps, Session& session, const std::string& server_address);
+// On every way a link ends (stop buttons, dropped link, failed dial).
+void LockAtDisconnect(RouteSteps& steps, Session& session);
+// At exit, after the game and bypass routes are deleted.
+void LockAtExit(RouteSteps& steps, Session& session);
+
+// Everything the client changed in the routing table given back at exit, in order: game routes,
+// bypass route, then the lock at exit (server route, default route).
+void GiveRoutesBackAtExit(RouteSteps& steps, Session& session);
+
+}  // namespace tarvo
