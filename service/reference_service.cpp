@@ -149,6 +149,12 @@ struct ReferenceService::Impl {
   }
 
   void ConfigureServer() {
+    // Address reuse only (no SO_REUSEPORT): a second service on a taken port fails to start
+    // instead of sharing it.
+    server->set_socket_options([](socket_t socket) {
+      int yes = 1;
+      setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     server->new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
     server->set_payload_max_length(kMaxRequestBodyBytes);
     server->set_error_handler([this](const httplib::Request& req, httplib::Response& res) {
