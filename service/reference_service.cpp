@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <sys/socket.h>
+
 #include <atomic>
 #include <fstream>
 #include <map>
@@ -50,6 +52,14 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& file) {
   return text.str();
 }
 
+// cpp-httplib listens with a backlog of 5, which drops connections when many clients connect
+// at once (each request of the client is a connection of its own): the listening socket is
+// given the system's largest backlog once it is bound.
+class ListeningServer : public httplib::Server {
+ public:
+  void WidenBacklog() { ::listen(svr_sock_, SOMAXCONN); }
+};
+
 }  // namespace
 
 struct ReferenceService::Impl {
@@ -63,7 +73,7 @@ struct ReferenceService::Impl {
 
   std::unique_ptr<ServiceDatabase> db;
   std::unique_ptr<ServiceEndpoints> endpoints;
-  std::unique_ptr<httplib::Server> server;
+  std::unique_ptr<ListeningServer> server;
   std::thread thread;
   int boundPort = 0;
   // Reply sent in place of an HTTP error for a request to a known endpoint that cannot be read
@@ -210,7 +220,7 @@ void ReferenceService::Start() {
   if (s.thread.joinable()) throw std::runtime_error("the service is running already");
   s.db = std::make_unique<ServiceDatabase>(s.database);
   s.endpoints = std::make_unique<ServiceEndpoints>(s.deployment, *s.db, [&s] { return s.clock(); });
-  s.server = std::make_unique<httplib::Server>();
+  s.server = std::make_unique<ListeningServer>();
   s.failureReplies.clear();
   s.ConfigureServer();
   s.AddEndpoints();
@@ -219,9 +229,10 @@ void ReferenceService::Start() {
   bool bound = port == 0 ? (port = s.server->bind_to_any_port(s.address)) > 0 : s.server->bind_to_port(s.address, port);
   if (!bound) throw std::runtime_error("cannot listen on " + s.address + ":" + std::to_string(s.requestedPort));
   s.boundPort = port;
+  s.server->WidenBacklog();
 
   auto finished = std::make_shared<std::atomic<bool>>(false);
-  httplib::Server* server = s.server.get();
+  ListeningServer* server = s.server.get();
   s.thread = std::thread([server, finished] {
     server->listen_after_bind();
     *finished = true;
