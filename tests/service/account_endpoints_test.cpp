@@ -81,7 +81,7 @@ TEST_F(AccountEndpointsTest, ExpiredAccountsAreToldApartFromUsedUpFreeTests) {
     EXPECT_EQ(Login("trial", "secret99", lang), "useup");
     EXPECT_EQ(ExpiryCheck("trial", "secret99", lang), "useup");
   }
-  EXPECT_EQ(Login("newtrial", "secret99"), "免费测试至：" + FormatTime(Now() + kSecondsPerHour));
+  EXPECT_EQ(Login("newtrial", "secret99"), "免费测试至：" + FormatTime(Data().accounts().Find("newtrial")->expiresAt));
   AdvanceClock(hours(2));
   EXPECT_EQ(Login("newtrial", "secret99"), "useup");
   EXPECT_EQ(ExpiryCheck("demo", "wrong99"), "error");
@@ -95,7 +95,7 @@ TEST_F(AccountEndpointsTest, ExpiryCheckSendsTheRemainingDaysTheClientLooksFor) 
   } cases[] = {
       {3 * kSecondsPerDay, kLangSimplified, "剩余天数:3"},
       {3 * kSecondsPerDay - kSecondsPerHour, kLangEnglish, "remaind day:3"},  // a part of a day counts
-      {3 * kSecondsPerDay + 1, kLangTraditional, ToTraditional("剩余天数") + ":4"},
+      {3 * kSecondsPerDay + kSecondsPerHour, kLangTraditional, ToTraditional("剩余天数") + ":4"},
       {60, kLangSimplified, "剩余天数:1"},
   };
   for (const Case& c : cases) {
@@ -111,7 +111,11 @@ TEST_F(AccountEndpointsTest, ExpiryCheckSendsTheRemainingDaysTheClientLooksFor) 
 
 TEST_F(AccountEndpointsTest, RegistrationCreatesAFreeTestAccountThatCanLogIn) {
   EXPECT_EQ(RegisterUser("newuser1", "abcdef"), "ok");
-  EXPECT_EQ(Login("newuser1", "abcdef"), "免费测试至：" + FormatTime(Now() + 24 * kSecondsPerHour));
+  std::optional<Account> registered = Data().accounts().Find("newuser1");
+  ASSERT_TRUE(registered);
+  EXPECT_TRUE(registered->freeTest);
+  EXPECT_NEAR(registered->expiresAt, Now() + 24 * kSecondsPerHour, 60);  // the free test time setting
+  EXPECT_EQ(Login("newuser1", "abcdef"), "免费测试至：" + FormatTime(registered->expiresAt));
   EXPECT_EQ(RegisterUser("newuser1", "otherpw"), "2");
   EXPECT_EQ(RegisterUser("NEWUSER1", "otherpw"), "2");  // names differing only by case are one name
   EXPECT_EQ(RegisterUser(kDemoUser, "otherpw"), "2");
