@@ -62,10 +62,12 @@ Result Drive(int port, const Scenario& scenario, int clients, int seconds) {
       while (!go) std::this_thread::yield();
       while (Clock::now() < deadline) {
         Clock::time_point start = Clock::now();
-        httplib::Result res = scenario.post ? client.Post(scenario.path, body, "application/x-www-form-urlencoded")
-                                            : client.Get(scenario.path);
+        httplib::Result res =
+            scenario.post ? client.Post(scenario.path, body, "application/x-www-form-urlencoded")
+                          : client.Get(scenario.path);
         if (!res || res->status != 200) ++failures;
-        latencies[i].push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        latencies[i].push_back(
+            std::chrono::duration<double, std::milli>(Clock::now() - start).count());
       }
     });
   }
@@ -90,7 +92,8 @@ std::filesystem::path FindExampleDeployment() {
   std::filesystem::path here = std::filesystem::read_symlink("/proc/self/exe").parent_path();
   for (std::filesystem::path dir : {std::filesystem::current_path(), here}) {
     for (; !dir.empty(); dir = dir.parent_path()) {
-      if (std::filesystem::exists(dir / "config/deploy.example.ini")) return dir / "config/deploy.example.ini";
+      if (std::filesystem::exists(dir / "config/deploy.example.ini"))
+        return dir / "config/deploy.example.ini";
       if (dir == dir.parent_path()) break;
     }
   }
@@ -98,8 +101,8 @@ std::filesystem::path FindExampleDeployment() {
 }
 
 void PrintRow(const char* name, const Result& r, const Result& reference) {
-  std::printf("%-22s %9ld %8ld %10.1f %9.2f %12.3f %10.2f\n", name, r.requests, r.failures, r.perSecond, r.p99Ms,
-              r.perSecond / reference.perSecond, r.p99Ms / reference.p99Ms);
+  std::printf("%-22s %9ld %8ld %10.1f %9.2f %12.3f %10.2f\n", name, r.requests, r.failures,
+              r.perSecond, r.p99Ms, r.perSecond / reference.perSecond, r.p99Ms / reference.p99Ms);
 }
 
 }  // namespace
@@ -109,9 +112,12 @@ int main(int argc, char** argv) {
   std::filesystem::path deployFile;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string option = argv[i];
-    if (option == "--clients") clients = std::max(1, std::atoi(argv[i + 1]));
-    else if (option == "--seconds") seconds = std::max(1, std::atoi(argv[i + 1]));
-    else if (option == "--deploy") deployFile = argv[i + 1];
+    if (option == "--clients")
+      clients = std::max(1, std::atoi(argv[i + 1]));
+    else if (option == "--seconds")
+      seconds = std::max(1, std::atoi(argv[i + 1]));
+    else if (option == "--deploy")
+      deployFile = argv[i + 1];
   }
   if (deployFile.empty()) deployFile = FindExampleDeployment();
   Deployment deployment = LoadDeployment(deployFile);
@@ -125,21 +131,27 @@ int main(int argc, char** argv) {
   service::ReferenceService server(deployment, database);
   server.Start();
 
-  std::string login = CurlHttpClient::EncodeForm({{"UserID", service::kDemoUser}, {"Upassword", service::kDemoPassword}});
+  std::string login = CurlHttpClient::EncodeForm(
+      {{"UserID", service::kDemoUser}, {"Upassword", service::kDemoPassword}});
   auto report = [](int index) {
-    return CurlHttpClient::EncodeForm({{"serverip", "198.51.100.14"}, {"userpeerip", "192.0.2.50"},
-                                       {"clientip", "10.8.0.6"}, {"uniqueid", "bench" + std::to_string(index)},
-                                       {"username", service::kDemoUser}, {"xmitdata", "123456"},
-                                       {"recvdata", "654321"}, {"onlinetime", "3600000"}});
+    return CurlHttpClient::EncodeForm({{"serverip", "198.51.100.14"},
+                                       {"userpeerip", "192.0.2.50"},
+                                       {"clientip", "10.8.0.6"},
+                                       {"uniqueid", "bench" + std::to_string(index)},
+                                       {"username", service::kDemoUser},
+                                       {"xmitdata", "123456"},
+                                       {"recvdata", "654321"},
+                                       {"onlinetime", "3600000"}});
   };
   Scenario page{"static page", endpoints::kNewsPage, false, nullptr};
   Scenario status{"status report", endpoints::kStatusReport, true, report};
   Scenario loginScenario{"login", endpoints::kLogin, true, [&login](int) { return login; }};
 
-  std::printf("reference service load: %d concurrent clients, %d s per run, a new connection per request\n", clients,
-              seconds);
-  std::printf("%-22s %9s %8s %10s %9s %12s %10s\n", "run", "requests", "failed", "req/s", "p99 ms", "req/s ratio",
-              "p99 ratio");
+  std::printf(
+      "reference service load: %d concurrent clients, %d s per run, a new connection per request\n",
+      clients, seconds);
+  std::printf("%-22s %9s %8s %10s %9s %12s %10s\n", "run", "requests", "failed", "req/s", "p99 ms",
+              "req/s ratio", "p99 ratio");
   // Each endpoint is measured right after its own reference run, so both see the same machine.
   for (const Scenario* scenario : {&status, &loginScenario}) {
     Result reference = Drive(server.port(), page, clients, seconds);
@@ -147,9 +159,11 @@ int main(int argc, char** argv) {
     PrintRow(page.name, reference, reference);
     PrintRow(scenario->name, measured, reference);
   }
-  std::printf("ratios are against the static page run just before; the login hashes the password with PBKDF2 "
-              "(%d iterations) on every request\n",
-              service::kSecretHashIterations);
+  std::printf(
+      "ratios are against the static page run just before; the login hashes the password with "
+      "PBKDF2 "
+      "(%d iterations) on every request\n",
+      service::kSecretHashIterations);
   server.Stop();
   std::filesystem::remove_all(folder);
   return 0;

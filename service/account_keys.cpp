@@ -11,7 +11,8 @@ constexpr std::size_t kViewStrLength = 8;
 
 }  // namespace
 
-AccountKeys DeriveAccountKeys(std::string_view userName, std::string_view password, const Deployment& deployment) {
+AccountKeys DeriveAccountKeys(std::string_view userName, std::string_view password,
+                              const Deployment& deployment) {
   const std::string u = Trim(userName);
   const std::string p = Trim(password);
 

@@ -15,6 +15,7 @@ struct AccountKeys {
   std::string checkCode;  // 32 hexadecimal digits
 };
 
-AccountKeys DeriveAccountKeys(std::string_view userName, std::string_view password, const Deployment& deployment);
+AccountKeys DeriveAccountKeys(std::string_view userName, std::string_view password,
+                              const Deployment& deployment);
 
 }  // namespace tarvo::service

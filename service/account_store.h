@@ -18,7 +18,8 @@ struct PasswordHashes {
   std::string viewKey;
   std::string checkCode;
 };
-PasswordHashes HashPassword(std::string_view userName, std::string_view password, const Deployment& deployment);
+PasswordHashes HashPassword(std::string_view userName, std::string_view password,
+                            const Deployment& deployment);
 
 struct ContactDetails {
   std::string fullName, mobile, email, qq, address;

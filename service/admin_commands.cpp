@@ -27,7 +27,8 @@ constexpr int kDefaultCardValidDays = 365;
 constexpr int kMaxDays = 36500;
 constexpr std::size_t kGeneratedCardNumberDigits = 18;
 constexpr std::size_t kGeneratedCardPasswordLength = 12;
-constexpr const char* kCardPasswordAlphabet = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
+constexpr const char* kCardPasswordAlphabet =
+    "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
 
 class UsageError : public std::runtime_error {
  public:
@@ -71,7 +72,8 @@ class Arguments {
     if (!text) return fallback;
     std::optional<int32_t> n = ParseInt32(*text);
     if (!n || *n < low || *n > high)
-      throw UsageError(name + " must be a whole number from " + std::to_string(low) + " to " + std::to_string(high));
+      throw UsageError(name + " must be a whole number from " + std::to_string(low) + " to " +
+                       std::to_string(high));
     return *n;
   }
 
@@ -91,9 +93,13 @@ struct Command {
   std::function<void(const Arguments&, AdminIo&)> run;
 };
 
-int64_t Now() { return UnixSeconds(std::chrono::system_clock::now()); }
+int64_t Now() {
+  return UnixSeconds(std::chrono::system_clock::now());
+}
 
-Deployment LoadDeploymentOption(const Arguments& args) { return LoadDeployment(args.Required("--deploy")); }
+Deployment LoadDeploymentOption(const Arguments& args) {
+  return LoadDeployment(args.Required("--deploy"));
+}
 
 // Reads one line from the input as a secret; on a terminal the typed characters are not shown.
 std::string ReadSecret(AdminIo& io, const std::string& prompt) {
@@ -113,7 +119,8 @@ std::string ReadSecret(AdminIo& io, const std::string& prompt) {
     tcsetattr(STDIN_FILENO, TCSANOW, &*saved);
     io.err << "\n";
   }
-  if (!got) throw UsageError("expected the " + prompt.substr(0, prompt.find(':')) + " on standard input");
+  if (!got)
+    throw UsageError("expected the " + prompt.substr(0, prompt.find(':')) + " on standard input");
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
 }
@@ -121,8 +128,8 @@ std::string ReadSecret(AdminIo& io, const std::string& prompt) {
 std::string ReadNewPassword(AdminIo& io) {
   std::string password = ReadSecret(io, "Password: ");
   if (!IsAcceptablePassword(Trim(password)))
-    throw StoreError("a password is " + std::to_string(kMinPasswordLength) + "-" + std::to_string(kMaxPasswordLength) +
-                     " characters without control characters");
+    throw StoreError("a password is " + std::to_string(kMinPasswordLength) + "-" +
+                     std::to_string(kMaxPasswordLength) + " characters without control characters");
   return password;
 }
 
@@ -139,7 +146,8 @@ int64_t ParseDateArgument(const std::string& text) {
 void Serve(const Arguments& args, AdminIo& io) {
   Deployment deployment = LoadDeploymentOption(args);
   int port = args.Number("--port", kDefaultPort, 0, 65535);
-  ReferenceService service(deployment, args.Required("--db"), args.Option("--address").value_or("127.0.0.1"), port);
+  ReferenceService service(deployment, args.Required("--db"),
+                           args.Option("--address").value_or("127.0.0.1"), port);
   if (std::optional<std::string> pages = args.Option("--pages")) service.SetPagesFolder(*pages);
   service.SetRequestLog([&io](const std::string& line) { io.out << line << std::endl; });
   service.Start();
@@ -167,18 +175,22 @@ void AddUser(const Arguments& args, AdminIo& io) {
   Deployment deployment = LoadDeploymentOption(args);
   const std::string& name = args.positional()[0];
   RequireAccountName(name);
-  if (args.Option("--days") && args.Option("--expires")) throw UsageError("give --days or --expires, not both");
+  if (args.Option("--days") && args.Option("--expires"))
+    throw UsageError("give --days or --expires, not both");
   int64_t now = Now();
   NewAccount account;
   account.name = name;
-  account.expiresAt = args.Option("--expires") ? ParseDateArgument(*args.Option("--expires"))
-                                               : now + args.Number("--days", kDefaultAccountDays, 0, kMaxDays) * kSecondsPerDay;
+  account.expiresAt =
+      args.Option("--expires")
+          ? ParseDateArgument(*args.Option("--expires"))
+          : now + args.Number("--days", kDefaultAccountDays, 0, kMaxDays) * kSecondsPerDay;
   account.freeTest = args.Flag("--free-test");
   account.maxConnections = args.Number("--limit", 1, 1, 1000);
   ServiceDatabase db(args.Required("--db"));
   if (db.accounts().Find(name)) throw StoreError("an account named " + name + " exists already");
   account.hashes = HashPassword(name, ReadNewPassword(io), deployment);
-  if (!db.accounts().Create(account, now)) throw StoreError("an account named " + name + " exists already");
+  if (!db.accounts().Create(account, now))
+    throw StoreError("an account named " + name + " exists already");
   io.out << "added " << name << ", valid until " << FormatTime(account.expiresAt) << " UTC\n";
 }
 
@@ -202,7 +214,8 @@ void SetExpiry(const Arguments& args, AdminIo& io) {
 void SetLimit(const Arguments& args, AdminIo& io) {
   const std::string& name = args.positional()[0];
   std::optional<int32_t> limit = ParseInt32(args.positional()[1]);
-  if (!limit || *limit < 1 || *limit > 1000) throw UsageError("a connection limit is a number from 1 to 1000");
+  if (!limit || *limit < 1 || *limit > 1000)
+    throw UsageError("a connection limit is a number from 1 to 1000");
   ServiceDatabase db(args.Required("--db"));
   if (!db.accounts().SetConnectionLimit(name, *limit)) throw StoreError("no account named " + name);
   io.out << name << " may have " << *limit << " links at once\n";
@@ -212,8 +225,11 @@ void AddCard(const Arguments& args, AdminIo& io) {
   int days = args.Number("--days", 0, 1, kMaxDays);
   if (days == 0) throw UsageError("--days is required");
   int validDays = args.Number("--valid-days", kDefaultCardValidDays, 1, kMaxDays);
-  std::string number = args.Option("--number").value_or("TV" + RandomText(kGeneratedCardNumberDigits - 2, "0123456789"));
-  if (number.size() < kMinCardNumberLength || !IsPrintableToken(number, kMaxCardFieldLength) || !IsAsciiAlnum(number))
+  std::string number =
+      args.Option("--number")
+          .value_or("TV" + RandomText(kGeneratedCardNumberDigits - 2, "0123456789"));
+  if (number.size() < kMinCardNumberLength || !IsPrintableToken(number, kMaxCardFieldLength) ||
+      !IsAsciiAlnum(number))
     throw StoreError("a card number is " + std::to_string(kMinCardNumberLength) + "-" +
                      std::to_string(kMaxCardFieldLength) + " letters and digits");
   std::string password = RandomText(kGeneratedCardPasswordLength, kCardPasswordAlphabet);
@@ -251,8 +267,10 @@ void AddLine(const Arguments& args, AdminIo& io) {
   } else if (args.Option("--dial-user")) {
     throw UsageError("--dial-user goes with --credentials issued");
   }
-  if (line.credentials == CredentialMode::Prefixed) line.dialPrefix = args.Required("--dial-prefix");
-  else if (args.Option("--dial-prefix")) throw UsageError("--dial-prefix goes with --credentials prefixed");
+  if (line.credentials == CredentialMode::Prefixed)
+    line.dialPrefix = args.Required("--dial-prefix");
+  else if (args.Option("--dial-prefix"))
+    throw UsageError("--dial-prefix goes with --credentials prefixed");
   ServiceDatabase db(args.Required("--db"));
   db.catalogue().AddLine(line);
   io.out << "added the line " << line.name << " to " << line.area << "\n";
@@ -284,7 +302,8 @@ std::vector<Route> ReadRouteFile(const std::string& file) {
     Route route;
     if (bar != std::string::npos) route = {Trim(line.substr(0, bar)), Trim(line.substr(bar + 1))};
     if (bar == std::string::npos || !IsDottedIPv4(route.destination) || !IsNetmask(route.mask))
-      throw StoreError(file + ":" + std::to_string(number) + ": expected destination|mask, found: " + line);
+      throw StoreError(file + ":" + std::to_string(number) +
+                       ": expected destination|mask, found: " + line);
     routes.push_back(route);
   }
   return routes;
@@ -318,36 +337,101 @@ void ShowSettings(const Arguments& args, AdminIo& io) {
 
 const std::vector<Command>& Commands() {
   static const std::vector<Command> commands = {
-      {"serve", "serve --deploy FILE --db FILE [--address ADDRESS] [--port PORT] [--pages FOLDER]",
+      {"serve",
+       "serve --deploy FILE --db FILE [--address ADDRESS] [--port PORT] [--pages FOLDER]",
        "answer clients (default 127.0.0.1:8199) until interrupted",
-       {"--deploy", "--db", "--address", "--port", "--pages"}, {}, 0, Serve},
-      {"init-db", "init-db --db FILE [--force]", "create an empty database", {"--db"}, {"--force"}, 0, InitDb},
-      {"seed-demo", "seed-demo --deploy FILE --db FILE", "create a database with the demo data (replaces FILE)",
-       {"--deploy", "--db"}, {}, 0, SeedDemo},
-      {"add-user", "add-user --deploy FILE --db FILE NAME [--days N | --expires YYYY-MM-DD] [--free-test] [--limit N]",
+       {"--deploy", "--db", "--address", "--port", "--pages"},
+       {},
+       0,
+       Serve},
+      {"init-db",
+       "init-db --db FILE [--force]",
+       "create an empty database",
+       {"--db"},
+       {"--force"},
+       0,
+       InitDb},
+      {"seed-demo",
+       "seed-demo --deploy FILE --db FILE",
+       "create a database with the demo data (replaces FILE)",
+       {"--deploy", "--db"},
+       {},
+       0,
+       SeedDemo},
+      {"add-user",
+       "add-user --deploy FILE --db FILE NAME [--days N | --expires YYYY-MM-DD] [--free-test] "
+       "[--limit N]",
        "add an account; its password is read from standard input",
-       {"--deploy", "--db", "--days", "--expires", "--limit"}, {"--free-test"}, 1, AddUser},
-      {"set-password", "set-password --deploy FILE --db FILE NAME", "read a new password from standard input",
-       {"--deploy", "--db"}, {}, 1, SetPassword},
-      {"set-expiry", "set-expiry --db FILE NAME YYYY-MM-DD", "valid through that day (UTC)", {"--db"}, {}, 2, SetExpiry},
-      {"set-limit", "set-limit --db FILE NAME N", "links the account may have at once", {"--db"}, {}, 2, SetLimit},
-      {"add-card", "add-card --db FILE --days N [--valid-days N] [--number NUMBER]",
-       "add a prepaid card; prints its number and password", {"--db", "--days", "--valid-days", "--number"}, {}, 0,
+       {"--deploy", "--db", "--days", "--expires", "--limit"},
+       {"--free-test"},
+       1,
+       AddUser},
+      {"set-password",
+       "set-password --deploy FILE --db FILE NAME",
+       "read a new password from standard input",
+       {"--deploy", "--db"},
+       {},
+       1,
+       SetPassword},
+      {"set-expiry",
+       "set-expiry --db FILE NAME YYYY-MM-DD",
+       "valid through that day (UTC)",
+       {"--db"},
+       {},
+       2,
+       SetExpiry},
+      {"set-limit",
+       "set-limit --db FILE NAME N",
+       "links the account may have at once",
+       {"--db"},
+       {},
+       2,
+       SetLimit},
+      {"add-card",
+       "add-card --db FILE --days N [--valid-days N] [--number NUMBER]",
+       "add a prepaid card; prints its number and password",
+       {"--db", "--days", "--valid-days", "--number"},
+       {},
+       0,
        AddCard},
-      {"add-area", "add-area --db FILE NAME [--en NAME]", "add an area at the end of the catalogue", {"--db", "--en"},
-       {}, 1, AddArea},
+      {"add-area",
+       "add-area --db FILE NAME [--en NAME]",
+       "add an area at the end of the catalogue",
+       {"--db", "--en"},
+       {},
+       1,
+       AddArea},
       {"add-line",
-       "add-line --db FILE AREA NAME ADDRESS [--en NAME] [--l2tp] [--mark M] [--rate TEXT] [--capacity N] "
+       "add-line --db FILE AREA NAME ADDRESS [--en NAME] [--l2tp] [--mark M] [--rate TEXT] "
+       "[--capacity N] "
        "[--credentials own|issued|prefixed] [--dial-user NAME] [--dial-prefix PREFIX]",
        "add a line; with issued credentials the dial-up password is read from standard input",
-       {"--db", "--en", "--mark", "--rate", "--capacity", "--credentials", "--dial-user", "--dial-prefix"},
-       {"--l2tp"}, 3, AddLine},
-      {"add-route-set", "add-route-set --db FILE NAME --title TITLE [--title-en TITLE] [--hot]",
-       "add a game's route set", {"--db", "--title", "--title-en"}, {"--hot"}, 1, AddRouteSet},
-      {"import-routes", "import-routes --db FILE SET ROUTEFILE",
-       "replace a route set's routes by the \"destination|mask\" lines of ROUTEFILE", {"--db"}, {}, 2, ImportRoutes},
-      {"add-game-zone", "add-game-zone --db FILE SET LINE-AREA ZONE", "offer a zone of the game on the game pages",
-       {"--db"}, {}, 3, AddGameZone},
+       {"--db", "--en", "--mark", "--rate", "--capacity", "--credentials", "--dial-user",
+        "--dial-prefix"},
+       {"--l2tp"},
+       3,
+       AddLine},
+      {"add-route-set",
+       "add-route-set --db FILE NAME --title TITLE [--title-en TITLE] [--hot]",
+       "add a game's route set",
+       {"--db", "--title", "--title-en"},
+       {"--hot"},
+       1,
+       AddRouteSet},
+      {"import-routes",
+       "import-routes --db FILE SET ROUTEFILE",
+       "replace a route set's routes by the \"destination|mask\" lines of ROUTEFILE",
+       {"--db"},
+       {},
+       2,
+       ImportRoutes},
+      {"add-game-zone",
+       "add-game-zone --db FILE SET LINE-AREA ZONE",
+       "offer a zone of the game on the game pages",
+       {"--db"},
+       {},
+       3,
+       AddGameZone},
       {"set", "set --db FILE KEY VALUE", "change a setting (see settings)", {"--db"}, {}, 2, Set},
       {"settings", "settings --db FILE", "show every setting", {"--db"}, {}, 0, ShowSettings},
   };
@@ -356,7 +440,8 @@ const std::vector<Command>& Commands() {
 
 void PrintHelp(std::ostream& out) {
   out << "tarvo-service: the reference account-and-line service\n\nUsage:\n";
-  for (const Command& command : Commands()) out << "  tarvo-service " << command.usage << "\n      " << command.summary << "\n";
+  for (const Command& command : Commands())
+    out << "  tarvo-service " << command.usage << "\n      " << command.summary << "\n";
   out << "\nExit codes: 0 done, 1 failed, 2 wrong command line.\n";
 }
 
@@ -386,8 +471,8 @@ int RunAdminCommand(const std::vector<std::string>& args, AdminIo& io) {
     command->run(parsed, io);
     return kExitOk;
   } catch (const UsageError& e) {
-    io.err << "tarvo-service " << command->name << ": " << e.what() << "\nUsage: tarvo-service " << command->usage
-           << "\n";
+    io.err << "tarvo-service " << command->name << ": " << e.what() << "\nUsage: tarvo-service "
+           << command->usage << "\n";
     return kExitUsage;
   } catch (const std::exception& e) {
     io.err << "tarvo-service " << command->name << ": " << e.what() << "\n";

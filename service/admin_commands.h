@@ -14,7 +14,7 @@ inline constexpr int kExitFailed = 1;  // the command could not be carried out
 inline constexpr int kExitUsage = 2;   // the command line is wrong
 
 struct AdminIo {
-  std::istream& in;    // passwords are read from here, one line each
+  std::istream& in;  // passwords are read from here, one line each
   std::ostream& out;
   std::ostream& err;
   bool interactive = false;  // `in` is a terminal: prompt, and do not echo passwords

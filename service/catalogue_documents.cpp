@@ -13,7 +13,9 @@ namespace {
 constexpr const char* kLineEnd = "\r\n";
 constexpr int kPercent = 100;
 
-void AppendSection(std::string& out, const std::string& name) { out += "[" + name + "]" + kLineEnd; }
+void AppendSection(std::string& out, const std::string& name) {
+  out += "[" + name + "]" + kLineEnd;
+}
 
 }  // namespace
 
@@ -29,22 +31,26 @@ std::string OnlineRate(const Line& line, int liveLinks) {
   return std::to_string(std::min(kPercent, share)) + "%";
 }
 
-std::string RenderLineList(const std::vector<Area>& areas, int langMode, const ScrambleScheme& scheme,
+std::string RenderLineList(const std::vector<Area>& areas, int langMode,
+                           const ScrambleScheme& scheme,
                            const std::map<std::string, int>& liveLinksByServer) {
   std::string out;
   for (const Area& area : areas) {
     AppendSection(out, CatalogueName(area.name, area.nameEn, langMode));
     for (const Line& line : area.lines) {
       auto live = liveLinksByServer.find(line.address);
-      out += CatalogueName(line.name, line.nameEn, langMode) + "=" + ScrambleAddress(line.address, scheme) + "," +
-             OnlineRate(line, live == liveLinksByServer.end() ? 0 : live->second) + "," + (line.l2tp ? "1" : "0") +
-             "," + line.mark + kLineEnd;
+      out += CatalogueName(line.name, line.nameEn, langMode) + "=" +
+             ScrambleAddress(line.address, scheme) + "," +
+             OnlineRate(line, live == liveLinksByServer.end() ? 0 : live->second) + "," +
+             (line.l2tp ? "1" : "0") + "," + line.mark + kLineEnd;
     }
   }
   return out;
 }
 
-std::string AllGamesSetName(int langMode) { return PickText(langMode, "global", "全部游戏"); }
+std::string AllGamesSetName(int langMode) {
+  return PickText(langMode, "global", "全部游戏");
+}
 
 std::string RenderRouteList(const std::vector<RouteSet>& sets, int langMode) {
   std::string out;

@@ -18,7 +18,8 @@ std::string CatalogueName(const std::string& chinese, const std::string& english
 std::string OnlineRate(const Line& line, int liveLinks);
 
 // "[area]" then "line=scrambled address,online rate,mode-two flag,mark" per line.
-std::string RenderLineList(const std::vector<Area>& areas, int langMode, const ScrambleScheme& scheme,
+std::string RenderLineList(const std::vector<Area>& areas, int langMode,
+                           const ScrambleScheme& scheme,
                            const std::map<std::string, int>& liveLinksByServer);
 
 // The all-games set's name: "全部游戏", "global", or the traditional form.

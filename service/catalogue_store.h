@@ -23,10 +23,10 @@ std::optional<CredentialMode> ParseCredentialMode(std::string_view name);
 struct Line {
   std::string area;
   std::string name;
-  std::string nameEn;   // the English catalogue's name
-  std::string address;  // host name or dotted IPv4
-  bool l2tp = false;    // mode two supported
-  std::string mark;     // account-group mark: "1", "3".."7" the client forms the name itself
+  std::string nameEn;      // the English catalogue's name
+  std::string address;     // host name or dotted IPv4
+  bool l2tp = false;       // mode two supported
+  std::string mark;        // account-group mark: "1", "3".."7" the client forms the name itself
   std::string onlineRate;  // shown as it stands; empty = computed from live connections
   int capacity = 100;      // links at which the computed rate reads 100%
   CredentialMode credentials = CredentialMode::Own;
@@ -52,10 +52,10 @@ struct GameZone {
 };
 
 struct RouteSet {
-  std::string name;     // identifier, sent in the route list and back in game page links
-  std::string title;    // game name
+  std::string name;   // identifier, sent in the route list and back in game page links
+  std::string title;  // game name
   std::string titleEn;
-  bool hot = false;     // listed on the hot games page
+  bool hot = false;  // listed on the hot games page
   std::vector<Route> routes;
   std::vector<GameZone> zones;
 };

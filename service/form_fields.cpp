@@ -40,9 +40,12 @@ std::optional<FormFields> FormFields::Parse(std::string_view text) {
   for (const std::string& piece : SplitPieces(text, "&")) {
     if (piece.empty()) continue;
     std::size_t equals = piece.find('=');
-    std::optional<std::string> name = DecodeFormComponent(std::string_view(piece).substr(0, equals));
+    std::optional<std::string> name =
+        DecodeFormComponent(std::string_view(piece).substr(0, equals));
     std::optional<std::string> value =
-        equals == std::string::npos ? std::string() : DecodeFormComponent(std::string_view(piece).substr(equals + 1));
+        equals == std::string::npos
+            ? std::string()
+            : DecodeFormComponent(std::string_view(piece).substr(equals + 1));
     if (!name || !value) return std::nullopt;
     fields.fields_.emplace_back(std::move(*name), std::move(*value));
   }

@@ -1,7 +1,7 @@
 // tarvo-service: the reference account-and-line service and its administration.
+#include <unistd.h>
 #include <csignal>
 #include <iostream>
-#include <unistd.h>
 
 #include "admin_commands.h"
 
@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
   sigset_t signals = ShutdownSignals();
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   std::vector<std::string> args(argv + 1, argv + argc);
-  tarvo::service::AdminIo io{std::cin, std::cout, std::cerr, isatty(STDIN_FILENO) == 1, WaitForShutdownSignal};
+  tarvo::service::AdminIo io{std::cin, std::cout, std::cerr, isatty(STDIN_FILENO) == 1,
+                             WaitForShutdownSignal};
   return tarvo::service::RunAdminCommand(args, io);
 }

@@ -27,7 +27,9 @@ std::optional<std::string> Normalize(std::string_view key, std::string_view valu
   using namespace setting;
   static const std::regex kVersionText("[A-Za-z0-9.]{1,16}");
   static const std::regex kUrl("https?://[!-~]{1,500}");
-  auto matches = [&](const std::regex& shape) { return std::regex_match(value.begin(), value.end(), shape); };
+  auto matches = [&](const std::regex& shape) {
+    return std::regex_match(value.begin(), value.end(), shape);
+  };
   if (key == kServiceHost) {
     if (value.empty() || IsHostAndPort(std::string(value))) return std::string(value);
   } else if (key == kBypassAddress) {
@@ -58,8 +60,10 @@ std::optional<std::string> Normalize(std::string_view key, std::string_view valu
 const std::vector<SettingInfo>& OperatorSettings::Known() {
   using namespace setting;
   static const std::vector<SettingInfo> known = {
-      {kServiceHost, "", "host:port the bootstrap names as the service; empty: the address the request came to"},
-      {kBypassAddress, "", "IPv4 address clients keep outside the tunnel; empty: the address the request came to"},
+      {kServiceHost, "",
+       "host:port the bootstrap names as the service; empty: the address the request came to"},
+      {kBypassAddress, "",
+       "IPv4 address clients keep outside the tunnel; empty: the address the request came to"},
       {kUpdateVersion, "19.9", "version marker; 20.0 tells clients that a newer version exists"},
       {kUpdateMode, "1", "update mode; 3 forces the update"},
       {kGameRoutes, "2", "per-game routing offered: on (2) or off (1)"},
@@ -67,7 +71,8 @@ const std::vector<SettingInfo>& OperatorSettings::Known() {
       {kIpChange, "2", "IP change settings shown to clients: on (2) or off (1)"},
       {kRegistration, "open", "self-registration: open or closed"},
       {kTrialHours, "24", "free test time of a newly registered account, in hours (0-8784)"},
-      {kStaleSeconds, "660", "a live link not reported for this many seconds is forgotten (60-86400)"},
+      {kStaleSeconds, "660",
+       "a live link not reported for this many seconds is forgotten (60-86400)"},
   };
   return known;
 }
@@ -81,15 +86,19 @@ std::string OperatorSettings::Get(std::string_view key) {
   return select.Step() ? select.Text(0) : std::string(info->defaultValue);
 }
 
-int64_t OperatorSettings::GetNumber(std::string_view key) { return ParseInt32(Get(key)).value_or(0); }
+int64_t OperatorSettings::GetNumber(std::string_view key) {
+  return ParseInt32(Get(key)).value_or(0);
+}
 
 void OperatorSettings::Set(std::string_view key, std::string_view value) {
   if (!Find(key)) throw StoreError("unknown setting " + std::string(key));
   std::optional<std::string> normalized = Normalize(key, value);
-  if (!normalized) throw StoreError("setting " + std::string(key) + ": not acceptable: " + std::string(value));
+  if (!normalized)
+    throw StoreError("setting " + std::string(key) + ": not acceptable: " + std::string(value));
   auto db = pool_.Acquire();
   Statement upsert = db->Prepare(
-      "INSERT INTO settings (key, value) VALUES (?1, ?2) ON CONFLICT (key) DO UPDATE SET value = excluded.value");
+      "INSERT INTO settings (key, value) VALUES (?1, ?2) ON CONFLICT (key) DO UPDATE SET value = "
+      "excluded.value");
   upsert.BindAll(key, *normalized).Run();
 }
 

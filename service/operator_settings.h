@@ -11,8 +11,9 @@
 namespace tarvo::service {
 
 namespace setting {
-inline constexpr const char* kServiceHost = "service-host";      // "" = the address a request came to
-inline constexpr const char* kBypassAddress = "bypass-address";  // "" = the address a request came to
+inline constexpr const char* kServiceHost = "service-host";  // "" = the address a request came to
+inline constexpr const char* kBypassAddress =
+    "bypass-address";  // "" = the address a request came to
 inline constexpr const char* kUpdateVersion = "update-version";  // "20.0" announces a newer client
 inline constexpr const char* kUpdateMode = "update-mode";        // "3" forces the update
 inline constexpr const char* kGameRoutes = "game-routes";        // "2" per-game routing offered

@@ -80,11 +80,14 @@ struct ReferenceService::Impl {
   // (a body over the limit, a malformed request): the endpoint's own failure text.
   std::map<std::string, std::string> failureReplies;
 
-  void Send(httplib::Response& res, const std::string& text, const char* type = "text/plain") const {
-    res.set_content(EncodeCodePage(text, deployment.codePage), std::string(type) + "; charset=" + deployment.codePage);
+  void Send(httplib::Response& res, const std::string& text,
+            const char* type = "text/plain") const {
+    res.set_content(EncodeCodePage(text, deployment.codePage),
+                    std::string(type) + "; charset=" + deployment.codePage);
   }
 
-  using FormHandler = std::function<std::string(const FormFields&, int langMode, const httplib::Request&)>;
+  using FormHandler =
+      std::function<std::string(const FormFields&, int langMode, const httplib::Request&)>;
 
   // A form post; with `variants` also its "_en" and "_tw" forms.
   void AddPost(const char* path, bool variants, const char* failure, FormHandler handler) {
@@ -92,11 +95,12 @@ struct ReferenceService::Impl {
       if (!variants && lang != kLangSimplified) continue;
       std::string variantPath = ServiceClient::LanguageVariant(path, lang);
       failureReplies[variantPath] = failure;
-      server->Post(ExactPattern(variantPath), [this, lang, failure, handler](const httplib::Request& req,
-                                                                             httplib::Response& res) {
-        std::optional<FormFields> form = FormFields::Parse(req.body);
-        Send(res, form ? handler(*form, lang, req) : failure);
-      });
+      server->Post(
+          ExactPattern(variantPath),
+          [this, lang, failure, handler](const httplib::Request& req, httplib::Response& res) {
+            std::optional<FormFields> form = FormFields::Parse(req.body);
+            Send(res, form ? handler(*form, lang, req) : failure);
+          });
     }
   }
 
@@ -106,40 +110,55 @@ struct ReferenceService::Impl {
       if (!variants && lang != kLangSimplified) continue;
       std::string variantPath = ServiceClient::LanguageVariant(path, lang);
       failureReplies[variantPath] = failure;
-      server->Get(ExactPattern(variantPath), [this, lang, failure, handler](const httplib::Request& req,
-                                                                            httplib::Response& res) {
-        std::optional<FormFields> query = FormFields::ParseQuery(req.target);
-        Send(res, query ? handler(*query, lang, req) : failure);
-      });
+      server->Get(
+          ExactPattern(variantPath),
+          [this, lang, failure, handler](const httplib::Request& req, httplib::Response& res) {
+            std::optional<FormFields> query = FormFields::ParseQuery(req.target);
+            Send(res, query ? handler(*query, lang, req) : failure);
+          });
     }
   }
 
   void AddEndpoints() {
     using namespace endpoints;
     ServiceEndpoints& e = *this->endpoints;
-    server->Get(ExactPattern(kBootstrap), [this, &e](const httplib::Request& req, httplib::Response& res) {
-      Send(res, e.Bootstrap({req.remote_addr, req.local_addr, req.local_port}));
-    });
-    AddPost(kLogin, true, reply::kError, [&e](const FormFields& f, int lang, auto&) { return e.Login(f, lang); });
+    server->Get(ExactPattern(kBootstrap),
+                [this, &e](const httplib::Request& req, httplib::Response& res) {
+                  Send(res, e.Bootstrap({req.remote_addr, req.local_addr, req.local_port}));
+                });
+    AddPost(kLogin, true, reply::kError,
+            [&e](const FormFields& f, int lang, auto&) { return e.Login(f, lang); });
     AddPost(kExpiryCheck, true, reply::kError,
             [&e](const FormFields& f, int lang, auto&) { return e.ExpiryCheck(f, lang); });
-    AddGet(kLineList, true, "", [&e](const FormFields& q, int lang, auto&) { return e.LineList(q, lang); });
-    AddGet(kLineListRefresh, true, "", [&e](const FormFields& q, int lang, auto&) { return e.LineList(q, lang); });
-    AddGet(kRouteList, true, "", [&e](const FormFields& q, int lang, auto&) { return e.RouteList(q, lang); });
+    AddGet(kLineList, true, "",
+           [&e](const FormFields& q, int lang, auto&) { return e.LineList(q, lang); });
+    AddGet(kLineListRefresh, true, "",
+           [&e](const FormFields& q, int lang, auto&) { return e.LineList(q, lang); });
+    AddGet(kRouteList, true, "",
+           [&e](const FormFields& q, int lang, auto&) { return e.RouteList(q, lang); });
     AddPost(kCredentialQuery, false, reply::kError,
             [&e](const FormFields& f, int, auto&) { return e.CredentialQuery(f); });
     AddPost(kStatusReport, false, reply::kError,
-            [&e](const FormFields& f, int, const httplib::Request& req) { return e.StatusReport(f, req.remote_addr); });
-    AddPost(kRegister, false, reply::kError, [&e](const FormFields& f, int, auto&) { return e.Register(f); });
-    AddPost(kTopUp, false, reply::kError, [&e](const FormFields& f, int, auto&) { return e.TopUp(f); });
-    AddPost(kPassword, false, reply::kError, [&e](const FormFields& f, int, auto&) { return e.ChangePassword(f); });
-    server->Get(ExactPattern(kHotGames), [this, &e](const httplib::Request&, httplib::Response& res) {
-      Send(res, e.GamePage(true), "text/html");
+            [&e](const FormFields& f, int, const httplib::Request& req) {
+              return e.StatusReport(f, req.remote_addr);
+            });
+    AddPost(kRegister, false, reply::kError,
+            [&e](const FormFields& f, int, auto&) { return e.Register(f); });
+    AddPost(kTopUp, false, reply::kError,
+            [&e](const FormFields& f, int, auto&) { return e.TopUp(f); });
+    AddPost(kPassword, false, reply::kError,
+            [&e](const FormFields& f, int, auto&) { return e.ChangePassword(f); });
+    server->Get(ExactPattern(kHotGames),
+                [this, &e](const httplib::Request&, httplib::Response& res) {
+                  Send(res, e.GamePage(true), "text/html");
+                });
+    server->Get(ExactPattern(kGameList),
+                [this, &e](const httplib::Request&, httplib::Response& res) {
+                  Send(res, e.GamePage(false), "text/html");
+                });
+    server->Get(kStaticPagePattern, [this](const httplib::Request& req, httplib::Response& res) {
+      SendStaticPage(req.matches[1], res);
     });
-    server->Get(ExactPattern(kGameList), [this, &e](const httplib::Request&, httplib::Response& res) {
-      Send(res, e.GamePage(false), "text/html");
-    });
-    server->Get(kStaticPagePattern, [this](const httplib::Request& req, httplib::Response& res) { SendStaticPage(req.matches[1], res); });
   }
 
   void SendStaticPage(const std::string& name, httplib::Response& res) const {
@@ -174,20 +193,21 @@ struct ReferenceService::Impl {
       res.status = 200;
       Send(res, failure->second);
     });
-    server->set_exception_handler([this](const httplib::Request& req, httplib::Response& res, std::exception_ptr error) {
-      // A fault of the service itself (the database, the disk): an HTTP error, so that the
-      // client tries its backup host.
-      res.status = kStatusServerError;
-      res.body.clear();
-      if (!log) return;
-      try {
-        std::rethrow_exception(error);
-      } catch (const std::exception& e) {
-        log("error on " + req.path + ": " + e.what());
-      } catch (...) {
-        log("error on " + req.path);
-      }
-    });
+    server->set_exception_handler(
+        [this](const httplib::Request& req, httplib::Response& res, std::exception_ptr error) {
+          // A fault of the service itself (the database, the disk): an HTTP error, so that the
+          // client tries its backup host.
+          res.status = kStatusServerError;
+          res.body.clear();
+          if (!log) return;
+          try {
+            std::rethrow_exception(error);
+          } catch (const std::exception& e) {
+            log("error on " + req.path + ": " + e.what());
+          } catch (...) {
+            log("error on " + req.path);
+          }
+        });
     if (log) {
       server->set_logger([this](const httplib::Request& req, const httplib::Response& res) {
         log(req.remote_addr + " " + req.method + " " + req.path + " " + std::to_string(res.status));
@@ -196,8 +216,8 @@ struct ReferenceService::Impl {
   }
 };
 
-ReferenceService::ReferenceService(const Deployment& deployment, std::filesystem::path database, std::string address,
-                                   int port)
+ReferenceService::ReferenceService(const Deployment& deployment, std::filesystem::path database,
+                                   std::string address, int port)
     : impl_(std::make_unique<Impl>()) {
   impl_->deployment = deployment;
   impl_->database = std::move(database);
@@ -205,15 +225,21 @@ ReferenceService::ReferenceService(const Deployment& deployment, std::filesystem
   impl_->requestedPort = port;
 }
 
-ReferenceService::~ReferenceService() { Stop(); }
+ReferenceService::~ReferenceService() {
+  Stop();
+}
 
 void ReferenceService::SetClock(std::function<std::chrono::system_clock::time_point()> clock) {
   impl_->clock = std::move(clock);
 }
 
-void ReferenceService::SetPagesFolder(std::filesystem::path folder) { impl_->pagesFolder = std::move(folder); }
+void ReferenceService::SetPagesFolder(std::filesystem::path folder) {
+  impl_->pagesFolder = std::move(folder);
+}
 
-void ReferenceService::SetRequestLog(std::function<void(const std::string&)> log) { impl_->log = std::move(log); }
+void ReferenceService::SetRequestLog(std::function<void(const std::string&)> log) {
+  impl_->log = std::move(log);
+}
 
 void ReferenceService::Start() {
   Impl& s = *impl_;
@@ -226,8 +252,11 @@ void ReferenceService::Start() {
   s.AddEndpoints();
 
   int port = s.requestedPort;
-  bool bound = port == 0 ? (port = s.server->bind_to_any_port(s.address)) > 0 : s.server->bind_to_port(s.address, port);
-  if (!bound) throw std::runtime_error("cannot listen on " + s.address + ":" + std::to_string(s.requestedPort));
+  bool bound = port == 0 ? (port = s.server->bind_to_any_port(s.address)) > 0
+                         : s.server->bind_to_port(s.address, port);
+  if (!bound)
+    throw std::runtime_error("cannot listen on " + s.address + ":" +
+                             std::to_string(s.requestedPort));
   s.boundPort = port;
   s.server->WidenBacklog();
 
@@ -237,7 +266,8 @@ void ReferenceService::Start() {
     server->listen_after_bind();
     *finished = true;
   });
-  while (!server->is_running() && !*finished) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (!server->is_running() && !*finished)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   if (!server->is_running()) {
     s.thread.join();
     throw std::runtime_error("the service stopped as it started on " + HostAndPort());
@@ -251,8 +281,12 @@ void ReferenceService::Stop() {
   s.thread.join();
 }
 
-int ReferenceService::port() const { return impl_->boundPort; }
+int ReferenceService::port() const {
+  return impl_->boundPort;
+}
 
-std::string ReferenceService::HostAndPort() const { return impl_->address + ":" + std::to_string(impl_->boundPort); }
+std::string ReferenceService::HostAndPort() const {
+  return impl_->address + ":" + std::to_string(impl_->boundPort);
+}
 
 }  // namespace tarvo::service

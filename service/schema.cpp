@@ -140,8 +140,9 @@ void RequireCurrentSchema(Database& db, const std::filesystem::path& file) {
   Statement version = db.Prepare("PRAGMA user_version");
   int64_t found = version.Step() ? version.Int(0) : 0;
   if (found != kSchemaVersion)
-    throw DatabaseError(file.string() + ": not a database of this service (schema version " + std::to_string(found) +
-                        ", expected " + std::to_string(kSchemaVersion) + ")");
+    throw DatabaseError(file.string() + ": not a database of this service (schema version " +
+                        std::to_string(found) + ", expected " + std::to_string(kSchemaVersion) +
+                        ")");
 }
 
 }  // namespace tarvo::service

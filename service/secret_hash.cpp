@@ -30,8 +30,9 @@ std::string RandomBytes(std::size_t count) {
 std::string Derive(std::string_view secret, std::string_view salt, int iterations) {
   std::string out(kHashBytes, '\0');
   if (PKCS5_PBKDF2_HMAC(secret.data(), static_cast<int>(secret.size()),
-                        reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()),
-                        iterations, EVP_sha256(), static_cast<int>(kHashBytes),
+                        reinterpret_cast<const unsigned char*>(salt.data()),
+                        static_cast<int>(salt.size()), iterations, EVP_sha256(),
+                        static_cast<int>(kHashBytes),
                         reinterpret_cast<unsigned char*>(out.data())) != 1)
     throw std::runtime_error("PBKDF2 failed");
   return out;
@@ -58,7 +59,8 @@ bool VerifySecret(std::string_view secret, std::string_view stored) {
 }
 
 std::string RandomText(std::size_t length, std::string_view alphabet) {
-  if (alphabet.empty() || alphabet.size() > 256) throw std::invalid_argument("RandomText: bad alphabet");
+  if (alphabet.empty() || alphabet.size() > 256)
+    throw std::invalid_argument("RandomText: bad alphabet");
   // Bytes at or above the largest multiple of the alphabet size are drawn again, so every
   // character is equally likely.
   const unsigned limit = 256 - 256 % alphabet.size();

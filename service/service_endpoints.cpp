@@ -21,10 +21,12 @@ constexpr const char* kPrefixedReplyLead = "ok";  // any non-empty text before S
 constexpr std::size_t kMaxUniqueIdLength = 64;
 constexpr std::size_t kMaxAddressFieldLength = 255;
 constexpr std::size_t kPasswordPadLength = 64;
-constexpr const char* kPadAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr const char* kPadAlphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
 std::string PlainAddress(const std::string& address) {
-  if (address.rfind(kMappedIPv4Prefix, 0) == 0) return address.substr(std::string(kMappedIPv4Prefix).size());
+  if (address.rfind(kMappedIPv4Prefix, 0) == 0)
+    return address.substr(std::string(kMappedIPv4Prefix).size());
   return address;
 }
 
@@ -33,7 +35,8 @@ struct Credentials {
   std::string name;
   std::string password;
 };
-std::optional<Credentials> ReadCredentials(const FormFields& form, const char* nameField, const char* passwordField) {
+std::optional<Credentials> ReadCredentials(const FormFields& form, const char* nameField,
+                                           const char* passwordField) {
   std::optional<std::string> name = form.Get(nameField);
   std::optional<std::string> password = form.Get(passwordField);
   if (!name || !password) return std::nullopt;
@@ -67,15 +70,17 @@ std::string ServiceEndpoints::Bootstrap(const RequestAddresses& addresses) {
   if (bypass.empty() && IsDottedIPv4(local)) bypass = local;
   std::string download = settings.Get(setting::kDownloadUrl);
   if (download.empty()) download = "http://" + host + kDownloadPage;
-  return PlainAddress(addresses.remote) + "-" + bypass + "|" + settings.Get(setting::kUpdateVersion) + "-" +
-         settings.Get(setting::kUpdateMode) + "-" + settings.Get(setting::kGameRoutes) + "|" + host + "|(" + download +
-         ")|" + settings.Get(setting::kIpChange);
+  return PlainAddress(addresses.remote) + "-" + bypass + "|" +
+         settings.Get(setting::kUpdateVersion) + "-" + settings.Get(setting::kUpdateMode) + "-" +
+         settings.Get(setting::kGameRoutes) + "|" + host + "|(" + download + ")|" +
+         settings.Get(setting::kIpChange);
 }
 
 std::string ServiceEndpoints::Login(const FormFields& form, int langMode) {
   std::optional<Credentials> credentials = ReadCredentials(form, "UserID", "Upassword");
   if (!credentials) return reply::kError;
-  std::optional<Account> account = db_.accounts().Authenticate(credentials->name, credentials->password);
+  std::optional<Account> account =
+      db_.accounts().Authenticate(credentials->name, credentials->password);
   if (!account) return reply::kError;
   AccountStanding standing = StandingOf(*account, Now());
   if (standing != AccountStanding::Valid) return StandingKeyword(standing);
@@ -87,7 +92,8 @@ std::string ServiceEndpoints::Login(const FormFields& form, int langMode) {
 std::string ServiceEndpoints::ExpiryCheck(const FormFields& form, int langMode) {
   std::optional<Credentials> credentials = ReadCredentials(form, "UserID", "Upassword");
   if (!credentials) return reply::kError;
-  std::optional<Account> account = db_.accounts().Authenticate(credentials->name, credentials->password);
+  std::optional<Account> account =
+      db_.accounts().Authenticate(credentials->name, credentials->password);
   if (!account) return reply::kError;
   int64_t now = Now();
   AccountStanding standing = StandingOf(*account, now);
@@ -121,7 +127,8 @@ std::string ServiceEndpoints::CredentialQuery(const FormFields& form) {
   std::optional<std::string> server = form.Get("serverip");
   std::optional<std::string> checkCode = form.Get("checkcode");
   if (!credentials || !server || !checkCode) return reply::kError;
-  std::optional<Account> account = db_.accounts().Authenticate(credentials->name, credentials->password);
+  std::optional<Account> account =
+      db_.accounts().Authenticate(credentials->name, credentials->password);
   if (!account || !VerifySecret(*checkCode, account->hashes.checkCode)) return reply::kError;
   AccountStanding standing = StandingOf(*account, Now());
   if (standing != AccountStanding::Valid) return StandingKeyword(standing);
@@ -134,14 +141,17 @@ std::string ServiceEndpoints::CredentialQuery(const FormFields& form) {
       return deployment_.tokenT;
     case CredentialMode::Issued:
       return twiceEncoded(line->dialUser) + deployment_.separatorS1 +
-             ScramblePassword(line->dialPassword, deployment_.scramble, RandomText(kPasswordPadLength, kPadAlphabet));
+             ScramblePassword(line->dialPassword, deployment_.scramble,
+                              RandomText(kPasswordPadLength, kPadAlphabet));
     case CredentialMode::Prefixed:
-      return std::string(kPrefixedReplyLead) + deployment_.separatorS2 + twiceEncoded(line->dialPrefix + account->name);
+      return std::string(kPrefixedReplyLead) + deployment_.separatorS2 +
+             twiceEncoded(line->dialPrefix + account->name);
   }
   return reply::kError;
 }
 
-std::string ServiceEndpoints::StatusReport(const FormFields& form, const std::string& remoteAddress) {
+std::string ServiceEndpoints::StatusReport(const FormFields& form,
+                                           const std::string& remoteAddress) {
   std::optional<std::string> user = form.Get("username");
   std::optional<std::string> uniqueId = form.Get("uniqueid");
   std::optional<std::string> server = form.Get("serverip");
@@ -150,8 +160,8 @@ std::string ServiceEndpoints::StatusReport(const FormFields& form, const std::st
   std::optional<int64_t> sent = ParseCounter(form.Get("xmitdata"), UINT32_MAX);
   std::optional<int64_t> received = ParseCounter(form.Get("recvdata"), UINT32_MAX);
   std::optional<int64_t> online = ParseCounter(form.Get("onlinetime"), INT64_MAX);
-  if (!user || !uniqueId || !IsPrintableToken(*uniqueId, kMaxUniqueIdLength) || !server || !peer || !client ||
-      !sent || !received || !online)
+  if (!user || !uniqueId || !IsPrintableToken(*uniqueId, kMaxUniqueIdLength) || !server || !peer ||
+      !client || !sent || !received || !online)
     return reply::kError;
   for (const std::string* address : {&*server, &*peer, &*client})
     if (address->size() > kMaxAddressFieldLength || !IsContactText(*address)) return reply::kError;
@@ -169,7 +179,8 @@ std::string ServiceEndpoints::StatusReport(const FormFields& form, const std::st
   report.sentBytes = *sent;
   report.receivedBytes = *received;
   report.onlineMs = *online;
-  bool allowed = db_.connections().Report(report, Now(), db_.settings().GetNumber(setting::kStaleSeconds));
+  bool allowed =
+      db_.connections().Report(report, Now(), db_.settings().GetNumber(setting::kStaleSeconds));
   return allowed ? reply::kOk : deployment_.tokenE;
 }
 
@@ -179,20 +190,22 @@ std::string ServiceEndpoints::Register(const FormFields& form) {
   std::optional<std::string> password = form.Get("Upassword");
   std::optional<std::string> confirmation = form.Get("Upassword2");
   std::string name = field("UserID");
-  if (!IsAccountName(name) || !password || !confirmation || !IsAcceptablePassword(Trim(*password)) ||
-      Trim(*password) != Trim(*confirmation))
+  if (!IsAccountName(name) || !password || !confirmation ||
+      !IsAcceptablePassword(Trim(*password)) || Trim(*password) != Trim(*confirmation))
     return reply::kError;
 
   NewAccount account;
   account.name = name;
-  account.contact = {field("User_True"), field("User_Mobile"), field("Email_Address"), field("User_QQ"),
-                     field("User_Address")};
+  account.contact = {field("User_True"), field("User_Mobile"), field("Email_Address"),
+                     field("User_QQ"), field("User_Address")};
   account.machine = {field("usersid"), field("usermac"), field("userpcname"), field("userosname")};
   const ContactDetails& c = account.contact;
   const MachineIdentity& m = account.machine;
-  if (c.fullName.empty() && c.mobile.empty() && c.email.empty() && c.qq.empty() && c.address.empty())
+  if (c.fullName.empty() && c.mobile.empty() && c.email.empty() && c.qq.empty() &&
+      c.address.empty())
     return reply::kError;
-  for (const std::string* text : {&c.fullName, &c.mobile, &c.email, &c.qq, &c.address, &m.sid, &m.mac, &m.name, &m.os})
+  for (const std::string* text :
+       {&c.fullName, &c.mobile, &c.email, &c.qq, &c.address, &m.sid, &m.mac, &m.name, &m.os})
     if (!IsContactText(*text)) return reply::kError;
 
   if (db_.accounts().Find(name)) return reply::kNameTaken;  // saves the hashing for a taken name
@@ -209,7 +222,8 @@ std::string ServiceEndpoints::TopUp(const FormFields& form) {
   std::optional<std::string> number = form.Get("mycardid");
   std::optional<std::string> cardPassword = form.Get("mycardpass");
   if (!credentials || !number || !cardPassword) return reply::kError;
-  switch (db_.accounts().TopUp(credentials->name, credentials->password, Trim(*number), Trim(*cardPassword), Now())) {
+  switch (db_.accounts().TopUp(credentials->name, credentials->password, Trim(*number),
+                               Trim(*cardPassword), Now())) {
     case TopUpResult::Ok:
       return reply::kOk;
     case TopUpResult::BadAccount:
@@ -227,9 +241,12 @@ std::string ServiceEndpoints::ChangePassword(const FormFields& form) {
   std::optional<std::string> fresh = form.Get("Upassword1");
   std::optional<std::string> confirmation = form.Get("Upassword2");
   if (!credentials || !fresh || !confirmation) return reply::kError;
-  if (!db_.accounts().Authenticate(credentials->name, credentials->password)) return reply::kBadAccount;
-  if (!IsAcceptablePassword(Trim(*fresh)) || Trim(*fresh) != Trim(*confirmation)) return reply::kError;
-  db_.accounts().SetPassword(credentials->name, HashPassword(credentials->name, *fresh, deployment_));
+  if (!db_.accounts().Authenticate(credentials->name, credentials->password))
+    return reply::kBadAccount;
+  if (!IsAcceptablePassword(Trim(*fresh)) || Trim(*fresh) != Trim(*confirmation))
+    return reply::kError;
+  db_.accounts().SetPassword(credentials->name,
+                             HashPassword(credentials->name, *fresh, deployment_));
   return reply::kOk;
 }
 

@@ -20,7 +20,9 @@ std::optional<int64_t> ParseExpiryDate(std::string_view text) {
   std::tm normalized = day;
   time_t start = timegm(&normalized);
   // timegm rolls "02-30" into March: a date that does not exist comes back changed.
-  if (normalized.tm_mday != day.tm_mday || normalized.tm_mon != day.tm_mon || normalized.tm_year < 70) return std::nullopt;
+  if (normalized.tm_mday != day.tm_mday || normalized.tm_mon != day.tm_mon ||
+      normalized.tm_year < 70)
+    return std::nullopt;
   return static_cast<int64_t>(start) + kSecondsPerDay;
 }
 

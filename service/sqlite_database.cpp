@@ -37,7 +37,8 @@ void Statement::Check(int rc) const {
 }
 
 Statement& Statement::Bind(int index, std::string_view text) {
-  Check(sqlite3_bind_text(statement_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT));
+  Check(sqlite3_bind_text(statement_, index, text.data(), static_cast<int>(text.size()),
+                          SQLITE_TRANSIENT));
   return *this;
 }
 
@@ -58,8 +59,8 @@ bool Statement::Step() {
   std::string message = sqlite3_errmsg(db_);
   int extended = sqlite3_extended_errcode(db_);
   sqlite3_reset(statement_);
-  throw DatabaseError("running \"" + std::string(sqlite3_sql(statement_)) + "\": " + message + " (" +
-                      std::to_string(extended) + ")");
+  throw DatabaseError("running \"" + std::string(sqlite3_sql(statement_)) + "\": " + message +
+                      " (" + std::to_string(extended) + ")");
 }
 
 void Statement::Run() {
@@ -70,12 +71,17 @@ void Statement::Run() {
 std::string Statement::Text(int column) const {
   const unsigned char* text = sqlite3_column_text(statement_, column);
   int bytes = sqlite3_column_bytes(statement_, column);
-  return text ? std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(bytes)) : std::string();
+  return text ? std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(bytes))
+              : std::string();
 }
 
-int64_t Statement::Int(int column) const { return sqlite3_column_int64(statement_, column); }
+int64_t Statement::Int(int column) const {
+  return sqlite3_column_int64(statement_, column);
+}
 
-bool Statement::IsNull(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
+bool Statement::IsNull(int column) const {
+  return sqlite3_column_type(statement_, column) == SQLITE_NULL;
+}
 
 std::unique_ptr<Database> Database::Open(const std::filesystem::path& file, bool create) {
   if (!create && !std::filesystem::exists(file))
@@ -118,21 +124,28 @@ Statement Database::Prepare(const std::string& sql) {
     return Statement(found->second.statement, db_, &found->second.inUse, false);
   }
   sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &statement,
-                         nullptr) != SQLITE_OK)
+  if (sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                         &statement, nullptr) != SQLITE_OK)
     Fail(db_, "preparing \"" + sql + "\"");
-  if (found != cache_.end()) return Statement(statement, db_, nullptr, true);  // the kept one is busy
+  if (found != cache_.end())
+    return Statement(statement, db_, nullptr, true);  // the kept one is busy
   CachedStatement& slot = cache_[sql];
   slot.statement = statement;
   slot.inUse = true;
   return Statement(statement, db_, &slot.inUse, false);
 }
 
-int64_t Database::LastInsertId() const { return sqlite3_last_insert_rowid(db_); }
+int64_t Database::LastInsertId() const {
+  return sqlite3_last_insert_rowid(db_);
+}
 
-int Database::Changes() const { return sqlite3_changes(db_); }
+int Database::Changes() const {
+  return sqlite3_changes(db_);
+}
 
-Transaction::Transaction(Database& db) : db_(db) { db_.Exec("BEGIN IMMEDIATE"); }
+Transaction::Transaction(Database& db) : db_(db) {
+  db_.Exec("BEGIN IMMEDIATE");
+}
 
 Transaction::~Transaction() {
   if (done_) return;

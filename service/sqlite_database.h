@@ -33,10 +33,14 @@ class Statement {
 
   Statement& Bind(int index, std::string_view text);
   Statement& Bind(int index, const char* text) { return Bind(index, std::string_view(text)); }
-  Statement& Bind(int index, const std::string& text) { return Bind(index, std::string_view(text)); }
+  Statement& Bind(int index, const std::string& text) {
+    return Bind(index, std::string_view(text));
+  }
   Statement& Bind(int index, int64_t value);
   Statement& Bind(int index, int value) { return Bind(index, static_cast<int64_t>(value)); }
-  Statement& Bind(int index, bool value) { return Bind(index, static_cast<int64_t>(value ? 1 : 0)); }
+  Statement& Bind(int index, bool value) {
+    return Bind(index, static_cast<int64_t>(value ? 1 : 0));
+  }
   Statement& BindNull(int index);
 
   // Binds every argument in order, from position 1.

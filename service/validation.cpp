@@ -8,9 +8,13 @@ namespace tarvo::service {
 
 namespace {
 
-bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsAsciiDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
-bool IsValidUtf8(std::string_view text) { return SanitizeUtf8(text) == text; }
+bool IsValidUtf8(std::string_view text) {
+  return SanitizeUtf8(text) == text;
+}
 
 bool HasControl(std::string_view text) {
   for (unsigned char c : text)
@@ -47,11 +51,13 @@ bool IsAccountName(std::string_view text) {
 }
 
 bool IsAcceptablePassword(std::string_view text) {
-  return text.size() >= kMinPasswordLength && text.size() <= kMaxPasswordLength && IsValidUtf8(text) &&
-         !HasControl(text);
+  return text.size() >= kMinPasswordLength && text.size() <= kMaxPasswordLength &&
+         IsValidUtf8(text) && !HasControl(text);
 }
 
-bool IsDottedIPv4(std::string_view text) { return ParseIPv4(text).has_value(); }
+bool IsDottedIPv4(std::string_view text) {
+  return ParseIPv4(text).has_value();
+}
 
 bool IsNetmask(std::string_view text) {
   std::optional<uint32_t> mask = ParseIPv4(text);
@@ -66,7 +72,8 @@ bool IsServerAddress(std::string_view text) {
 }
 
 bool IsCatalogueName(std::string_view text, bool key) {
-  if (text.empty() || Utf16Length(text) > 64 || !IsValidUtf8(text) || HasControl(text)) return false;
+  if (text.empty() || Utf16Length(text) > 64 || !IsValidUtf8(text) || HasControl(text))
+    return false;
   if (Trim(text) != text || text.front() == '[' || text.front() == ';') return false;
   return !key || text.find('=') == std::string_view::npos;
 }
@@ -77,7 +84,8 @@ bool IsRouteSetName(std::string_view text) {
 }
 
 bool IsGameLinkText(std::string_view text) {
-  if (text.empty() || Utf16Length(text) > 32 || !IsValidUtf8(text) || HasControl(text)) return false;
+  if (text.empty() || Utf16Length(text) > 32 || !IsValidUtf8(text) || HasControl(text))
+    return false;
   return text.find_first_of(" #=\",'&<>%") == std::string_view::npos &&
          text.find("\u3000") == std::string_view::npos;  // the ideographic blank
 }

@@ -14,7 +14,8 @@ namespace tarvo::service {
 // The fragment a game page link navigates to.
 std::string GameChoiceFragment(const RouteSet& set, const GameZone& zone);
 // All route sets, or only the hot ones; `charset` names the page's encoding.
-std::string RenderGamePage(const std::vector<RouteSet>& sets, bool hotOnly, std::string_view charset);
+std::string RenderGamePage(const std::vector<RouteSet>& sets, bool hotOnly,
+                           std::string_view charset);
 
 // File names of the static pages ("top.htm", ...).
 const std::vector<std::string>& StaticPageNames();

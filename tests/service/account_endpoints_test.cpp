@@ -18,27 +18,44 @@ using std::chrono::hours;
 
 class AccountEndpointsTest : public ServiceTest {
  protected:
-  std::string Login(const std::string& user, const std::string& password, int lang = kLangSimplified) {
-    return Post(ServiceClient::LanguageVariant(kLogin, lang), {{"UserID", user}, {"Upassword", password}});
+  std::string Login(const std::string& user, const std::string& password,
+                    int lang = kLangSimplified) {
+    return Post(ServiceClient::LanguageVariant(kLogin, lang),
+                {{"UserID", user}, {"Upassword", password}});
   }
-  std::string ExpiryCheck(const std::string& user, const std::string& password, int lang = kLangSimplified) {
-    return Post(ServiceClient::LanguageVariant(kExpiryCheck, lang), {{"UserID", user}, {"Upassword", password}});
+  std::string ExpiryCheck(const std::string& user, const std::string& password,
+                          int lang = kLangSimplified) {
+    return Post(ServiceClient::LanguageVariant(kExpiryCheck, lang),
+                {{"UserID", user}, {"Upassword", password}});
   }
-  std::string RegisterUser(const std::string& name, const std::string& password, const std::string& qq = "12345",
-                           const std::string& fullName = "王五") {
-    return Post(kRegister, {{"UserID", name},      {"Upassword", password}, {"Upassword2", password},
-                            {"User_True", fullName}, {"User_Mobile", ""},   {"Email_Address", ""},
-                            {"User_QQ", qq},        {"User_Address", ""},    {"usersid", "S-1-22-1-1000"},
-                            {"usermac", "52-54-00-12-34-56"}, {"userpcname", "desk"}, {"userosname", "Debian (64)"}});
+  std::string RegisterUser(const std::string& name, const std::string& password,
+                           const std::string& qq = "12345", const std::string& fullName = "王五") {
+    return Post(kRegister, {{"UserID", name},
+                            {"Upassword", password},
+                            {"Upassword2", password},
+                            {"User_True", fullName},
+                            {"User_Mobile", ""},
+                            {"Email_Address", ""},
+                            {"User_QQ", qq},
+                            {"User_Address", ""},
+                            {"usersid", "S-1-22-1-1000"},
+                            {"usermac", "52-54-00-12-34-56"},
+                            {"userpcname", "desk"},
+                            {"userosname", "Debian (64)"}});
   }
   std::string TopUp(const std::string& user, const std::string& password, const std::string& card,
                     const std::string& cardPassword) {
-    return Post(kTopUp, {{"UserID", user}, {"Upassword", password}, {"mycardid", card}, {"mycardpass", cardPassword}});
+    return Post(kTopUp, {{"UserID", user},
+                         {"Upassword", password},
+                         {"mycardid", card},
+                         {"mycardpass", cardPassword}});
   }
-  std::string ChangePassword(const std::string& user, const std::string& old, const std::string& fresh,
-                             const std::string& confirmation) {
-    return Post(kPassword,
-                {{"UserID", user}, {"Upassword", old}, {"Upassword1", fresh}, {"Upassword2", confirmation}});
+  std::string ChangePassword(const std::string& user, const std::string& old,
+                             const std::string& fresh, const std::string& confirmation) {
+    return Post(kPassword, {{"UserID", user},
+                            {"Upassword", old},
+                            {"Upassword1", fresh},
+                            {"Upassword2", confirmation}});
   }
   void AddAccount(const std::string& name, int64_t expiresAt, bool freeTest) {
     NewAccount account;
@@ -60,15 +77,17 @@ TEST_F(AccountEndpointsTest, LoginAnswersTheAccountLineInTheEndpointsLanguageOrA
       {kDemoUser, kDemoPassword, kLangSimplified, "到期时间：" + until},
       {kDemoUser, kDemoPassword, kLangEnglish, "Expiry date:" + until},
       {kDemoUser, kDemoPassword, kLangTraditional, ToTraditional("到期时间：") + until},
-      {"  demo ", " demo2026\t", kLangSimplified, "到期时间：" + until},  // trimmed like the client trims
-      {"Demo", kDemoPassword, kLangSimplified, "error"},                 // names match exactly
+      {"  demo ", " demo2026\t", kLangSimplified,
+       "到期时间：" + until},                             // trimmed like the client trims
+      {"Demo", kDemoPassword, kLangSimplified, "error"},  // names match exactly
       {kDemoUser, "demo2027", kLangEnglish, "error"},
       {kDemoUser, "", kLangSimplified, "error"},
       {"nobody", kDemoPassword, kLangTraditional, "error"},
       {"", "", kLangSimplified, "error"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(Login(c.user, c.password, c.lang), c.reply) << "[" << c.user << "] [" << c.password << "] " << c.lang;
+    EXPECT_EQ(Login(c.user, c.password, c.lang), c.reply)
+        << "[" << c.user << "] [" << c.password << "] " << c.lang;
 }
 
 TEST_F(AccountEndpointsTest, ExpiredAccountsAreToldApartFromUsedUpFreeTests) {
@@ -81,7 +100,8 @@ TEST_F(AccountEndpointsTest, ExpiredAccountsAreToldApartFromUsedUpFreeTests) {
     EXPECT_EQ(Login("trial", "secret99", lang), "useup");
     EXPECT_EQ(ExpiryCheck("trial", "secret99", lang), "useup");
   }
-  EXPECT_EQ(Login("newtrial", "secret99"), "免费测试至：" + FormatTime(Data().accounts().Find("newtrial")->expiresAt));
+  EXPECT_EQ(Login("newtrial", "secret99"),
+            "免费测试至：" + FormatTime(Data().accounts().Find("newtrial")->expiresAt));
   AdvanceClock(hours(2));
   EXPECT_EQ(Login("newtrial", "secret99"), "useup");
   EXPECT_EQ(ExpiryCheck("demo", "wrong99"), "error");
@@ -94,7 +114,8 @@ TEST_F(AccountEndpointsTest, ExpiryCheckSendsTheRemainingDaysTheClientLooksFor) 
     std::string reply;
   } cases[] = {
       {3 * kSecondsPerDay, kLangSimplified, "剩余天数:3"},
-      {3 * kSecondsPerDay - kSecondsPerHour, kLangEnglish, "remaind day:3"},  // a part of a day counts
+      {3 * kSecondsPerDay - kSecondsPerHour, kLangEnglish,
+       "remaind day:3"},  // a part of a day counts
       {3 * kSecondsPerDay + kSecondsPerHour, kLangTraditional, ToTraditional("剩余天数") + ":4"},
       {60, kLangSimplified, "剩余天数:1"},
   };
@@ -104,7 +125,8 @@ TEST_F(AccountEndpointsTest, ExpiryCheckSendsTheRemainingDaysTheClientLooksFor) 
     EXPECT_EQ(reply, c.reply);
     // What the client does with it: label before ":" in the interface language, then the count.
     auto pieces = Split5(reply, ":");
-    EXPECT_TRUE(ContainsIgnoreCase(pieces[0], PickText(c.lang, "remaind day", "剩余天数"))) << reply;
+    EXPECT_TRUE(ContainsIgnoreCase(pieces[0], PickText(c.lang, "remaind day", "剩余天数")))
+        << reply;
     EXPECT_TRUE(ParseInt32(pieces[1]).has_value()) << reply;
   }
 }
@@ -114,7 +136,8 @@ TEST_F(AccountEndpointsTest, RegistrationCreatesAFreeTestAccountThatCanLogIn) {
   std::optional<Account> registered = Data().accounts().Find("newuser1");
   ASSERT_TRUE(registered);
   EXPECT_TRUE(registered->freeTest);
-  EXPECT_NEAR(registered->expiresAt, Now() + 24 * kSecondsPerHour, 60);  // the free test time setting
+  EXPECT_NEAR(registered->expiresAt, Now() + 24 * kSecondsPerHour,
+              60);  // the free test time setting
   EXPECT_EQ(Login("newuser1", "abcdef"), "免费测试至：" + FormatTime(registered->expiresAt));
   EXPECT_EQ(RegisterUser("newuser1", "otherpw"), "2");
   EXPECT_EQ(RegisterUser("NEWUSER1", "otherpw"), "2");  // names differing only by case are one name
@@ -132,7 +155,9 @@ TEST_F(AccountEndpointsTest, RegistrationRefusesWhatTheDialogWouldRefuse) {
   EXPECT_EQ(RegisterUser("blankpw", "      "), "error");
   EXPECT_EQ(RegisterUser("nocontact", "abcdef", "", "  "), "error");
   EXPECT_EQ(RegisterUser(std::string(33, 'a'), "abcdef"), "error");
-  EXPECT_EQ(Post(kRegister, {{"UserID", "mismatch"}, {"Upassword", "abcdef"}, {"Upassword2", "abcdeg"},
+  EXPECT_EQ(Post(kRegister, {{"UserID", "mismatch"},
+                             {"Upassword", "abcdef"},
+                             {"Upassword2", "abcdeg"},
                              {"User_QQ", "1"}}),
             "error");
   EXPECT_EQ(Post(kRegister, {{"UserID", "missing"}, {"User_QQ", "1"}}), "error");
@@ -186,8 +211,10 @@ TEST_F(AccountEndpointsTest, PasswordChangeReplacesThePasswordAndTheKeysDerivedF
   EXPECT_EQ(Login(kDemoUser, "newpass1").rfind("到期时间：", 0), 0u);
   EXPECT_EQ(Get(std::string(kLineList) + ListQuery(kDemoUser, kDemoPassword)), "");
   EXPECT_NE(Get(std::string(kLineList) + ListQuery(kDemoUser, "newpass1")), "");
-  EXPECT_EQ(Post(kCredentialQuery, {{"serverip", "198.51.100.11"}, {"username", kDemoUser},
-                                    {"Upassword", "newpass1"}, {"checkcode", CheckCode(kDemoUser, "newpass1")}}),
+  EXPECT_EQ(Post(kCredentialQuery, {{"serverip", "198.51.100.11"},
+                                    {"username", kDemoUser},
+                                    {"Upassword", "newpass1"},
+                                    {"checkcode", CheckCode(kDemoUser, "newpass1")}}),
             deployment_.tokenT);
 }
 

@@ -41,19 +41,26 @@ class AdminCommandsTest : public ::testing::Test {
 };
 
 TEST_F(AdminCommandsTest, BuildsAServiceThatTheClientCanUse) {
-  auto ok = [](const CommandRun& run) { return ::testing::AssertionResult(run.code == kExitOk) << run.err; };
+  auto ok = [](const CommandRun& run) {
+    return ::testing::AssertionResult(run.code == kExitOk) << run.err;
+  };
   ASSERT_TRUE(ok(Admin({"init-db", "--db", "DB"})));
-  ASSERT_TRUE(ok(Admin({"add-user", "--deploy", "DEPLOY", "--db", "DB", "alice", "--days", "10", "--limit", "3"},
-                       "alice-pw1\n")));
+  ASSERT_TRUE(ok(Admin(
+      {"add-user", "--deploy", "DEPLOY", "--db", "DB", "alice", "--days", "10", "--limit", "3"},
+      "alice-pw1\n")));
   ASSERT_TRUE(ok(Admin({"add-area", "--db", "DB", "华南", "--en", "South"})));
-  ASSERT_TRUE(ok(Admin({"add-line", "--db", "DB", "华南", "广州01", "192.0.2.10", "--en", "Guangzhou 01", "--l2tp",
-                        "--mark", "2", "--credentials", "issued", "--dial-user", "gz01"},
-                       "Dial#Pass1\n")));
-  ASSERT_TRUE(ok(Admin({"add-line", "--db", "DB", "华南", "深圳-VIP", "sz.example.net", "--mark", "", "--rate",
-                        "10%", "--credentials", "prefixed", "--dial-prefix", "grp\\"})));
-  ASSERT_TRUE(ok(Admin({"add-route-set", "--db", "DB", "cs2", "--title", "反恐精英", "--title-en", "Counter-Strike 2",
-                        "--hot"})));
-  tarvo::testing::WriteFile(dir_ / "cs2.txt", "# game servers\n203.0.113.0|255.255.255.0\n\n 198.51.100.0 | 255.255.254.0 \n");
+  ASSERT_TRUE(
+      ok(Admin({"add-line", "--db", "DB", "华南", "广州01", "192.0.2.10", "--en", "Guangzhou 01",
+                "--l2tp", "--mark", "2", "--credentials", "issued", "--dial-user", "gz01"},
+               "Dial#Pass1\n")));
+  ASSERT_TRUE(
+      ok(Admin({"add-line", "--db", "DB", "华南", "深圳-VIP", "sz.example.net", "--mark", "",
+                "--rate", "10%", "--credentials", "prefixed", "--dial-prefix", "grp\\"})));
+  ASSERT_TRUE(ok(Admin({"add-route-set", "--db", "DB", "cs2", "--title", "反恐精英", "--title-en",
+                        "Counter-Strike 2", "--hot"})));
+  tarvo::testing::WriteFile(
+      dir_ / "cs2.txt",
+      "# game servers\n203.0.113.0|255.255.255.0\n\n 198.51.100.0 | 255.255.254.0 \n");
   CommandRun imported = Admin({"import-routes", "--db", "DB", "cs2", (dir_ / "cs2.txt").string()});
   ASSERT_TRUE(ok(imported));
   EXPECT_NE(imported.out.find("2 routes"), std::string::npos);
@@ -63,33 +70,47 @@ TEST_F(AdminCommandsTest, BuildsAServiceThatTheClientCanUse) {
   CommandRun card = Admin({"add-card", "--db", "DB", "--days", "30"});
   ASSERT_TRUE(ok(card));
   std::smatch match;
-  ASSERT_TRUE(std::regex_search(card.out, match, std::regex("card (\\S+) password (\\S+)"))) << card.out;
+  ASSERT_TRUE(std::regex_search(card.out, match, std::regex("card (\\S+) password (\\S+)")))
+      << card.out;
   std::string cardNumber = match[1], cardPassword = match[2];
   EXPECT_GE(cardNumber.size(), 18u);
   EXPECT_GE(cardPassword.size(), 12u);
 
   ServiceUnderTest client(db_);
-  EXPECT_EQ(client.Post(kLogin, {{"UserID", "alice"}, {"Upassword", "alice-pw1"}}).rfind("到期时间：", 0), 0u);
+  EXPECT_EQ(
+      client.Post(kLogin, {{"UserID", "alice"}, {"Upassword", "alice-pw1"}}).rfind("到期时间：", 0),
+      0u);
   EXPECT_EQ(Split5(Split5(client.Get(kBootstrap), "|")[1], "-")[0], "20.0");
-  IniDocument lines = IniDocument::Parse(client.Get(std::string(kLineList) + client.ListQuery("alice", "alice-pw1")));
+  IniDocument lines = IniDocument::Parse(
+      client.Get(std::string(kLineList) + client.ListQuery("alice", "alice-pw1")));
   ASSERT_EQ(lines.SectionNames(), std::vector<std::string>{"华南"});
   EXPECT_EQ(Split5(lines.ReadString("华南", "广州01"), ",")[3], "2");
   EXPECT_EQ(Split5(lines.ReadString("华南", "深圳-VIP"), ",")[1], "10%");
-  IniDocument routes = IniDocument::Parse(client.Get(std::string(kRouteList) + client.ListQuery("alice", "alice-pw1")));
+  IniDocument routes = IniDocument::Parse(
+      client.Get(std::string(kRouteList) + client.ListQuery("alice", "alice-pw1")));
   EXPECT_EQ(routes.ReadString("cs2", "2"), "198.51.100.0|255.255.254.0");
-  std::string issued = client.Post(kCredentialQuery, {{"serverip", "192.0.2.10"}, {"username", "alice"},
-                                                      {"Upassword", "alice-pw1"},
-                                                      {"checkcode", client.CheckCode("alice", "alice-pw1")}});
-  EXPECT_EQ(UnscramblePassword(Split5(issued, ExampleDeployment().separatorS1)[1], ExampleDeployment().scramble),
+  std::string issued =
+      client.Post(kCredentialQuery, {{"serverip", "192.0.2.10"},
+                                     {"username", "alice"},
+                                     {"Upassword", "alice-pw1"},
+                                     {"checkcode", client.CheckCode("alice", "alice-pw1")}});
+  EXPECT_EQ(UnscramblePassword(Split5(issued, ExampleDeployment().separatorS1)[1],
+                               ExampleDeployment().scramble),
             "Dial#Pass1");
-  EXPECT_NE(client.Get(kHotGames).find("#WebGameJqId=cs2#game=反恐精英#area=电信#zone=上海"), std::string::npos);
-  EXPECT_EQ(client.Post(kTopUp, {{"UserID", "alice"}, {"Upassword", "alice-pw1"}, {"mycardid", cardNumber},
+  EXPECT_NE(client.Get(kHotGames).find("#WebGameJqId=cs2#game=反恐精英#area=电信#zone=上海"),
+            std::string::npos);
+  EXPECT_EQ(client.Post(kTopUp, {{"UserID", "alice"},
+                                 {"Upassword", "alice-pw1"},
+                                 {"mycardid", cardNumber},
                                  {"mycardpass", cardPassword}}),
             "ok");
 
-  ASSERT_TRUE(ok(Admin({"set-password", "--deploy", "DEPLOY", "--db", "DB", "alice"}, "alice-pw2\r\n")));
+  ASSERT_TRUE(
+      ok(Admin({"set-password", "--deploy", "DEPLOY", "--db", "DB", "alice"}, "alice-pw2\r\n")));
   EXPECT_EQ(client.Post(kLogin, {{"UserID", "alice"}, {"Upassword", "alice-pw1"}}), "error");
-  EXPECT_EQ(client.Post(kLogin, {{"UserID", "alice"}, {"Upassword", "alice-pw2"}}).rfind("到期时间：", 0), 0u);
+  EXPECT_EQ(
+      client.Post(kLogin, {{"UserID", "alice"}, {"Upassword", "alice-pw2"}}).rfind("到期时间：", 0),
+      0u);
   ASSERT_TRUE(ok(Admin({"set-expiry", "--db", "DB", "alice", "2020-01-01"})));
   EXPECT_EQ(client.Post(kLogin, {{"UserID", "alice"}, {"Upassword", "alice-pw2"}}), "expire");
 }
@@ -108,11 +129,16 @@ TEST_F(AdminCommandsTest, WrongCommandLinesExitTwoAndSayWhy) {
       {{"set-limit", "--db", "DB", "demo"}, "expected 2 argument(s)"},
       {{"set-limit", "--db", "DB", "demo", "0"}, "from 1 to 1000"},
       {{"set-expiry", "--db", "DB", "demo", "31.12.2026"}, "not a date"},
-      {{"add-user", "--deploy", "DEPLOY", "--db", "DB", "bob", "--days", "x"}, "--days must be a whole number"},
-      {{"add-user", "--deploy", "DEPLOY", "--db", "DB", "bob", "--days", "1", "--expires", "2030-01-01"}, "not both"},
+      {{"add-user", "--deploy", "DEPLOY", "--db", "DB", "bob", "--days", "x"},
+       "--days must be a whole number"},
+      {{"add-user", "--deploy", "DEPLOY", "--db", "DB", "bob", "--days", "1", "--expires",
+        "2030-01-01"},
+       "not both"},
       {{"add-user", "--db", "DB", "bob"}, "--deploy is required"},
-      {{"add-user", "--deploy", "DEPLOY", "--db", "DB", "bob"}, "expected the Password on standard input"},
-      {{"add-line", "--db", "DB", "a", "b", "192.0.2.1", "--credentials", "borrowed"}, "own, issued or prefixed"},
+      {{"add-user", "--deploy", "DEPLOY", "--db", "DB", "bob"},
+       "expected the Password on standard input"},
+      {{"add-line", "--db", "DB", "a", "b", "192.0.2.1", "--credentials", "borrowed"},
+       "own, issued or prefixed"},
       {{"add-card", "--db", "DB"}, "--days is required"},
   };
   for (const Case& c : cases) {
@@ -131,7 +157,8 @@ TEST_F(AdminCommandsTest, RefusedChangesExitOneAndChangeNothing) {
   ASSERT_EQ(Admin({"add-area", "--db", "DB", "华东"}).code, kExitOk);
   ASSERT_EQ(Admin({"add-line", "--db", "DB", "华东", "上海01", "192.0.2.1"}).code, kExitOk);
   ASSERT_EQ(Admin({"add-route-set", "--db", "DB", "dota", "--title", "刀塔"}).code, kExitOk);
-  tarvo::testing::WriteFile(dir_ / "bad.txt", "203.0.113.0|255.255.255.0\n# note\n203.0.113.0|255.0.255.0\n");
+  tarvo::testing::WriteFile(dir_ / "bad.txt",
+                            "203.0.113.0|255.255.255.0\n# note\n203.0.113.0|255.0.255.0\n");
   struct Case {
     std::vector<std::string> args;
     std::string input;
@@ -139,22 +166,32 @@ TEST_F(AdminCommandsTest, RefusedChangesExitOneAndChangeNothing) {
   } cases[] = {
       {{"init-db", "--db", "DB"}, "", "exists already"},
       {{"add-user", "--deploy", "DEPLOY", "--db", "DB", "carol"}, "short\n", "a password is 6-64"},
-      {{"add-user", "--deploy", "DEPLOY", "--db", "DB", "bad_name"}, "goodpass\n", "letters and digits"},
+      {{"add-user", "--deploy", "DEPLOY", "--db", "DB", "bad_name"},
+       "goodpass\n",
+       "letters and digits"},
       {{"set-expiry", "--db", "DB", "nobody", "2030-01-01"}, "", "no account named nobody"},
       {{"add-area", "--db", "DB", "华东"}, "", "exists already"},
       {{"add-area", "--db", "DB", "[x"}, "", "area name"},
       {{"add-line", "--db", "DB", "华北", "北京01", "192.0.2.2"}, "", "no area named 华北"},
-      {{"add-line", "--db", "DB", "华东", "上海02", "192.0.2.1"}, "", "server address 192.0.2.1 exists"},
+      {{"add-line", "--db", "DB", "华东", "上海02", "192.0.2.1"},
+       "",
+       "server address 192.0.2.1 exists"},
       {{"add-line", "--db", "DB", "华东", "上海01", "192.0.2.3"}, "", "has a line named 上海01"},
       {{"add-line", "--db", "DB", "华东", "a=b", "192.0.2.4"}, "", "line name"},
-      {{"add-line", "--db", "DB", "华东", "上海03", "192.0.2.5;reboot"}, "", "neither a dotted IPv4"},
+      {{"add-line", "--db", "DB", "华东", "上海03", "192.0.2.5;reboot"},
+       "",
+       "neither a dotted IPv4"},
       {{"add-line", "--db", "DB", "华东", "上海04", "192.0.2.6", "--mark", "x"}, "", "mark"},
       {{"add-route-set", "--db", "DB", "dota", "--title", "刀塔"}, "", "exists already"},
       {{"add-route-set", "--db", "DB", "my game", "--title", "x"}, "", "route set name"},
       {{"add-route-set", "--db", "DB", "wow", "--title", "魔兽 世界"}, "", "game title"},
-      {{"import-routes", "--db", "DB", "dota", (dir_ / "bad.txt").string()}, "", "bad.txt:3: expected destination|mask"},
+      {{"import-routes", "--db", "DB", "dota", (dir_ / "bad.txt").string()},
+       "",
+       "bad.txt:3: expected destination|mask"},
       {{"import-routes", "--db", "DB", "nothere", (dir_ / "bad.txt").string()}, "", "bad.txt:3"},
-      {{"add-game-zone", "--db", "DB", "nothere", "电信", "一区"}, "", "no route set named nothere"},
+      {{"add-game-zone", "--db", "DB", "nothere", "电信", "一区"},
+       "",
+       "no route set named nothere"},
       {{"add-game-zone", "--db", "DB", "dota", "电信", "一#区"}, "", "line area or zone"},
       {{"set", "--db", "DB", "registration", "maybe"}, "", "not acceptable"},
       {{"set", "--db", "DB", "colour", "red"}, "", "unknown setting colour"},

@@ -73,7 +73,8 @@ TEST_F(CatalogueEndpointsTest, DemoCatalogueOffersEveryKindOfLine) {
   EXPECT_EQ(lines, 20);
   EXPECT_EQ(hostNames, 1);
   EXPECT_EQ(marks, (std::set<std::string>{"", "1", "2", "3", "4", "5", "6", "7"}));
-  EXPECT_EQ(modes, (std::set<CredentialMode>{CredentialMode::Own, CredentialMode::Issued, CredentialMode::Prefixed}));
+  EXPECT_EQ(modes, (std::set<CredentialMode>{CredentialMode::Own, CredentialMode::Issued,
+                                             CredentialMode::Prefixed}));
 }
 
 TEST_F(CatalogueEndpointsTest, ListsNeedTheKeyOfTheNamedAccount) {
@@ -105,7 +106,8 @@ TEST_F(CatalogueEndpointsTest, RouteListStartsWithTheAllGamesSetOfTheLanguage) {
   std::vector<RouteSet> sets = Data().catalogue().RouteSets(true);
   ASSERT_EQ(sets.size(), 3u);
   for (int lang : kLanguages) {
-    IniDocument ini = IniDocument::Parse(List(kRouteList, lang, ListQuery(kDemoUser, kDemoPassword)));
+    IniDocument ini =
+        IniDocument::Parse(List(kRouteList, lang, ListQuery(kDemoUser, kDemoPassword)));
     ASSERT_EQ(ini.Sections().size(), sets.size() + 1);
     EXPECT_EQ(ini.Sections()[0].name, PickText(lang, "global", "全部游戏"));
     EXPECT_TRUE(ini.Sections()[0].entries.empty());
@@ -132,7 +134,8 @@ std::vector<std::string> ChoiceAddresses(const std::string& pageUrl, const std::
 }
 
 TEST_F(CatalogueEndpointsTest, GamePageLinksReportARouteSetOfTheRouteListAndThreeMorePieces) {
-  IniDocument routes = IniDocument::Parse(List(kRouteList, kLangSimplified, ListQuery(kDemoUser, kDemoPassword)));
+  IniDocument routes =
+      IniDocument::Parse(List(kRouteList, kLangSimplified, ListQuery(kDemoUser, kDemoPassword)));
   struct Case {
     const char* page;
     std::set<std::string> sets;
@@ -164,21 +167,22 @@ TEST_F(CatalogueEndpointsTest, GamePageLinksReportARouteSetOfTheRouteListAndThre
     }
     EXPECT_EQ(seen, c.sets);
   }
-  EXPECT_NE(Get(kHotGames).find("#WebGameJqId=lol#game=英雄联盟#area=电信#zone=艾欧尼亚"), std::string::npos);
+  EXPECT_NE(Get(kHotGames).find("#WebGameJqId=lol#game=英雄联盟#area=电信#zone=艾欧尼亚"),
+            std::string::npos);
 }
 
 TEST_F(CatalogueEndpointsTest, StaticPagesAreServedInTheCodePageAndOnlyByTheirNames) {
   httplib::Client raw("127.0.0.1", service_->port());
-  for (const char* page : {kBannerPage, kMainBannerPage, kNewsPage, kAppPage, kTutorialPage, kFaqPage, kNoticePage,
-                           kNoticeBoardPage}) {
+  for (const char* page : {kBannerPage, kMainBannerPage, kNewsPage, kAppPage, kTutorialPage,
+                           kFaqPage, kNoticePage, kNoticeBoardPage}) {
     auto res = raw.Get(page);
     ASSERT_TRUE(res) << page;
     EXPECT_EQ(res->status, 200) << page;
     EXPECT_EQ(res->get_header_value("Content-Type"), "text/html; charset=GBK");
     EXPECT_NE(DecodeCodePage(res->body, "GBK").find("<html>"), std::string::npos);
   }
-  for (const char* path : {"/tarvoclient199/secret.htm", "/tarvoclient199/../service.db", "/tarvoclient199/%2e%2e/x.htm",
-                           "/tarvoclient199/top.htm/x"}) {
+  for (const char* path : {"/tarvoclient199/secret.htm", "/tarvoclient199/../service.db",
+                           "/tarvoclient199/%2e%2e/x.htm", "/tarvoclient199/top.htm/x"}) {
     auto res = raw.Get(path);
     ASSERT_TRUE(res) << path;
     EXPECT_EQ(res->status, 404) << path;

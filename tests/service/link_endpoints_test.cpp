@@ -25,13 +25,14 @@ struct DialCredentials {
   bool operator==(const DialCredentials&) const = default;
 };
 
-DialCredentials InterpretCredentialReply(const std::string& reply, const Deployment& d, const std::string& user,
-                                         const std::string& password) {
+DialCredentials InterpretCredentialReply(const std::string& reply, const Deployment& d,
+                                         const std::string& user, const std::string& password) {
   if (reply.empty()) return {};
   if (reply == d.tokenT) return {user, password, true};
   auto bySeparator1 = Split5(reply, d.separatorS1);
   if (!bySeparator1[1].empty())
-    return {Base64Decode(Base64Decode(bySeparator1[0])), UnscramblePassword(bySeparator1[1], d.scramble), false};
+    return {Base64Decode(Base64Decode(bySeparator1[0])),
+            UnscramblePassword(bySeparator1[1], d.scramble), false};
   auto bySeparator2 = Split5(reply, d.separatorS2);
   return {Base64Decode(Base64Decode(bySeparator2[1])), password, true};
 }
@@ -39,20 +40,24 @@ DialCredentials InterpretCredentialReply(const std::string& reply, const Deploym
 class LinkEndpointsTest : public ServiceTest {
  protected:
   std::string Query(const std::string& server, const std::string& user = kDemoUser,
-                    const std::string& password = kDemoPassword, std::optional<std::string> checkCode = std::nullopt) {
+                    const std::string& password = kDemoPassword,
+                    std::optional<std::string> checkCode = std::nullopt) {
     return Post(kCredentialQuery, {{"serverip", server},
                                    {"username", user},
                                    {"Upassword", password},
                                    {"checkcode", checkCode.value_or(CheckCode(user, password))}});
   }
 
-  static std::vector<FormField> Report(const std::string& uniqueId, const std::string& server = "198.51.100.14",
+  static std::vector<FormField> Report(const std::string& uniqueId,
+                                       const std::string& server = "198.51.100.14",
                                        const std::string& user = kDemoUser) {
-    return {{"serverip", server},  {"userpeerip", "192.0.2.50"}, {"clientip", "10.8.0.6"},
-            {"uniqueid", uniqueId}, {"username", user},          {"xmitdata", "4294967295"},
+    return {{"serverip", server},   {"userpeerip", "192.0.2.50"}, {"clientip", "10.8.0.6"},
+            {"uniqueid", uniqueId}, {"username", user},           {"xmitdata", "4294967295"},
             {"recvdata", "123"},    {"onlinetime", "3600000"}};
   }
-  std::string SendReport(const std::vector<FormField>& fields) { return Post(kStatusReport, fields); }
+  std::string SendReport(const std::vector<FormField>& fields) {
+    return Post(kStatusReport, fields);
+  }
 };
 
 TEST_F(LinkEndpointsTest, EachLineAnswersTheCredentialsItsOperatorChose) {
@@ -61,9 +66,15 @@ TEST_F(LinkEndpointsTest, EachLineAnswersTheCredentialsItsOperatorChose) {
     for (const Line& line : area.lines) {
       DialCredentials expected;
       switch (line.credentials) {
-        case CredentialMode::Own: expected = {kDemoUser, kDemoPassword, true}; break;
-        case CredentialMode::Issued: expected = {line.dialUser, line.dialPassword, false}; break;
-        case CredentialMode::Prefixed: expected = {"vip\\demo", kDemoPassword, true}; break;
+        case CredentialMode::Own:
+          expected = {kDemoUser, kDemoPassword, true};
+          break;
+        case CredentialMode::Issued:
+          expected = {line.dialUser, line.dialPassword, false};
+          break;
+        case CredentialMode::Prefixed:
+          expected = {"vip\\demo", kDemoPassword, true};
+          break;
       }
       std::string reply = Query(line.address);
       EXPECT_EQ(InterpretCredentialReply(reply, deployment_, kDemoUser, kDemoPassword), expected)
@@ -75,7 +86,8 @@ TEST_F(LinkEndpointsTest, EachLineAnswersTheCredentialsItsOperatorChose) {
   // The scrambled password is padded afresh each time; it always comes back the same.
   std::string first = Query("198.51.100.14"), second = Query("198.51.100.14");
   EXPECT_NE(first, second);
-  EXPECT_EQ(InterpretCredentialReply(first, deployment_, "", ""), InterpretCredentialReply(second, deployment_, "", ""));
+  EXPECT_EQ(InterpretCredentialReply(first, deployment_, "", ""),
+            InterpretCredentialReply(second, deployment_, "", ""));
 }
 
 TEST_F(LinkEndpointsTest, ACredentialQueryWithoutTheRightAccountGivesTheClientNoName) {
@@ -88,17 +100,22 @@ TEST_F(LinkEndpointsTest, ACredentialQueryWithoutTheRightAccountGivesTheClientNo
     const char* what;
     std::string reply;
   } cases[] = {
-      {"check code of another account", Query("198.51.100.14", kDemoUser, kDemoPassword, CheckCode("other", "otherpw"))},
-      {"check code of another password", Query("198.51.100.14", kDemoUser, kDemoPassword, CheckCode(kDemoUser, "x"))},
-      {"wrong password", Query("198.51.100.14", kDemoUser, "demo2027", CheckCode(kDemoUser, kDemoPassword))},
+      {"check code of another account",
+       Query("198.51.100.14", kDemoUser, kDemoPassword, CheckCode("other", "otherpw"))},
+      {"check code of another password",
+       Query("198.51.100.14", kDemoUser, kDemoPassword, CheckCode(kDemoUser, "x"))},
+      {"wrong password",
+       Query("198.51.100.14", kDemoUser, "demo2027", CheckCode(kDemoUser, kDemoPassword))},
       {"unknown server", Query("192.0.2.99")},
       {"unknown user", Query("198.51.100.14", "nobody", "whatever")},
-      {"no check code", Post(kCredentialQuery, {{"serverip", "198.51.100.14"}, {"username", kDemoUser},
+      {"no check code", Post(kCredentialQuery, {{"serverip", "198.51.100.14"},
+                                                {"username", kDemoUser},
                                                 {"Upassword", kDemoPassword}})},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.reply, "error") << c.what;
-    EXPECT_EQ(InterpretCredentialReply(c.reply, deployment_, kDemoUser, kDemoPassword).user, "") << c.what;
+    EXPECT_EQ(InterpretCredentialReply(c.reply, deployment_, kDemoUser, kDemoPassword).user, "")
+        << c.what;
   }
   ASSERT_TRUE(Data().accounts().SetExpiry(kDemoUser, Now() - 1));
   EXPECT_EQ(Query("198.51.100.14"), "expire");
@@ -136,13 +153,15 @@ TEST_F(LinkEndpointsTest, SimultaneousNewLinksNeverExceedTheLimit) {
       CurlHttpClient http;
       Session session;
       ServiceClient client(http, session, deployment_);
-      replies[i] = client.Post(Url(kStatusReport), Report("link" + std::to_string(i)), kPostTimeoutMs);
+      replies[i] =
+          client.Post(Url(kStatusReport), Report("link" + std::to_string(i)), kPostTimeoutMs);
     });
   }
   for (std::thread& t : clients) t.join();
   EXPECT_EQ(std::count(replies.begin(), replies.end(), "ok"), kLimit);
   EXPECT_EQ(std::count(replies.begin(), replies.end(), deployment_.tokenE), kClients - kLimit);
-  EXPECT_EQ(Data().connections().LiveLinks(Data().accounts().Find(kDemoUser)->id, Now(), 660), kLimit);
+  EXPECT_EQ(Data().connections().LiveLinks(Data().accounts().Find(kDemoUser)->id, Now(), 660),
+            kLimit);
 }
 
 TEST_F(LinkEndpointsTest, MalformedReportsAreRefusedAndNotCounted) {
@@ -158,8 +177,10 @@ TEST_F(LinkEndpointsTest, MalformedReportsAreRefusedAndNotCounted) {
     return fields;
   };
   std::vector<std::vector<FormField>> cases = {
-      with("xmitdata", "4294967296"), with("recvdata", "-1"),  with("onlinetime", "1e3"), with("xmitdata", ""),
-      with("uniqueid", ""),           with("uniqueid", "a b"), with("username", "nobody"), without("uniqueid"),
+      with("xmitdata", "4294967296"), with("recvdata", "-1"),
+      with("onlinetime", "1e3"),      with("xmitdata", ""),
+      with("uniqueid", ""),           with("uniqueid", "a b"),
+      with("username", "nobody"),     without("uniqueid"),
       without("onlinetime"),          without("clientip"),
   };
   for (const auto& fields : cases) EXPECT_EQ(SendReport(fields), "error");
@@ -181,7 +202,8 @@ TEST_F(LinkEndpointsTest, ComputedOnlineRateFollowsTheLiveLinks) {
   Data().catalogue().AddLine(line);
   ASSERT_TRUE(Data().accounts().SetConnectionLimit(kDemoUser, 10));
   auto rate = [&] {
-    IniDocument ini = IniDocument::Parse(Get(std::string(kLineList) + ListQuery(kDemoUser, kDemoPassword)));
+    IniDocument ini =
+        IniDocument::Parse(Get(std::string(kLineList) + ListQuery(kDemoUser, kDemoPassword)));
     return Split5(ini.ReadString("电信专线", "电信09"), ",")[1];
   };
   EXPECT_EQ(rate(), "0%");

@@ -27,7 +27,8 @@ inline constexpr int kPostTimeoutMs = 4000;
 
 // The example deployment both ends read.
 inline const Deployment& ExampleDeployment() {
-  static const Deployment deployment = LoadDeployment(tarvo::testing::SourcePath("config/deploy.example.ini"));
+  static const Deployment deployment =
+      LoadDeployment(tarvo::testing::SourcePath("config/deploy.example.ini"));
   return deployment;
 }
 
@@ -87,13 +88,17 @@ class ServiceTest : public ::testing::Test {
   // Another instance on a free port serving `database`, on the same movable clock.
   std::unique_ptr<ReferenceService> StartInstance(const std::filesystem::path& database) {
     auto service = std::make_unique<ReferenceService>(deployment_, database);
-    service->SetClock([this] { return std::chrono::system_clock::now() + std::chrono::seconds(clockOffset_.load()); });
+    service->SetClock([this] {
+      return std::chrono::system_clock::now() + std::chrono::seconds(clockOffset_.load());
+    });
     service->Start();
     return service;
   }
 
   void AdvanceClock(std::chrono::seconds by) { clockOffset_ += by.count(); }
-  int64_t Now() const { return UnixSeconds(std::chrono::system_clock::now()) + clockOffset_.load(); }
+  int64_t Now() const {
+    return UnixSeconds(std::chrono::system_clock::now()) + clockOffset_.load();
+  }
 
   // Direct access to the stored data, beside the running service.
   ServiceDatabase& Data() {
@@ -101,7 +106,9 @@ class ServiceTest : public ::testing::Test {
     return *data_;
   }
 
-  std::string Url(const std::string& pathAndQuery) const { return ServiceClient::Url(session_.ServerHost, pathAndQuery); }
+  std::string Url(const std::string& pathAndQuery) const {
+    return ServiceClient::Url(session_.ServerHost, pathAndQuery);
+  }
   // A post the way the client makes it (agent, encoding, code page); empty on failure.
   std::string Post(const std::string& path, const std::vector<FormField>& fields) {
     return client_.Post(Url(path), fields, kPostTimeoutMs);

@@ -18,14 +18,16 @@ using namespace tarvo::endpoints;
 
 // The bootstrap reply as the client cuts it.
 struct BootstrapFields {
-  std::string localIp, bypassIp, version, updateMode, gameRoutes, serviceHost, downloadUrl, ipChange;
+  std::string localIp, bypassIp, version, updateMode, gameRoutes, serviceHost, downloadUrl,
+      ipChange;
 };
 BootstrapFields CutBootstrap(const std::string& reply) {
   auto fields = Split5(reply, "|");
   auto addresses = Split5(fields[0], "-");
   auto version = Split5(fields[1], "-");
   auto download = Split5(Split5(fields[3], "(")[0], ")");
-  return {addresses[0], addresses[1], version[0], version[1], version[2], fields[2], download[0], fields[4]};
+  return {addresses[0], addresses[1], version[0],  version[1],
+          version[2],   fields[2],    download[0], fields[4]};
 }
 
 class ServiceProtocolTest : public ServiceTest {};
@@ -38,7 +40,8 @@ TEST_F(ServiceProtocolTest, BootstrapNamesThisInstanceUntilTheOperatorSaysOtherw
   EXPECT_EQ(defaults.updateMode, "1");
   EXPECT_EQ(defaults.gameRoutes, "2");
   EXPECT_EQ(defaults.serviceHost, service_->HostAndPort());
-  EXPECT_EQ(defaults.downloadUrl, "http://" + service_->HostAndPort() + "/tarvoclient199/download.htm");
+  EXPECT_EQ(defaults.downloadUrl,
+            "http://" + service_->HostAndPort() + "/tarvoclient199/download.htm");
   EXPECT_EQ(defaults.ipChange, "2");
 
   OperatorSettings& settings = Data().settings();
@@ -65,20 +68,32 @@ TEST_F(ServiceProtocolTest, SettingsThatWouldBreakTheBootstrapLineAreRefused) {
     const char* key;
     const char* value;
   } refused[] = {
-      {"service-host", "bad host:1"}, {"service-host", "svc:99999"},    {"bypass-address", "203.0.113"},
-      {"bypass-address", "a-b"},      {"update-version", "20-0"},       {"update-version", ""},
-      {"update-mode", "x"},           {"download-url", "http://x|y"},   {"download-url", "ftp://x"},
-      {"download-url", "http://x)"},  {"game-routes", "maybe"},         {"registration", "sometimes"},
-      {"stale-seconds", "5"},         {"trial-hours", "-1"},            {"no-such-key", "1"},
+      {"service-host", "bad host:1"},
+      {"service-host", "svc:99999"},
+      {"bypass-address", "203.0.113"},
+      {"bypass-address", "a-b"},
+      {"update-version", "20-0"},
+      {"update-version", ""},
+      {"update-mode", "x"},
+      {"download-url", "http://x|y"},
+      {"download-url", "ftp://x"},
+      {"download-url", "http://x)"},
+      {"game-routes", "maybe"},
+      {"registration", "sometimes"},
+      {"stale-seconds", "5"},
+      {"trial-hours", "-1"},
+      {"no-such-key", "1"},
   };
   std::string before = Get(kBootstrap);
-  for (const Case& c : refused) EXPECT_THROW(Data().settings().Set(c.key, c.value), StoreError) << c.key << c.value;
+  for (const Case& c : refused)
+    EXPECT_THROW(Data().settings().Set(c.key, c.value), StoreError) << c.key << c.value;
   EXPECT_EQ(Get(kBootstrap), before);
 }
 
 TEST_F(ServiceProtocolTest, RepliesAreInTheDeploymentsCodePage) {
   httplib::Client raw("127.0.0.1", service_->port());
-  auto res = raw.Post(kLogin, "UserID=demo&Upassword=demo2026", "application/x-www-form-urlencoded");
+  auto res =
+      raw.Post(kLogin, "UserID=demo&Upassword=demo2026", "application/x-www-form-urlencoded");
   ASSERT_TRUE(res);
   EXPECT_EQ(res->get_header_value("Content-Type"), "text/plain; charset=GBK");
   std::string until = FormatTime(Data().accounts().Find(kDemoUser)->expiresAt);
@@ -89,7 +104,8 @@ TEST_F(ServiceProtocolTest, RepliesAreInTheDeploymentsCodePage) {
   ReferenceService other(utf8, database_);
   other.Start();
   httplib::Client rawUtf8("127.0.0.1", other.port());
-  auto resUtf8 = rawUtf8.Post(kLogin, "UserID=demo&Upassword=demo2026", "application/x-www-form-urlencoded");
+  auto resUtf8 =
+      rawUtf8.Post(kLogin, "UserID=demo&Upassword=demo2026", "application/x-www-form-urlencoded");
   ASSERT_TRUE(resUtf8);
   EXPECT_EQ(resUtf8->body, "到期时间：" + until);
 }
@@ -102,7 +118,8 @@ TEST_F(ServiceProtocolTest, UnreadableRequestsGetTheEndpointsFailureReply) {
     std::string body;
     std::string reply;
   } cases[] = {
-      {kLogin, "UserID=demo&Upassword=demo2026&x=" + std::string(70 * 1024, 'a'), "error"},  // over the size limit
+      {kLogin, "UserID=demo&Upassword=demo2026&x=" + std::string(70 * 1024, 'a'),
+       "error"},  // over the size limit
       {"/sysadmin/useradmin/userchecktarvo199_en.php", std::string(70 * 1024, 'a'), "error"},
       {kLogin, "UserID=demo&Upassword=demo%2", "error"},  // bad percent-encoding
       {kLogin, "UserID=demo&Upassword=demo%G026", "error"},
@@ -110,7 +127,8 @@ TEST_F(ServiceProtocolTest, UnreadableRequestsGetTheEndpointsFailureReply) {
       {kLogin, "&&&", "error"},
       {kTopUp, std::string(70 * 1024, '&'), "error"},
       {kStatusReport, "uniqueid=%", "error"},
-      {kRegister, "UserID=bytes&Upassword=abcdef&Upassword2=abcdef&User_True=%FF%FE", "error"},  // not UTF-8
+      {kRegister, "UserID=bytes&Upassword=abcdef&Upassword2=abcdef&User_True=%FF%FE",
+       "error"},  // not UTF-8
       {kCredentialQuery, "serverip=198.51.100.11&username=demo&Upassword=demo2026", "error"},
   };
   for (const Case& c : cases) {
@@ -133,24 +151,33 @@ TEST_F(ServiceProtocolTest, TwoInstancesOfOneDatabaseServeAsEachOthersBackup) {
   session_.BackupServerHost = backup->HostAndPort();
 
   // Live links are counted across both instances.
-  std::vector<FormField> report = {{"serverip", "198.51.100.14"}, {"userpeerip", "192.0.2.50"}, {"clientip", ""},
-                                   {"uniqueid", "A"}, {"username", kDemoUser}, {"xmitdata", "0"},
-                                   {"recvdata", "0"}, {"onlinetime", "0"}};
+  std::vector<FormField> report = {{"serverip", "198.51.100.14"},
+                                   {"userpeerip", "192.0.2.50"},
+                                   {"clientip", ""},
+                                   {"uniqueid", "A"},
+                                   {"username", kDemoUser},
+                                   {"xmitdata", "0"},
+                                   {"recvdata", "0"},
+                                   {"onlinetime", "0"}};
   EXPECT_EQ(client_.PostWithFailover(kStatusReport, report, kPostTimeoutMs), "ok");
   report[3].value = "B";
-  EXPECT_EQ(client_.Post(ServiceClient::Url(backup->HostAndPort(), kStatusReport), report, kPostTimeoutMs), "ok");
+  EXPECT_EQ(client_.Post(ServiceClient::Url(backup->HostAndPort(), kStatusReport), report,
+                         kPostTimeoutMs),
+            "ok");
   report[3].value = "C";
   EXPECT_EQ(client_.PostWithFailover(kStatusReport, report, kPostTimeoutMs), deployment_.tokenE);
 
   service_->Stop();
-  std::string reply = client_.PostWithFailover(ServiceClient::LanguageVariant(kLogin, kLangEnglish),
-                                               {{"UserID", kDemoUser}, {"Upassword", kDemoPassword}}, kPostTimeoutMs);
+  std::string reply = client_.PostWithFailover(
+      ServiceClient::LanguageVariant(kLogin, kLangEnglish),
+      {{"UserID", kDemoUser}, {"Upassword", kDemoPassword}}, kPostTimeoutMs);
   EXPECT_EQ(reply.rfind("Expiry date:", 0), 0u) << reply;
   EXPECT_EQ(session_.ServerHost, backup->HostAndPort());  // later requests go to the backup
   EXPECT_FALSE(Get(std::string(kLineList) + ListQuery(kDemoUser, kDemoPassword)).empty());
 
   // The bootstrap falls back the same way, and the fallback names itself as the service.
-  std::string primaryCheck = client_.HttpGet(ServiceClient::Url(service_->HostAndPort(), kBootstrap));
+  std::string primaryCheck =
+      client_.HttpGet(ServiceClient::Url(service_->HostAndPort(), kBootstrap));
   EXPECT_EQ(primaryCheck, "");
   std::string fallback = client_.HttpGet(ServiceClient::Url(backup->HostAndPort(), kBootstrap));
   EXPECT_EQ(CutBootstrap(fallback).serviceHost, backup->HostAndPort());
@@ -165,11 +192,17 @@ TEST_F(ServiceProtocolTest, AFaultOfTheServiceIsAnHttpErrorSoTheClientTriesItsBa
     auto db = Database::Open(database_, false);
     db->Exec("DROP TABLE connections");
   }
-  std::vector<FormField> report = {{"serverip", "198.51.100.14"}, {"userpeerip", "192.0.2.50"}, {"clientip", ""},
-                                   {"uniqueid", "A"}, {"username", kDemoUser}, {"xmitdata", "0"},
-                                   {"recvdata", "0"}, {"onlinetime", "0"}};
+  std::vector<FormField> report = {{"serverip", "198.51.100.14"},
+                                   {"userpeerip", "192.0.2.50"},
+                                   {"clientip", ""},
+                                   {"uniqueid", "A"},
+                                   {"username", kDemoUser},
+                                   {"xmitdata", "0"},
+                                   {"recvdata", "0"},
+                                   {"onlinetime", "0"}};
   httplib::Client raw("127.0.0.1", service_->port());
-  auto res = raw.Post(kStatusReport, CurlHttpClient::EncodeForm(report), "application/x-www-form-urlencoded");
+  auto res = raw.Post(kStatusReport, CurlHttpClient::EncodeForm(report),
+                      "application/x-www-form-urlencoded");
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 500);
   EXPECT_EQ(client_.PostWithFailover(kStatusReport, report, kPostTimeoutMs), "ok");

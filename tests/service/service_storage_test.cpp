@@ -41,8 +41,9 @@ TEST(SecretHashTest, VerifiesOnlyTheSecretAndRejectsForeignForms) {
   EXPECT_FALSE(VerifySecret("", stored));
   EXPECT_NE(HashSecret("demo2026", 1000), stored);  // salted
   EXPECT_EQ(stored.rfind("pbkdf2-sha256$1000$", 0), 0u);
-  for (const char* foreign : {"", "demo2026", "pbkdf2-sha256$1000$", "md5$1$a$b", "pbkdf2-sha256$0$c2FsdA==$aGFzaA==",
-                              "pbkdf2-sha256$x$c2FsdA==$aGFzaA==", "pbkdf2-sha256$1000$c2FsdA==$aGFzaA=="})
+  for (const char* foreign :
+       {"", "demo2026", "pbkdf2-sha256$1000$", "md5$1$a$b", "pbkdf2-sha256$0$c2FsdA==$aGFzaA==",
+        "pbkdf2-sha256$x$c2FsdA==$aGFzaA==", "pbkdf2-sha256$1000$c2FsdA==$aGFzaA=="})
     EXPECT_FALSE(VerifySecret("demo2026", foreign)) << foreign;
 }
 
@@ -57,18 +58,21 @@ class DatabaseFileTest : public ServiceTest {};
 
 TEST_F(DatabaseFileTest, HoldsNoPasswordNorAKeyThatStandsForOne) {
   // Make the server write too (a registration, a status report) before looking at the file.
-  ASSERT_EQ(Post(tarvo::endpoints::kRegister, {{"UserID", "fresh1"}, {"Upassword", "Fresh-Pass-9"},
-                                        {"Upassword2", "Fresh-Pass-9"}, {"User_QQ", "1"}}),
+  ASSERT_EQ(Post(tarvo::endpoints::kRegister, {{"UserID", "fresh1"},
+                                               {"Upassword", "Fresh-Pass-9"},
+                                               {"Upassword2", "Fresh-Pass-9"},
+                                               {"User_QQ", "1"}}),
             "ok");
   service_->Stop();
   std::string bytes;
-  for (const char* suffix : {"", "-wal"}) bytes += tarvo::testing::ReadFile(database_.string() + suffix);
+  for (const char* suffix : {"", "-wal"})
+    bytes += tarvo::testing::ReadFile(database_.string() + suffix);
   ASSERT_GT(bytes.size(), 10000u);
   AccountKeys demo = DeriveAccountKeys(kDemoUser, kDemoPassword, deployment_);
   AccountKeys fresh = DeriveAccountKeys("fresh1", "Fresh-Pass-9", deployment_);
-  for (const std::string& secret : {std::string(kDemoPassword), demo.viewStr, demo.checkCode,
-                                    std::string("Fresh-Pass-9"), fresh.viewStr, fresh.checkCode,
-                                    std::string("demo00000001")})
+  for (const std::string& secret :
+       {std::string(kDemoPassword), demo.viewStr, demo.checkCode, std::string("Fresh-Pass-9"),
+        fresh.viewStr, fresh.checkCode, std::string("demo00000001")})
     EXPECT_EQ(bytes.find(secret), std::string::npos) << secret;
   EXPECT_NE(bytes.find("fresh1"), std::string::npos);  // the file that was read is the right one
 }
@@ -82,14 +86,16 @@ TEST(DatabaseFileModeTest, IsReadableByItsOwnerOnly) {
 }
 
 TEST(FormFieldsTest, DecodesFormsAndQueriesStrictly) {
-  std::optional<FormFields> form = FormFields::Parse("UserID=%E5%BC%A0+三&&Upassword=a%2Bb%26c&flag&empty=&UserID=2");
+  std::optional<FormFields> form =
+      FormFields::Parse("UserID=%E5%BC%A0+三&&Upassword=a%2Bb%26c&flag&empty=&UserID=2");
   ASSERT_TRUE(form);
   EXPECT_EQ(form->Get("UserID"), "张 三");
   EXPECT_EQ(form->Get("Upassword"), "a+b&c");
   EXPECT_EQ(form->Get("flag"), "");
   EXPECT_EQ(form->Get("empty"), "");
   EXPECT_EQ(form->Get("missing"), std::nullopt);
-  for (const char* bad : {"a=%", "a=%4", "a=%4g", "%zz=1", "a=1&b=%%41"}) EXPECT_FALSE(FormFields::Parse(bad)) << bad;
+  for (const char* bad : {"a=%", "a=%4", "a=%4g", "%zz=1", "a=1&b=%%41"})
+    EXPECT_FALSE(FormFields::Parse(bad)) << bad;
   std::optional<FormFields> query = FormFields::ParseQuery("/x.php?viewstr=ab&&viewuser=demo?x");
   ASSERT_TRUE(query);
   EXPECT_EQ(query->Get("viewuser"), "demo?x");
