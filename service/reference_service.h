@@ -1,7 +1,9 @@
 #pragma once
 // The reference account-and-line service, embeddable: the client's demo mode and the tests run
 // it in-process on a loopback port; tarvo-service runs it as a program.
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,6 +33,13 @@ class ReferenceService {
   void Stop();
   int port() const;
   std::string HostAndPort() const;  // "127.0.0.1:port"
+
+  // Before Start(): where the service reads the time (tests move it on); pages under
+  // /tarvoclient199/ taken from files of the same name in `folder` in place of the built-in
+  // ones; a line per request ("method path status", never a query or a body) to `log`.
+  void SetClock(std::function<std::chrono::system_clock::time_point()> clock);
+  void SetPagesFolder(std::filesystem::path folder);
+  void SetRequestLog(std::function<void(const std::string&)> log);
 
  private:
   struct Impl;
