@@ -12,8 +12,12 @@ constexpr std::size_t kMaxLabelLength = 63;
 constexpr std::size_t kMaxDeviceNameBytes = 256;
 constexpr int kMaxOctet = 255;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool IsAlpha(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 bool AllDigits(std::string_view text) {
   if (text.empty()) return false;

@@ -13,36 +13,38 @@
 namespace tarvo {
 
 // Connection states.
-inline constexpr int kRasOpenPort = 0;        // preparing the dial
-inline constexpr int kRasConnectDevice = 2;   // reaching the server
-inline constexpr int kRasAuthenticate = 5;    // link up, logging in and negotiating
-inline constexpr int kRasConnected = 8192;    // link up with an address
-inline constexpr int kRasDisconnected = 8193; // the link was up and has ended
-inline constexpr int kRasNoState = 601;       // no connection of that handle
+inline constexpr int kRasOpenPort = 0;         // preparing the dial
+inline constexpr int kRasConnectDevice = 2;    // reaching the server
+inline constexpr int kRasAuthenticate = 5;     // link up, logging in and negotiating
+inline constexpr int kRasConnected = 8192;     // link up with an address
+inline constexpr int kRasDisconnected = 8193;  // the link was up and has ended
+inline constexpr int kRasNoState = 601;        // no connection of that handle
 
 // A state in 602..1000 is the error number of a failed dial.
 inline constexpr int kFirstDialError = 602;
 inline constexpr int kLastDialError = 1000;
-inline bool IsDialError(int state) { return state >= kFirstDialError && state <= kLastDialError; }
+inline bool IsDialError(int state) {
+  return state >= kFirstDialError && state <= kLastDialError;
+}
 
 // Error numbers the backends report.
 inline constexpr int kRasSuccess = 0;
-inline constexpr int kErrorInvalidParameter = 87;          // a property value that cannot be used
-inline constexpr int kErrorInvalidName = 123;              // not a valid entry name
-inline constexpr int kErrorAlreadyExists = 183;            // an entry of that name exists
-inline constexpr int kErrorPortDisconnected = 619;         // the link closed before it came up
-inline constexpr int kErrorCannotOpenPhonebook = 621;      // the phone book cannot be written
-inline constexpr int kErrorCannotFindPhonebookEntry = 623; // no entry of that name
-inline constexpr int kErrorUserDisconnection = 631;        // the dial was stopped on this machine
-inline constexpr int kErrorPortNotAvailable = 633;         // the dial-up programs cannot be used
-inline constexpr int kErrorAuthenticationFailure = 691;    // user name or password refused
-inline constexpr int kErrorNoProtocols = 720;              // no network protocol came up
-inline constexpr int kErrorProjectionNotComplete = 730;    // the link has no address yet
-inline constexpr int kErrorLoopbackDetected = 737;         // the link talks to itself
-inline constexpr int kErrorDialAlreadyInProgress = 756;    // the entry is being dialled already
-inline constexpr int kErrorVpnServerUnreachable = 800;     // the server did not answer
-inline constexpr int kErrorServerNameNotResolved = 868;    // the server's host name did not resolve
-inline constexpr int kErrorServerNotAuthenticated = 930;   // the server did not authenticate itself
+inline constexpr int kErrorInvalidParameter = 87;           // a property value that cannot be used
+inline constexpr int kErrorInvalidName = 123;               // not a valid entry name
+inline constexpr int kErrorAlreadyExists = 183;             // an entry of that name exists
+inline constexpr int kErrorPortDisconnected = 619;          // the link closed before it came up
+inline constexpr int kErrorCannotOpenPhonebook = 621;       // the phone book cannot be written
+inline constexpr int kErrorCannotFindPhonebookEntry = 623;  // no entry of that name
+inline constexpr int kErrorUserDisconnection = 631;         // the dial was stopped on this machine
+inline constexpr int kErrorPortNotAvailable = 633;          // the dial-up programs cannot be used
+inline constexpr int kErrorAuthenticationFailure = 691;     // user name or password refused
+inline constexpr int kErrorNoProtocols = 720;               // no network protocol came up
+inline constexpr int kErrorProjectionNotComplete = 730;     // the link has no address yet
+inline constexpr int kErrorLoopbackDetected = 737;          // the link talks to itself
+inline constexpr int kErrorDialAlreadyInProgress = 756;     // the entry is being dialled already
+inline constexpr int kErrorVpnServerUnreachable = 800;      // the server did not answer
+inline constexpr int kErrorServerNameNotResolved = 868;   // the server's host name did not resolve
+inline constexpr int kErrorServerNotAuthenticated = 930;  // the server did not authenticate itself
 
 // Values of EntryProperties::VpnStrategy.
 inline constexpr int kVpnDefault = 0;
@@ -191,6 +193,8 @@ std::string RasStateText(int state);
 std::string RasErrorText(int error);
 
 // A counter of the link as the engine reads it: the low 32 bits, wrapping like the platform's.
-inline uint32_t Counter32(uint64_t bytes) { return static_cast<uint32_t>(bytes); }
+inline uint32_t Counter32(uint64_t bytes) {
+  return static_cast<uint32_t>(bytes);
+}
 
 }  // namespace tarvo

@@ -26,7 +26,9 @@ namespace {
 constexpr int kPollStepMs = 50;
 constexpr int kReapAfterKillMs = 2000;
 
-int OpenPidfd(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
+int OpenPidfd(pid_t pid) {
+  return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+}
 
 }  // namespace
 
@@ -81,7 +83,8 @@ std::optional<ChildProcess> ChildProcess::Start(const std::filesystem::path& pro
   sigset_t none, defaults;
   sigemptyset(&none);
   sigemptyset(&defaults);
-  for (int signal : {SIGPIPE, SIGTERM, SIGINT, SIGHUP, SIGCHLD, SIGUSR1, SIGUSR2}) sigaddset(&defaults, signal);
+  for (int signal : {SIGPIPE, SIGTERM, SIGINT, SIGHUP, SIGCHLD, SIGUSR1, SIGUSR2})
+    sigaddset(&defaults, signal);
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setpgroup(&attributes, 0);
@@ -205,8 +208,9 @@ bool WaitUntil(const std::function<bool()>& done, int waitMs, Scheduler* pump) {
     if (now >= deadline) return false;
     auto step = std::min<Clock::duration>(std::chrono::milliseconds(kPollStepMs), deadline - now);
     auto stepEnd = now + step;
-    if (pump) pump->WaitPumping(static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(step).count()));
+    if (pump)
+      pump->WaitPumping(
+          static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(step).count()));
     auto left = stepEnd - Clock::now();
     if (left > Clock::duration::zero()) std::this_thread::sleep_for(left);
   }

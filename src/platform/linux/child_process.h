@@ -27,8 +27,7 @@ class ChildProcess {
   // Runs `program` with `args` (argv[1...]); `outputFd` receives its standard output and error
   // (-1: /dev/null). Nothing when it cannot be started.
   static std::optional<ChildProcess> Start(const std::filesystem::path& program,
-                                           const std::vector<std::string>& args,
-                                           int outputFd = -1);
+                                           const std::vector<std::string>& args, int outputFd = -1);
 
   pid_t Pid() const { return pid_; }
   // Reaps the process when it has ended.

@@ -77,7 +77,8 @@ void ReadAddresses(PppLinkStatus& link) {
   header->ifa_family = AF_INET;
   Query(request, [&](const nlmsghdr* message) {
     const auto* address = static_cast<const ifaddrmsg*>(mnl_nlmsg_get_payload(message));
-    if (address->ifa_family != AF_INET || static_cast<int>(address->ifa_index) != link.index) return;
+    if (address->ifa_family != AF_INET || static_cast<int>(address->ifa_index) != link.index)
+      return;
     if (!link.localAddress.empty()) return;  // the first address of the link is its own
     std::string local, peer;
     ForEachAttribute(message, sizeof(ifaddrmsg), [&](const nlattr* attribute) {

@@ -38,7 +38,8 @@ std::optional<std::string> ServerAddress(const std::string& server) {
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_DGRAM;
   addrinfo* results = nullptr;
-  if (::getaddrinfo(server.c_str(), nullptr, &hints, &results) != 0 || !results) return std::nullopt;
+  if (::getaddrinfo(server.c_str(), nullptr, &hints, &results) != 0 || !results)
+    return std::nullopt;
   char text[INET_ADDRSTRLEN] = {};
   const auto* address = reinterpret_cast<const sockaddr_in*>(results->ai_addr);
   ::inet_ntop(AF_INET, &address->sin_addr, text, sizeof text);
@@ -53,7 +54,9 @@ std::optional<EntryProperties> ReadEntry(const fs::path& file) {
   return pppd::ParseEntryFile(text);
 }
 
-bool IsEnded(int state) { return state == kRasDisconnected || IsDialError(state); }
+bool IsEnded(int state) {
+  return state == kRasDisconnected || IsDialError(state);
+}
 
 void RemoveFilesIn(const fs::path& dir) {
   std::error_code ec;
@@ -80,7 +83,8 @@ PppdDialer::PppdDialer(PppdDialerSettings settings, Scheduler* scheduler)
 }
 
 PppdDialer::~PppdDialer() {
-  while (!connections_.empty()) DisconnectEx(connections_.begin()->first, 0, kHangUpAtExitMs, false);
+  while (!connections_.empty())
+    DisconnectEx(connections_.begin()->first, 0, kHangUpAtExitMs, false);
 }
 
 void PppdDialer::PurgeLeftovers() {
@@ -113,7 +117,8 @@ int PppdDialer::PutAllEntryProps(const std::string& entryName, const EntryProper
   if (!pppd::IsPlainPath(settings_.phoneBookDir) ||
       !EnsureOwnedDir(settings_.phoneBookDir, kPhoneBookDirMode))
     return kErrorCannotOpenPhonebook;
-  if (!WriteFileWithMode(EntryFile(entryName), pppd::EntryFileText(entryName, entry), kEntryFileMode))
+  if (!WriteFileWithMode(EntryFile(entryName), pppd::EntryFileText(entryName, entry),
+                         kEntryFileMode))
     return kErrorCannotOpenPhonebook;
   return kRasSuccess;
 }
@@ -200,8 +205,13 @@ int PppdDialer::ConnectEx(const DialParams& params, RasHandle& ConnHandle) {
 }
 
 int PppdDialer::StartPptp(Connection& connection, const std::string& server) {
-  pppd::DialOptions dial{EntryFile(connection.entryName), connection.secretsFile, connection.ifname,
-                         connection.unit, settings_.pptp, server, connection.entryName};
+  pppd::DialOptions dial{EntryFile(connection.entryName),
+                         connection.secretsFile,
+                         connection.ifname,
+                         connection.unit,
+                         settings_.pptp,
+                         server,
+                         connection.entryName};
   auto text = pppd::DialFileText(dial);
   if (!text || !pppd::IsPlainPath(connection.dialFile) ||
       !EnsureOwnedDir(connection.dialFile.parent_path(), kPrivateDirMode) ||
@@ -213,8 +223,13 @@ int PppdDialer::StartPptp(Connection& connection, const std::string& server) {
 }
 
 int PppdDialer::StartL2tp(Connection& connection, const std::string& server) {
-  pppd::DialOptions dial{EntryFile(connection.entryName), connection.secretsFile, connection.ifname,
-                         connection.unit, {}, {}, connection.entryName};
+  pppd::DialOptions dial{EntryFile(connection.entryName),
+                         connection.secretsFile,
+                         connection.ifname,
+                         connection.unit,
+                         {},
+                         {},
+                         connection.entryName};
   auto text = pppd::DialFileText(dial);
   if (!text || !pppd::IsPlainPath(connection.dialFile) ||
       !EnsureOwnedDir(connection.dialFile.parent_path(), kPrivateDirMode) ||
@@ -282,9 +297,13 @@ int PppdDialer::CurrentStatusEx(RasHandle ConnHandle, int) {
   return kRasSuccess;
 }
 
-std::string PppdDialer::GetMessText() { return RasStateText(ConnectState()); }
+std::string PppdDialer::GetMessText() {
+  return RasStateText(ConnectState());
+}
 
-std::string PppdDialer::StatusStr(int error) { return RasErrorText(error); }
+std::string PppdDialer::StatusStr(int error) {
+  return RasErrorText(error);
+}
 
 int PppdDialer::GetProtocolEx(RasHandle ConnHandle, ProtocolInfo& info) {
   Connection* c = Find(ConnHandle);

@@ -81,8 +81,8 @@ class PppdDialer : public Dialer {
     int unit = 0;
     std::string ifname;
     std::filesystem::path dialFile, secretsFile;
-    std::optional<ChildProcess> pppd;         // mode one: our child
-    std::optional<WatchedProcess> l2tpPppd;   // mode two: the daemon's child, once seen
+    std::optional<ChildProcess> pppd;        // mode one: our child
+    std::optional<WatchedProcess> l2tpPppd;  // mode two: the daemon's child, once seen
     bool seenUp = false;
     std::optional<int> endState;  // kRasDisconnected or the dial's error number, once ended
   };

@@ -44,6 +44,8 @@ int DialErrorOfExitCode(int exitCode) {
   return kErrorNoProtocols;  // a status pppd does not document: the generic failure
 }
 
-int DialErrorOfSignal(int) { return kErrorPortNotAvailable; }
+int DialErrorOfSignal(int) {
+  return kErrorPortNotAvailable;
+}
 
 }  // namespace tarvo::pppd

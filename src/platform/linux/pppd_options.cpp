@@ -12,8 +12,12 @@ constexpr std::string_view kEntryFileMark = "# Phone-book entry of the Tarvo VPN
 constexpr std::string_view kPropertyPrefix = "#@";
 constexpr std::size_t kMaxPathLength = 1024;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool IsAlpha(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 // The options the entry's properties ask of pppd, one per line.
 void AppendAuthenticationOptions(const EntryProperties& e, std::ostream& out) {
@@ -34,10 +38,17 @@ void AppendAuthenticationOptions(const EntryProperties& e, std::ostream& out) {
 
 void AppendEncryptionOptions(const EntryProperties& e, std::ostream& out) {
   switch (e.EncryptionType) {
-    case kEncryptNone: out << "nomppe\n"; break;
-    case kEncryptRequire: out << "require-mppe\n"; break;
-    case kEncryptRequireMax: out << "require-mppe-128\n"; break;
-    default: break;  // optional: MPPE when the server offers it
+    case kEncryptNone:
+      out << "nomppe\n";
+      break;
+    case kEncryptRequire:
+      out << "require-mppe\n";
+      break;
+    case kEncryptRequireMax:
+      out << "require-mppe-128\n";
+      break;
+    default:
+      break;  // optional: MPPE when the server offers it
   }
 }
 
@@ -143,8 +154,10 @@ std::string QuoteWord(std::string_view word) {
 std::string EntryFileText(const std::string& entryName, const EntryProperties& e) {
   std::ostringstream out;
   out << kEntryFileMark << " (" << entryName << "). Written for one dial and removed after it.\n";
-  for (const auto& p : kTextProperties) out << kPropertyPrefix << p.name << '=' << e.*p.field << '\n';
-  for (const auto& p : kNumberProperties) out << kPropertyPrefix << p.name << '=' << e.*p.field << '\n';
+  for (const auto& p : kTextProperties)
+    out << kPropertyPrefix << p.name << '=' << e.*p.field << '\n';
+  for (const auto& p : kNumberProperties)
+    out << kPropertyPrefix << p.name << '=' << e.*p.field << '\n';
   for (const auto& p : kFlagProperties)
     out << kPropertyPrefix << p.name << '=' << (e.*p.field ? 1 : 0) << '\n';
   AppendAuthenticationOptions(e, out);
@@ -184,7 +197,8 @@ std::optional<EntryProperties> ParseEntryFile(const std::string& text) {
 
 std::string SecretsFileText(const std::string& userName, const std::string& password) {
   return "# Credentials of one phone-book entry of the Tarvo VPN client; read by pppd only.\n"
-         "user " + QuoteWord(userName) + "\npassword " + QuoteWord(password) + "\n";
+         "user " +
+         QuoteWord(userName) + "\npassword " + QuoteWord(password) + "\n";
 }
 
 std::optional<std::string> SecretsUserName(const std::string& text) {
@@ -210,7 +224,8 @@ std::optional<std::string> DialFileText(const DialOptions& dial) {
     // pppd runs its pty command through a shell: only a plain path and a dotted address go in.
     if (!IsPlainPath(dial.pptpProgram) || !IsDottedIpv4(dial.serverAddress)) return std::nullopt;
     out << "nodetach\n";
-    out << "pty " << QuoteWord(dial.pptpProgram.native() + " " + dial.serverAddress + " --nolaunchpppd")
+    out << "pty "
+        << QuoteWord(dial.pptpProgram.native() + " " + dial.serverAddress + " --nolaunchpppd")
         << '\n';
   }
   return out.str();

@@ -33,8 +33,10 @@ bool WriteFileWithMode(const fs::path& path, const std::string& data, unsigned m
   while (ok && written < data.size()) {
     ssize_t n = ::write(fd, data.data() + written, data.size() - written);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else written += static_cast<std::size_t>(n);
+    if (n <= 0)
+      ok = false;
+    else
+      written += static_cast<std::size_t>(n);
   }
   ok = (::close(fd) == 0) && ok;
   ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;

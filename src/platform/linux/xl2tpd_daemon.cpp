@@ -67,7 +67,9 @@ Xl2tpdDaemon::Xl2tpdDaemon(fs::path program, fs::path runtimeDir)
   result_ = dir_ / "l2tp-reply";
 }
 
-Xl2tpdDaemon::~Xl2tpdDaemon() { Stop(); }
+Xl2tpdDaemon::~Xl2tpdDaemon() {
+  Stop();
+}
 
 bool Xl2tpdDaemon::Installed() const {
   return pppd::IsPlainPath(program_) && ::access(program_.c_str(), X_OK) == 0;
@@ -112,8 +114,8 @@ L2tpDaemonStart Xl2tpdDaemon::EnsureRunning() {
                                  logFd);
   ::close(logFd);
   if (!process_) return L2tpDaemonStart::Failed;
-  bool up = WaitUntil([this] { return !process_->Running() || fs::exists(control_); },
-                      kStartWaitMs, nullptr) &&
+  bool up = WaitUntil([this] { return !process_->Running() || fs::exists(control_); }, kStartWaitMs,
+                      nullptr) &&
             process_->Running();
   if (!up) {
     process_.reset();
@@ -131,8 +133,8 @@ void Xl2tpdDaemon::Stop() {
 std::optional<std::string> Xl2tpdDaemon::Command(const std::string& command) {
   // The daemon writes its answer into an existing file we name, then removes it.
   RemoveFile(result_);
-  int fd = ::open(result_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                  kPrivateFileMode);
+  int fd =
+      ::open(result_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kPrivateFileMode);
   if (fd < 0) return std::nullopt;
   std::optional<std::string> reply;
   if (WriteToFifo(control_, "@" + result_.native() + " " + command + "\n")) {
@@ -145,7 +147,8 @@ std::optional<std::string> Xl2tpdDaemon::Command(const std::string& command) {
       char buffer[512];
       ssize_t n;
       ::lseek(fd, 0, SEEK_SET);
-      while ((n = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+      while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<size_t>(n));
       reply = text;
     }
   }
@@ -164,14 +167,13 @@ bool ReplyOk(const std::optional<std::string>& reply) {
 
 bool Xl2tpdDaemon::AddCall(const std::string& name, const std::string& serverAddress,
                            const fs::path& pppOptionsFile) {
-  if (!IsEntryName(name) || !IsDottedIpv4(serverAddress) ||
-      !pppd::IsPlainPath(pppOptionsFile))
+  if (!IsEntryName(name) || !IsDottedIpv4(serverAddress) || !pppd::IsPlainPath(pppOptionsFile))
     return false;
   Command("r " + name);  // a call of that name left from before would keep its old settings
   // We authenticate ourselves (with what pppd reads from the options) and do not ask the
   // server to; the daemon must not refuse PAP or CHAP on our behalf.
-  return ReplyOk(Command("a " + name + " lns=" + serverAddress + ";pppoptfile=" +
-                         pppOptionsFile.native() +
+  return ReplyOk(Command("a " + name + " lns=" + serverAddress +
+                         ";pppoptfile=" + pppOptionsFile.native() +
                          ";autodial=no;redial=no;refuse authentication=no;"
                          "require authentication=no;refuse pap=no;refuse chap=no"));
 }

@@ -14,7 +14,9 @@ constexpr uint64_t kMsPerSecond = 1000;
 constexpr uint64_t kReachServerMs = 500;
 constexpr unsigned kClientAddressCount = 250;
 
-bool IsEnded(int state) { return state == kRasDisconnected || IsDialError(state); }
+bool IsEnded(int state) {
+  return state == kRasDisconnected || IsDialError(state);
+}
 
 std::string ClientAddressOfDial(unsigned dialCount) {
   return "10.8.0." + std::to_string(2 + dialCount % kClientAddressCount);
@@ -136,8 +138,8 @@ int SimDialer::ConnectEx(const DialParams& params, RasHandle& ConnHandle) {
   if (entry == entries_.end()) return kErrorCannotFindPhonebookEntry;
   std::set<std::string> usedNames;
   for (auto& [handle, other] : connections_) {
-    if (other.entryName == params.EntryName && !IsEnded(Refresh(other)))
-      return kErrorDialAlreadyInProgress;
+    if (IsEnded(Refresh(other))) continue;  // its link is gone
+    if (other.entryName == params.EntryName) return kErrorDialAlreadyInProgress;
     usedNames.insert(other.ifname);
   }
 
@@ -191,8 +193,10 @@ int SimDialer::Refresh(Connection& c) {
     uint64_t at = c.startMs + step.atMs;
     if (at > now) break;
     if (step.state == c.state) continue;
-    if (step.state == kRasConnected) BringUp(c, at);
-    else if (c.state == kRasConnected) TakeDown(c, at);
+    if (step.state == kRasConnected)
+      BringUp(c, at);
+    else if (c.state == kRasConnected)
+      TakeDown(c, at);
     c.state = step.state;
   }
   return c.state;
@@ -233,9 +237,13 @@ int SimDialer::CurrentStatusEx(RasHandle ConnHandle, int) {
   return kRasSuccess;
 }
 
-std::string SimDialer::GetMessText() { return RasStateText(ConnectState()); }
+std::string SimDialer::GetMessText() {
+  return RasStateText(ConnectState());
+}
 
-std::string SimDialer::StatusStr(int error) { return RasErrorText(error); }
+std::string SimDialer::StatusStr(int error) {
+  return RasErrorText(error);
+}
 
 int SimDialer::GetProtocolEx(RasHandle ConnHandle, ProtocolInfo& info) {
   Connection* c = Find(ConnHandle);

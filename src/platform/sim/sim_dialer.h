@@ -109,8 +109,8 @@ class SimDialer : public Dialer {
     std::string ifname;
     std::string clientIp;
     int state = kRasOpenPort;
-    std::size_t nextStep = 0;  // the first script step not yet reached
-    std::optional<uint64_t> upSinceMs;    // while connected
+    std::size_t nextStep = 0;           // the first script step not yet reached
+    std::optional<uint64_t> upSinceMs;  // while connected
     uint64_t sentBase = 0, receivedBase = 0;
     bool linkShown = false;
   };

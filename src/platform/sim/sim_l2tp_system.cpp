@@ -3,7 +3,8 @@
 namespace tarvo {
 
 SimL2tpSystem::SimL2tpSystem(SettingsStore& store, bool keyPresent) : StoreBackedL2tpSystem(store) {
-  if (keyPresent) store.CreateKey(SettingsRoot::LocalMachine, NormalizeKeyPath(kRasManParametersKey));
+  if (keyPresent)
+    store.CreateKey(SettingsRoot::LocalMachine, NormalizeKeyPath(kRasManParametersKey));
 }
 
 bool SimL2tpSystem::OpenRasManParameters() {
