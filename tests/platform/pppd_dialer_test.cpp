@@ -277,7 +277,8 @@ TEST_F(PppdDialerTest, PppdExitStatusesBecomeTheMonitorsErrorNumbers) {
     } cases[] = {
         {"exit:19", kErrorAuthenticationFailure}, {"exit:9", kErrorVpnServerUnreachable},
         {"exit:10", kErrorNoProtocols},           {"exit:11", kErrorServerNotAuthenticated},
-        {"exit:2", kErrorPortNotAvailable},       {"exit:0", kErrorPortDisconnected}};
+        {"exit:2", kErrorPortNotAvailable},       {"exit:0", kErrorPortDisconnected},
+        {"exit:5", kErrorUserDisconnection},      {"exit:17", kErrorLoopbackDetected}};
     PppdDialer dialer(settings);
     for (const auto& c : cases) {
       ::setenv("TARVO_STANDIN_PPPD", c.scenario, 1);

@@ -22,6 +22,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Whether a path exists; false (never an exception) when that cannot be told.
+bool Exists(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(path, ec);
+}
+
 constexpr unsigned kPhoneBookDirMode = 0755;
 constexpr unsigned kEntryFileMode = 0644;
 constexpr unsigned kPrivateDirMode = 0700;
@@ -125,7 +131,7 @@ int PppdDialer::PutAllEntryProps(const std::string& entryName, const EntryProper
 
 int PppdDialer::PutDialProps(const std::string& entryName, const EntryProperties& entry) {
   if (!IsEntryName(entryName)) return kErrorInvalidName;
-  if (!fs::exists(EntryFile(entryName))) return kErrorCannotFindPhonebookEntry;
+  if (!Exists(EntryFile(entryName))) return kErrorCannotFindPhonebookEntry;
   if (int error = CheckCredentials(entry.UserName, entry.Password)) return error;
   fs::path secrets = SecretsFile(entryName);
   if (!pppd::IsPlainPath(settings_.runtimeDir) ||
@@ -159,15 +165,13 @@ int PppdDialer::GetEntryProperties(const std::string& entryName, EntryProperties
 
 int PppdDialer::ValidateName(const std::string& entryName) {
   if (!IsEntryName(entryName)) return kErrorInvalidName;
-  std::error_code ec;
-  return fs::exists(EntryFile(entryName), ec) ? kErrorAlreadyExists : kRasSuccess;
+  return Exists(EntryFile(entryName)) ? kErrorAlreadyExists : kRasSuccess;
 }
 
 int PppdDialer::DeletePhonebook(const std::string& entryName) {
   if (!IsEntryName(entryName)) return kErrorCannotFindPhonebookEntry;
   RemoveFile(SecretsFile(entryName));
-  std::error_code ec;
-  if (!fs::exists(EntryFile(entryName), ec)) return kErrorCannotFindPhonebookEntry;
+  if (!Exists(EntryFile(entryName))) return kErrorCannotFindPhonebookEntry;
   return RemoveFile(EntryFile(entryName)) ? kRasSuccess : kErrorCannotOpenPhonebook;
 }
 
@@ -176,14 +180,16 @@ int PppdDialer::ConnectEx(const DialParams& params, RasHandle& ConnHandle) {
   if (!IsEntryName(name)) return kErrorCannotFindPhonebookEntry;
   auto entry = ReadEntry(EntryFile(name));
   if (!entry) return kErrorCannotFindPhonebookEntry;
-  for (auto& [handle, other] : connections_)
-    if (other.entryName == name && !IsEnded(Refresh(other))) return kErrorDialAlreadyInProgress;
-  if (!fs::exists(SecretsFile(name))) return kErrorAuthenticationFailure;
+  std::set<int> reserved;  // units of links that may not exist yet
+  for (auto& [handle, other] : connections_) {
+    if (IsEnded(Refresh(other))) continue;
+    if (other.entryName == name) return kErrorDialAlreadyInProgress;
+    reserved.insert(other.unit);
+  }
+  if (!Exists(SecretsFile(name))) return kErrorAuthenticationFailure;
   auto server = ServerAddress(entry->LocalPhoneNumber);
   if (!server) return kErrorServerNameNotResolved;
 
-  std::set<int> reserved;
-  for (const auto& [handle, other] : connections_) reserved.insert(other.unit);
   Connection connection;
   connection.entryName = name;
   connection.l2tp = DialsL2tp(entry->VpnStrategy);
@@ -204,37 +210,30 @@ int PppdDialer::ConnectEx(const DialParams& params, RasHandle& ConnHandle) {
   return kRasSuccess;
 }
 
-int PppdDialer::StartPptp(Connection& connection, const std::string& server) {
+bool PppdDialer::WriteDialFile(const Connection& connection, const fs::path& pptpProgram,
+                               const std::string& server) {
   pppd::DialOptions dial{EntryFile(connection.entryName),
                          connection.secretsFile,
                          connection.ifname,
                          connection.unit,
-                         settings_.pptp,
-                         server,
+                         pptpProgram,
+                         pptpProgram.empty() ? std::string() : server,
                          connection.entryName};
   auto text = pppd::DialFileText(dial);
-  if (!text || !pppd::IsPlainPath(connection.dialFile) ||
-      !EnsureOwnedDir(connection.dialFile.parent_path(), kPrivateDirMode) ||
-      !WriteFileWithMode(connection.dialFile, *text, kPrivateFileMode))
+  return text && pppd::IsPlainPath(connection.dialFile) &&
+         EnsureOwnedDir(connection.dialFile.parent_path(), kPrivateDirMode) &&
+         WriteFileWithMode(connection.dialFile, *text, kPrivateFileMode);
+}
+
+int PppdDialer::StartPptp(Connection& connection, const std::string& server) {
+  if (!WriteDialFile(connection, settings_.pptp, server) || !pppd::IsPlainPath(settings_.pppd))
     return kErrorPortNotAvailable;
-  if (!pppd::IsPlainPath(settings_.pppd)) return kErrorPortNotAvailable;
   connection.pppd = ChildProcess::Start(settings_.pppd, {"file", connection.dialFile.native()});
   return connection.pppd ? kRasSuccess : kErrorPortNotAvailable;
 }
 
 int PppdDialer::StartL2tp(Connection& connection, const std::string& server) {
-  pppd::DialOptions dial{EntryFile(connection.entryName),
-                         connection.secretsFile,
-                         connection.ifname,
-                         connection.unit,
-                         {},
-                         {},
-                         connection.entryName};
-  auto text = pppd::DialFileText(dial);
-  if (!text || !pppd::IsPlainPath(connection.dialFile) ||
-      !EnsureOwnedDir(connection.dialFile.parent_path(), kPrivateDirMode) ||
-      !WriteFileWithMode(connection.dialFile, *text, kPrivateFileMode))
-    return kErrorPortNotAvailable;
+  if (!WriteDialFile(connection, {}, server)) return kErrorPortNotAvailable;
   if (daemon_.EnsureRunning() == L2tpDaemonStart::Failed) return kErrorPortNotAvailable;
   daemon_.StartNewCallLog();
   if (!daemon_.AddCall(connection.entryName, server, connection.dialFile) ||

@@ -91,6 +91,8 @@ class PppdDialer : public Dialer {
   std::optional<int> EndOfPptpDial(Connection& connection);
   std::optional<int> EndOfL2tpDial(Connection& connection);
   Connection* Find(RasHandle handle);
+  bool WriteDialFile(const Connection& connection, const std::filesystem::path& pptpProgram,
+                     const std::string& server);
   int StartPptp(Connection& connection, const std::string& server);
   int StartL2tp(Connection& connection, const std::string& server);
   void PurgeLeftovers();

@@ -1,5 +1,7 @@
 #include "platform/linux/pppd_options.h"
 
+#include "platform/dial_entry_checks.h"
+
 #include <charconv>
 #include <sstream>
 #include <vector>

@@ -1,5 +1,5 @@
 #pragma once
-// The files pppd reads for a dial, and the checks every value passes before it reaches them.
+// The files pppd reads for a dial.
 //
 // A phone-book entry is a peer file: the entry's properties as pppd options, with the properties
 // pppd has no option for kept as "#@Name=value" comment lines so the entry can be read back.
@@ -11,7 +11,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dial_entry_checks.h"
 #include "platform/dialer.h"
 
 namespace tarvo::pppd {
@@ -46,7 +45,7 @@ struct DialOptions {
   std::string entryName;  // passed to pppd's scripts as ipparam
 };
 
-// The dial options file; false (and nothing written) when a path or address fails its check.
+// The dial options file; nothing when a path, the entry name or the address fails its check.
 std::optional<std::string> DialFileText(const DialOptions& dial);
 
 }  // namespace tarvo::pppd

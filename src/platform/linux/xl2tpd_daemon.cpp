@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <regex>
 
+#include "platform/dial_entry_checks.h"
 #include "platform/linux/pppd_options.h"
 #include "platform/linux/private_files.h"
 
@@ -17,6 +18,12 @@ namespace tarvo {
 namespace fs = std::filesystem;
 
 namespace {
+
+// Whether a path exists; false (never an exception) when that cannot be told.
+bool Exists(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(path, ec);
+}
 
 constexpr int kStartWaitMs = 3000;
 constexpr int kReplyWaitMs = 2000;
@@ -85,7 +92,7 @@ std::optional<pid_t> Xl2tpdDaemon::PidFromFile() const {
 }
 
 bool Xl2tpdDaemon::Running() {
-  if (process_ && process_->Running()) return fs::exists(control_);
+  if (process_ && process_->Running()) return Exists(control_);
   if (process_) process_.reset();
   // One left by an earlier run: its pid file names a live process that uses our control file.
   auto pid = PidFromFile();
@@ -93,7 +100,7 @@ bool Xl2tpdDaemon::Running() {
   auto words = ProcessCommandLine(*pid);
   bool ours = false;
   for (const auto& word : words) ours = ours || word == control_.native();
-  return ours && fs::exists(control_);
+  return ours && Exists(control_);
 }
 
 bool Xl2tpdDaemon::WriteConfig() {
@@ -114,7 +121,7 @@ L2tpDaemonStart Xl2tpdDaemon::EnsureRunning() {
                                  logFd);
   ::close(logFd);
   if (!process_) return L2tpDaemonStart::Failed;
-  bool up = WaitUntil([this] { return !process_->Running() || fs::exists(control_); }, kStartWaitMs,
+  bool up = WaitUntil([this] { return !process_->Running() || Exists(control_); }, kStartWaitMs,
                       nullptr) &&
             process_->Running();
   if (!up) {
