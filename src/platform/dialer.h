@@ -1,0 +1,200 @@
+#pragma once
+// The dial-up layer: phone-book entries, dialling, connection state, hang-up, the link's
+// addresses and its traffic counters. Every result is a RAS error number, 0 meaning success, and
+// every state a RAS connection state, so the engine reads the same numbers whichever backend
+// runs. The interface takes and returns plain values only and never calls back: the engine polls
+// ConnectState from its timers, which is enough to follow a dial second by second.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "app/session.h"  // RasHandle
+
+namespace tarvo {
+
+// Connection states.
+inline constexpr int kRasOpenPort = 0;         // preparing the dial
+inline constexpr int kRasConnectDevice = 2;    // reaching the server
+inline constexpr int kRasAuthenticate = 5;     // link up, logging in and negotiating
+inline constexpr int kRasConnected = 8192;     // link up with an address
+inline constexpr int kRasDisconnected = 8193;  // the link was up and has ended
+inline constexpr int kRasNoState = 601;        // no connection of that handle
+
+// A state in 602..1000 is the error number of a failed dial.
+inline constexpr int kFirstDialError = 602;
+inline constexpr int kLastDialError = 1000;
+inline bool IsDialError(int state) {
+  return state >= kFirstDialError && state <= kLastDialError;
+}
+
+// Error numbers the backends report.
+inline constexpr int kRasSuccess = 0;
+inline constexpr int kErrorInvalidParameter = 87;           // a property value that cannot be used
+inline constexpr int kErrorInvalidName = 123;               // not a valid entry name
+inline constexpr int kErrorAlreadyExists = 183;             // an entry of that name exists
+inline constexpr int kErrorPortDisconnected = 619;          // the link closed before it came up
+inline constexpr int kErrorCannotOpenPhonebook = 621;       // the phone book cannot be written
+inline constexpr int kErrorCannotFindPhonebookEntry = 623;  // no entry of that name
+inline constexpr int kErrorUserDisconnection = 631;         // the dial was stopped on this machine
+inline constexpr int kErrorPortNotAvailable = 633;          // the dial-up programs cannot be used
+inline constexpr int kErrorAuthenticationFailure = 691;     // user name or password refused
+inline constexpr int kErrorNoProtocols = 720;               // no network protocol came up
+inline constexpr int kErrorProjectionNotComplete = 730;     // the link has no address yet
+inline constexpr int kErrorLoopbackDetected = 737;          // the link talks to itself
+inline constexpr int kErrorDialAlreadyInProgress = 756;     // the entry is being dialled already
+inline constexpr int kErrorVpnServerUnreachable = 800;      // the server did not answer
+inline constexpr int kErrorServerNameNotResolved = 868;   // the server's host name did not resolve
+inline constexpr int kErrorServerNotAuthenticated = 930;  // the server did not authenticate itself
+
+// Values of EntryProperties::VpnStrategy.
+inline constexpr int kVpnDefault = 0;
+inline constexpr int kVpnPptpOnly = 1;
+inline constexpr int kVpnPptpFirst = 2;  // mode one ("模式一")
+inline constexpr int kVpnL2tpOnly = 3;   // mode two ("模式二")
+inline constexpr int kVpnL2tpFirst = 4;
+// True when an entry of this strategy is dialled over L2TP; every other value dials PPTP.
+inline bool DialsL2tp(int vpnStrategy) {
+  return vpnStrategy == kVpnL2tpOnly || vpnStrategy == kVpnL2tpFirst;
+}
+
+// Values of EntryProperties::EncryptionType.
+inline constexpr int kEncryptNone = 0;
+inline constexpr int kEncryptRequire = 1;
+inline constexpr int kEncryptRequireMax = 2;
+inline constexpr int kEncryptOptional = 3;
+
+// Value of EntryProperties::PType for a VPN entry, and of PBLocation for the all-users book.
+inline constexpr int kTypeVpn = 2;
+inline constexpr int kPhoneBookAllUsers = 1;
+
+// A phone-book entry. PPPDefault() gives the reset state every new entry starts from.
+struct EntryProperties {
+  int PBLocation = kPhoneBookAllUsers;
+  std::string DeviceName;
+  std::string DeviceType;
+  int VpnStrategy = kVpnDefault;
+  std::string LocalPhoneNumber;  // the server: dotted IPv4 address or host name
+  std::string UserName;          // stored by PutDialProps, never by PutAllEntryProps
+  std::string Password;
+  int PType = 0;
+  int EncryptionType = kEncryptNone;
+
+  bool bProtocolIp = false;  // TCP/IP over the link
+  bool bPreviewUserPw = false;
+  bool bPreviewPhoneNumber = false;
+  bool bRequireDataEncryption = false;
+  bool bPromoteAlternates = false;
+  bool bHeaderCompression = false;
+  bool bRequirePAP = false;
+  bool bRequireEncryptedPassword = false;
+  bool bRequireCHAP = false;
+  bool bRequireMsCHAP = false;
+  bool bRequireMsCHAP2 = false;
+  bool bRemoteDefaultGateway = false;  // all traffic through the link
+  bool bSoftwareCompression = false;
+  bool bCustom = false;
+
+  // Filled by GetEntryProperties: the server address as the entry holds it.
+  std::string PhoneCanonical;
+
+  // Every property reset; TCP/IP, header compression and the remote default gateway on.
+  void PPPDefault();
+  static EntryProperties Defaults() {
+    EntryProperties entry;
+    entry.PPPDefault();
+    return entry;
+  }
+  bool operator==(const EntryProperties&) const = default;
+};
+
+// What GetDialParams loads for a dial. The password stays with the dialer.
+struct DialParams {
+  std::string EntryName;
+  std::string UserName;
+};
+
+// The link's addresses once it is up.
+struct ProtocolInfo {
+  std::string ClientIP;  // this machine's end of the link
+  std::string ServerIP;  // the server's end of the link
+};
+
+// The first active connection (GetConnection); empty name and handle 0 when there is none.
+struct ActiveConnection {
+  std::string CurConnName;
+  RasHandle CurRasConn = 0;
+};
+
+class Dialer {
+ public:
+  static constexpr int kPerfSlots = 2;
+
+  virtual ~Dialer() = default;
+
+  // Entries. `entryName` is the client's stamp (decimal digits only).
+  virtual int PutAllEntryProps(const std::string& entryName, const EntryProperties& entry) = 0;
+  // Stores entry.UserName and entry.Password for dialling that entry.
+  virtual int PutDialProps(const std::string& entryName, const EntryProperties& entry) = 0;
+  virtual int GetDialParams(const std::string& entryName, DialParams& params) = 0;
+  // 0 = the entry exists; `entry` then holds its properties and PhoneCanonical its server.
+  virtual int GetEntryProperties(const std::string& entryName, EntryProperties& entry) = 0;
+  // 0 = no entry has that name; kErrorAlreadyExists when one has, kErrorInvalidName when the
+  // name is not one an entry can have (empty, for example).
+  virtual int ValidateName(const std::string& entryName) = 0;
+  // Deletes the entry and its stored credentials; a running link of it is not touched.
+  virtual int DeletePhonebook(const std::string& entryName) = 0;
+
+  // Starts an asynchronous dial and sets ConnHandle; ConnectState then follows the dial.
+  virtual int ConnectEx(const DialParams& params, RasHandle& ConnHandle) = 0;
+
+  // The state of the connection dialled last or named by the last CurrentStatusEx, refreshed at
+  // each read: a progress state, kRasConnected, kRasDisconnected, kRasNoState, or the error
+  // number of a failed dial.
+  virtual int ConnectState() = 0;
+  // Points ConnectState at ConnHandle and refreshes it; 0, or kRasNoState for an unknown handle.
+  virtual int CurrentStatusEx(RasHandle ConnHandle, int SubEntry) = 0;
+  // The text of ConnectState: "Connected/Online" when connected.
+  virtual std::string GetMessText() = 0;
+  // The text of an error number.
+  virtual std::string StatusStr(int error) = 0;
+
+  // 0 = the link is up and `info` holds its addresses.
+  virtual int GetProtocolEx(RasHandle ConnHandle, ProtocolInfo& info) = 0;
+
+  // Hangs up, then polls the state every 50 ms until the connection is gone or WaitMs have
+  // passed; with Events the caller's timers keep running meanwhile. A connection that is
+  // already gone counts as hung up.
+  virtual int DisconnectEx(RasHandle ConnHandle, int SubEntry, int WaitMs, bool Events) = 0;
+  virtual int GetConnection(ActiveConnection& connection) = 0;
+
+  // Traffic counters. The handle in fPerfRasConn slot 1 names the connection; GetPerfStats then
+  // puts its bytes sent and received, as unsigned 32-bit values, into slot 0 of fPerfXmitCur and
+  // fPerfRecvCur. A connection that is not up reads as zero.
+  void SetPerfRasConn(int slot, RasHandle handle);
+  RasHandle PerfRasConn(int slot) const;
+  uint32_t PerfXmitCur(int slot) const;
+  uint32_t PerfRecvCur(int slot) const;
+  int GetPerfStats();
+  void ResetPerfStats();
+
+ protected:
+  // Bytes sent and received over the connection's link since it was made; false when the link
+  // is not up.
+  virtual bool ReadTraffic(RasHandle handle, uint64_t& sent, uint64_t& received) = 0;
+
+ private:
+  std::array<RasHandle, kPerfSlots> fPerfRasConn_{};
+  std::array<uint32_t, kPerfSlots> fPerfXmitCur_{};
+  std::array<uint32_t, kPerfSlots> fPerfRecvCur_{};
+};
+
+// Texts of connection states and error numbers, shared by the backends.
+std::string RasStateText(int state);
+std::string RasErrorText(int error);
+
+// A counter of the link as the engine reads it: the low 32 bits, wrapping like the platform's.
+inline uint32_t Counter32(uint64_t bytes) {
+  return static_cast<uint32_t>(bytes);
+}
+
+}  // namespace tarvo

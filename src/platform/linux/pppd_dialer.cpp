@@ -1,0 +1,361 @@
+#include "platform/linux/pppd_dialer.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <set>
+
+#include "platform/dial_entry_checks.h"
+#include "platform/linux/file_settings_store.h"
+#include "platform/linux/ppp_link.h"
+#include "platform/linux/pppd_exit_codes.h"
+#include "platform/linux/pppd_options.h"
+#include "platform/linux/private_files.h"
+
+namespace tarvo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Whether a path exists; false (never an exception) when that cannot be told.
+bool Exists(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(path, ec);
+}
+
+constexpr unsigned kPhoneBookDirMode = 0755;
+constexpr unsigned kEntryFileMode = 0644;
+constexpr unsigned kPrivateDirMode = 0700;
+constexpr unsigned kPrivateFileMode = 0600;
+constexpr int kHangUpAtExitMs = 3000;
+constexpr const char* kSecretsFolder = "secrets";
+constexpr const char* kDialFolder = "dial";
+
+// The server as a dotted IPv4 address: itself, or its host name resolved; nothing else.
+std::optional<std::string> ServerAddress(const std::string& server) {
+  if (IsDottedIpv4(server)) return server;
+  if (!IsHostName(server)) return std::nullopt;
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_DGRAM;
+  addrinfo* results = nullptr;
+  if (::getaddrinfo(server.c_str(), nullptr, &hints, &results) != 0 || !results)
+    return std::nullopt;
+  char text[INET_ADDRSTRLEN] = {};
+  const auto* address = reinterpret_cast<const sockaddr_in*>(results->ai_addr);
+  ::inet_ntop(AF_INET, &address->sin_addr, text, sizeof text);
+  ::freeaddrinfo(results);
+  if (!IsDottedIpv4(text)) return std::nullopt;
+  return std::string(text);
+}
+
+std::optional<EntryProperties> ReadEntry(const fs::path& file) {
+  std::string text;
+  if (!ReadRegularFile(file, text)) return std::nullopt;
+  return pppd::ParseEntryFile(text);
+}
+
+bool IsEnded(int state) {
+  return state == kRasDisconnected || IsDialError(state);
+}
+
+void RemoveFilesIn(const fs::path& dir) {
+  std::error_code ec;
+  for (const auto& item : fs::directory_iterator(dir, ec))
+    if (!item.is_directory(ec)) RemoveFile(item.path());
+}
+
+}  // namespace
+
+fs::path PppdDialerSettings::DefaultPhoneBookDir() {
+  return FileSettingsStore::DefaultMachineDir() / "phonebook";
+}
+
+fs::path PppdDialerSettings::DefaultRuntimeDir() {
+  const char* dir = std::getenv("TARVO_RUNTIME_DIR");
+  return (dir && *dir) ? fs::path(dir) : fs::path("/run/tarvovpnclient");
+}
+
+PppdDialer::PppdDialer(PppdDialerSettings settings, Scheduler* scheduler)
+    : settings_(std::move(settings)),
+      scheduler_(scheduler),
+      daemon_(settings_.xl2tpd, settings_.runtimeDir / "l2tp") {
+  PurgeLeftovers();
+}
+
+PppdDialer::~PppdDialer() {
+  while (!connections_.empty())
+    DisconnectEx(connections_.begin()->first, 0, kHangUpAtExitMs, false);
+}
+
+void PppdDialer::PurgeLeftovers() {
+  // Credentials and dial files of an earlier run: their dials can no longer be hung up by us,
+  // and pppd read what it needed when it started.
+  RemoveFilesIn(settings_.runtimeDir / kSecretsFolder);
+  RemoveFilesIn(settings_.runtimeDir / kDialFolder);
+}
+
+fs::path PppdDialer::EntryFile(const std::string& entryName) const {
+  return settings_.phoneBookDir / entryName;
+}
+
+fs::path PppdDialer::SecretsFile(const std::string& entryName) const {
+  return settings_.runtimeDir / kSecretsFolder / entryName;
+}
+
+fs::path PppdDialer::DialFile(const std::string& entryName) const {
+  return settings_.runtimeDir / kDialFolder / (entryName + ".options");
+}
+
+std::string PppdDialer::LinkName(RasHandle handle) const {
+  auto it = connections_.find(handle);
+  return it == connections_.end() ? std::string() : it->second.ifname;
+}
+
+int PppdDialer::PutAllEntryProps(const std::string& entryName, const EntryProperties& entry) {
+  if (!IsEntryName(entryName)) return kErrorInvalidName;
+  if (int error = CheckEntryProperties(entry)) return error;
+  if (!pppd::IsPlainPath(settings_.phoneBookDir) ||
+      !EnsureOwnedDir(settings_.phoneBookDir, kPhoneBookDirMode))
+    return kErrorCannotOpenPhonebook;
+  if (!WriteFileWithMode(EntryFile(entryName), pppd::EntryFileText(entryName, entry),
+                         kEntryFileMode))
+    return kErrorCannotOpenPhonebook;
+  return kRasSuccess;
+}
+
+int PppdDialer::PutDialProps(const std::string& entryName, const EntryProperties& entry) {
+  if (!IsEntryName(entryName)) return kErrorInvalidName;
+  if (!Exists(EntryFile(entryName))) return kErrorCannotFindPhonebookEntry;
+  if (int error = CheckCredentials(entry.UserName, entry.Password)) return error;
+  fs::path secrets = SecretsFile(entryName);
+  if (!pppd::IsPlainPath(settings_.runtimeDir) ||
+      !EnsureOwnedDir(settings_.runtimeDir, kPrivateDirMode) ||
+      !EnsureOwnedDir(secrets.parent_path(), kPrivateDirMode))
+    return kErrorCannotOpenPhonebook;
+  if (!WriteFileWithMode(secrets, pppd::SecretsFileText(entry.UserName, entry.Password),
+                         kPrivateFileMode))
+    return kErrorCannotOpenPhonebook;
+  return kRasSuccess;
+}
+
+int PppdDialer::GetDialParams(const std::string& entryName, DialParams& params) {
+  if (!IsEntryName(entryName) || !ReadEntry(EntryFile(entryName)))
+    return kErrorCannotFindPhonebookEntry;
+  params.EntryName = entryName;
+  std::string secrets;
+  params.UserName.clear();
+  if (ReadRegularFile(SecretsFile(entryName), secrets))
+    params.UserName = pppd::SecretsUserName(secrets).value_or("");
+  return kRasSuccess;
+}
+
+int PppdDialer::GetEntryProperties(const std::string& entryName, EntryProperties& entry) {
+  if (!IsEntryName(entryName)) return kErrorCannotFindPhonebookEntry;
+  auto stored = ReadEntry(EntryFile(entryName));
+  if (!stored) return kErrorCannotFindPhonebookEntry;
+  entry = *stored;
+  return kRasSuccess;
+}
+
+int PppdDialer::ValidateName(const std::string& entryName) {
+  if (!IsEntryName(entryName)) return kErrorInvalidName;
+  return Exists(EntryFile(entryName)) ? kErrorAlreadyExists : kRasSuccess;
+}
+
+int PppdDialer::DeletePhonebook(const std::string& entryName) {
+  if (!IsEntryName(entryName)) return kErrorCannotFindPhonebookEntry;
+  RemoveFile(SecretsFile(entryName));
+  if (!Exists(EntryFile(entryName))) return kErrorCannotFindPhonebookEntry;
+  return RemoveFile(EntryFile(entryName)) ? kRasSuccess : kErrorCannotOpenPhonebook;
+}
+
+int PppdDialer::ConnectEx(const DialParams& params, RasHandle& ConnHandle) {
+  const std::string& name = params.EntryName;
+  if (!IsEntryName(name)) return kErrorCannotFindPhonebookEntry;
+  auto entry = ReadEntry(EntryFile(name));
+  if (!entry) return kErrorCannotFindPhonebookEntry;
+  std::set<int> reserved;  // units of links that may not exist yet
+  for (auto& [handle, other] : connections_) {
+    if (IsEnded(Refresh(other))) continue;
+    if (other.entryName == name) return kErrorDialAlreadyInProgress;
+    reserved.insert(other.unit);
+  }
+  if (!Exists(SecretsFile(name))) return kErrorAuthenticationFailure;
+  auto server = ServerAddress(entry->LocalPhoneNumber);
+  if (!server) return kErrorServerNameNotResolved;
+
+  Connection connection;
+  connection.entryName = name;
+  connection.l2tp = DialsL2tp(entry->VpnStrategy);
+  connection.unit = FirstFreePppUnit(reserved);
+  connection.ifname = "ppp" + std::to_string(connection.unit);
+  connection.dialFile = DialFile(name);
+  connection.secretsFile = SecretsFile(name);
+
+  int error = connection.l2tp ? StartL2tp(connection, *server) : StartPptp(connection, *server);
+  if (error) {
+    RemoveFile(connection.dialFile);
+    return error;
+  }
+  connection.handle = nextHandle_++;
+  ConnHandle = connection.handle;
+  current_ = connection.handle;
+  connections_.emplace(connection.handle, std::move(connection));
+  return kRasSuccess;
+}
+
+bool PppdDialer::WriteDialFile(const Connection& connection, const fs::path& pptpProgram,
+                               const std::string& server) {
+  pppd::DialOptions dial{EntryFile(connection.entryName),
+                         connection.secretsFile,
+                         connection.ifname,
+                         connection.unit,
+                         pptpProgram,
+                         pptpProgram.empty() ? std::string() : server,
+                         connection.entryName};
+  auto text = pppd::DialFileText(dial);
+  return text && pppd::IsPlainPath(connection.dialFile) &&
+         EnsureOwnedDir(connection.dialFile.parent_path(), kPrivateDirMode) &&
+         WriteFileWithMode(connection.dialFile, *text, kPrivateFileMode);
+}
+
+int PppdDialer::StartPptp(Connection& connection, const std::string& server) {
+  if (!WriteDialFile(connection, settings_.pptp, server) || !pppd::IsPlainPath(settings_.pppd))
+    return kErrorPortNotAvailable;
+  connection.pppd = ChildProcess::Start(settings_.pppd, {"file", connection.dialFile.native()});
+  return connection.pppd ? kRasSuccess : kErrorPortNotAvailable;
+}
+
+int PppdDialer::StartL2tp(Connection& connection, const std::string& server) {
+  if (!WriteDialFile(connection, {}, server)) return kErrorPortNotAvailable;
+  if (daemon_.EnsureRunning() == L2tpDaemonStart::Failed) return kErrorPortNotAvailable;
+  daemon_.StartNewCallLog();
+  if (!daemon_.AddCall(connection.entryName, server, connection.dialFile) ||
+      !daemon_.Connect(connection.entryName)) {
+    daemon_.RemoveCall(connection.entryName);
+    return kErrorPortNotAvailable;
+  }
+  return kRasSuccess;
+}
+
+PppdDialer::Connection* PppdDialer::Find(RasHandle handle) {
+  auto it = connections_.find(handle);
+  return it == connections_.end() ? nullptr : &it->second;
+}
+
+std::optional<int> PppdDialer::EndOfPptpDial(Connection& c) {
+  if (!c.pppd || c.pppd->Running()) return std::nullopt;
+  int status = c.pppd->WaitStatus().value_or(0);
+  if (c.seenUp) return kRasDisconnected;
+  if (WIFEXITED(status)) return pppd::DialErrorOfExitCode(WEXITSTATUS(status));
+  return pppd::DialErrorOfSignal(WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+std::optional<int> PppdDialer::EndOfL2tpDial(Connection& c) {
+  if (!c.l2tpPppd) c.l2tpPppd = WatchedProcess::FindByArgument(c.dialFile.native());
+  if (!daemon_.Running()) return c.seenUp ? kRasDisconnected : kErrorPortNotAvailable;
+  auto end = daemon_.CallEnd();
+  if (!end) return std::nullopt;
+  if (c.seenUp) return kRasDisconnected;
+  if (end->tunnelFailed) return kErrorVpnServerUnreachable;
+  if (end->exited) return pppd::DialErrorOfExitCode(end->code);
+  return pppd::DialErrorOfSignal(end->signal);
+}
+
+int PppdDialer::Refresh(Connection& c) {
+  if (c.endState) return *c.endState;
+  auto link = ReadPppLink(c.ifname);
+  bool connected = link && link->up && !link->localAddress.empty();
+  if (connected) c.seenUp = true;
+  std::optional<int> end = c.l2tp ? EndOfL2tpDial(c) : EndOfPptpDial(c);
+  if (!end && c.seenUp && !link) end = kRasDisconnected;  // the link went away with its pppd
+  if (end) {
+    c.endState = end;
+    return *end;
+  }
+  if (connected) return kRasConnected;
+  return link ? kRasAuthenticate : kRasConnectDevice;
+}
+
+int PppdDialer::ConnectState() {
+  Connection* c = Find(current_);
+  return c ? Refresh(*c) : kRasNoState;
+}
+
+int PppdDialer::CurrentStatusEx(RasHandle ConnHandle, int) {
+  current_ = ConnHandle;
+  Connection* c = Find(ConnHandle);
+  if (!c) return kRasNoState;
+  Refresh(*c);
+  return kRasSuccess;
+}
+
+std::string PppdDialer::GetMessText() {
+  return RasStateText(ConnectState());
+}
+
+std::string PppdDialer::StatusStr(int error) {
+  return RasErrorText(error);
+}
+
+int PppdDialer::GetProtocolEx(RasHandle ConnHandle, ProtocolInfo& info) {
+  Connection* c = Find(ConnHandle);
+  if (!c) return kRasNoState;
+  if (Refresh(*c) != kRasConnected) return kErrorProjectionNotComplete;
+  auto link = ReadPppLink(c->ifname);
+  if (!link || link->localAddress.empty()) return kErrorProjectionNotComplete;
+  info.ClientIP = link->localAddress;
+  info.ServerIP = link->peerAddress;
+  return kRasSuccess;
+}
+
+int PppdDialer::DisconnectEx(RasHandle ConnHandle, int, int WaitMs, bool Events) {
+  Connection* c = Find(ConnHandle);
+  if (!c) return kRasSuccess;
+  Scheduler* pump = Events ? scheduler_ : nullptr;
+  if (!c->l2tp) {
+    if (c->pppd) c->pppd->Stop(WaitMs, pump);
+  } else {
+    if (!c->l2tpPppd) c->l2tpPppd = WatchedProcess::FindByArgument(c->dialFile.native());
+    daemon_.RemoveCall(c->entryName);  // the daemon ends the call and stops its pppd
+    if (c->l2tpPppd) {
+      c->l2tpPppd->Signal(SIGTERM);
+      auto& pppd = *c->l2tpPppd;
+      if (!WaitUntil([&pppd] { return !pppd.Running(); }, WaitMs, pump)) pppd.Signal(SIGKILL);
+    }
+  }
+  RemoveFile(c->dialFile);
+  RemoveFile(c->secretsFile);
+  connections_.erase(ConnHandle);
+  return kRasSuccess;
+}
+
+int PppdDialer::GetConnection(ActiveConnection& connection) {
+  connection = ActiveConnection{};
+  for (auto& [handle, c] : connections_) {
+    Refresh(c);
+    if (c.endState) continue;
+    connection.CurConnName = c.entryName;
+    connection.CurRasConn = handle;
+    break;
+  }
+  return kRasSuccess;
+}
+
+bool PppdDialer::ReadTraffic(RasHandle handle, uint64_t& sent, uint64_t& received) {
+  Connection* c = Find(handle);
+  if (!c || c->endState) return false;
+  auto link = ReadPppLink(c->ifname);
+  if (!link) return false;
+  sent = link->txBytes;
+  received = link->rxBytes;
+  return true;
+}
+
+}  // namespace tarvo

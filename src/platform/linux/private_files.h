@@ -1,0 +1,23 @@
+#pragma once
+// Files the dial-up backend writes for root only: folders it owns, files replaced atomically with
+// an exact mode, and removal that never follows a link.
+#include <filesystem>
+#include <string>
+
+namespace tarvo {
+
+// Creates `dir` (and its parents) when missing and gives it `mode`. False when it cannot, or when
+// it is a symbolic link or belongs to another user.
+bool EnsureOwnedDir(const std::filesystem::path& dir, unsigned mode);
+
+// Replaces `path` with `data`: a new file of exactly `mode` (umask does not apply), renamed over
+// the old one. False on any failure, leaving no temporary file behind.
+bool WriteFileWithMode(const std::filesystem::path& path, const std::string& data, unsigned mode);
+
+// Reads a regular file (not through a symbolic link); nothing when it cannot.
+bool ReadRegularFile(const std::filesystem::path& path, std::string& data);
+
+// Removes a file if present; true when it is gone afterwards.
+bool RemoveFile(const std::filesystem::path& path);
+
+}  // namespace tarvo

@@ -1,0 +1,139 @@
+#pragma once
+// The simulated dial-up backend, for tests and the demo. Each dial follows a script of states
+// over the scheduler's time (virtual time in tests): progress states, then connected or an error
+// number; a connected link has a client address and counters that grow by the second, may be
+// set beyond 2^31, and drops (kRasDisconnected) on demand. Entries live in memory.
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/dialer.h"
+
+namespace tarvo {
+
+class Scheduler;
+
+// Told when a simulated link comes up and goes away, so that a simulated routing table can show
+// the link (as "pppN") with its addresses.
+class SimLinkObserver {
+ public:
+  virtual ~SimLinkObserver() = default;
+  virtual void SimLinkUp(const std::string& ifname, const std::string& clientIp,
+                         const std::string& serverIp) = 0;
+  virtual void SimLinkDown(const std::string& ifname) = 0;
+};
+
+struct SimDialScript {
+  struct Step {
+    uint64_t atMs;  // after ConnectEx
+    int state;
+  };
+  // In time order (they are sorted at the dial). Before the first step the dial is at
+  // kRasOpenPort. A kRasConnected step brings the link up;
+  // a kRasDisconnected step after it drops it; an error number ends the dial.
+  std::vector<Step> steps;
+  std::string clientIp;  // empty: a fresh address for each dial
+  std::string serverIp = "10.8.0.1";
+  uint64_t sentBytesPerSecond = 6000;
+  uint64_t receivedBytesPerSecond = 48000;
+
+  // Reaches the server, logs in, and is connected after `ms` (3 s by default).
+  static SimDialScript ConnectsAfter(uint64_t ms = 3000);
+  // Fails with `error` after `ms`, having reached the server.
+  static SimDialScript FailsWith(int error, uint64_t ms = 2000);
+  // Stays at a progress state forever.
+  static SimDialScript NeverAnswers();
+};
+
+// Operations whose next call can be made to fail.
+enum class SimDialerOperation { PutAllEntryProps, PutDialProps, GetDialParams, ConnectEx };
+
+class SimDialer : public Dialer {
+ public:
+  explicit SimDialer(Scheduler& scheduler);
+
+  // Scripting.
+  void SetDefaultScript(SimDialScript script) { defaultScript_ = std::move(script); }
+  // The script of the next dial (queued; the default script once the queue is empty).
+  void ScriptNextDial(SimDialScript script) { queued_.push_back(std::move(script)); }
+  // The next call of `operation` returns `error` without doing anything.
+  void FailNext(SimDialerOperation operation, int error) { failures_[operation] = error; }
+  // Every connected link drops now.
+  void DropLinks();
+  // Sets a connected link's counters (64-bit; they keep growing from there).
+  void SetTraffic(RasHandle handle, uint64_t sent, uint64_t received);
+  void SetLinkObserver(SimLinkObserver* observer) { observer_ = observer; }
+
+  // Inspection.
+  struct DialRecord {
+    RasHandle handle = 0;
+    std::string entryName;
+    EntryProperties entry;  // with the credentials stored for it
+    uint64_t atMs = 0;
+  };
+  const std::vector<DialRecord>& Dials() const { return dials_; }
+  // Every call, as "Operation(argument)", in order.
+  const std::vector<std::string>& Calls() const { return calls_; }
+  std::vector<std::string> EntryNames() const;
+  // The stored entry with its credentials.
+  std::optional<EntryProperties> StoredEntry(const std::string& entryName) const;
+  std::vector<RasHandle> ActiveHandles();
+
+  int PutAllEntryProps(const std::string& entryName, const EntryProperties& entry) override;
+  int PutDialProps(const std::string& entryName, const EntryProperties& entry) override;
+  int GetDialParams(const std::string& entryName, DialParams& params) override;
+  int GetEntryProperties(const std::string& entryName, EntryProperties& entry) override;
+  int ValidateName(const std::string& entryName) override;
+  int DeletePhonebook(const std::string& entryName) override;
+  int ConnectEx(const DialParams& params, RasHandle& ConnHandle) override;
+  int ConnectState() override;
+  int CurrentStatusEx(RasHandle ConnHandle, int SubEntry) override;
+  std::string GetMessText() override;
+  std::string StatusStr(int error) override;
+  int GetProtocolEx(RasHandle ConnHandle, ProtocolInfo& info) override;
+  int DisconnectEx(RasHandle ConnHandle, int SubEntry, int WaitMs, bool Events) override;
+  int GetConnection(ActiveConnection& connection) override;
+
+ protected:
+  bool ReadTraffic(RasHandle handle, uint64_t& sent, uint64_t& received) override;
+
+ private:
+  struct Connection {
+    RasHandle handle = 0;
+    std::string entryName;
+    SimDialScript script;
+    uint64_t startMs = 0;
+    std::string ifname;
+    std::string clientIp;
+    int state = kRasOpenPort;
+    std::size_t nextStep = 0;           // the first script step not yet reached
+    std::optional<uint64_t> upSinceMs;  // while connected
+    uint64_t sentBase = 0, receivedBase = 0;
+    bool linkShown = false;
+  };
+
+  int Refresh(Connection& connection);
+  void BringUp(Connection& connection, uint64_t atMs);
+  void TakeDown(Connection& connection, uint64_t atMs);
+  Connection* Find(RasHandle handle);
+  std::optional<int> TakeFailure(SimDialerOperation operation);
+  void Record(const std::string& call) { calls_.push_back(call); }
+
+  Scheduler& scheduler_;
+  SimDialScript defaultScript_ = SimDialScript::ConnectsAfter();
+  std::deque<SimDialScript> queued_;
+  std::map<SimDialerOperation, int> failures_;
+  SimLinkObserver* observer_ = nullptr;
+  std::map<std::string, EntryProperties> entries_;
+  std::map<RasHandle, Connection> connections_;
+  std::vector<DialRecord> dials_;
+  std::vector<std::string> calls_;
+  RasHandle nextHandle_ = 1;
+  RasHandle current_ = 0;
+  unsigned dialCount_ = 0;
+};
+
+}  // namespace tarvo
