@@ -176,7 +176,9 @@ TEST_F(LineSelectionTest, SearchIsCaseSensitiveAndFocusesTheFirstRow) {
     EXPECT_EQ(state().Text(MainControl::linenametxt), c.text);  // the search text stays
     EXPECT_EQ(Area(), 2);
     EXPECT_EQ(state().Items(MainControl::IPAddrTxt).size(), 4u);  // every line of the area
-    if (!c.rows.empty()) EXPECT_EQ(table().Focused(), table().Row(0));
+    if (!c.rows.empty()) {
+      EXPECT_EQ(table().Focused(), table().Row(0));
+    }
   }
   EXPECT_TRUE(view_.messages.empty());
 }
