@@ -124,10 +124,12 @@ MainWindow::MainWindow(QWidget* parent)
 }
 
 MainWindow::~MainWindow() {
-  if (controller_) {
-    controller_->state().Listen(nullptr);
-    controller_->table().Listen(nullptr);
-  }
+  if (!controller_) return;
+  // The window goes first: nothing of the teardown reaches the controller or its table.
+  controller_->state().Listen(nullptr);
+  controller_->table().Listen(nullptr);
+  controller_ = nullptr;
+  vt1_->setModel(nullptr);
 }
 
 void MainWindow::BuildLayout() {

@@ -30,6 +30,7 @@ class MainWindow : public QMainWindow, public MainWindowView {
   ~MainWindow() override;
 
   // Draws `controller` and sends it the user's actions from now on; call once, before showing.
+  // The controller must outlive the window.
   void Attach(MainWindowController& controller);
 
   // MainView

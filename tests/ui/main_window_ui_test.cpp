@@ -83,8 +83,8 @@ class MainWindowUiTest : public ::testing::Test {
   MainWindowWorld world_;
   testing::LoopbackServer server_;
   std::vector<std::string> calls_, messages_;
+  std::unique_ptr<MainWindowController> controller_;  // outlives the window
   std::unique_ptr<MainWindow> window_;
-  std::unique_ptr<MainWindowController> controller_;
 };
 
 TEST_F(MainWindowUiTest, LayoutShowsTheCatalogueAndTheControlsOfTheWindow) {
