@@ -73,23 +73,41 @@ constexpr WindowText kWindowTexts[] = {
 
 // Captions that exist in Chinese only: items that are never shown.
 constexpr std::pair<MainControl, const char*> kHiddenCaptions[] = {
-    {MainControl::N10, "登录查询"}, {MainControl::L2TPQ1, "L2TP强制生效"}, {MainControl::onechangeline, "一键换IP"},
-    {MainControl::N5, "连接"},      {MainControl::N6, "断开"},              {MainControl::btn_conn2, "l2tp"},
+    {MainControl::N10, "登录查询"},
+    {MainControl::L2TPQ1, "L2TP强制生效"},
+    {MainControl::onechangeline, "一键换IP"},
+    {MainControl::N5, "连接"},
+    {MainControl::N6, "断开"},
+    {MainControl::btn_conn2, "l2tp"},
 };
 
 constexpr MainControl kNeverShown[] = {
-    MainControl::N10,     MainControl::H1,           MainControl::L2TPQ1,         MainControl::onechangeline,
-    MainControl::N5,      MainControl::N6,           MainControl::routetype,      MainControl::com_game,
-    MainControl::AreaTxt, MainControl::lbl_info,     MainControl::btn_conn2,      MainControl::StatusBar1Panel0,
+    MainControl::N10,
+    MainControl::H1,
+    MainControl::L2TPQ1,
+    MainControl::onechangeline,
+    MainControl::N5,
+    MainControl::N6,
+    MainControl::routetype,
+    MainControl::com_game,
+    MainControl::AreaTxt,
+    MainControl::lbl_info,
+    MainControl::btn_conn2,
+    MainControl::sCheckBox1,
+    MainControl::StatusBar1Panel0,
     MainControl::StatusBar1Panel1,
 };
 
 std::string TextFor(const WindowText& text, int langMode) {
   switch (langMode) {
-    case kLangSimplified: return text.simplified;
-    case kLangEnglish: return text.english;
-    case kLangTraditional: return ChineseText(kLangTraditional, text.simplified);
-    default: return text.before;
+    case kLangSimplified:
+      return text.simplified;
+    case kLangEnglish:
+      return text.english;
+    case kLangTraditional:
+      return ChineseText(kLangTraditional, text.simplified);
+    default:
+      return text.before;
   }
 }
 
@@ -104,12 +122,14 @@ void Tolerate(Step&& step) {
 
 }  // namespace
 
-MainWindowController::MainWindowController(AppContext& app, MainWindowView& view, MainOperations operations)
+MainWindowController::MainWindowController(AppContext& app, MainWindowView& view,
+                                           MainOperations operations)
     : app_(app),
       view_(view),
       operations_(std::move(operations)),
       table_(app.platform.scheduler),
-      selection_(app.session, state_, table_, *app.platform.settings, view, app.deployment.scramble),
+      selection_(app.session, state_, table_, *app.platform.settings, view,
+                 app.deployment.scramble),
       games_(app.session, state_, *app.platform.settings),
       routerlist_(kRouteListCapacity) {
   CreateTimers();
@@ -120,9 +140,10 @@ void MainWindowController::CreateTimers() {
   handlers_[Index(MainTimer::mainshow)] = [this] { mainshowTimer(); };
   for (const MainTimerSpec& spec : kMainTimers) {
     std::size_t index = Index(spec.id);
-    timers_[index] = app_.platform.scheduler->CreateTimer(spec.name, spec.intervalMs, [this, index] {
-      if (handlers_[index]) handlers_[index]();
-    });
+    timers_[index] =
+        app_.platform.scheduler->CreateTimer(spec.name, spec.intervalMs, [this, index] {
+          if (handlers_[index]) handlers_[index]();
+        });
   }
 }
 
@@ -144,11 +165,12 @@ void MainWindowController::SetInitialState() {
 
 void MainWindowController::ApplyLanguage(int langMode) {
   state_.SetCaption(MainControl::frmmain, ApplicationTitle(langMode));
-  for (const WindowText& text : kWindowTexts) state_.SetCaption(text.control, TextFor(text, langMode));
+  for (const WindowText& text : kWindowTexts)
+    state_.SetCaption(text.control, TextFor(text, langMode));
 
   int tab = state_.ItemIndex(MainControl::sPageControl1);
-  state_.SetItems(MainControl::sPageControl1,
-                  {state_.Caption(MainControl::sTabSheet1), state_.Caption(MainControl::sTabSheet2)});
+  state_.SetItems(MainControl::sPageControl1, {state_.Caption(MainControl::sTabSheet1),
+                                               state_.Caption(MainControl::sTabSheet2)});
   state_.SetItemIndex(MainControl::sPageControl1, tab);
 
   // The single all-games item the list is created with speaks the interface language; route
@@ -163,7 +185,8 @@ void MainWindowController::ApplyLanguage(int langMode) {
 void MainWindowController::DownloadListsAfterLogin(const std::string& userName) {
   Tolerate([&] {
     ServiceClient client(*app_.platform.http, app_.session, app_.deployment);
-    std::optional<std::vector<std::string>> routeSets = ::tarvo::DownloadListsAfterLogin(client, userName);
+    std::optional<std::vector<std::string>> routeSets =
+        ::tarvo::DownloadListsAfterLogin(client, userName);
     if (app_.session.GameRoutesFlag != "2") return;
     if (routeSets) {
       routeSetsLoaded_ = true;
@@ -216,8 +239,8 @@ void MainWindowController::mainshowTimer() {
 }
 
 void MainWindowController::LoadGameRoutes(const std::string& name) {
-  ::tarvo::LoadGameRoutes(app_.session.RouteListIni, name, app_.session.LangMode, operations_.linkClientAddress,
-                          routerlist_);
+  ::tarvo::LoadGameRoutes(app_.session.RouteListIni, name, app_.session.LangMode,
+                          operations_.linkClientAddress, routerlist_);
 }
 
 std::vector<std::pair<std::string, std::string>> MainWindowController::SelectionValues() const {
@@ -239,9 +262,13 @@ void MainWindowController::AreaTxt2Select(int index) {
   selection_.AreaTxt2Change();
 }
 
-void MainWindowController::IPAddrTxtSelect(int index) { state_.SetItemIndex(MainControl::IPAddrTxt, index); }
+void MainWindowController::IPAddrTxtSelect(int index) {
+  state_.SetItemIndex(MainControl::IPAddrTxt, index);
+}
 
-void MainWindowController::linenametxtEdit(const std::string& text) { state_.SetText(MainControl::linenametxt, text); }
+void MainWindowController::linenametxtEdit(const std::string& text) {
+  state_.SetText(MainControl::linenametxt, text);
+}
 
 void MainWindowController::linenametxtKeyPress(char key) {
   if (key == kEnter) selection_.linenamesearchClick();
@@ -266,13 +293,15 @@ void MainWindowController::vt1FocusRow(std::optional<std::size_t> row) {
 void MainWindowController::rb_pptpClick() {
   state_.SetChecked(MainControl::rb_pptp, true);
   state_.SetChecked(MainControl::rb_lp2p, false);
-  state_.SetCaption(MainControl::protocollabel, PickText(app_.session.LangMode, "Mode: Auto", "连接方式:自动"));
+  state_.SetCaption(MainControl::protocollabel,
+                    PickText(app_.session.LangMode, "Mode: Auto", "连接方式:自动"));
 }
 
 void MainWindowController::rb_lp2pClick() {
   state_.SetChecked(MainControl::rb_lp2p, true);
   state_.SetChecked(MainControl::rb_pptp, false);
-  state_.SetCaption(MainControl::protocollabel, PickText(app_.session.LangMode, "Mode: L2TP", "连接方式:模式二"));
+  state_.SetCaption(MainControl::protocollabel,
+                    PickText(app_.session.LangMode, "Mode: L2TP", "连接方式:模式二"));
 }
 
 void MainWindowController::addgameClick() {
@@ -287,10 +316,13 @@ void MainWindowController::OpenPage(const std::string& url) {
 std::string MainWindowController::AboutText() const {
   int lang = app_.session.LangMode;
   return ApplicationTitle(lang) + "\n\n" +
-         PickText(lang, "The client of the Tarvo game accelerator service.", "塔沃网络游戏加速服务客户端。");
+         PickText(lang, "The client of the Tarvo game accelerator service.",
+                  "塔沃网络游戏加速服务客户端。");
 }
 
-void MainWindowController::N1Click() { view_.ShowMessage(MessageIcon::Information, AboutText()); }
+void MainWindowController::N1Click() {
+  view_.ShowMessage(MessageIcon::Information, AboutText());
+}
 
 void MainWindowController::N14Click() {
   ServiceClient client(*app_.platform.http, app_.session, app_.deployment);
@@ -309,6 +341,8 @@ void MainWindowController::N7Click() {
   view_.Close();
 }
 
-void MainWindowController::N19Click() { view_.CopyToClipboard(state_.Text(MainControl::IPAddrTxt)); }
+void MainWindowController::N19Click() {
+  view_.CopyToClipboard(state_.Text(MainControl::IPAddrTxt));
+}
 
 }  // namespace tarvo

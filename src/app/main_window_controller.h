@@ -27,8 +27,19 @@ namespace tarvo {
 
 // The timers of the main window, all created stopped.
 enum class MainTimer {
-  mainshow, Timer1, Timer2, dialupstatus, dialupcheck, rast12, autodialstatus, autochangeline,
-  onechangetime, statuscheck, vercheck, datecheck, kCount
+  mainshow,
+  Timer1,
+  Timer2,
+  dialupstatus,
+  dialupcheck,
+  rast12,
+  autodialstatus,
+  autochangeline,
+  onechangetime,
+  statuscheck,
+  vercheck,
+  datecheck,
+  kCount
 };
 
 struct MainTimerSpec {
@@ -37,20 +48,21 @@ struct MainTimerSpec {
   int intervalMs;
 };
 
-inline constexpr std::array<MainTimerSpec, static_cast<std::size_t>(MainTimer::kCount)> kMainTimers{{
-    {MainTimer::mainshow, "mainshow", 100},
-    {MainTimer::Timer1, "Timer1", 2000},
-    {MainTimer::Timer2, "Timer2", 1000},
-    {MainTimer::dialupstatus, "dialupstatus", 1000},
-    {MainTimer::dialupcheck, "dialupcheck", 17000},
-    {MainTimer::rast12, "rast12", 4000},
-    {MainTimer::autodialstatus, "autodialstatus", 20000},
-    {MainTimer::autochangeline, "autochangeline", 30000},
-    {MainTimer::onechangetime, "onechangetime", 15000},
-    {MainTimer::statuscheck, "statuscheck", 218000},
-    {MainTimer::vercheck, "vercheck", 15000},
-    {MainTimer::datecheck, "datecheck", 900000},
-}};
+inline constexpr std::array<MainTimerSpec, static_cast<std::size_t>(MainTimer::kCount)> kMainTimers{
+    {
+        {MainTimer::mainshow, "mainshow", 100},
+        {MainTimer::Timer1, "Timer1", 2000},
+        {MainTimer::Timer2, "Timer2", 1000},
+        {MainTimer::dialupstatus, "dialupstatus", 1000},
+        {MainTimer::dialupcheck, "dialupcheck", 17000},
+        {MainTimer::rast12, "rast12", 4000},
+        {MainTimer::autodialstatus, "autodialstatus", 20000},
+        {MainTimer::autochangeline, "autochangeline", 30000},
+        {MainTimer::onechangetime, "onechangetime", 15000},
+        {MainTimer::statuscheck, "statuscheck", 218000},
+        {MainTimer::vercheck, "vercheck", 15000},
+        {MainTimer::datecheck, "datecheck", 900000},
+    }};
 
 // What the main window asks of its window beyond MainView.
 class MainWindowView : public MainView {
@@ -76,7 +88,7 @@ struct MainOperations {
   std::function<bool()> closeQuery;       // may the window close now (true when empty)
   std::function<void()> shutdown;         // the work when the window closes
   std::function<void(const std::string& url)> openUrl;  // the default browser
-  LinkClientAddress linkClientAddress;    // client address of the VPN link, when there is one
+  LinkClientAddress linkClientAddress;  // client address of the VPN link, when there is one
 };
 
 class MainWindowController {
@@ -99,7 +111,9 @@ class MainWindowController {
 
   Timer& timer(MainTimer id) { return *timers_[Index(id)]; }
   // The handler of a timer owned by another part.
-  void SetTimerHandler(MainTimer id, std::function<void()> handler) { handlers_[Index(id)] = std::move(handler); }
+  void SetTimerHandler(MainTimer id, std::function<void()> handler) {
+    handlers_[Index(id)] = std::move(handler);
+  }
 
   // --- Start-up ---
   // Sets every text of the window for an interface language (also the texts before any choice).

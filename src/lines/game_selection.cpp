@@ -24,11 +24,14 @@ bool IsBlank(char c) {
   return u >= 1 && u <= ' ';
 }
 
-std::string ChangeGameCaption(int langMode) { return PickText(langMode, "ChangeGame", "更换游戏"); }
+std::string ChangeGameCaption(int langMode) {
+  return PickText(langMode, "ChangeGame", "更换游戏");
+}
 
 std::string ChoiceConfirmation(int langMode) {
-  return PickText(langMode, "Please select a good game, then choose a suitable line, and finally click Connect",
-                  "请您选择好游戏后，再选择一条合适的线路，最后点击启动加速");
+  return PickText(
+      langMode, "Please select a good game, then choose a suitable line, and finally click Connect",
+      "请您选择好游戏后，再选择一条合适的线路，最后点击启动加速");
 }
 
 }  // namespace
@@ -99,7 +102,8 @@ std::string AllOtherGamesText(int langMode) {
 
 // ---------------------------------------------------------------------------------------------
 
-GameSelection::GameSelection(Session& session, WindowState<MainControl>& state, SettingsStore& settings)
+GameSelection::GameSelection(Session& session, WindowState<MainControl>& state,
+                             SettingsStore& settings)
     : session_(session), state_(state), settings_(settings) {}
 
 void GameSelection::SetRouteSets(std::vector<std::string> names) {
@@ -107,12 +111,17 @@ void GameSelection::SetRouteSets(std::vector<std::string> names) {
   SelectAllGames();
 }
 
-void GameSelection::SelectAllGames() { state_.SetItemIndex(MainControl::routetype, 0); }
+void GameSelection::SelectAllGames() {
+  state_.SetItemIndex(MainControl::routetype, 0);
+}
 
-void GameSelection::sPageControl1Change(int tab) { state_.SetItemIndex(MainControl::sPageControl1, tab); }
+void GameSelection::sPageControl1Change(int tab) {
+  state_.SetItemIndex(MainControl::sPageControl1, tab);
+}
 
 RouteMode GameSelection::CurrentRouteMode() const {
-  return RouteModeOf(state_.ItemIndex(MainControl::routetype), state_.ItemIndex(MainControl::sPageControl1));
+  return RouteModeOf(state_.ItemIndex(MainControl::routetype),
+                     state_.ItemIndex(MainControl::sPageControl1));
 }
 
 void GameSelection::RestoreStored() {
@@ -129,10 +138,12 @@ void GameSelection::RestoreStored() {
                   StoredInteger(routeType, kRouteType) < routeSets) ||
                  (gameName == AllOtherGamesText(session_.LangMode) && routeType == "0");
   if (restore) {
-    int index = (!routeType.empty() && routeType != kNone) ? StoredInteger(routeType, kRouteType) : 0;
+    int index =
+        (!routeType.empty() && routeType != kNone) ? StoredInteger(routeType, kRouteType) : 0;
     state_.SetItemIndex(MainControl::routetype, index);
-    const std::pair<MainControl, const char*> labels[] = {
-        {MainControl::gameareainfo, kGameArea}, {MainControl::gamenameinfo, kGameName}, {MainControl::gameclassinfo, kGameZone}};
+    const std::pair<MainControl, const char*> labels[] = {{MainControl::gameareainfo, kGameArea},
+                                                          {MainControl::gamenameinfo, kGameName},
+                                                          {MainControl::gameclassinfo, kGameZone}};
     for (const auto& [label, value] : labels) {
       std::string text = ReadStoredText(registry, value);
       state_.SetCaption(label, (text.empty() || text == kNone) ? std::string() : text);
@@ -171,14 +182,16 @@ void GameSelection::RestoreAtStartUp() {
 bool GameSelection::ApplyReportedChoice(std::string_view address) {
   if (!ContainsIgnoreCase(address, kGameChoiceMarker)) return false;
   std::vector<std::string> values = ParseGameChoice(address);
-  std::string* targets[] = {&session_.GameRouteId, &session_.GameName, &session_.GameLineArea, &session_.GameZone};
+  std::string* targets[] = {&session_.GameRouteId, &session_.GameName, &session_.GameLineArea,
+                            &session_.GameZone};
   for (std::size_t i = 0; i < values.size(); ++i) *targets[i] = values[i];
   if (values.size() < kValuePieceCount) return true;
 
   state_.SetCaption(MainControl::gamenameinfo, session_.GameName);
   state_.SetCaption(MainControl::gameareainfo, session_.GameLineArea);
   state_.SetCaption(MainControl::gameclassinfo, session_.GameZone);
-  state_.SetItemIndex(MainControl::routetype, RouteSetIndex(state_.Items(MainControl::routetype), session_.GameRouteId));
+  state_.SetItemIndex(MainControl::routetype,
+                      RouteSetIndex(state_.Items(MainControl::routetype), session_.GameRouteId));
   ShowChangeGameCaption();
   return true;
 }
@@ -203,17 +216,21 @@ void GameDialogController::FormShow() {
   state_.SetCaption(GameDialogControl::sTabSheet2, PickText(lang, "game list", "游戏大全"));
   state_.SetCaption(GameDialogControl::sTabSheet3, PickText(lang, "other game", "其它游戏"));
   state_.SetCaption(GameDialogControl::sBitBtn1, AllOtherGamesText(lang));
-  state_.SetCaption(
-      GameDialogControl::sLabel1,
-      PickText(lang,
-               "If the game does not include the game list, please contact customer service or click on all other games",
-               "如果游戏大全中没有包含您所玩的游戏，请选择点击  \"其他所有游戏\"  即可;也可以联系客服手动添加"));
-  state_.SetItems(GameDialogControl::sPageControl1,
-                  {state_.Caption(GameDialogControl::sTabSheet1), state_.Caption(GameDialogControl::sTabSheet2),
-                   state_.Caption(GameDialogControl::sTabSheet3)});
+  state_.SetCaption(GameDialogControl::sLabel1,
+                    PickText(lang,
+                             "If the game does not include the game list, please contact customer "
+                             "service or click on all other games",
+                             "如果游戏大全中没有包含您所玩的游戏，请选择点击  \"其他所有游戏\"  "
+                             "即可;也可以联系客服手动添加"));
+  state_.SetItems(
+      GameDialogControl::sPageControl1,
+      {state_.Caption(GameDialogControl::sTabSheet1), state_.Caption(GameDialogControl::sTabSheet2),
+       state_.Caption(GameDialogControl::sTabSheet3)});
   state_.SetItemIndex(GameDialogControl::sPageControl1, 0);
-  state_.SetCaption(GameDialogControl::wb1, ServiceClient::Url(session_.ServerHost, endpoints::kHotGames));
-  state_.SetCaption(GameDialogControl::wb2, ServiceClient::Url(session_.ServerHost, endpoints::kGameList));
+  state_.SetCaption(GameDialogControl::wb1,
+                    ServiceClient::Url(session_.ServerHost, endpoints::kHotGames));
+  state_.SetCaption(GameDialogControl::wb2,
+                    ServiceClient::Url(session_.ServerHost, endpoints::kGameList));
 }
 
 void GameDialogController::ConfirmAndClose() {

@@ -79,9 +79,14 @@ class GameSelection {
 // Controls of the game dialog.
 enum class GameDialogControl {
   Form5,  // caption = title
-  sPageControl1, sTabSheet1, sTabSheet2, sTabSheet3,
-  wb1, wb2,  // caption = address
-  sLabel1, sBitBtn1,
+  sPageControl1,
+  sTabSheet1,
+  sTabSheet2,
+  sTabSheet3,
+  wb1,
+  wb2,  // caption = address
+  sLabel1,
+  sBitBtn1,
   kCount
 };
 

@@ -50,8 +50,9 @@ std::shared_ptr<ps> DecodeLineEntry(std::string_view key, std::string_view value
 
 std::string MalformedEntryMessage(const MalformedLineEntry& error, int langMode) {
   if (langMode == kLangEnglish)
-    return "The server list is damaged: line \"" + error.lineName() + "\" has the mode-two flag \"" +
-           error.flag() + "\", which is not a number. The lines after it are not listed.";
+    return "The server list is damaged: line \"" + error.lineName() +
+           "\" has the mode-two flag \"" + error.flag() +
+           "\", which is not a number. The lines after it are not listed.";
   return ChineseText(langMode, "服务器列表有误：线路“") + error.lineName() +
          ChineseText(langMode, "”的模式二标志“") + error.flag() +
          ChineseText(langMode, "”不是数字，其后的线路未能列出。");
@@ -72,14 +73,16 @@ bool IsAllGamesName(std::string_view name, int langMode) {
   return name == kAllGamesChinese || name == traditional;
 }
 
-std::string CatalogueUrl(const ServiceClient& client, const char* path, const std::string& userName) {
+std::string CatalogueUrl(const ServiceClient& client, const char* path,
+                         const std::string& userName) {
   return client.ServerUrl(client.LanguageVariant(path)) + client.ListQuery(userName);
 }
 
 std::optional<std::vector<std::string>> DownloadListsAfterLogin(ServiceClient& client,
                                                                 const std::string& userName) {
   Session& session = client.session();
-  session.LineListIni = IniDocument::Parse(client.HttpGet(CatalogueUrl(client, endpoints::kLineList, userName)));
+  session.LineListIni =
+      IniDocument::Parse(client.HttpGet(CatalogueUrl(client, endpoints::kLineList, userName)));
   if (session.GameRoutesFlag != "2") return std::nullopt;
   std::string routes = client.HttpGet(CatalogueUrl(client, endpoints::kRouteList, userName));
   if (routes.empty()) return std::nullopt;

@@ -57,7 +57,8 @@ std::string AllGamesText(int langMode);
 bool IsAllGamesName(std::string_view name, int langMode);
 
 // Address of a list request: the language variant of `path` on ServerHost, then the list query.
-std::string CatalogueUrl(const ServiceClient& client, const char* path, const std::string& userName);
+std::string CatalogueUrl(const ServiceClient& client, const char* path,
+                         const std::string& userName);
 
 // The downloads after a login: the line list always (an empty or failed reply gives an empty
 // catalogue), the route list only when GameRoutesFlag is "2". Returns the route-set names of a

@@ -47,7 +47,8 @@ void MergeSort(std::vector<uint32_t>& order, std::vector<uint32_t>& buffer, std:
     buffer[out++] = compare(order[left], order[right]) > 0 ? order[right++] : order[left++];
   while (left < mid) buffer[out++] = order[left++];
   while (right < hi) buffer[out++] = order[right++];
-  std::copy(buffer.begin() + static_cast<std::ptrdiff_t>(lo), buffer.begin() + static_cast<std::ptrdiff_t>(hi),
+  std::copy(buffer.begin() + static_cast<std::ptrdiff_t>(lo),
+            buffer.begin() + static_cast<std::ptrdiff_t>(hi),
             order.begin() + static_cast<std::ptrdiff_t>(lo));
 }
 
@@ -114,11 +115,16 @@ std::vector<std::shared_ptr<ps>> LineTable::Rows() const {
 
 std::string LineTable::TextOf(const ps& record, int column) const {
   switch (column) {
-    case kNameColumn: return record.name;
-    case kDelayColumn: return record.delay;
-    case kOnlineRateColumn: return record.onlinerate;
-    case kModeTwoColumn: return record.l2tpstatus;
-    default: return {};
+    case kNameColumn:
+      return record.name;
+    case kDelayColumn:
+      return record.delay;
+    case kOnlineRateColumn:
+      return record.onlinerate;
+    case kModeTwoColumn:
+      return record.l2tpstatus;
+    default:
+      return {};
   }
 }
 
@@ -152,7 +158,8 @@ void LineTable::SetSort(int column, SortDirection direction) {
 
 void LineTable::HeaderClick(int column) {
   sortColumn_ = column;
-  direction_ = direction_ == SortDirection::Ascending ? SortDirection::Descending : SortDirection::Ascending;
+  direction_ =
+      direction_ == SortDirection::Ascending ? SortDirection::Descending : SortDirection::Ascending;
   Resort();
 }
 
@@ -182,7 +189,9 @@ void LineTable::Resort() {
   Notify(Change::Reordered);
 }
 
-std::optional<std::size_t> LineTable::FocusedIndex() const { return IndexOf(focused_.get()); }
+std::optional<std::size_t> LineTable::FocusedIndex() const {
+  return IndexOf(focused_.get());
+}
 
 void LineTable::SetFocused(const std::shared_ptr<ps>& record) {
   std::shared_ptr<ps> next = record && IndexOf(record.get()) ? record : nullptr;

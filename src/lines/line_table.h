@@ -36,7 +36,13 @@ struct CellLook {
   bool operator==(const CellLook&) const = default;
 };
 
-enum LineColumn : int { kNameColumn, kDelayColumn, kOnlineRateColumn, kModeTwoColumn, kLineColumnCount };
+enum LineColumn : int {
+  kNameColumn,
+  kDelayColumn,
+  kOnlineRateColumn,
+  kModeTwoColumn,
+  kLineColumnCount
+};
 
 inline constexpr int kLineColumnWidths[kLineColumnCount] = {170, 80, 70, 60};
 inline constexpr int kLineHeaderHeight = 22;
@@ -46,10 +52,10 @@ inline constexpr int kLineRowHeight = 20;
 inline constexpr Rgb kFocusedRowColor{100, 200, 255};
 inline constexpr Rgb kSelectionBlendColor{55, 109, 125};
 inline constexpr Rgb kTimedOutColor{164, 162, 165};
-inline constexpr Rgb kFastColor{170, 255, 155};     // 0 to 200 ms
-inline constexpr Rgb kGoodColor{200, 255, 150};     // 201 to 250 ms
-inline constexpr Rgb kFairColor{225, 255, 140};     // 251 to 300 ms
-inline constexpr Rgb kSlowColor{240, 255, 140};     // above 300 ms
+inline constexpr Rgb kFastColor{170, 255, 155};  // 0 to 200 ms
+inline constexpr Rgb kGoodColor{200, 255, 150};  // 201 to 250 ms
+inline constexpr Rgb kFairColor{225, 255, 140};  // 251 to 300 ms
+inline constexpr Rgb kSlowColor{240, 255, 140};  // above 300 ms
 
 // The sort key of a latency that is not a number ("NA", a failure text, empty).
 inline constexpr int32_t kUnmeasuredDelayKey = 37000000;

@@ -17,20 +17,28 @@ constexpr int kPageMargin = 2;
 
 QMessageBox::Icon ToQtIcon(MessageIcon icon) {
   switch (icon) {
-    case MessageIcon::Information: return QMessageBox::Information;
-    case MessageIcon::Warning: return QMessageBox::Warning;
-    case MessageIcon::Error: return QMessageBox::Critical;
-    case MessageIcon::Question: return QMessageBox::Question;
-    case MessageIcon::None: return QMessageBox::NoIcon;
+    case MessageIcon::Information:
+      return QMessageBox::Information;
+    case MessageIcon::Warning:
+      return QMessageBox::Warning;
+    case MessageIcon::Error:
+      return QMessageBox::Critical;
+    case MessageIcon::Question:
+      return QMessageBox::Question;
+    case MessageIcon::None:
+      return QMessageBox::NoIcon;
   }
   return QMessageBox::NoIcon;
 }
 
 }  // namespace
 
-QString GameAddressText(const QUrl& url) { return url.toString(QUrl::PrettyDecoded); }
+QString GameAddressText(const QUrl& url) {
+  return url.toString(QUrl::PrettyDecoded);
+}
 
-GamePage::GamePage(Reporter reporter, QObject* parent) : QWebEnginePage(parent), reporter_(std::move(reporter)) {}
+GamePage::GamePage(Reporter reporter, QObject* parent)
+    : QWebEnginePage(parent), reporter_(std::move(reporter)) {}
 
 bool GamePage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
   if (reporter_ && reporter_(url)) return false;
@@ -47,7 +55,8 @@ QWebEnginePage* GamePage::createWindow(WebWindowType) {
 // ---------------------------------------------------------------------------------------------
 
 GameDialog::GameDialog(GameDialogController& controller, QString title, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
       controller_(controller),
       title_(std::move(title)) {
   controller_.SetView(*this);
@@ -66,7 +75,8 @@ GameDialog::GameDialog(GameDialogController& controller, QString title, QWidget*
     view = new QWebEngineView(sheet);
     auto* page = new GamePage([this](const QUrl& url) { return Report(url); }, view);
     view->setPage(page);
-    connect(view, &QWebEngineView::urlChanged, this, [this](const QUrl& url) { NavigationCompleted(url); });
+    connect(view, &QWebEngineView::urlChanged, this,
+            [this](const QUrl& url) { NavigationCompleted(url); });
     sheetLayout->addWidget(view);
     return sheet;
   };
@@ -116,18 +126,21 @@ void GameDialog::showEvent(QShowEvent* event) {
     setProperty("shown", true);
     controller_.FormShow();
     Draw();
-    if (QScreen* screen = this->screen()) move(screen->availableGeometry().center() - rect().center());
+    if (QScreen* screen = this->screen())
+      move(screen->availableGeometry().center() - rect().center());
   }
 }
 
 bool GameDialog::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Enter || event->type() == QEvent::MouseMove) controller_.sTabSheet1MouseMove();
+  if (event->type() == QEvent::Enter || event->type() == QEvent::MouseMove)
+    controller_.sTabSheet1MouseMove();
   return QDialog::eventFilter(watched, event);
 }
 
 bool GameDialog::Report(const QUrl& url) {
   QString address = GameAddressText(url);
-  if (!address.contains(QString::fromUtf8(kGameChoiceMarker.data(), kGameChoiceMarker.size()), Qt::CaseInsensitive))
+  if (!address.contains(QString::fromUtf8(kGameChoiceMarker.data(), kGameChoiceMarker.size()),
+                        Qt::CaseInsensitive))
     return false;
   NavigationCompleted(url);
   return true;
@@ -156,7 +169,9 @@ void GameDialog::SetFocus(int control) {
   if (control == static_cast<int>(GameDialogControl::wb2)) wb2_->setFocus();
 }
 
-void GameDialog::Repaint() { repaint(); }
+void GameDialog::Repaint() {
+  repaint();
+}
 
 void GameDialog::Close() {
   closing_ = true;

@@ -9,23 +9,34 @@ namespace tarvo {
 
 namespace {
 
-constexpr MainControl kColumnCaptions[kLineColumnCount] = {MainControl::vt1Column0, MainControl::vt1Column1,
-                                                           MainControl::vt1Column2, MainControl::vt1Column3};
+constexpr MainControl kColumnCaptions[kLineColumnCount] = {
+    MainControl::vt1Column0, MainControl::vt1Column1, MainControl::vt1Column2,
+    MainControl::vt1Column3};
 // Alpha of the selection rectangle blended over the focused row.
 constexpr int kSelectionAlpha = 70;
 // Space between a cell's edge and its text.
 constexpr int kTextMargin = 4;
 
-QColor ToQColor(Rgb rgb) { return QColor(rgb.r, rgb.g, rgb.b); }
+QColor ToQColor(Rgb rgb) {
+  return QColor(rgb.r, rgb.g, rgb.b);
+}
 
 }  // namespace
 
-LineTableModel::LineTableModel(LineTable& table, const WindowState<MainControl>& state, QObject* parent)
-    : QAbstractTableModel(parent), table_(table), state_(state), rows_(static_cast<int>(table.RowCount())) {}
+LineTableModel::LineTableModel(LineTable& table, const WindowState<MainControl>& state,
+                               QObject* parent)
+    : QAbstractTableModel(parent),
+      table_(table),
+      state_(state),
+      rows_(static_cast<int>(table.RowCount())) {}
 
-int LineTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
+int LineTableModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : rows_;
+}
 
-int LineTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kLineColumnCount; }
+int LineTableModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : kLineColumnCount;
+}
 
 QVariant LineTableModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
@@ -51,7 +62,8 @@ QVariant LineTableModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant LineTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= kLineColumnCount)
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+      section >= kLineColumnCount)
     return {};
   return QString::fromStdString(state_.Caption(kColumnCaptions[section]));
 }
@@ -82,11 +94,14 @@ void LineTableModel::TableChanged(LineTable::Change change, std::size_t row) {
   }
 }
 
-void LineTableModel::CaptionsChanged() { emit headerDataChanged(Qt::Horizontal, 0, kLineColumnCount - 1); }
+void LineTableModel::CaptionsChanged() {
+  emit headerDataChanged(Qt::Horizontal, 0, kLineColumnCount - 1);
+}
 
 // ---------------------------------------------------------------------------------------------
 
-void LineTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void LineTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const {
   QStyleOptionViewItem opt = option;
   initStyleOption(&opt, index);
   painter->save();
@@ -105,10 +120,11 @@ void LineTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
   QVariant font = index.data(Qt::FontRole);
   if (font.isValid()) painter->setFont(font.value<QFont>());
   QVariant foreground = index.data(Qt::ForegroundRole);
-  QColor textColor = foreground.isValid() ? foreground.value<QColor>()
-                                          : opt.palette.color(opt.state & QStyle::State_Enabled ? QPalette::Active
-                                                                                                : QPalette::Disabled,
-                                                              QPalette::Text);
+  QColor textColor = foreground.isValid()
+                         ? foreground.value<QColor>()
+                         : opt.palette.color(opt.state & QStyle::State_Enabled ? QPalette::Active
+                                                                               : QPalette::Disabled,
+                                             QPalette::Text);
   painter->setPen(textColor);
   QRect textRect = rect.adjusted(kTextMargin, 0, -kTextMargin, 0);
   QString text = painter->fontMetrics().elidedText(opt.text, Qt::ElideRight, textRect.width());
@@ -141,8 +157,8 @@ LineTableView::LineTableView(QWidget* parent) : QTableView(parent) {
 }
 
 void LineTableView::ShowSort(int column, SortDirection direction) {
-  horizontalHeader()->setSortIndicator(column,
-                                       direction == SortDirection::Ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+  horizontalHeader()->setSortIndicator(
+      column, direction == SortDirection::Ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
 void LineTableView::mousePressEvent(QMouseEvent* event) {

@@ -15,7 +15,8 @@ class LineTableModel : public QAbstractTableModel {
   Q_OBJECT
 
  public:
-  LineTableModel(LineTable& table, const WindowState<MainControl>& state, QObject* parent = nullptr);
+  LineTableModel(LineTable& table, const WindowState<MainControl>& state,
+                 QObject* parent = nullptr);
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -40,7 +41,8 @@ class LineTableDelegate : public QStyledItemDelegate {
 
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override;
 };
 
 class LineTableView : public QTableView {

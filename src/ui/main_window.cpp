@@ -46,8 +46,8 @@ constexpr int kTabPictureSize = 14;
 
 QFont WindowFont() {
   QFont font;
-  font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans CJK"),
-                    QStringLiteral("WenQuanYi Micro Hei")});
+  font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("Noto Sans CJK SC"),
+                    QStringLiteral("Noto Sans CJK"), QStringLiteral("WenQuanYi Micro Hei")});
   font.setPixelSize(kFontPixelSize);
   return font;
 }
@@ -81,33 +81,47 @@ QIcon TabPicture(int picture) {
   return QIcon(pixmap);
 }
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString Q(const std::string& text) {
+  return QString::fromStdString(text);
+}
 
 // Menu captions are plain text: an "&" is shown, not taken as a shortcut mark.
-QString MenuText(const std::string& text) { return Q(text).replace(QLatin1Char('&'), QStringLiteral("&&")); }
+QString MenuText(const std::string& text) {
+  return Q(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
 
 QMessageBox::Icon ToQtIcon(MessageIcon icon) {
   switch (icon) {
-    case MessageIcon::Information: return QMessageBox::Information;
-    case MessageIcon::Warning: return QMessageBox::Warning;
-    case MessageIcon::Error: return QMessageBox::Critical;
-    case MessageIcon::Question: return QMessageBox::Question;
-    case MessageIcon::None: return QMessageBox::NoIcon;
+    case MessageIcon::Information:
+      return QMessageBox::Information;
+    case MessageIcon::Warning:
+      return QMessageBox::Warning;
+    case MessageIcon::Error:
+      return QMessageBox::Critical;
+    case MessageIcon::Question:
+      return QMessageBox::Question;
+    case MessageIcon::None:
+      return QMessageBox::NoIcon;
   }
   return QMessageBox::NoIcon;
 }
 
 QColor ToQColor(FontColor color, const QPalette& palette) {
   switch (color) {
-    case FontColor::Red: return Qt::red;
-    case FontColor::Blue: return Qt::blue;
+    case FontColor::Red:
+      return Qt::red;
+    case FontColor::Blue:
+      return Qt::blue;
     case FontColor::WindowText:
-    case FontColor::Default: return palette.color(QPalette::WindowText);
+    case FontColor::Default:
+      return palette.color(QPalette::WindowText);
   }
   return palette.color(QPalette::WindowText);
 }
 
-bool IsEnter(const QKeyEvent* event) { return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter; }
+bool IsEnter(const QKeyEvent* event) {
+  return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
 
 constexpr char kEnterKey = 13;
 
@@ -213,9 +227,10 @@ void MainWindow::BuildLayout() {
 }
 
 void MainWindow::BuildGamePage(QWidget* page) {
-  const std::pair<MainControl, MainControl> rows[] = {{MainControl::sLabel5, MainControl::gamenameinfo},
-                                                      {MainControl::sLabel6, MainControl::gameareainfo},
-                                                      {MainControl::sLabel7, MainControl::gameclassinfo}};
+  const std::pair<MainControl, MainControl> rows[] = {
+      {MainControl::sLabel5, MainControl::gamenameinfo},
+      {MainControl::sLabel6, MainControl::gameareainfo},
+      {MainControl::sLabel7, MainControl::gameclassinfo}};
   int y = 6;
   for (const auto& [caption, info] : rows) {
     auto* label = new QLabel(page);
@@ -244,7 +259,8 @@ void MainWindow::BuildSelectionGroup(QWidget* parent) {
   add(new QLabel(group), MainControl::sLabel3, {190, 16, 36, 22});
   IPAddrTxt_ = add(new QComboBox(group), MainControl::IPAddrTxt, {226, 16, 156, 22});
   add(new QLabel(group), MainControl::sLabel4, {6, 46, 36, 22});
-  const MainControl modes[] = {MainControl::rb_pptp, MainControl::rb_lp2p, MainControl::rb_mod3, MainControl::rb_mod4};
+  const MainControl modes[] = {MainControl::rb_pptp, MainControl::rb_lp2p, MainControl::rb_mod3,
+                               MainControl::rb_mod4};
   int x = 42;
   for (MainControl mode : modes) {
     add(new QRadioButton(group), mode, {x, 46, 52, 22});
@@ -255,7 +271,8 @@ void MainWindow::BuildSelectionGroup(QWidget* parent) {
   IPAddrTxt_->installEventFilter(this);
 }
 
-QAction* MainWindow::AddAction(QMenu* menu, MainControl control, void (MainWindowController::*handler)()) {
+QAction* MainWindow::AddAction(QMenu* menu, MainControl control,
+                               void (MainWindowController::*handler)()) {
   QAction* action = menu ? menu->addAction(QString()) : menuBar()->addAction(QString());
   actions_[control] = action;
   connect(action, &QAction::triggered, this, [this, handler] {
@@ -307,24 +324,29 @@ void MainWindow::BuildMenus() {
 void MainWindow::BuildTray() {
   tray_ = new QSystemTrayIcon(ApplicationIcon(), this);
   tray_->setContextMenu(taskmenu1_);
-  connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-    if (reason == QSystemTrayIcon::Trigger && controller_) controller_->RzTrayIcon1LeftClick();
-  });
+  connect(tray_, &QSystemTrayIcon::activated, this,
+          [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Trigger && controller_)
+              controller_->RzTrayIcon1LeftClick();
+          });
 }
 
 void MainWindow::Attach(MainWindowController& controller) {
   controller_ = &controller;
   model_ = new LineTableModel(controller.table(), controller.state(), this);
   vt1_->setModel(model_);
-  for (int column = 0; column < kLineColumnCount; ++column) vt1_->setColumnWidth(column, kLineColumnWidths[column]);
+  for (int column = 0; column < kLineColumnCount; ++column)
+    vt1_->setColumnWidth(column, kLineColumnWidths[column]);
   vt1_->ShowSort(controller.table().SortColumn(), controller.table().Direction());
   Connect();
   controller.state().Listen([this](MainControl control) { Draw(control); });
-  controller.table().Listen([this](LineTable::Change change, std::size_t row) { TableChanged(change, row); });
+  controller.table().Listen(
+      [this](LineTable::Change change, std::size_t row) { TableChanged(change, row); });
   DrawAll();
   adjustSize();
   setFixedSize(size());
-  if (QScreen* screen = this->screen()) move(screen->availableGeometry().center() - rect().center());
+  if (QScreen* screen = this->screen())
+    move(screen->availableGeometry().center() - rect().center());
 }
 
 void MainWindow::Connect() {
@@ -344,18 +366,22 @@ void MainWindow::Connect() {
 
   connect(AreaTxt2_, &QComboBox::activated, this, [&c](int index) { c.AreaTxt2Select(index); });
   connect(IPAddrTxt_, &QComboBox::activated, this, [&c](int index) { c.IPAddrTxtSelect(index); });
-  connect(linenametxt_, &QLineEdit::textEdited, this, [&c](const QString& text) { c.linenametxtEdit(text.toStdString()); });
-  connect(linenametxt_, &QLineEdit::returnPressed, this, [&c] { c.linenametxtKeyPress(kEnterKey); });
+  connect(linenametxt_, &QLineEdit::textEdited, this,
+          [&c](const QString& text) { c.linenametxtEdit(text.toStdString()); });
+  connect(linenametxt_, &QLineEdit::returnPressed, this,
+          [&c] { c.linenametxtKeyPress(kEnterKey); });
   connect(sPageControl1_, &QTabWidget::currentChanged, this, [this, &c](int tab) {
     if (!drawing_) c.sPageControl1Change(tab);
   });
 
-  connect(vt1_->horizontalHeader(), &QHeaderView::sectionClicked, this, [&c](int column) { c.vt1HeaderClick(column); });
-  connect(vt1_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-          [this, &c](const QModelIndex& current, const QModelIndex&) {
-            if (drawing_) return;
-            c.vt1FocusRow(current.isValid() ? std::optional<std::size_t>(current.row()) : std::nullopt);
-          });
+  connect(vt1_->horizontalHeader(), &QHeaderView::sectionClicked, this,
+          [&c](int column) { c.vt1HeaderClick(column); });
+  connect(
+      vt1_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+      [this, &c](const QModelIndex& current, const QModelIndex&) {
+        if (drawing_) return;
+        c.vt1FocusRow(current.isValid() ? std::optional<std::size_t>(current.row()) : std::nullopt);
+      });
   connect(vt1_, &LineTableView::rowClicked, this, [&c] { c.vt1Click(); });
   connect(vt1_, &LineTableView::rowDoubleClicked, this, [&c] { c.vt1DblClick(); });
   connect(vt1_, &LineTableView::enterPressed, this, [&c] { c.vt1KeyPress(kEnterKey); });
@@ -412,9 +438,15 @@ void MainWindow::Draw(MainControl control) {
       tray_->setToolTip(Q(s.caption));
       tray_->setVisible(s.enabled && QSystemTrayIcon::isSystemTrayAvailable());
       break;
-    case MainControl::web1: DrawPage(web1_, s.caption); break;
-    case MainControl::web2: DrawPage(web2_, s.caption); break;
-    case MainControl::web3: DrawPage(web3_, s.caption); break;
+    case MainControl::web1:
+      DrawPage(web1_, s.caption);
+      break;
+    case MainControl::web2:
+      DrawPage(web2_, s.caption);
+      break;
+    case MainControl::web3:
+      DrawPage(web3_, s.caption);
+      break;
     case MainControl::sPageControl1:
     case MainControl::sTabSheet1:
     case MainControl::sTabSheet2:
@@ -467,7 +499,8 @@ void MainWindow::Draw(MainControl control) {
 
 void MainWindow::TableChanged(LineTable::Change change, std::size_t row) {
   model_->TableChanged(change, row);
-  if (change == LineTable::Change::Reordered) vt1_->ShowSort(controller_->table().SortColumn(), controller_->table().Direction());
+  if (change == LineTable::Change::Reordered)
+    vt1_->ShowSort(controller_->table().SortColumn(), controller_->table().Direction());
   if (change != LineTable::Change::Values) ShowFocusedRow();
 }
 
@@ -478,7 +511,8 @@ void MainWindow::ShowFocusedRow() {
   if (focused) {
     QModelIndex index = model_->index(static_cast<int>(*focused), 0);
     if (selection->currentIndex().row() != index.row() || !selection->isRowSelected(index.row()))
-      selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+      selection->setCurrentIndex(index,
+                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   } else if (selection->currentIndex().isValid() || selection->hasSelection()) {
     selection->clear();
   }
@@ -508,22 +542,29 @@ void MainWindow::ShowMessage(MessageIcon icon, const std::string& text) {
 
 bool MainWindow::AskYesNo(const std::string& text) {
   if (questionHook) return questionHook(text);
-  return QMessageBox::question(this, windowTitle(), Q(text), QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+  return QMessageBox::question(this, windowTitle(), Q(text), QMessageBox::Yes | QMessageBox::No) ==
+         QMessageBox::Yes;
 }
 
 void MainWindow::SetFocus(int control) {
   if (QWidget* w = widget(static_cast<MainControl>(control))) w->setFocus();
 }
 
-void MainWindow::Repaint() { QCoreApplication::processEvents(); }
+void MainWindow::Repaint() {
+  QCoreApplication::processEvents();
+}
 
-void MainWindow::Close() { close(); }
+void MainWindow::Close() {
+  close();
+}
 
 void MainWindow::ShowBalloon(const std::string& title, const std::string& text, int timeoutMs) {
   tray_->showMessage(Q(title), Q(text), QSystemTrayIcon::Information, timeoutMs);
 }
 
-void MainWindow::MinimizeToTray() { showMinimized(); }
+void MainWindow::MinimizeToTray() {
+  showMinimized();
+}
 
 void MainWindow::RestoreFromTray() {
   show();
@@ -532,7 +573,9 @@ void MainWindow::RestoreFromTray() {
   activateWindow();
 }
 
-void MainWindow::CopyToClipboard(const std::string& text) { QGuiApplication::clipboard()->setText(Q(text)); }
+void MainWindow::CopyToClipboard(const std::string& text) {
+  QGuiApplication::clipboard()->setText(Q(text));
+}
 
 void MainWindow::RunGameDialog(GameDialogController& controller) {
   GameDialog dialog(controller, windowTitle(), this);
@@ -551,7 +594,8 @@ void MainWindow::showEvent(QShowEvent* event) {
 void MainWindow::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   // A minimised window leaves the task bar and lives on as the tray icon.
-  if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized) && tray_->isVisible())
+  if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized) &&
+      tray_->isVisible())
     QTimer::singleShot(0, this, &QWidget::hide);
 }
 
@@ -574,8 +618,8 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == IPAddrTxt_ && event->type() == QEvent::KeyPress && IsEnter(static_cast<QKeyEvent*>(event)) &&
-      controller_) {
+  if (watched == IPAddrTxt_ && event->type() == QEvent::KeyPress &&
+      IsEnter(static_cast<QKeyEvent*>(event)) && controller_) {
     controller_->IPAddrTxtKeyPress(kEnterKey);
     return true;
   }

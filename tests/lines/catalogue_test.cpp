@@ -18,7 +18,8 @@ using testing::MainWindowWorld;
 class DecodeLineEntryTest : public ::testing::Test {
  protected:
   std::shared_ptr<ps> Decode(const std::string& rest, int lang = kLangSimplified) {
-    return DecodeLineEntry("HK-01", world_.Scrambled("vpn1.example.net") + rest, lang, world_.app.deployment.scramble);
+    return DecodeLineEntry("HK-01", world_.Scrambled("vpn1.example.net") + rest, lang,
+                           world_.app.deployment.scramble);
   }
   MainWindowWorld world_;
 };
@@ -91,18 +92,21 @@ class LoadGameRoutesTest : public ::testing::Test {
         "a=10.1.0.0|255.255.0.0\n"
         "b=10.2.0.0\n"  // no mask: a hole
         "c=10.3.0.0|255.255.0.0|ignored|pieces\n"
-        "d=\n"                     // empty: a hole
-        "e=|255.255.0.0\n"         // the empty piece vanishes: no mask, a hole
+        "d=\n"                           // empty: a hole
+        "e=|255.255.0.0\n"               // the empty piece vanishes: no mask, a hole
         "f=||10.6.0.0||255.255.255.0\n"  // empty pieces vanish: destination and mask
         "a=10.7.0.0|255.255.0.0\n"       // keys are not interpreted
         "[Empty]\n");
   }
 
   void Load(std::string_view name, int lang, std::optional<std::string> client = "10.8.0.6") {
-    LoadGameRoutes(routeList_, name, lang, [&] {
-      ++addressQueries_;
-      return client;
-    }, routes_);
+    LoadGameRoutes(
+        routeList_, name, lang,
+        [&] {
+          ++addressQueries_;
+          return client;
+        },
+        routes_);
   }
 
   IniDocument routeList_;
@@ -114,10 +118,14 @@ TEST_F(LoadGameRoutesTest, EntriesFillTheirPositionsAndSkippedOnesLeaveHoles) {
   routes_[1] = {"9.9.9.9", "255.255.255.255", "old"};
   Load("warcraft", kLangSimplified);  // set names match in any letter case
   const Tmyrouter expected[] = {
-      {"10.1.0.0", "255.255.0.0", "10.8.0.6"}, {"", "255.255.255.255", "old"},
-      {"10.3.0.0", "255.255.0.0", "10.8.0.6"}, {"", "", ""},
-      {"", "", ""},                            {"10.6.0.0", "255.255.255.0", "10.8.0.6"},
-      {"10.7.0.0", "255.255.0.0", "10.8.0.6"}, {"", "", ""},
+      {"10.1.0.0", "255.255.0.0", "10.8.0.6"},
+      {"", "255.255.255.255", "old"},
+      {"10.3.0.0", "255.255.0.0", "10.8.0.6"},
+      {"", "", ""},
+      {"", "", ""},
+      {"10.6.0.0", "255.255.255.0", "10.8.0.6"},
+      {"10.7.0.0", "255.255.0.0", "10.8.0.6"},
+      {"", "", ""},
   };
   for (std::size_t i = 0; i < std::size(expected); ++i) {
     SCOPED_TRACE(i);
@@ -135,11 +143,14 @@ TEST_F(LoadGameRoutesTest, TheAllGamesSetOfTheLanguageLeavesTheArrayEmpty) {
   };
   const std::string traditional = ToTraditional("全部游戏");
   const Case cases[] = {
-      {"global", kLangEnglish, true},        {"全部游戏", kLangSimplified, true},
-      {traditional.c_str(), kLangTraditional, true},  {traditional.c_str(), kLangSimplified, true},
+      {"global", kLangEnglish, true},
+      {"全部游戏", kLangSimplified, true},
+      {traditional.c_str(), kLangTraditional, true},
+      {traditional.c_str(), kLangSimplified, true},
       {"全部游戏", kLangUnset, true},
       // Another language's all-games name is an ordinary route set.
-      {"global", kLangSimplified, false},    {"全部游戏", kLangEnglish, false},
+      {"global", kLangSimplified, false},
+      {"全部游戏", kLangEnglish, false},
       {"GLOBAL", kLangEnglish, false},
   };
   for (const Case& c : cases) {
@@ -191,9 +202,11 @@ class CatalogueDownloadTest : public ::testing::Test {
   CatalogueDownloadTest() : client_(world_.http, world_.app.session, world_.app.deployment) {
     auto& s = server_.server();
     s.Get(R"(/sysadmin/.*)", [this](const httplib::Request& req, httplib::Response& res) {
-      requests_.push_back(req.path + "?" + req.get_param_value("viewstr") + "|" + req.get_param_value("viewuser"));
+      requests_.push_back(req.path + "?" + req.get_param_value("viewstr") + "|" +
+                          req.get_param_value("viewuser"));
       auto reply = replies_.find(req.path);
-      res.set_content(EncodeCodePage(reply == replies_.end() ? "" : reply->second, "GBK"), "text/plain");
+      res.set_content(EncodeCodePage(reply == replies_.end() ? "" : reply->second, "GBK"),
+                      "text/plain");
     });
     server_.Start();
     Session& session = world_.app.session;
@@ -211,7 +224,8 @@ class CatalogueDownloadTest : public ::testing::Test {
 
 TEST_F(CatalogueDownloadTest, LoginLoadsTheLineListAndTheRouteListOnlyWhenOffered) {
   replies_["/sysadmin/useradmin/vpnlisttarvo199_en.php"] = "[香港]\nHK1=x,1,1,1\n";
-  replies_["/sysadmin/gameapi/routelisttarvo199_en.php"] = "[global]\n[Warcraft]\n1=10.0.0.0|255.0.0.0\n";
+  replies_["/sysadmin/gameapi/routelisttarvo199_en.php"] =
+      "[global]\n[Warcraft]\n1=10.0.0.0|255.0.0.0\n";
   Session& session = world_.app.session;
   session.LangMode = kLangEnglish;
 

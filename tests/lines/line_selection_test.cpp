@@ -35,7 +35,8 @@ class LineSelectionTest : public ::testing::Test {
   LineTable& table() { return controller_.table(); }
   Texts Rows() {
     Texts names;
-    for (std::size_t i = 0; i < table().RowCount(); ++i) names.push_back(table().CellText(i, kNameColumn));
+    for (std::size_t i = 0; i < table().RowCount(); ++i)
+      names.push_back(table().CellText(i, kNameColumn));
     return names;
   }
   int Area() { return state().ItemIndex(MainControl::AreaTxt2); }
@@ -62,15 +63,16 @@ TEST_F(LineSelectionTest, FirstShowRestoresTheStoredAreaAndLine) {
       {"", "", 0, 0, north},
       {"2", "2", 2, 2, east},
       {"2", "-1", 2, 0, east},
-      {"2", "9", 2, -1, east},     // a line beyond the list: no line selected
-      {"2", "two", 2, -1, east},   // not a number: the restore stops, the area stays
-      {"3", "1", 0, 0, north},     // an area beyond the list: area 0 and its first line
+      {"2", "9", 2, -1, east},    // a line beyond the list: no line selected
+      {"2", "two", 2, -1, east},  // not a number: the restore stops, the area stays
+      {"3", "1", 0, 0, north},    // an area beyond the list: area 0 and its first line
       {"-2", "1", 0, 0, north},
       {"east", "1", 0, 0, north},  // not a number: nothing restored, area 0
       {"1", "0", 1, -1, {}},       // the area without lines
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.area ? c.area : "(missing)") + " / " + (c.line ? c.line : "(missing)"));
+    SCOPED_TRACE(std::string(c.area ? c.area : "(missing)") + " / " +
+                 (c.line ? c.line : "(missing)"));
     MainWindowWorld world;
     RecordingMainView view;
     MainWindowController controller(world.app, view);
@@ -91,7 +93,8 @@ TEST_F(LineSelectionTest, FirstShowRestoresTheStoredAreaAndLine) {
 TEST_F(LineSelectionTest, AStoredValueOfAnotherTypeEndsTheRestoreSilently) {
   std::string key = NormalizeKeyPath(stored_selection::kKey);
   world_.settings.CreateKey(SettingsRoot::LocalMachine, key);
-  world_.settings.Write(SettingsRoot::LocalMachine, key, stored_selection::kAreaIndex, SettingValue::Integer(2));
+  world_.settings.Write(SettingsRoot::LocalMachine, key, stored_selection::kAreaIndex,
+                        SettingValue::Integer(2));
   selection().RestoreAtFirstShow();
   EXPECT_EQ(Area(), 0);
   EXPECT_EQ(Rows(), (Texts{"N-Alpha", "N-Beta", "N-Gamma"}));
@@ -121,7 +124,8 @@ TEST_F(LineSelectionTest, AreaChangeFillsTableAndLinesOrKeepsTheSearchForAnEmpty
   selection().RestoreAtFirstShow();
   state().SetText(MainControl::linenametxt, "x");
   controller_.AreaTxt2Select(2);
-  EXPECT_EQ(state().Items(MainControl::IPAddrTxt), (Texts{"E-One", "E-Empty", "E-TWO", "e-two-lower"}));
+  EXPECT_EQ(state().Items(MainControl::IPAddrTxt),
+            (Texts{"E-One", "E-Empty", "E-TWO", "e-two-lower"}));
   EXPECT_EQ(LineIndex(), 0);
   EXPECT_EQ(Rows(), (Texts{"E-One", "E-TWO", "e-two-lower"}));  // the empty value has no row
   EXPECT_EQ(state().Text(MainControl::linenametxt), "");
@@ -141,7 +145,7 @@ TEST_F(LineSelectionTest, NoRefillWhileTheBatchTestRuns) {
   ASSERT_EQ(view_.messages.size(), 1u);
   EXPECT_EQ(view_.messages[0].text, "请先关闭测速");
   EXPECT_EQ(view_.messages[0].icon, MessageIcon::Information);
-  EXPECT_EQ(Area(), 2);  // the list shows the area just chosen...
+  EXPECT_EQ(Area(), 2);              // the list shows the area just chosen...
   EXPECT_EQ(table().Row(0), first);  // ...while the table keeps the previous area's records
   EXPECT_EQ(state().Items(MainControl::IPAddrTxt)[0], "N-Alpha");
 
@@ -185,7 +189,7 @@ TEST_F(LineSelectionTest, SearchIsCaseSensitiveAndFocusesTheFirstRow) {
 
 TEST_F(LineSelectionTest, SearchWithoutASelectedAreaStopsWithAMessage) {
   world_.StoreSelection(stored_selection::kAreaIndex, "7");
-  selection().RestoreAtFirstShow();  // area 0 through the fallback
+  selection().RestoreAtFirstShow();   // area 0 through the fallback
   selection().RestoreAfterRefresh();  // now no area is selected
   ASSERT_EQ(Area(), -1);
   table().Add(std::make_shared<ps>());
@@ -200,16 +204,21 @@ TEST_F(LineSelectionTest, LookupsIgnoreLetterCaseAndRepeatedKeysCarryTheFirstVal
   world_.SetLineList(
       "[Asia]\n"
       "Dup={10.0.0.1},50%,1,1\n"
-      "dup={10.0.0.2},60%,2,2\n");
+      "Ärger=\n"
+      "dup={10.0.0.2},60%,2,2\n"
+      "ärger={10.0.0.3},70%,1,1\n"  // the first entry of this name is empty: no row
+      "Other={10.0.0.4},80%,1,1\n");
   selection().ShowAreaLines("ASIA");
-  ASSERT_EQ(table().RowCount(), 2u);
+  ASSERT_EQ(table().RowCount(), 3u);
   for (std::size_t i = 0; i < 2; ++i) {
     std::shared_ptr<ps> row = table().Row(i);
     EXPECT_EQ(row->ip, "10.0.0.1");
     EXPECT_EQ(row->onlinerate, "50%");
   }
   EXPECT_EQ(table().Row(1)->name, "dup");
-  EXPECT_EQ(world_.app.session.LineListIni.ReadString("asia", "DUP"), world_.Scrambled("10.0.0.1") + ",50%,1,1");
+  EXPECT_EQ(table().Row(2)->ip, "10.0.0.4");
+  EXPECT_EQ(world_.app.session.LineListIni.ReadString("asia", "DUP"),
+            world_.Scrambled("10.0.0.1") + ",50%,1,1");
 }
 
 TEST_F(LineSelectionTest, AMalformedEntryStopsTheFillWithAMessageAndKeepsTheRowsBefore) {

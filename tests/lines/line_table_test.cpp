@@ -23,7 +23,8 @@ std::shared_ptr<ps> Line(std::string name, std::string delay, std::string online
 
 std::vector<std::string> Names(const LineTable& table) {
   std::vector<std::string> names;
-  for (std::size_t i = 0; i < table.RowCount(); ++i) names.push_back(table.CellText(i, kNameColumn));
+  for (std::size_t i = 0; i < table.RowCount(); ++i)
+    names.push_back(table.CellText(i, kNameColumn));
   return names;
 }
 
@@ -41,8 +42,13 @@ TEST(LineTableTest, StartsSortedByLatencyAscendingAndAddingDoesNotSort) {
 
 TEST(LineTableTest, LatencySortPutsEveryTextThatIsNotANumberAfterTheMeasuredRows) {
   LineTable table;
-  for (auto [name, delay] : {std::pair{"na", "NA"}, {"slow", "120"}, {"unknown", "Unknown"}, {"fast", "35"},
-                             {"banned", "禁ping"}, {"empty", ""}, {"zero", "0"}})
+  for (auto [name, delay] : {std::pair{"na", "NA"},
+                             {"slow", "120"},
+                             {"unknown", "Unknown"},
+                             {"fast", "35"},
+                             {"banned", "禁ping"},
+                             {"empty", ""},
+                             {"zero", "0"}})
     table.Add(Line(name, delay));
   table.Resort();
   EXPECT_EQ(Names(table), (Names_{"zero", "fast", "slow", "na", "unknown", "banned", "empty"}));
@@ -76,7 +82,8 @@ TEST(LineTableTest, EqualKeysReverseWholeInLongerTables) {
   table.Resort();
   Names_ names = Names(table);
   Names_ equal50, unmeasured;
-  for (const std::string& name : names) (std::stoi(name.substr(1)) % 3 == 0 ? unmeasured : equal50).push_back(name);
+  for (const std::string& name : names)
+    (std::stoi(name.substr(1)) % 3 == 0 ? unmeasured : equal50).push_back(name);
   ASSERT_EQ(names.front(), unmeasured.front());  // 37000000 is the largest key
   for (std::size_t i = 1; i < equal50.size(); ++i)
     EXPECT_GT(std::stoi(equal50[i - 1].substr(1)), std::stoi(equal50[i].substr(1)));
@@ -116,10 +123,21 @@ TEST(LineTableTest, LatencyColoursAtTheirBoundaries) {
     std::optional<Rgb> background;
   };
   const Case cases[] = {
-      {"0", kFastColor},       {"200", kFastColor},     {"201", kGoodColor},        {"250", kGoodColor},
-      {"251", kFairColor},     {"300", kFairColor},     {"301", kSlowColor},        {"37000000", kSlowColor},
-      {"禁ping", kFastColor},  {"Unknown", kFastColor}, {"", kFastColor},           {"超时", kTimedOutColor},
-      {ToTraditional("超时"), kTimedOutColor},          {"NA", std::nullopt},       {"-1", std::nullopt},
+      {"0", kFastColor},
+      {"200", kFastColor},
+      {"201", kGoodColor},
+      {"250", kGoodColor},
+      {"251", kFairColor},
+      {"300", kFairColor},
+      {"301", kSlowColor},
+      {"37000000", kSlowColor},
+      {"禁ping", kFastColor},
+      {"Unknown", kFastColor},
+      {"", kFastColor},
+      {"超时", kTimedOutColor},
+      {ToTraditional("超时"), kTimedOutColor},
+      {"NA", std::nullopt},
+      {"-1", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.delay);

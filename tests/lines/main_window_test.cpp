@@ -19,11 +19,13 @@ using Texts = std::vector<std::string>;
 class MainWindowTest : public ::testing::Test {
  protected:
   MainWindowTest() : controller_(world_.app, view_, Operations()) {
-    server_.server().Get(R"(/sysadmin/.*)", [this](const httplib::Request& req, httplib::Response& res) {
-      requests_.push_back(req.path);
-      auto reply = replies_.find(req.path);
-      res.set_content(EncodeCodePage(reply == replies_.end() ? "" : reply->second, "GBK"), "text/plain");
-    });
+    server_.server().Get(
+        R"(/sysadmin/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+          requests_.push_back(req.path);
+          auto reply = replies_.find(req.path);
+          res.set_content(EncodeCodePage(reply == replies_.end() ? "" : reply->second, "GBK"),
+                          "text/plain");
+        });
     server_.Start();
     Session& session = world_.app.session;
     session.ServerHost = server_.HostAndPort();
@@ -32,7 +34,8 @@ class MainWindowTest : public ::testing::Test {
     session.FaqUrl = "http://faq";
     session.NoticeUrl = "http://notice";
     session.NewsUrl = "http://news";
-    world_.SetLineList("[Asia]\nHK={10.0.0.1},95%,1,1\nSG={10.0.0.2},90%,2,3\n[Europe]\nDE={10.1.0.1},80%,1,1\n");
+    world_.SetLineList(
+        "[Asia]\nHK={10.0.0.1},95%,1,1\nSG={10.0.0.2},90%,2,3\n[Europe]\nDE={10.1.0.1},80%,1,1\n");
   }
 
   MainOperations Operations() {
@@ -73,9 +76,10 @@ class MainWindowTest : public ::testing::Test {
 TEST_F(MainWindowTest, EveryTimerIsCreatedStoppedWithItsInterval) {
   EXPECT_TRUE(world_.scheduler.RunningTimers().empty());
   const std::map<std::string, int> expected = {
-      {"mainshow", 100},       {"Timer1", 2000},         {"Timer2", 1000},          {"dialupstatus", 1000},
-      {"dialupcheck", 17000},  {"rast12", 4000},         {"autodialstatus", 20000}, {"autochangeline", 30000},
-      {"onechangetime", 15000}, {"statuscheck", 218000}, {"vercheck", 15000},       {"datecheck", 900000},
+      {"mainshow", 100},         {"Timer1", 2000},          {"Timer2", 1000},
+      {"dialupstatus", 1000},    {"dialupcheck", 17000},    {"rast12", 4000},
+      {"autodialstatus", 20000}, {"autochangeline", 30000}, {"onechangetime", 15000},
+      {"statuscheck", 218000},   {"vercheck", 15000},       {"datecheck", 900000},
   };
   for (const MainTimerSpec& spec : kMainTimers) {
     Timer& timer = controller_.timer(spec.id);
@@ -140,13 +144,20 @@ TEST_F(MainWindowTest, LanguageSetsEveryTextOfTheWindow) {
     const char* text;
   };
   const Case cases[] = {
-      {kLangUnset, MainControl::sLabel2, "地区："},       {kLangSimplified, MainControl::sLabel2, "地区:"},
-      {kLangEnglish, MainControl::sLabel2, "Area:"},        {kLangUnset, MainControl::N18, "启用连接"},
-      {kLangSimplified, MainControl::N18, "启动加速"},     {kLangTraditional, MainControl::N2, "用戶管理"},
-      {kLangEnglish, MainControl::protocollabel, "Mode: auto"}, {kLangSimplified, MainControl::protocollabel, "连接方式: 自动"},
-      {kLangEnglish, MainControl::vt1Column1, "Delay(ms)"}, {kLangEnglish, MainControl::frmmain, "Tarvo Network Game Client v19.9"},
-      {kLangEnglish, MainControl::sTabSheet2, "TotalApp"},  {kLangEnglish, MainControl::N19, "copy line name"},
-      {kLangEnglish, MainControl::rb_mod4, "Mode4"},        {kLangUnset, MainControl::onechangeline, "一键换IP"},
+      {kLangUnset, MainControl::sLabel2, "地区："},
+      {kLangSimplified, MainControl::sLabel2, "地区:"},
+      {kLangEnglish, MainControl::sLabel2, "Area:"},
+      {kLangUnset, MainControl::N18, "启用连接"},
+      {kLangSimplified, MainControl::N18, "启动加速"},
+      {kLangTraditional, MainControl::N2, "用戶管理"},
+      {kLangEnglish, MainControl::protocollabel, "Mode: auto"},
+      {kLangSimplified, MainControl::protocollabel, "连接方式: 自动"},
+      {kLangEnglish, MainControl::vt1Column1, "Delay(ms)"},
+      {kLangEnglish, MainControl::frmmain, "Tarvo Network Game Client v19.9"},
+      {kLangEnglish, MainControl::sTabSheet2, "TotalApp"},
+      {kLangEnglish, MainControl::N19, "copy line name"},
+      {kLangEnglish, MainControl::rb_mod4, "Mode4"},
+      {kLangUnset, MainControl::onechangeline, "一键换IP"},
   };
   for (const Case& c : cases) {
     controller_.ApplyLanguage(c.lang);
@@ -165,7 +176,8 @@ TEST_F(MainWindowTest, LanguageSetsEveryTextOfTheWindow) {
 
 TEST_F(MainWindowTest, LoginDownloadsFillTheRouteSetsWhenOffered) {
   replies_["/sysadmin/useradmin/vpnlisttarvo199.php"] = "[日本]\nJP={1.2.3.4},1,1,1\n";
-  replies_["/sysadmin/gameapi/routelisttarvo199.php"] = "[全部游戏]\n[魔兽世界]\n1=10.0.0.0|255.0.0.0\n";
+  replies_["/sysadmin/gameapi/routelisttarvo199.php"] =
+      "[全部游戏]\n[魔兽世界]\n1=10.0.0.0|255.0.0.0\n";
   world_.app.session.GameRoutesFlag = "2";
   controller_.DownloadListsAfterLogin("alice");
   EXPECT_EQ(state().Items(MainControl::routetype), (Texts{"全部游戏", "魔兽世界"}));
@@ -197,8 +209,8 @@ TEST_F(MainWindowTest, RefreshReplacesTheCatalogueOrLeavesEverythingWithOneMessa
   EXPECT_EQ(controller_.table().Row(0), row);
   EXPECT_EQ(requests_, Texts{"/sysadmin/useradmin/flushvpnlisttarvo199.php"});
 
-  replies_["/sysadmin/useradmin/flushvpnlisttarvo199.php"] =
-      testing::WithScrambledAddresses("[Asia]\nTW={10.0.0.9},60%,1,1\nHK={10.0.0.1},95%,1,1\n", world_.app.deployment.scramble);
+  replies_["/sysadmin/useradmin/flushvpnlisttarvo199.php"] = testing::WithScrambledAddresses(
+      "[Asia]\nTW={10.0.0.9},60%,1,1\nHK={10.0.0.1},95%,1,1\n", world_.app.deployment.scramble);
   world_.StoreSelection(stored_selection::kAreaIndex, "0");
   world_.StoreSelection(stored_selection::kLineIndex, "1");
   controller_.N14Click();
@@ -250,9 +262,9 @@ TEST_F(MainWindowTest, MenusReachTheirOperationsAndPages) {
   controller_.N17Click();
   controller_.onechangelineClick();
   controller_.btn_speedClick();
-  EXPECT_EQ(calls_, (Texts{"register", "topup", "password", "open:http://tutorial", "open:http://faq",
-                           "open:http://notice", "open:http://news", "settings", "settings", "single",
-                           "changeline", "batch"}));
+  EXPECT_EQ(calls_, (Texts{"register", "topup", "password", "open:http://tutorial",
+                           "open:http://faq", "open:http://notice", "open:http://news", "settings",
+                           "settings", "single", "changeline", "batch"}));
   controller_.N1Click();
   controller_.N8Click();
   ASSERT_EQ(view_.messages.size(), 2u);

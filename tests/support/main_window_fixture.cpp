@@ -35,7 +35,8 @@ void MainWindowWorld::StoreSelection(const std::string& name, const std::string&
 }
 
 void MainWindowWorld::SetLineList(const std::string& text) {
-  app.session.LineListIni = IniDocument::Parse(WithScrambledAddresses(text, app.deployment.scramble));
+  app.session.LineListIni =
+      IniDocument::Parse(WithScrambledAddresses(text, app.deployment.scramble));
 }
 
 std::string MainWindowWorld::Scrambled(const std::string& address) const {

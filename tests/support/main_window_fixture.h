@@ -26,7 +26,9 @@ class RecordingMainView : public MainWindowView {
     std::string text;
   };
 
-  void ShowMessage(MessageIcon icon, const std::string& text) override { messages.push_back({icon, text}); }
+  void ShowMessage(MessageIcon icon, const std::string& text) override {
+    messages.push_back({icon, text});
+  }
   bool AskYesNo(const std::string& text) override {
     questions.push_back(text);
     return yesAnswer;

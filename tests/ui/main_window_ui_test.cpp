@@ -38,15 +38,17 @@ constexpr const char* kCatalogue =
 // The hot-games page reports a choice as soon as it has loaded, as a link click would.
 constexpr const char* kHotGamesPage =
     "<html><body><a id='g' href='#WebGameJqId=Dota#name=刀塔#area=电信#zone=二区'>刀塔</a>"
-    "<script>window.onload = function () { document.getElementById('g').click(); };</script></body></html>";
+    "<script>window.onload = function () { document.getElementById('g').click(); "
+    "};</script></body></html>";
 
 class MainWindowUiTest : public ::testing::Test {
  protected:
   MainWindowUiTest() {
     testing::TestApplication();
-    server_.server().Get(R"(/sysadmin/gameapi/hottarvo199\.php)", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content(kHotGamesPage, "text/html; charset=utf-8");
-    });
+    server_.server().Get(R"(/sysadmin/gameapi/hottarvo199\.php)",
+                         [](const httplib::Request&, httplib::Response& res) {
+                           res.set_content(kHotGamesPage, "text/html; charset=utf-8");
+                         });
     server_.server().Get(R"(/.*)", [](const httplib::Request&, httplib::Response& res) {
       res.set_content("<html><body>page</body></html>", "text/html");
     });
@@ -57,7 +59,9 @@ class MainWindowUiTest : public ::testing::Test {
     MainOperations ops;
     ops.connect = [this] { calls_.push_back("connect"); };
     window_ = std::make_unique<MainWindow>();
-    window_->messageHook = [this](MessageIcon, const std::string& text) { messages_.push_back(text); };
+    window_->messageHook = [this](MessageIcon, const std::string& text) {
+      messages_.push_back(text);
+    };
     controller_ = std::make_unique<MainWindowController>(world_.app, *window_, ops);
     controller_->games().SetRouteSets({"全部游戏", "WoW", "Dota"});
     window_->Attach(*controller_);
@@ -75,7 +79,9 @@ class MainWindowUiTest : public ::testing::Test {
   W* Widget(MainControl control) {
     return qobject_cast<W*>(window_->widget(control));
   }
-  QPoint RowCenter(int row) { return window_->lineTable()->visualRect(window_->lineTableModel()->index(row, 0)).center(); }
+  QPoint RowCenter(int row) {
+    return window_->lineTable()->visualRect(window_->lineTableModel()->index(row, 0)).center();
+  }
   QString Cell(int row, int column) {
     return window_->lineTableModel()->index(row, column).data().toString();
   }
@@ -109,7 +115,8 @@ TEST_F(MainWindowUiTest, LayoutShowsTheCatalogueAndTheControlsOfTheWindow) {
   for (int c = 0; c < kLineColumnCount; ++c) EXPECT_EQ(table->columnWidth(c), widths[c]);
   EXPECT_EQ(table->horizontalHeader()->height(), 22);
   EXPECT_EQ(table->rowHeight(0), 20);
-  EXPECT_EQ(window_->lineTableModel()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QString("延时(ms)"));
+  EXPECT_EQ(window_->lineTableModel()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
+            QString("延时(ms)"));
 
   EXPECT_TRUE(window_->widget(MainControl::sPageControl1)->isVisible());
   EXPECT_TRUE(Widget<QRadioButton>(MainControl::rb_pptp)->isChecked());
@@ -177,7 +184,9 @@ TEST_F(MainWindowUiTest, HeaderClicksSortAndLatencyColoursPaintTheRows) {
   QCoreApplication::processEvents();
   QImage picture = window_->lineTable()->viewport()->grab().toImage();
   auto colourOf = [&](int row) {
-    QPoint at = window_->lineTable()->visualRect(window_->lineTableModel()->index(row, kModeTwoColumn)).topRight();
+    QPoint at = window_->lineTable()
+                    ->visualRect(window_->lineTableModel()->index(row, kModeTwoColumn))
+                    .topRight();
     return QColor(picture.pixel(at + QPoint(-3, 3)));
   };
   EXPECT_EQ(colourOf(0), QColor(170, 255, 155));  // 35 ms
@@ -193,8 +202,10 @@ TEST_F(MainWindowUiTest, EnglishTextsReachEveryKindOfControl) {
   EXPECT_EQ(Widget<QLabel>(MainControl::linelabel)->text(), QString("Line:HK-Fast"));
   EXPECT_EQ(window_->action(MainControl::N14)->text(), QString("Refresh line"));
   EXPECT_EQ(window_->action(MainControl::N2)->text(), QString("User Management"));
-  EXPECT_EQ(qobject_cast<QTabWidget*>(window_->widget(MainControl::sPageControl1))->tabText(1), QString("TotalApp"));
-  EXPECT_EQ(window_->lineTableModel()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QString("Line name"));
+  EXPECT_EQ(qobject_cast<QTabWidget*>(window_->widget(MainControl::sPageControl1))->tabText(1),
+            QString("TotalApp"));
+  EXPECT_EQ(window_->lineTableModel()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
+            QString("Line name"));
   EXPECT_EQ(Cell(0, kModeTwoColumn), QString("yes"));
 }
 
@@ -218,8 +229,10 @@ TEST_F(MainWindowUiTest, AreaChoiceAndSearchRefillTheTable) {
 TEST(GameAddressTextTest, EncodedTextComesBackAndEscapedDelimitersStay) {
   testing::TestApplication();
   // As the browser reports a link the page wrote as "#WebGameJqId=Dota#name=刀塔#a=b c#z=%23".
-  QUrl url = QUrl::fromEncoded("http://h/p.php#WebGameJqId=Dota#name=%E5%88%80%E5%A1%94#a=b%20c#z=%23%3D");
-  EXPECT_EQ(GameAddressText(url), QString("http://h/p.php#WebGameJqId=Dota#name=刀塔#a=b c#z=%23%3D"));
+  QUrl url =
+      QUrl::fromEncoded("http://h/p.php#WebGameJqId=Dota#name=%E5%88%80%E5%A1%94#a=b%20c#z=%23%3D");
+  EXPECT_EQ(GameAddressText(url),
+            QString("http://h/p.php#WebGameJqId=Dota#name=刀塔#a=b c#z=%23%3D"));
 }
 
 TEST_F(MainWindowUiTest, TheGamePageReportsAChoiceThroughItsNavigation) {
@@ -227,7 +240,9 @@ TEST_F(MainWindowUiTest, TheGamePageReportsAChoiceThroughItsNavigation) {
   std::vector<std::string> dialogMessages;
   bool shown = false;
   window_->gameDialogHook = [&](GameDialog& dialog) {
-    dialog.messageHook = [&](MessageIcon, const std::string& text) { dialogMessages.push_back(text); };
+    dialog.messageHook = [&](MessageIcon, const std::string& text) {
+      dialogMessages.push_back(text);
+    };
     QTimer::singleShot(0, &dialog, [&] { shown = dialog.isVisible(); });
     // A page that never reports lets the test fail instead of hanging.
     QTimer::singleShot(30000, &dialog, &QDialog::reject);

@@ -1,8 +1,8 @@
 #include "qt_test_support.h"
 
+#include <unistd.h>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <unistd.h>
 
 namespace tarvo::testing {
 
@@ -11,7 +11,8 @@ QApplication& TestApplication() {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
       qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS")) qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
+      qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     static int argc = 1;
     static char name[] = "ui_tests";
@@ -43,7 +44,8 @@ void DoubleClick(QWidget* widget, QPoint at) {
 }
 
 void PressKey(QWidget* widget, int key) {
-  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, key == Qt::Key_Return ? QStringLiteral("\r") : QString());
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier,
+                  key == Qt::Key_Return ? QStringLiteral("\r") : QString());
   QApplication::sendEvent(widget, &press);
   QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
   QApplication::sendEvent(widget, &release);

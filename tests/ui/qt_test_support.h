@@ -24,6 +24,7 @@ template <typename Done>
 bool tarvo::testing::WaitFor(Done done, int timeoutMs) {
   QElapsedTimer clock;
   clock.start();
-  while (!done() && clock.elapsed() < timeoutMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  while (!done() && clock.elapsed() < timeoutMs)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   return done();
 }
