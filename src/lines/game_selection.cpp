@@ -1,0 +1,255 @@
+#include "lines/game_selection.h"
+
+#include "app/endpoints.h"
+#include "app/service_client.h"
+#include "app/texts.h"
+#include "lines/line_catalogue.h"
+#include "lines/stored_selection.h"
+#include "util/registry.h"
+#include "util/text.h"
+
+namespace tarvo {
+
+namespace {
+
+constexpr std::string_view kAllOtherGamesChinese = "其它所有游戏";
+constexpr std::string_view kAllOtherGamesEnglish = "all other games";
+
+// Pieces of a reported choice: the address, then route set, game, line area, zone.
+constexpr std::size_t kFirstValuePiece = 1;
+constexpr std::size_t kValuePieceCount = 4;
+
+bool IsBlank(char c) {
+  auto u = static_cast<unsigned char>(c);
+  return u >= 1 && u <= ' ';
+}
+
+std::string ChangeGameCaption(int langMode) {
+  return PickText(langMode, "ChangeGame", "更换游戏");
+}
+
+std::string ChoiceConfirmation(int langMode) {
+  return PickText(
+      langMode, "Please select a good game, then choose a suitable line, and finally click Connect",
+      "请您选择好游戏后，再选择一条合适的线路，最后点击启动加速");
+}
+
+}  // namespace
+
+RouteMode RouteModeOf(int routeTypeIndex, int activeTab) {
+  if (routeTypeIndex == 0 || activeTab == kTotalAppTab) return RouteMode::AllTraffic;
+  if (routeTypeIndex >= 1) return RouteMode::PerGame;
+  return RouteMode::None;
+}
+
+std::vector<std::string> SplitCommaText(std::string_view text, char delimiter) {
+  std::vector<std::string> pieces;
+  if (std::size_t nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
+  const std::size_t end = text.size();
+  std::size_t p = 0;
+  while (p < end && IsBlank(text[p])) ++p;
+  while (p < end) {
+    std::string piece;
+    if (text[p] == '"') {
+      for (++p; p < end; ++p) {
+        if (text[p] != '"') {
+          piece += text[p];
+        } else if (p + 1 < end && text[p + 1] == '"') {
+          piece += '"';
+          ++p;
+        } else {
+          ++p;
+          break;
+        }
+      }
+    } else {
+      std::size_t start = p;
+      while (p < end && !IsBlank(text[p]) && text[p] != delimiter) ++p;
+      piece.assign(text.substr(start, p - start));
+    }
+    pieces.push_back(std::move(piece));
+    while (p < end && IsBlank(text[p])) ++p;
+    if (p < end && text[p] == delimiter) {
+      if (p + 1 == end) pieces.emplace_back();
+      do ++p;
+      while (p < end && IsBlank(text[p]));
+    }
+  }
+  return pieces;
+}
+
+std::vector<std::string> ParseGameChoice(std::string_view address) {
+  std::vector<std::string> values;
+  std::vector<std::string> pieces = SplitCommaText(address, '#');
+  for (std::size_t i = kFirstValuePiece; i < kFirstValuePiece + kValuePieceCount; ++i) {
+    if (i >= pieces.size()) break;
+    std::vector<std::string> keyAndValue = SplitCommaText(pieces[i], '=');
+    if (keyAndValue.size() < 2) break;
+    values.push_back(std::move(keyAndValue[1]));
+  }
+  return values;
+}
+
+int RouteSetIndex(const std::vector<std::string>& items, std::string_view name) {
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (EqualsIgnoreCase(items[i], name)) return static_cast<int>(i);
+  return -1;
+}
+
+std::string AllOtherGamesText(int langMode) {
+  return PickText(langMode, kAllOtherGamesEnglish, kAllOtherGamesChinese);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+GameSelection::GameSelection(Session& session, WindowState<MainControl>& state,
+                             SettingsStore& settings)
+    : session_(session), state_(state), settings_(settings) {}
+
+void GameSelection::SetRouteSets(std::vector<std::string> names) {
+  state_.SetItems(MainControl::routetype, std::move(names));
+  SelectAllGames();
+}
+
+void GameSelection::SelectAllGames() {
+  state_.SetItemIndex(MainControl::routetype, 0);
+}
+
+void GameSelection::sPageControl1Change(int tab) {
+  state_.SetItemIndex(MainControl::sPageControl1, tab);
+}
+
+RouteMode GameSelection::CurrentRouteMode() const {
+  return RouteModeOf(state_.ItemIndex(MainControl::routetype),
+                     state_.ItemIndex(MainControl::sPageControl1));
+}
+
+void GameSelection::RestoreStored() {
+  using namespace stored_selection;
+  Registry registry(settings_, SettingsRoot::LocalMachine);
+  if (!OpenSelectionKey(registry)) return;
+  const std::string routeType = ReadStoredText(registry, kRouteType);
+  const std::string gameName = ReadStoredText(registry, kGameName);
+  const int routeSets = static_cast<int>(state_.Items(MainControl::routetype).size());
+
+  // A stored route set other than the first that the route list still has, or the first set
+  // chosen as "all other games".
+  bool restore = (!routeType.empty() && routeType != kNone && routeType != "0" &&
+                  StoredInteger(routeType, kRouteType) < routeSets) ||
+                 (gameName == AllOtherGamesText(session_.LangMode) && routeType == "0");
+  if (restore) {
+    int index =
+        (!routeType.empty() && routeType != kNone) ? StoredInteger(routeType, kRouteType) : 0;
+    state_.SetItemIndex(MainControl::routetype, index);
+    const std::pair<MainControl, const char*> labels[] = {{MainControl::gameareainfo, kGameArea},
+                                                          {MainControl::gamenameinfo, kGameName},
+                                                          {MainControl::gameclassinfo, kGameZone}};
+    for (const auto& [label, value] : labels) {
+      std::string text = ReadStoredText(registry, value);
+      state_.SetCaption(label, (text.empty() || text == kNone) ? std::string() : text);
+    }
+  }
+
+  int tab = kGameSpeedTab;
+  std::string tabText = ReadStoredText(registry, kActiveTab);
+  if (!tabText.empty() && tabText != kNone) {
+    int stored = StoredInteger(tabText, kActiveTab);
+    if (stored >= 0 && stored < kRouteTabCount) tab = stored;
+  }
+  state_.SetItemIndex(MainControl::sPageControl1, tab);
+}
+
+bool GameSelection::GameShown() const {
+  if (!state_.Caption(MainControl::gameclassinfo).empty()) return true;
+  const std::string& name = state_.Caption(MainControl::gamenameinfo);
+  return name == kAllOtherGamesChinese || name == AllOtherGamesText(kLangTraditional) ||
+         name == kAllOtherGamesEnglish;
+}
+
+void GameSelection::ShowChangeGameCaption() {
+  state_.SetCaption(MainControl::addgame, ChangeGameCaption(session_.LangMode));
+}
+
+void GameSelection::RestoreAtStartUp() {
+  try {
+    RestoreStored();
+  } catch (const std::exception&) {
+    // An unreadable stored value ends the restore where it stands.
+  }
+  if (GameShown()) ShowChangeGameCaption();
+}
+
+bool GameSelection::ApplyReportedChoice(std::string_view address) {
+  if (!ContainsIgnoreCase(address, kGameChoiceMarker)) return false;
+  std::vector<std::string> values = ParseGameChoice(address);
+  std::string* targets[] = {&session_.GameRouteId, &session_.GameName, &session_.GameLineArea,
+                            &session_.GameZone};
+  for (std::size_t i = 0; i < values.size(); ++i) *targets[i] = values[i];
+  if (values.size() < kValuePieceCount) return true;
+
+  state_.SetCaption(MainControl::gamenameinfo, session_.GameName);
+  state_.SetCaption(MainControl::gameareainfo, session_.GameLineArea);
+  state_.SetCaption(MainControl::gameclassinfo, session_.GameZone);
+  state_.SetItemIndex(MainControl::routetype,
+                      RouteSetIndex(state_.Items(MainControl::routetype), session_.GameRouteId));
+  ShowChangeGameCaption();
+  return true;
+}
+
+void GameSelection::ChooseAllOtherGames() {
+  state_.SetItemIndex(MainControl::routetype, 0);
+  state_.SetCaption(MainControl::gameareainfo, "");
+  state_.SetCaption(MainControl::gameclassinfo, "");
+  state_.SetCaption(MainControl::gamenameinfo, AllOtherGamesText(session_.LangMode));
+  ShowChangeGameCaption();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+GameDialogController::GameDialogController(Session& session, GameSelection& games)
+    : session_(session), games_(games) {}
+
+void GameDialogController::FormShow() {
+  const int lang = session_.LangMode;
+  state_.SetCaption(GameDialogControl::Form5, PickText(lang, "select game", "选择游戏"));
+  state_.SetCaption(GameDialogControl::sTabSheet1, PickText(lang, "hot game", "热门游戏"));
+  state_.SetCaption(GameDialogControl::sTabSheet2, PickText(lang, "game list", "游戏大全"));
+  state_.SetCaption(GameDialogControl::sTabSheet3, PickText(lang, "other game", "其它游戏"));
+  state_.SetCaption(GameDialogControl::sBitBtn1, AllOtherGamesText(lang));
+  state_.SetCaption(GameDialogControl::sLabel1,
+                    PickText(lang,
+                             "If the game does not include the game list, please contact customer "
+                             "service or click on all other games",
+                             "如果游戏大全中没有包含您所玩的游戏，请选择点击  \"其他所有游戏\"  "
+                             "即可;也可以联系客服手动添加"));
+  state_.SetItems(
+      GameDialogControl::sPageControl1,
+      {state_.Caption(GameDialogControl::sTabSheet1), state_.Caption(GameDialogControl::sTabSheet2),
+       state_.Caption(GameDialogControl::sTabSheet3)});
+  state_.SetItemIndex(GameDialogControl::sPageControl1, 0);
+  state_.SetCaption(GameDialogControl::wb1,
+                    ServiceClient::Url(session_.ServerHost, endpoints::kHotGames));
+  state_.SetCaption(GameDialogControl::wb2,
+                    ServiceClient::Url(session_.ServerHost, endpoints::kGameList));
+}
+
+void GameDialogController::ConfirmAndClose() {
+  if (!view_) return;
+  view_->ShowMessage(MessageIcon::None, ChoiceConfirmation(session_.LangMode));
+  view_->Close();
+}
+
+void GameDialogController::wb1NavigateComplete2(const std::string& address) {
+  if (games_.ApplyReportedChoice(address)) ConfirmAndClose();
+}
+
+void GameDialogController::sBitBtn1Click() {
+  games_.ChooseAllOtherGames();
+  ConfirmAndClose();
+}
+
+void GameDialogController::sTabSheet1MouseMove() {
+  if (view_) view_->SetFocus(static_cast<int>(GameDialogControl::wb1));
+}
+
+}  // namespace tarvo

@@ -1,0 +1,181 @@
+#include "ui/game_dialog.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <QWebEngineView>
+
+namespace tarvo {
+
+namespace {
+
+constexpr int kPageMargin = 2;
+
+QMessageBox::Icon ToQtIcon(MessageIcon icon) {
+  switch (icon) {
+    case MessageIcon::Information:
+      return QMessageBox::Information;
+    case MessageIcon::Warning:
+      return QMessageBox::Warning;
+    case MessageIcon::Error:
+      return QMessageBox::Critical;
+    case MessageIcon::Question:
+      return QMessageBox::Question;
+    case MessageIcon::None:
+      return QMessageBox::NoIcon;
+  }
+  return QMessageBox::NoIcon;
+}
+
+}  // namespace
+
+QString GameAddressText(const QUrl& url) {
+  return url.toString(QUrl::PrettyDecoded);
+}
+
+GamePage::GamePage(Reporter reporter, QObject* parent)
+    : QWebEnginePage(parent), reporter_(std::move(reporter)) {}
+
+bool GamePage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
+  if (reporter_ && reporter_(url)) return false;
+  return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+}
+
+QWebEnginePage* GamePage::createWindow(WebWindowType) {
+  // A link that opens a new window is reported like any other navigation and loads nowhere.
+  auto* page = new GamePage(reporter_, this);
+  connect(page, &QWebEnginePage::urlChanged, page, [page](const QUrl&) { page->deleteLater(); });
+  return page;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+GameDialog::GameDialog(GameDialogController& controller, QString title, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
+      controller_(controller),
+      title_(std::move(title)) {
+  controller_.SetView(*this);
+  setFixedSize(GameDialogController::kClientWidth, GameDialogController::kClientHeight);
+  setModal(true);
+
+  tabs_ = new QTabWidget(this);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(tabs_);
+
+  auto makePage = [this](QWebEngineView*& view) {
+    auto* sheet = new QWidget;
+    auto* sheetLayout = new QVBoxLayout(sheet);
+    sheetLayout->setContentsMargins(kPageMargin, kPageMargin, kPageMargin, kPageMargin);
+    view = new QWebEngineView(sheet);
+    auto* page = new GamePage([this](const QUrl& url) { return Report(url); }, view);
+    view->setPage(page);
+    connect(view, &QWebEngineView::urlChanged, this,
+            [this](const QUrl& url) { NavigationCompleted(url); });
+    sheetLayout->addWidget(view);
+    return sheet;
+  };
+  QWidget* sheet1 = makePage(wb1_);
+  tabs_->addTab(sheet1, QString());
+  tabs_->addTab(makePage(wb2_), QString());
+  sheet1->installEventFilter(this);
+  wb1_->installEventFilter(this);
+
+  auto* sheet3 = new QWidget;
+  auto* sheet3Layout = new QVBoxLayout(sheet3);
+  sLabel1_ = new QLabel(sheet3);
+  sLabel1_->setWordWrap(true);
+  sBitBtn1_ = new QPushButton(sheet3);
+  sheet3Layout->addWidget(sLabel1_);
+  sheet3Layout->addWidget(sBitBtn1_, 0, Qt::AlignHCenter);
+  sheet3Layout->addStretch();
+  tabs_->addTab(sheet3, QString());
+  connect(sBitBtn1_, &QPushButton::clicked, this, [this] { controller_.sBitBtn1Click(); });
+
+  controller_.state().Listen([this](GameDialogControl) { Draw(); });
+}
+
+void GameDialog::Draw() {
+  auto& s = controller_.state();
+  auto text = [&](GameDialogControl c) { return QString::fromStdString(s.Caption(c)); };
+  setWindowTitle(text(GameDialogControl::Form5));
+  tabs_->setTabText(0, text(GameDialogControl::sTabSheet1));
+  tabs_->setTabText(1, text(GameDialogControl::sTabSheet2));
+  tabs_->setTabText(2, text(GameDialogControl::sTabSheet3));
+  sLabel1_->setText(text(GameDialogControl::sLabel1));
+  sBitBtn1_->setText(text(GameDialogControl::sBitBtn1));
+  const std::pair<QWebEngineView*, GameDialogControl> pages[] = {{wb1_, GameDialogControl::wb1},
+                                                                 {wb2_, GameDialogControl::wb2}};
+  for (const auto& [view, control] : pages) {
+    QUrl address(text(control));
+    if (!address.isEmpty() && view->property("address").toUrl() != address) {
+      view->setProperty("address", address);
+      view->setUrl(address);
+    }
+  }
+}
+
+void GameDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!property("shown").toBool()) {
+    setProperty("shown", true);
+    controller_.FormShow();
+    Draw();
+    if (QScreen* screen = this->screen())
+      move(screen->availableGeometry().center() - rect().center());
+  }
+}
+
+bool GameDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Enter || event->type() == QEvent::MouseMove)
+    controller_.sTabSheet1MouseMove();
+  return QDialog::eventFilter(watched, event);
+}
+
+bool GameDialog::Report(const QUrl& url) {
+  QString address = GameAddressText(url);
+  if (!address.contains(QString::fromUtf8(kGameChoiceMarker.data(), kGameChoiceMarker.size()),
+                        Qt::CaseInsensitive))
+    return false;
+  NavigationCompleted(url);
+  return true;
+}
+
+void GameDialog::NavigationCompleted(const QUrl& url) {
+  if (closing_) return;
+  controller_.wb1NavigateComplete2(GameAddressText(url).toStdString());
+}
+
+void GameDialog::ShowMessage(MessageIcon icon, const std::string& text) {
+  if (messageHook) {
+    messageHook(icon, text);
+    return;
+  }
+  QMessageBox box(ToQtIcon(icon), title_, QString::fromStdString(text), QMessageBox::Ok, this);
+  box.exec();
+}
+
+bool GameDialog::AskYesNo(const std::string& text) {
+  return QMessageBox::question(this, title_, QString::fromStdString(text)) == QMessageBox::Yes;
+}
+
+void GameDialog::SetFocus(int control) {
+  if (control == static_cast<int>(GameDialogControl::wb1)) wb1_->setFocus();
+  if (control == static_cast<int>(GameDialogControl::wb2)) wb2_->setFocus();
+}
+
+void GameDialog::Repaint() {
+  repaint();
+}
+
+void GameDialog::Close() {
+  closing_ = true;
+  done(QDialog::Accepted);
+}
+
+}  // namespace tarvo

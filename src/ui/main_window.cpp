@@ -1,0 +1,629 @@
+#include "ui/main_window.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QWebEngineView>
+
+#include "ui/game_dialog.h"
+#include "ui/line_table_view.h"
+
+namespace tarvo {
+
+namespace {
+
+// Layout of the client area (797 x 533), in pixels.
+constexpr QRect kBannerRect{0, 0, 797, 75};
+constexpr QRect kTabsRect{5, 80, 388, 102};
+constexpr QRect kSelectionGroupRect{5, 184, 388, 78};
+constexpr QRect kNewsRect{5, 266, 383, 220};
+constexpr QRect kConnectRect{404, 82, 120, 32};
+constexpr QRect kDisconnectRect{532, 82, 120, 32};
+constexpr QRect kSearchTextRect{404, 121, 270, 24};
+constexpr QRect kSearchButtonRect{680, 121, 80, 24};
+constexpr QRect kTableRect{404, 152, 388, 334};
+constexpr QRect kPanelRect{0, 490, 797, 43};
+constexpr int kTabWidth = 150;
+constexpr int kTabHeight = 30;
+constexpr QColor kTabBackground{237, 232, 200};
+constexpr int kFontPixelSize = 12;
+constexpr int kTabPictureSize = 14;
+
+QFont WindowFont() {
+  QFont font;
+  font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("Noto Sans CJK SC"),
+                    QStringLiteral("Noto Sans CJK"), QStringLiteral("WenQuanYi Micro Hei")});
+  font.setPixelSize(kFontPixelSize);
+  return font;
+}
+
+QIcon ApplicationIcon() {
+  QPixmap pixmap(32, 32);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setBrush(QColor(30, 110, 200));
+  painter.setPen(Qt::NoPen);
+  painter.drawRoundedRect(2, 2, 28, 28, 6, 6);
+  painter.setPen(Qt::white);
+  QFont font;
+  font.setPixelSize(20);
+  font.setBold(true);
+  painter.setFont(font);
+  painter.drawText(pixmap.rect(), Qt::AlignCenter, QStringLiteral("T"));
+  return QIcon(pixmap);
+}
+
+// Picture 0 marks the active tab, picture 1 the others.
+QIcon TabPicture(int picture) {
+  QPixmap pixmap(kTabPictureSize, kTabPictureSize);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(picture == 0 ? QColor(40, 170, 70) : QColor(160, 160, 160));
+  painter.drawEllipse(1, 1, kTabPictureSize - 2, kTabPictureSize - 2);
+  return QIcon(pixmap);
+}
+
+QString Q(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+// Menu captions are plain text: an "&" is shown, not taken as a shortcut mark.
+QString MenuText(const std::string& text) {
+  return Q(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+QMessageBox::Icon ToQtIcon(MessageIcon icon) {
+  switch (icon) {
+    case MessageIcon::Information:
+      return QMessageBox::Information;
+    case MessageIcon::Warning:
+      return QMessageBox::Warning;
+    case MessageIcon::Error:
+      return QMessageBox::Critical;
+    case MessageIcon::Question:
+      return QMessageBox::Question;
+    case MessageIcon::None:
+      return QMessageBox::NoIcon;
+  }
+  return QMessageBox::NoIcon;
+}
+
+QColor ToQColor(FontColor color, const QPalette& palette) {
+  switch (color) {
+    case FontColor::Red:
+      return Qt::red;
+    case FontColor::Blue:
+      return Qt::blue;
+    case FontColor::WindowText:
+    case FontColor::Default:
+      return palette.color(QPalette::WindowText);
+  }
+  return palette.color(QPalette::WindowText);
+}
+
+bool IsEnter(const QKeyEvent* event) {
+  return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
+
+constexpr char kEnterKey = 13;
+
+}  // namespace
+
+MainWindow::MainWindow(QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
+  setFont(WindowFont());
+  setWindowIcon(ApplicationIcon());
+  BuildLayout();
+  BuildMenus();
+  BuildTray();
+}
+
+MainWindow::~MainWindow() {
+  if (!controller_) return;
+  // The window goes first: nothing of the teardown reaches the controller or its table.
+  controller_->state().Listen(nullptr);
+  controller_->table().Listen(nullptr);
+  controller_ = nullptr;
+  vt1_->setModel(nullptr);
+}
+
+void MainWindow::BuildLayout() {
+  auto* client = new QWidget(this);
+  client->setFixedSize(MainWindowController::kClientWidth, MainWindowController::kClientHeight);
+  setCentralWidget(client);
+
+  web1_ = new QWebEngineView(client);
+  web1_->setGeometry(kBannerRect);
+
+  sPageControl1_ = new QTabWidget(client);
+  sPageControl1_->setGeometry(kTabsRect);
+  sPageControl1_->setStyleSheet(QStringLiteral("QTabBar::tab { width: %1px; height: %2px; }")
+                                    .arg(kTabWidth - 4)
+                                    .arg(kTabHeight - 4));
+  sPageControl1_->setIconSize(QSize(kTabPictureSize, kTabPictureSize));
+  auto makeSheet = [] {
+    auto* sheet = new QWidget;
+    sheet->setAutoFillBackground(true);
+    QPalette palette = sheet->palette();
+    palette.setColor(QPalette::Window, kTabBackground);
+    sheet->setPalette(palette);
+    return sheet;
+  };
+  QWidget* sTabSheet1 = makeSheet();
+  QWidget* sTabSheet2 = makeSheet();
+  BuildGamePage(sTabSheet1);
+  web3_ = new QWebEngineView(sTabSheet2);
+  web3_->setGeometry(0, 0, kTabsRect.width() - 6, kTabsRect.height() - kTabHeight - 6);
+  sPageControl1_->addTab(sTabSheet1, QString());
+  sPageControl1_->addTab(sTabSheet2, QString());
+  widgets_[MainControl::sPageControl1] = sPageControl1_;
+
+  BuildSelectionGroup(client);
+
+  web2_ = new QWebEngineView(client);
+  web2_->setGeometry(kNewsRect);
+  widgets_[MainControl::web1] = web1_;
+  widgets_[MainControl::web2] = web2_;
+  widgets_[MainControl::web3] = web3_;
+
+  auto addButton = [&](MainControl control, const QRect& rect) {
+    auto* button = new QPushButton(client);
+    button->setGeometry(rect);
+    widgets_[control] = button;
+    return button;
+  };
+  addButton(MainControl::btn_conn, kConnectRect);
+  addButton(MainControl::btn_disconn, kDisconnectRect);
+  linenametxt_ = new QLineEdit(client);
+  linenametxt_->setGeometry(kSearchTextRect);
+  widgets_[MainControl::linenametxt] = linenametxt_;
+  addButton(MainControl::linenamesearch, kSearchButtonRect);
+
+  vt1_ = new LineTableView(client);
+  vt1_->setGeometry(kTableRect);
+  widgets_[MainControl::vt1] = vt1_;
+
+  auto* panel = new QFrame(client);
+  panel->setGeometry(kPanelRect);
+  panel->setFrameShape(QFrame::StyledPanel);
+  struct PanelLabel {
+    MainControl control;
+    QRect rect;
+    Qt::Alignment align;
+  };
+  const PanelLabel labels[] = {
+      {MainControl::statuslabel, {8, 3, 200, 18}, Qt::AlignLeft},
+      {MainControl::protocollabel, {212, 3, 150, 18}, Qt::AlignLeft},
+      {MainControl::linelabel, {366, 3, 420, 18}, Qt::AlignLeft},
+      {MainControl::localiplabel, {8, 22, 250, 18}, Qt::AlignLeft},
+      {MainControl::datalabel, {262, 22, 250, 18}, Qt::AlignRight},
+      {MainControl::userlabel, {516, 22, 272, 18}, Qt::AlignRight},
+  };
+  for (const PanelLabel& label : labels) {
+    auto* widget = new QLabel(panel);
+    widget->setGeometry(label.rect);
+    widget->setAlignment(label.align | Qt::AlignVCenter);
+    widgets_[label.control] = widget;
+  }
+}
+
+void MainWindow::BuildGamePage(QWidget* page) {
+  const std::pair<MainControl, MainControl> rows[] = {
+      {MainControl::sLabel5, MainControl::gamenameinfo},
+      {MainControl::sLabel6, MainControl::gameareainfo},
+      {MainControl::sLabel7, MainControl::gameclassinfo}};
+  int y = 6;
+  for (const auto& [caption, info] : rows) {
+    auto* label = new QLabel(page);
+    label->setGeometry(8, y, 72, 18);
+    auto* value = new QLabel(page);
+    value->setGeometry(82, y, 200, 18);
+    widgets_[caption] = label;
+    widgets_[info] = value;
+    y += 21;
+  }
+  auto* addgame = new QPushButton(page);
+  addgame->setGeometry(288, 16, 88, 28);
+  widgets_[MainControl::addgame] = addgame;
+}
+
+void MainWindow::BuildSelectionGroup(QWidget* parent) {
+  auto* group = new QGroupBox(parent);
+  group->setGeometry(kSelectionGroupRect);
+  auto add = [&](auto* widget, MainControl control, QRect rect) {
+    widget->setGeometry(rect);
+    widgets_[control] = widget;
+    return widget;
+  };
+  add(new QLabel(group), MainControl::sLabel2, {6, 16, 36, 22});
+  AreaTxt2_ = add(new QComboBox(group), MainControl::AreaTxt2, {42, 16, 140, 22});
+  add(new QLabel(group), MainControl::sLabel3, {190, 16, 36, 22});
+  IPAddrTxt_ = add(new QComboBox(group), MainControl::IPAddrTxt, {226, 16, 156, 22});
+  add(new QLabel(group), MainControl::sLabel4, {6, 46, 36, 22});
+  const MainControl modes[] = {MainControl::rb_pptp, MainControl::rb_lp2p, MainControl::rb_mod3,
+                               MainControl::rb_mod4};
+  int x = 42;
+  for (MainControl mode : modes) {
+    add(new QRadioButton(group), mode, {x, 46, 52, 22});
+    x += 52;
+  }
+  add(new QPushButton(group), MainControl::btn_speed, {250, 44, 64, 26});
+  add(new QPushButton(group), MainControl::cesu, {318, 44, 64, 26});
+  IPAddrTxt_->installEventFilter(this);
+}
+
+QAction* MainWindow::AddAction(QMenu* menu, MainControl control,
+                               void (MainWindowController::*handler)()) {
+  QAction* action = menu ? menu->addAction(QString()) : menuBar()->addAction(QString());
+  actions_[control] = action;
+  connect(action, &QAction::triggered, this, [this, handler] {
+    if (controller_) (controller_->*handler)();
+  });
+  return action;
+}
+
+void MainWindow::BuildMenus() {
+  QMenuBar* bar = menuBar();
+  QMenu* N2 = bar->addMenu(QString());
+  actions_[MainControl::N2] = N2->menuAction();
+  AddAction(N2, MainControl::N11, &MainWindowController::N11Click);
+  AddAction(N2, MainControl::N3, &MainWindowController::N3Click);
+  AddAction(N2, MainControl::N4, &MainWindowController::N4Click);
+  actions_[MainControl::N10] = N2->addAction(QString());  // no action
+
+  QMenu* H1 = bar->addMenu(QString());
+  actions_[MainControl::H1] = H1->menuAction();
+  AddAction(H1, MainControl::V1, &MainWindowController::V1Click);
+  AddAction(H1, MainControl::A1, &MainWindowController::A1Click);
+  AddAction(H1, MainControl::N12, &MainWindowController::N12Click);
+  AddAction(H1, MainControl::N13, &MainWindowController::N13Click);
+
+  AddAction(nullptr, MainControl::N1, &MainWindowController::N1Click);
+
+  QMenu* O1 = bar->addMenu(QString());
+  actions_[MainControl::O1] = O1->menuAction();
+  AddAction(O1, MainControl::N14, &MainWindowController::N14Click);
+  actions_[MainControl::L2TPQ1] = O1->addAction(QString());  // no action
+
+  AddAction(nullptr, MainControl::N15, &MainWindowController::N15Click);
+  AddAction(nullptr, MainControl::onechangeline, &MainWindowController::onechangelineClick);
+
+  linemenu_ = new QMenu(this);
+  AddAction(linemenu_, MainControl::N17, &MainWindowController::N17Click);
+  AddAction(linemenu_, MainControl::N18, &MainWindowController::N18Click);
+  AddAction(linemenu_, MainControl::N19, &MainWindowController::N19Click);
+
+  taskmenu1_ = new QMenu(this);
+  AddAction(taskmenu1_, MainControl::N9, &MainWindowController::N9Click);
+  AddAction(taskmenu1_, MainControl::N7, &MainWindowController::N7Click);
+  AddAction(taskmenu1_, MainControl::N5, &MainWindowController::N5Click);
+  AddAction(taskmenu1_, MainControl::N6, &MainWindowController::N6Click);
+  AddAction(taskmenu1_, MainControl::N16, &MainWindowController::N16Click);
+  AddAction(taskmenu1_, MainControl::N8, &MainWindowController::N8Click);
+}
+
+void MainWindow::BuildTray() {
+  tray_ = new QSystemTrayIcon(ApplicationIcon(), this);
+  tray_->setContextMenu(taskmenu1_);
+  connect(tray_, &QSystemTrayIcon::activated, this,
+          [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Trigger && controller_)
+              controller_->RzTrayIcon1LeftClick();
+          });
+}
+
+void MainWindow::Attach(MainWindowController& controller) {
+  controller_ = &controller;
+  model_ = new LineTableModel(controller.table(), controller.state(), this);
+  vt1_->setModel(model_);
+  for (int column = 0; column < kLineColumnCount; ++column)
+    vt1_->setColumnWidth(column, kLineColumnWidths[column]);
+  vt1_->ShowSort(controller.table().SortColumn(), controller.table().Direction());
+  Connect();
+  controller.state().Listen([this](MainControl control) { Draw(control); });
+  controller.table().Listen(
+      [this](LineTable::Change change, std::size_t row) { TableChanged(change, row); });
+  DrawAll();
+  adjustSize();
+  setFixedSize(size());
+  if (QScreen* screen = this->screen())
+    move(screen->availableGeometry().center() - rect().center());
+}
+
+void MainWindow::Connect() {
+  MainWindowController& c = *controller_;
+  auto button = [&](MainControl control, void (MainWindowController::*handler)()) {
+    connect(static_cast<QAbstractButton*>(widgets_.at(control)), &QAbstractButton::clicked, this,
+            [this, handler] { (controller_->*handler)(); });
+  };
+  button(MainControl::btn_conn, &MainWindowController::btn_connClick);
+  button(MainControl::btn_disconn, &MainWindowController::btn_disconnClick);
+  button(MainControl::btn_speed, &MainWindowController::btn_speedClick);
+  button(MainControl::cesu, &MainWindowController::cesuClick);
+  button(MainControl::rb_pptp, &MainWindowController::rb_pptpClick);
+  button(MainControl::rb_lp2p, &MainWindowController::rb_lp2pClick);
+  button(MainControl::addgame, &MainWindowController::addgameClick);
+  button(MainControl::linenamesearch, &MainWindowController::linenamesearchClick);
+
+  connect(AreaTxt2_, &QComboBox::activated, this, [&c](int index) { c.AreaTxt2Select(index); });
+  connect(IPAddrTxt_, &QComboBox::activated, this, [&c](int index) { c.IPAddrTxtSelect(index); });
+  connect(linenametxt_, &QLineEdit::textEdited, this,
+          [&c](const QString& text) { c.linenametxtEdit(text.toStdString()); });
+  connect(linenametxt_, &QLineEdit::returnPressed, this,
+          [&c] { c.linenametxtKeyPress(kEnterKey); });
+  connect(sPageControl1_, &QTabWidget::currentChanged, this, [this, &c](int tab) {
+    if (!drawing_) c.sPageControl1Change(tab);
+  });
+
+  connect(vt1_->horizontalHeader(), &QHeaderView::sectionClicked, this,
+          [&c](int column) { c.vt1HeaderClick(column); });
+  connect(
+      vt1_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+      [this, &c](const QModelIndex& current, const QModelIndex&) {
+        if (drawing_) return;
+        c.vt1FocusRow(current.isValid() ? std::optional<std::size_t>(current.row()) : std::nullopt);
+      });
+  connect(vt1_, &LineTableView::rowClicked, this, [&c] { c.vt1Click(); });
+  connect(vt1_, &LineTableView::rowDoubleClicked, this, [&c] { c.vt1DblClick(); });
+  connect(vt1_, &LineTableView::enterPressed, this, [&c] { c.vt1KeyPress(kEnterKey); });
+  vt1_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(vt1_, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { linemenu_->popup(vt1_->viewport()->mapToGlobal(at)); });
+}
+
+void MainWindow::DrawAll() {
+  for (int c = 0; c < static_cast<int>(MainControl::kCount); ++c) Draw(static_cast<MainControl>(c));
+}
+
+void MainWindow::DrawList(QComboBox* box, const ControlState& state) {
+  QStringList items;
+  items.reserve(static_cast<qsizetype>(state.items.size()));
+  for (const std::string& item : state.items) items.push_back(Q(item));
+  bool same = box->count() == items.size();
+  for (int i = 0; same && i < items.size(); ++i) same = box->itemText(i) == items[i];
+  if (!same) {
+    box->clear();
+    box->addItems(items);
+  }
+  box->setCurrentIndex(state.itemIndex);
+}
+
+void MainWindow::DrawTabs() {
+  const auto& s = controller_->state();
+  sPageControl1_->setTabText(0, Q(s.Caption(MainControl::sTabSheet1)));
+  sPageControl1_->setTabText(1, Q(s.Caption(MainControl::sTabSheet2)));
+  int active = s.ItemIndex(MainControl::sPageControl1);
+  sPageControl1_->setCurrentIndex(active < 0 ? 0 : active);
+  for (int tab = 0; tab < sPageControl1_->count(); ++tab)
+    sPageControl1_->setTabIcon(tab, TabPicture(tab == sPageControl1_->currentIndex() ? 0 : 1));
+  sPageControl1_->setVisible(s.Visible(MainControl::sPageControl1));
+}
+
+void MainWindow::DrawPage(QWebEngineView* view, const std::string& address) {
+  if (address.empty()) return;
+  QUrl url(Q(address));
+  if (view->property("address").toUrl() == url) return;
+  view->setProperty("address", url);
+  view->setUrl(url);
+}
+
+void MainWindow::Draw(MainControl control) {
+  if (!controller_) return;
+  drawing_ = true;
+  const ControlState& s = controller_->state().Get(control);
+  switch (control) {
+    case MainControl::frmmain:
+      setWindowTitle(Q(s.caption));
+      break;
+    case MainControl::RzTrayIcon1:
+      tray_->setToolTip(Q(s.caption));
+      tray_->setVisible(s.enabled && QSystemTrayIcon::isSystemTrayAvailable());
+      break;
+    case MainControl::web1:
+      DrawPage(web1_, s.caption);
+      break;
+    case MainControl::web2:
+      DrawPage(web2_, s.caption);
+      break;
+    case MainControl::web3:
+      DrawPage(web3_, s.caption);
+      break;
+    case MainControl::sPageControl1:
+    case MainControl::sTabSheet1:
+    case MainControl::sTabSheet2:
+      DrawTabs();
+      break;
+    case MainControl::AreaTxt2:
+    case MainControl::IPAddrTxt:
+      DrawList(control == MainControl::AreaTxt2 ? AreaTxt2_ : IPAddrTxt_, s);
+      widgets_.at(control)->setEnabled(s.enabled);
+      break;
+    case MainControl::linenametxt:
+      if (linenametxt_->text() != Q(s.text)) linenametxt_->setText(Q(s.text));
+      linenametxt_->setEnabled(s.enabled);
+      break;
+    case MainControl::vt1:
+      vt1_->setEnabled(s.enabled);
+      break;
+    case MainControl::vt1Column0:
+    case MainControl::vt1Column1:
+    case MainControl::vt1Column2:
+    case MainControl::vt1Column3:
+      if (model_) model_->CaptionsChanged();
+      break;
+    default:
+      if (auto a = actions_.find(control); a != actions_.end()) {
+        a->second->setText(MenuText(s.caption));
+        a->second->setVisible(s.visible);
+        a->second->setEnabled(s.enabled);
+      } else if (auto w = widgets_.find(control); w != widgets_.end()) {
+        QWidget* widget = w->second;
+        if (auto* label = qobject_cast<QLabel*>(widget)) label->setText(Q(s.caption));
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+          button->setText(Q(s.caption));
+          if (qobject_cast<QRadioButton*>(widget)) button->setChecked(s.checked);
+        }
+        widget->setEnabled(s.enabled);
+        widget->setVisible(s.visible);
+        QFont font = widget->font();
+        font.setBold(s.bold);
+        widget->setFont(font);
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::WindowText, ToQColor(s.fontColor, this->palette()));
+        palette.setColor(QPalette::ButtonText, ToQColor(s.fontColor, this->palette()));
+        widget->setPalette(palette);
+      }
+      break;
+  }
+  drawing_ = false;
+}
+
+void MainWindow::TableChanged(LineTable::Change change, std::size_t row) {
+  model_->TableChanged(change, row);
+  if (change == LineTable::Change::Reordered)
+    vt1_->ShowSort(controller_->table().SortColumn(), controller_->table().Direction());
+  if (change != LineTable::Change::Values) ShowFocusedRow();
+}
+
+void MainWindow::ShowFocusedRow() {
+  drawing_ = true;
+  std::optional<std::size_t> focused = controller_->table().FocusedIndex();
+  QItemSelectionModel* selection = vt1_->selectionModel();
+  if (focused) {
+    QModelIndex index = model_->index(static_cast<int>(*focused), 0);
+    if (selection->currentIndex().row() != index.row() || !selection->isRowSelected(index.row()))
+      selection->setCurrentIndex(index,
+                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  } else if (selection->currentIndex().isValid() || selection->hasSelection()) {
+    selection->clear();
+  }
+  drawing_ = false;
+}
+
+QWidget* MainWindow::widget(MainControl control) const {
+  auto found = widgets_.find(control);
+  return found == widgets_.end() ? nullptr : found->second;
+}
+
+QAction* MainWindow::action(MainControl control) const {
+  auto found = actions_.find(control);
+  return found == actions_.end() ? nullptr : found->second;
+}
+
+// --- MainView ----------------------------------------------------------------------------------
+
+void MainWindow::ShowMessage(MessageIcon icon, const std::string& text) {
+  if (messageHook) {
+    messageHook(icon, text);
+    return;
+  }
+  QMessageBox box(ToQtIcon(icon), windowTitle(), Q(text), QMessageBox::Ok, this);
+  box.exec();
+}
+
+bool MainWindow::AskYesNo(const std::string& text) {
+  if (questionHook) return questionHook(text);
+  return QMessageBox::question(this, windowTitle(), Q(text), QMessageBox::Yes | QMessageBox::No) ==
+         QMessageBox::Yes;
+}
+
+void MainWindow::SetFocus(int control) {
+  if (QWidget* w = widget(static_cast<MainControl>(control))) w->setFocus();
+}
+
+void MainWindow::Repaint() {
+  QCoreApplication::processEvents();
+}
+
+void MainWindow::Close() {
+  close();
+}
+
+void MainWindow::ShowBalloon(const std::string& title, const std::string& text, int timeoutMs) {
+  tray_->showMessage(Q(title), Q(text), QSystemTrayIcon::Information, timeoutMs);
+}
+
+void MainWindow::MinimizeToTray() {
+  showMinimized();
+}
+
+void MainWindow::RestoreFromTray() {
+  show();
+  setWindowState(windowState() & ~Qt::WindowMinimized);
+  raise();
+  activateWindow();
+}
+
+void MainWindow::CopyToClipboard(const std::string& text) {
+  QGuiApplication::clipboard()->setText(Q(text));
+}
+
+void MainWindow::RunGameDialog(GameDialogController& controller) {
+  GameDialog dialog(controller, windowTitle(), this);
+  dialog.setFont(font());
+  if (gameDialogHook) gameDialogHook(dialog);
+  dialog.exec();
+}
+
+// --- Events ------------------------------------------------------------------------------------
+
+void MainWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (controller_) controller_->FormShow();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  // A minimised window leaves the task bar and lives on as the tray icon.
+  if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized) &&
+      tray_->isVisible())
+    QTimer::singleShot(0, this, &QWidget::hide);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (controller_ && !controller_->FormCloseQuery()) {
+    event->ignore();
+    return;
+  }
+  if (controller_) controller_->FormClose();
+  tray_->hide();
+  event->accept();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+  if (IsEnter(event) && controller_) {
+    controller_->FormKeyPress(kEnterKey);
+    return;
+  }
+  QMainWindow::keyPressEvent(event);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == IPAddrTxt_ && event->type() == QEvent::KeyPress &&
+      IsEnter(static_cast<QKeyEvent*>(event)) && controller_) {
+    controller_->IPAddrTxtKeyPress(kEnterKey);
+    return true;
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+}  // namespace tarvo

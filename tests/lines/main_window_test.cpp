@@ -1,0 +1,314 @@
+#include "app/main_window_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "lines/stored_selection.h"
+#include "support/loopback_server.h"
+#include "support/main_window_fixture.h"
+#include "util/codepage.h"
+
+namespace tarvo {
+namespace {
+
+using testing::MainWindowWorld;
+using testing::RecordingMainView;
+using Texts = std::vector<std::string>;
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  MainWindowTest() : controller_(world_.app, view_, Operations()) {
+    server_.server().Get(
+        R"(/sysadmin/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+          requests_.push_back(req.path);
+          auto reply = replies_.find(req.path);
+          res.set_content(EncodeCodePage(reply == replies_.end() ? "" : reply->second, "GBK"),
+                          "text/plain");
+        });
+    server_.Start();
+    Session& session = world_.app.session;
+    session.ServerHost = server_.HostAndPort();
+    session.UserName = "alice";
+    session.TutorialUrl = "http://tutorial";
+    session.FaqUrl = "http://faq";
+    session.NoticeUrl = "http://notice";
+    session.NewsUrl = "http://news";
+    world_.SetLineList(
+        "[Asia]\nHK={10.0.0.1},95%,1,1\nSG={10.0.0.2},90%,2,3\n[Europe]\nDE={10.1.0.1},80%,1,1\n");
+  }
+
+  MainOperations Operations() {
+    MainOperations ops;
+    auto record = [this](const char* name) { return [this, name] { calls_.push_back(name); }; };
+    ops.connect = record("connect");
+    ops.disconnect = record("disconnect");
+    ops.batchSpeedTest = record("batch");
+    ops.singleSpeedTest = record("single");
+    ops.settingsDialog = record("settings");
+    ops.registerDialog = record("register");
+    ops.topUpDialog = record("topup");
+    ops.passwordDialog = record("password");
+    ops.changeLine = record("changeline");
+    ops.deriveCheckKeys = [this] {
+      calls_.push_back("keys:rows=" + std::to_string(controller_.table().RowCount()));
+    };
+    ops.readLocalDns = [this] {
+      calls_.push_back("dns");
+      throw std::runtime_error("no DNS");  // errors of this step are swallowed
+    };
+    ops.openUrl = [this](const std::string& url) { calls_.push_back("open:" + url); };
+    ops.linkClientAddress = [] { return std::optional<std::string>("10.8.0.6"); };
+    return ops;
+  }
+
+  WindowState<MainControl>& state() { return controller_.state(); }
+
+  MainWindowWorld world_;
+  RecordingMainView view_;
+  std::vector<std::string> calls_;
+  MainWindowController controller_;
+  testing::LoopbackServer server_;
+  std::map<std::string, std::string> replies_;
+  std::vector<std::string> requests_;
+};
+
+TEST_F(MainWindowTest, EveryTimerIsCreatedStoppedWithItsInterval) {
+  EXPECT_TRUE(world_.scheduler.RunningTimers().empty());
+  const std::map<std::string, int> expected = {
+      {"mainshow", 100},         {"Timer1", 2000},          {"Timer2", 1000},
+      {"dialupstatus", 1000},    {"dialupcheck", 17000},    {"rast12", 4000},
+      {"autodialstatus", 20000}, {"autochangeline", 30000}, {"onechangetime", 15000},
+      {"statuscheck", 218000},   {"vercheck", 15000},       {"datecheck", 900000},
+  };
+  for (const MainTimerSpec& spec : kMainTimers) {
+    Timer& timer = controller_.timer(spec.id);
+    EXPECT_EQ(timer.Interval(), expected.at(timer.Name())) << timer.Name();
+    EXPECT_FALSE(timer.Running());
+  }
+  int ticks = 0;
+  controller_.SetTimerHandler(MainTimer::statuscheck, [&] { ++ticks; });
+  controller_.timer(MainTimer::statuscheck).Start();
+  world_.scheduler.Advance(2 * 218000);
+  EXPECT_EQ(ticks, 2);
+}
+
+TEST_F(MainWindowTest, StartUpWorkRunsOnce100msAfterTheFirstShowInItsOrder) {
+  world_.app.session.GameRoutesFlag = "1";
+  world_.StoreSelection(stored_selection::kAreaIndex, "0");
+  world_.StoreSelection(stored_selection::kLineIndex, "1");
+  controller_.FormCreate();
+  controller_.FormShow();
+  EXPECT_EQ(world_.app.session.MainShowPending, "2");
+  world_.scheduler.Advance(99);
+  EXPECT_TRUE(calls_.empty());
+  world_.scheduler.Advance(1);
+
+  // The table is filled before the keys are derived; the DNS failure ends only its step.
+  EXPECT_EQ(calls_, (Texts{"keys:rows=2", "dns"}));
+  EXPECT_EQ(state().Text(MainControl::IPAddrTxt), "SG");  // the stored line stays selected
+  EXPECT_EQ(state().Caption(MainControl::linelabel), "当前节点：SG");
+  EXPECT_FALSE(state().Visible(MainControl::sPageControl1));
+  EXPECT_FALSE(state().Visible(MainControl::sLabel5));
+  const std::string host = "http://" + world_.app.session.ServerHost;
+  EXPECT_EQ(state().Caption(MainControl::web1), host + "/tarvoclient199/maintop.htm");
+  EXPECT_EQ(state().Caption(MainControl::web2), host + "/tarvoclient199/news.htm");
+  EXPECT_EQ(state().Caption(MainControl::web3), host + "/tarvoclient199/app.htm");
+  EXPECT_EQ(world_.app.session.MainShowPending, "1");
+  EXPECT_FALSE(controller_.timer(MainTimer::mainshow).Running());
+
+  // Showing the window again (back from the tray) repeats nothing.
+  controller_.FormShow();
+  world_.scheduler.Advance(1000);
+  EXPECT_EQ(calls_.size(), 2u);
+  EXPECT_TRUE(view_.messages.empty());
+  EXPECT_EQ(state().Caption(MainControl::RzTrayIcon1), "塔沃加速器（星耀）静态 v19.9");
+  EXPECT_TRUE(state().Enabled(MainControl::RzTrayIcon1));
+}
+
+TEST_F(MainWindowTest, GameControlsShowOnlyWhenTheServiceOffersGameRoutes) {
+  world_.app.session.GameRoutesFlag = "2";
+  controller_.FormShow();
+  world_.scheduler.Advance(100);
+  EXPECT_TRUE(state().Visible(MainControl::sPageControl1));
+  EXPECT_TRUE(state().Visible(MainControl::sLabel5));
+  EXPECT_FALSE(state().Visible(MainControl::routetype));
+  EXPECT_EQ(state().Items(MainControl::routetype), Texts{"全部游戏"});
+  EXPECT_EQ(state().ItemIndex(MainControl::routetype), 0);
+}
+
+TEST_F(MainWindowTest, LanguageSetsEveryTextOfTheWindow) {
+  struct Case {
+    int lang;
+    MainControl control;
+    const char* text;
+  };
+  const Case cases[] = {
+      {kLangUnset, MainControl::sLabel2, "地区："},
+      {kLangSimplified, MainControl::sLabel2, "地区:"},
+      {kLangEnglish, MainControl::sLabel2, "Area:"},
+      {kLangUnset, MainControl::N18, "启用连接"},
+      {kLangSimplified, MainControl::N18, "启动加速"},
+      {kLangTraditional, MainControl::N2, "用戶管理"},
+      {kLangEnglish, MainControl::protocollabel, "Mode: auto"},
+      {kLangSimplified, MainControl::protocollabel, "连接方式: 自动"},
+      {kLangEnglish, MainControl::vt1Column1, "Delay(ms)"},
+      {kLangEnglish, MainControl::frmmain, "Tarvo Network Game Client v19.9"},
+      {kLangEnglish, MainControl::sTabSheet2, "TotalApp"},
+      {kLangEnglish, MainControl::N19, "copy line name"},
+      {kLangEnglish, MainControl::rb_mod4, "Mode4"},
+      {kLangUnset, MainControl::onechangeline, "一键换IP"},
+  };
+  for (const Case& c : cases) {
+    controller_.ApplyLanguage(c.lang);
+    EXPECT_EQ(state().Caption(c.control), c.text) << c.lang << " " << static_cast<int>(c.control);
+  }
+  controller_.ApplyLanguage(kLangEnglish);
+  EXPECT_EQ(state().Items(MainControl::routetype), Texts{"global"});
+  EXPECT_EQ(state().ItemIndex(MainControl::routetype), 0);
+  EXPECT_EQ(state().Items(MainControl::sPageControl1), (Texts{"GameSpeed", "TotalApp"}));
+  EXPECT_FALSE(state().Enabled(MainControl::rb_mod3));
+  EXPECT_TRUE(state().Visible(MainControl::rb_mod3));
+  EXPECT_TRUE(state().Checked(MainControl::rb_pptp));
+  EXPECT_FALSE(state().Enabled(MainControl::btn_disconn));
+  EXPECT_FALSE(state().Visible(MainControl::H1));
+}
+
+TEST_F(MainWindowTest, LoginDownloadsFillTheRouteSetsWhenOffered) {
+  replies_["/sysadmin/useradmin/vpnlisttarvo199.php"] = "[日本]\nJP={1.2.3.4},1,1,1\n";
+  replies_["/sysadmin/gameapi/routelisttarvo199.php"] =
+      "[全部游戏]\n[魔兽世界]\n1=10.0.0.0|255.0.0.0\n";
+  world_.app.session.GameRoutesFlag = "2";
+  controller_.DownloadListsAfterLogin("alice");
+  EXPECT_EQ(state().Items(MainControl::routetype), (Texts{"全部游戏", "魔兽世界"}));
+  EXPECT_EQ(state().ItemIndex(MainControl::routetype), 0);
+  EXPECT_EQ(world_.app.session.LineListIni.SectionNames(), Texts{"日本"});
+
+  controller_.ApplyLanguage(kLangEnglish);  // route sets from the service stay as they came
+  EXPECT_EQ(state().Items(MainControl::routetype), (Texts{"全部游戏", "魔兽世界"}));
+
+  controller_.LoadGameRoutes("魔兽世界");
+  EXPECT_EQ(controller_.routerlist()[0].destionation, "10.0.0.0");
+  EXPECT_EQ(controller_.routerlist()[0].gateway, "10.8.0.6");
+  EXPECT_EQ(controller_.routerlist().size(), kRouteListCapacity);
+}
+
+TEST_F(MainWindowTest, RefreshReplacesTheCatalogueOrLeavesEverythingWithOneMessage) {
+  controller_.FormShow();
+  world_.scheduler.Advance(100);
+  controller_.vt1FocusRow(1);
+  controller_.vt1Click();
+  const Texts areas = state().Items(MainControl::AreaTxt2);
+  std::shared_ptr<ps> row = controller_.table().Row(0);
+
+  controller_.N14Click();
+  ASSERT_EQ(view_.messages.size(), 1u);
+  EXPECT_EQ(view_.messages[0].text, "无法更新服务器列表，请稍后再试");
+  EXPECT_EQ(state().Items(MainControl::AreaTxt2), areas);
+  EXPECT_EQ(state().Text(MainControl::IPAddrTxt), "SG");
+  EXPECT_EQ(controller_.table().Row(0), row);
+  EXPECT_EQ(requests_, Texts{"/sysadmin/useradmin/flushvpnlisttarvo199.php"});
+
+  replies_["/sysadmin/useradmin/flushvpnlisttarvo199.php"] = testing::WithScrambledAddresses(
+      "[Asia]\nTW={10.0.0.9},60%,1,1\nHK={10.0.0.1},95%,1,1\n", world_.app.deployment.scramble);
+  world_.StoreSelection(stored_selection::kAreaIndex, "0");
+  world_.StoreSelection(stored_selection::kLineIndex, "1");
+  controller_.N14Click();
+  EXPECT_EQ(view_.messages.size(), 1u);
+  EXPECT_EQ(state().Items(MainControl::AreaTxt2), Texts{"Asia"});
+  EXPECT_EQ(state().Text(MainControl::IPAddrTxt), "TW");  // line 0, not the stored line
+  ASSERT_EQ(controller_.table().RowCount(), 2u);
+  EXPECT_EQ(controller_.table().Row(0)->ip, "10.0.0.9");
+  EXPECT_GE(view_.repaints, 2);
+}
+
+TEST_F(MainWindowTest, EnterConnectsAndDoubleClickOnlySelects) {
+  controller_.FormShow();
+  world_.scheduler.Advance(100);
+  calls_.clear();
+  controller_.vt1FocusRow(1);
+  controller_.vt1DblClick();
+  EXPECT_TRUE(calls_.empty());
+  EXPECT_EQ(state().Text(MainControl::IPAddrTxt), "SG");
+  controller_.vt1KeyPress(13);
+  controller_.IPAddrTxtKeyPress(13);
+  controller_.FormKeyPress(13);
+  controller_.FormKeyPress('a');
+  controller_.N18Click();
+  controller_.N5Click();
+  EXPECT_EQ(calls_, (Texts{"connect", "connect", "connect", "connect", "connect"}));
+}
+
+TEST_F(MainWindowTest, CopyTakesTheLineListEvenWhenAnotherRowWasRightClicked) {
+  controller_.FormShow();
+  world_.scheduler.Advance(100);
+  controller_.vt1FocusRow(0);
+  controller_.vt1Click();
+  controller_.IPAddrTxtSelect(1);  // the line list now names another line than the focused row
+  controller_.N19Click();
+  EXPECT_EQ(view_.clipboard, Texts{"SG"});
+}
+
+TEST_F(MainWindowTest, MenusReachTheirOperationsAndPages) {
+  controller_.N11Click();
+  controller_.N3Click();
+  controller_.N4Click();
+  controller_.V1Click();
+  controller_.A1Click();
+  controller_.N12Click();
+  controller_.N13Click();
+  controller_.N15Click();
+  controller_.N16Click();
+  controller_.N17Click();
+  controller_.onechangelineClick();
+  controller_.btn_speedClick();
+  EXPECT_EQ(calls_, (Texts{"register", "topup", "password", "open:http://tutorial",
+                           "open:http://faq", "open:http://notice", "open:http://news", "settings",
+                           "settings", "single", "changeline", "batch"}));
+  controller_.N1Click();
+  controller_.N8Click();
+  ASSERT_EQ(view_.messages.size(), 2u);
+  EXPECT_NE(view_.messages[0].text.find("塔沃加速器（星耀）静态 v19.9"), std::string::npos);
+  controller_.RzTrayIcon1LeftClick();
+  controller_.N9Click();
+  EXPECT_EQ(view_.restores, 2);
+}
+
+TEST_F(MainWindowTest, ExitFromTheTrayDisconnectsFirstWhenConnected) {
+  controller_.N7Click();
+  EXPECT_TRUE(calls_.empty());
+  EXPECT_EQ(view_.closes, 1);
+  world_.app.session.VpnConnected = true;
+  controller_.N7Click();
+  EXPECT_EQ(calls_, Texts{"disconnect"});
+  EXPECT_EQ(view_.closes, 2);
+}
+
+TEST_F(MainWindowTest, ModeButtonsSetTheProtocolLabel) {
+  world_.app.session.LangMode = kLangEnglish;
+  controller_.rb_lp2pClick();
+  EXPECT_EQ(state().Caption(MainControl::protocollabel), "Mode: L2TP");
+  EXPECT_TRUE(state().Checked(MainControl::rb_lp2p));
+  EXPECT_FALSE(state().Checked(MainControl::rb_pptp));
+  world_.app.session.LangMode = kLangSimplified;
+  controller_.rb_pptpClick();
+  EXPECT_EQ(state().Caption(MainControl::protocollabel), "连接方式:自动");
+}
+
+TEST_F(MainWindowTest, SelectionValuesAreWhatTheCloseStores) {
+  controller_.games().SetRouteSets({"全部游戏", "WoW"});
+  controller_.FormShow();
+  world_.scheduler.Advance(100);
+  controller_.sPageControl1Change(kTotalAppTab);
+  auto values = controller_.SelectionValues();
+  std::map<std::string, std::string> byName(values.begin(), values.end());
+  EXPECT_EQ(byName.at("AREACombobox2"), "0");
+  EXPECT_EQ(byName.at("IPCombobox2"), "0");
+  EXPECT_EQ(byName.at("apptype"), "1");
+  EXPECT_EQ(byName.at("routetype"), "0");
+  EXPECT_EQ(byName.at("gamenameinfo"), "请选择游戏");
+  EXPECT_EQ(byName.at("gameareainfo"), "");
+}
+
+}  // namespace
+}  // namespace tarvo
