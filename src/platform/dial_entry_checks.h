@@ -6,16 +6,12 @@
 #include <string_view>
 
 #include "platform/dialer.h"
+#include "util/address_checks.h"
 
 namespace tarvo {
 
 // The client's entry stamps: 1 to 32 decimal digits.
 bool IsEntryName(std::string_view name);
-// Four decimal numbers 0..255 separated by dots, without leading zeros or anything else.
-bool IsDottedIpv4(std::string_view text);
-// A DNS host name: labels of [A-Za-z0-9-] (no hyphen at either end) joined by dots, at most 253
-// characters, the last label not all digits (the resolver would read it as an address).
-bool IsHostName(std::string_view text);
 // Text without control characters, at most `maxBytes` bytes.
 bool IsPlainText(std::string_view text, std::size_t maxBytes);
 

@@ -4,26 +4,7 @@ namespace tarvo {
 
 namespace {
 constexpr std::size_t kMaxInterfaceName = 15;
-constexpr int kOctetLimit = 255;
-constexpr std::size_t kMaxOctetDigits = 3;
 }  // namespace
-
-bool IsDottedIpv4(std::string_view text) {
-  int parts = 0;
-  while (true) {
-    std::size_t digits = 0;
-    int value = 0;
-    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') {
-      value = value * 10 + (text[digits] - '0');
-      if (++digits > kMaxOctetDigits) return false;
-    }
-    if (digits == 0 || value > kOctetLimit) return false;
-    text.remove_prefix(digits);
-    if (++parts == 4) return text.empty();
-    if (text.empty() || text.front() != '.') return false;
-    text.remove_prefix(1);
-  }
-}
 
 std::optional<std::vector<std::string>> NameServersOfText(std::string_view text) {
   std::vector<std::string> servers;

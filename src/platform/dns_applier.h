@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "util/address_checks.h"
+
 namespace tarvo {
 
 enum class DnsApplyResult {
@@ -23,9 +25,6 @@ class DnsApplier {
   virtual DnsApplyResult Apply(const std::string& interface_name,
                                const std::vector<std::string>& servers) = 0;
 };
-
-// Strict dotted IPv4: four decimal parts of 1 to 3 digits, each at most 255, nothing else.
-bool IsDottedIpv4(std::string_view text);
 
 // The addresses of a name-server text as the client stores it: addresses separated by commas
 // and/or blanks. Empty when a piece is not a dotted IPv4 address.
