@@ -69,7 +69,8 @@ void CannedService::Handle(const std::string& method, const httplib::Request& re
   } else if (!*reply) {
     res.status = 500;
   } else {
-    res.set_content(EncodeCodePage(**reply, codePage_), "text/plain");
+    bool page = req.path.size() > 4 && req.path.compare(req.path.size() - 4, 4, ".htm") == 0;
+    res.set_content(EncodeCodePage(**reply, codePage_), page ? "text/html; charset=" + codePage_ : "text/plain");
   }
 }
 

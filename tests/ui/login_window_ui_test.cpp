@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QWebEngineView>
 
 #include "account/interface_language.h"
@@ -220,6 +221,46 @@ TEST_F(LoginWindowUiTest, ARememberedPasswordIsInNoFileTheClientWrote) {
   EXPECT_EQ(Text(Find(again.get(), "edt_user")), "demo");
   EXPECT_EQ(Text(Find(again.get(), "edt_pass")), password);
   EXPECT_TRUE(Find<QCheckBox>(again.get(), "chkpass")->isChecked());
+}
+
+}  // namespace
+}  // namespace tarvo
+
+namespace tarvo {
+namespace {
+
+// Pictures of the login window in each language for the documentation; made by
+// scripts/screenshots under a virtual X display, skipped in ordinary runs.
+TEST_F(LoginWindowUiTest, Screenshots) {
+  const char* folder = std::getenv("TARVO_SCREENSHOT_DIR");
+  if (!folder || !*folder) GTEST_SKIP() << "TARVO_SCREENSHOT_DIR is not set";
+  canned_.Reply(endpoints::kBannerPage,
+                "<html><body style='margin:0;background:linear-gradient(90deg,#1d4f91,#3aa0d8);color:white;"
+                "font:bold 26px sans-serif;display:flex;align-items:center;justify-content:center;height:100vh'>"
+                "Tarvo · 塔沃加速器</body></html>");
+  const struct {
+    int entry;
+    const char* file;
+  } shots[] = {{kEntrySimplified, "login-simplified.png"},
+               {kEntryEnglish, "login-english.png"},
+               {kEntryTraditional, "login-traditional.png"}};
+  for (const auto& shot : shots) {
+    auto dialog = OpenLogin();
+    auto* banner = Find<QWebEngineView>(dialog.get(), "wb1");
+    bool loaded = false;
+    QObject::connect(banner, &QWebEngineView::loadFinished, [&](bool) { loaded = true; });
+    auto* lang = Find<QComboBox>(dialog.get(), "lang");
+    lang->setCurrentIndex(shot.entry);
+    emit lang->activated(shot.entry);
+    Type(Find(dialog.get(), "edt_user"), "demo");
+    Type(Find(dialog.get(), "edt_pass"), "demo2026");
+    ASSERT_TRUE(testing::WaitFor([&] { return loaded; }, 20000));
+    testing::WaitFor([] { return false; }, 1500);  // let the page paint
+    QPixmap picture = dialog->screen()->grabWindow(dialog->winId());
+    if (picture.isNull() || picture.width() < 10) picture = dialog->grab();
+    std::filesystem::path out = std::filesystem::path(folder) / shot.file;
+    ASSERT_TRUE(picture.save(ToQString(out.string()))) << out;
+  }
 }
 
 }  // namespace
