@@ -2,6 +2,11 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 
@@ -35,6 +40,21 @@ namespace {
 constexpr const char* kDeployFileName = "deploy.ini";
 constexpr const char* kDemoSecretName = "demo password";
 constexpr int kMainShowDelayMs = 100;
+
+std::atomic<bool> interrupted{false};
+extern "C" void NoteInterrupt(int) { interrupted = true; }
+
+// The demo ends cleanly on Ctrl+C or SIGTERM, so its temporary folder goes with it. The web
+// engine installs handlers of its own when it starts, so ours are set again on every poll.
+void EndDemoOnInterrupt(QTimer& poll) {
+  constexpr int kPollMs = 200;
+  QObject::connect(&poll, &QTimer::timeout, [] {
+    std::signal(SIGINT, NoteInterrupt);
+    std::signal(SIGTERM, NoteInterrupt);
+    if (interrupted) QCoreApplication::exit(kExitOk);  // leaves every running event loop
+  });
+  poll.start(kPollMs);
+}
 
 void Refuse(const std::string& message) {
   std::cerr << "tarvo-client: " << message << "\n";
@@ -140,7 +160,17 @@ Deployment ChooseDeployment(const ClientOptions& options, const fs::path& progra
   return ParseDeployment(BuiltInDeploymentText(), "built-in deploy.example.ini");
 }
 
+namespace {
+// The web engine's sandbox refuses to run as root; then it runs without it, and says so.
+void AllowWebEngineAsRoot() {
+  if (::geteuid() != 0 || std::getenv("QTWEBENGINE_DISABLE_SANDBOX")) return;
+  std::cerr << "tarvo-client: running as root, so the embedded pages run without the browser sandbox\n";
+  ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+}
+}  // namespace
+
 int RunClient(int argc, char** argv) {
+  AllowWebEngineAsRoot();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   QApplication::setApplicationName("tarvo-client");
@@ -171,6 +201,8 @@ int RunClient(int argc, char** argv) {
     }
     hint = AccountHint{DemoEnvironment::UserName(), DemoEnvironment::Password()};
   }
+  QTimer interruptPoll;
+  if (demo) EndDemoOnInterrupt(interruptPoll);
 
   Client client(context, options.demo);
   return client.Run(hint);
