@@ -229,11 +229,13 @@ TEST_F(LoginWindowUiTest, ARememberedPasswordIsInNoFileTheClientWrote) {
 namespace tarvo {
 namespace {
 
-// Pictures of the login window in each language for the documentation; made by
-// scripts/screenshots under a virtual X display, skipped in ordinary runs.
+// Pictures of the login window in each language, with its banner page loaded. scripts/screenshots
+// runs this under a virtual X display with TARVO_SCREENSHOT_DIR set to docs/; otherwise the
+// pictures go to a temporary folder.
 TEST_F(LoginWindowUiTest, Screenshots) {
-  const char* folder = std::getenv("TARVO_SCREENSHOT_DIR");
-  if (!folder || !*folder) GTEST_SKIP() << "TARVO_SCREENSHOT_DIR is not set";
+  testing::TempDir scratch;
+  const char* chosen = std::getenv("TARVO_SCREENSHOT_DIR");
+  std::string folder = chosen && *chosen ? chosen : scratch.path().string();
   canned_.Reply(endpoints::kBannerPage,
                 "<html><body style='margin:0;background:linear-gradient(90deg,#1d4f91,#3aa0d8);color:white;"
                 "font:bold 26px sans-serif;display:flex;align-items:center;justify-content:center;height:100vh'>"
@@ -259,7 +261,10 @@ TEST_F(LoginWindowUiTest, Screenshots) {
     QPixmap picture = dialog->screen()->grabWindow(dialog->winId());
     if (picture.isNull() || picture.width() < 10) picture = dialog->grab();
     std::filesystem::path out = std::filesystem::path(folder) / shot.file;
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_GE(picture.width(), dialog->width());
     ASSERT_TRUE(picture.save(ToQString(out.string()))) << out;
+    EXPECT_GT(std::filesystem::file_size(out), 0u);
   }
 }
 
