@@ -23,8 +23,8 @@ class AccountChecks {
   static constexpr int kMaxHints = 2;          // balloons of each kind
 
   // `disconnect` is the engine's disconnect operation (the same as pressing "停止加速").
-  AccountChecks(Scheduler& scheduler, ServiceClient& service, WindowState<MainControl>& main, MainView& view,
-                std::function<void()> disconnect = {});
+  AccountChecks(Scheduler& scheduler, ServiceClient& service, WindowState<MainControl>& main,
+                MainView& view, std::function<void()> disconnect = {});
 
   void SetDisconnect(std::function<void()> disconnect) { disconnect_ = std::move(disconnect); }
 

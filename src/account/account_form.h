@@ -14,8 +14,8 @@ namespace tarvo {
 inline constexpr int kAccountPostTimeoutMs = 2000;
 
 // A warning titled with the application title, then the focus to `control` (none when < 0).
-inline void RefuseField(WindowView& view, int langMode, std::string_view english, std::string_view chinese,
-                        int control) {
+inline void RefuseField(WindowView& view, int langMode, std::string_view english,
+                        std::string_view chinese, int control) {
   view.ShowMessage(MessageIcon::Warning, PickText(langMode, english, chinese));
   if (control >= 0) view.SetFocus(control);
 }
@@ -40,6 +40,8 @@ struct AccountNameCheck {
 AccountNameCheck CheckAccountName(const std::string& trimmedName);
 
 // A text's length in characters (UTF-16 code units, as the service counts them).
-inline std::size_t CharacterCount(std::string_view text) { return Utf16Length(text); }
+inline std::size_t CharacterCount(std::string_view text) {
+  return Utf16Length(text);
+}
 
 }  // namespace tarvo

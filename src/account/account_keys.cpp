@@ -8,7 +8,8 @@ namespace {
 constexpr std::size_t kViewStrLength = 8;
 }
 
-LoginKeys DeriveLoginKeys(const std::string& user, const std::string& password, const Deployment& deployment) {
+LoginKeys DeriveLoginKeys(const std::string& user, const std::string& password,
+                          const Deployment& deployment) {
   LoginKeys keys;
   keys.userKey = Md5Hex(Md5Hex(user) + deployment.w1);
   keys.passKey = Md5Hex(Md5Hex(password) + deployment.w2);

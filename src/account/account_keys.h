@@ -15,7 +15,8 @@ struct LoginKeys {
 };
 
 // `user` and `password` are already trimmed.
-LoginKeys DeriveLoginKeys(const std::string& user, const std::string& password, const Deployment& deployment);
+LoginKeys DeriveLoginKeys(const std::string& user, const std::string& password,
+                          const Deployment& deployment);
 
 // CheckKeyA := Md5Hex(UserKey + PassKey + W3); CheckKeyB := Md5Hex(CheckKeyA + W4).
 void DeriveCheckKeys(Session& session, const Deployment& deployment);

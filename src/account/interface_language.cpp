@@ -96,10 +96,14 @@ void SetMainText(WindowState<MainControl>& main, MainControl control, std::strin
 
 int LangModeOfEntry(int entry) {
   switch (entry) {
-    case kEntrySimplified: return kLangSimplified;
-    case kEntryEnglish: return kLangEnglish;
-    case kEntryTraditional: return kLangTraditional;
-    default: return kLangUnset;
+    case kEntrySimplified:
+      return kLangSimplified;
+    case kEntryEnglish:
+      return kLangEnglish;
+    case kEntryTraditional:
+      return kLangTraditional;
+    default:
+      return kLangUnset;
   }
 }
 

@@ -17,7 +17,8 @@ constexpr const char* kNewerVersion = "20.0";
 constexpr const char* kForcedUpdate = "3";
 constexpr const char* kGameRoutesOffered = "2";
 
-constexpr const char* kPoorNetworkEnglish = "network quality is poor, please try connecting again or try again later";
+constexpr const char* kPoorNetworkEnglish =
+    "network quality is poor, please try connecting again or try again later";
 constexpr const char* kPoorNetworkChinese = "服务器繁忙或此时网络质量差，请重新尝试连接或稍后再试";
 
 struct RefusalReply {
@@ -30,13 +31,15 @@ constexpr RefusalReply kRefusals[] = {
     {endpoints::kReplyError, "The user name or password is incorrect", "用户名或密码错误"},
     {endpoints::kReplyExpire, "This account has expired, please recharge in time to use",
      "此帐户已过期，请及时充值后才能使用此功能"},
-    {endpoints::kReplyUseup, "This account free test time has run out, please register normal account",
+    {endpoints::kReplyUseup,
+     "This account free test time has run out, please register normal account",
      "此帐户免费测试时间已经用完，请注册正式帐户"},
 };
 
 }  // namespace
 
-LoginController::LoginController(Parts parts, WindowView& view) : parts_(std::move(parts)), view_(view) {
+LoginController::LoginController(Parts parts, WindowView& view)
+    : parts_(std::move(parts)), view_(view) {
   SetLoginTextsBeforeChoice(state_);
   state_.SetItems(C::lang, {"简体中文", "English", "繁体中文"});
   state_.SetItemIndex(C::lang, kEntrySimplified);
@@ -70,7 +73,8 @@ void LoginController::FormCreate() {
 }
 
 void LoginController::FormShow() {
-  state_.SetCaption(C::wb1, ServiceClient::Url(parts_.service.deployment().bannerHost, endpoints::kBannerPage));
+  state_.SetCaption(
+      C::wb1, ServiceClient::Url(parts_.service.deployment().bannerHost, endpoints::kBannerPage));
 }
 
 void LoginController::langChange(int entry) {
@@ -105,7 +109,8 @@ void LoginController::ShowProgressNote() {
     note = Text("No secret service is running: the password will not be remembered",
                 "系统密钥服务未运行，密码将不会被记住");
   else if (hint_)
-    note = Text("Demo account: ", "演示帐户：") + hint_->userName + Text("  password: ", "  密码：") + hint_->password;
+    note = Text("Demo account: ", "演示帐户：") + hint_->userName +
+           Text("  password: ", "  密码：") + hint_->password;
   if (!note.empty()) ShowProgress(note);
 }
 
@@ -121,7 +126,9 @@ void LoginController::btn_loginClick() {
   busy_ = false;
 }
 
-void LoginController::btn_exitClick() { CloseWindow(); }
+void LoginController::btn_exitClick() {
+  CloseWindow();
+}
 
 void LoginController::CloseWindow() {
   closed_ = true;
@@ -148,13 +155,15 @@ void LoginController::RunLogin() {
   session().PassKey = keys.passKey;
   session().ViewStr = keys.viewStr;
 
-  ShowProgress(Text("Connecting to server, please wait......", "请稍候，正在向主节点获取连接信息......"));
+  ShowProgress(
+      Text("Connecting to server, please wait......", "请稍候，正在向主节点获取连接信息......"));
   view_.Repaint();
 
   if (!Bootstrap() || closed_) return;
   if (!DecideUpdate() || closed_) return;
-  std::string reply = parts_.service.PostWithFailover(parts_.service.LanguageVariant(endpoints::kLogin),
-                                                      {{"UserID", user}, {"Upassword", password}}, kLoginPostTimeoutMs);
+  std::string reply = parts_.service.PostWithFailover(
+      parts_.service.LanguageVariant(endpoints::kLogin),
+      {{"UserID", user}, {"Upassword", password}}, kLoginPostTimeoutMs);
   if (closed_) return;
   if (!JudgeReply(reply)) return;
   Succeed(user, password, reply);
@@ -162,11 +171,13 @@ void LoginController::RunLogin() {
 
 bool LoginController::Bootstrap() {
   const Deployment& deployment = parts_.service.deployment();
-  std::string reply = parts_.service.HttpGet(ServiceClient::Url(deployment.primaryCheckHost, endpoints::kBootstrap));
+  std::string reply = parts_.service.HttpGet(
+      ServiceClient::Url(deployment.primaryCheckHost, endpoints::kBootstrap));
   bool fromPrimary = !reply.empty();
   if (!fromPrimary) {
     if (closed_) return false;
-    reply = parts_.service.HttpGet(ServiceClient::Url(deployment.fallbackServiceHost, endpoints::kBootstrap));
+    reply = parts_.service.HttpGet(
+        ServiceClient::Url(deployment.fallbackServiceHost, endpoints::kBootstrap));
   }
   if (closed_) return false;
   if (reply.empty()) {
@@ -191,9 +202,11 @@ bool LoginController::DecideUpdate() {
     OpenDownloadAddress(parts_.shell, s.UpdateUrl);
     return false;
   }
-  ShowProgress(Text("There have been updated version, the old version may not be available, we strongly recommend "
-                    "that you download the latest version",
-                    "已经新版本，旧版本可能无法使用，建议您下载最新版本"));
+  ShowProgress(
+      Text("There have been updated version, the old version may not be available, we strongly "
+           "recommend "
+           "that you download the latest version",
+           "已经新版本，旧版本可能无法使用，建议您下载最新版本"));
   parts_.dialogs.ShowUpdatePrompt();
   if (s.UpdateChoice == kUpdateChosen) {
     CloseWindow();
@@ -220,7 +233,8 @@ bool LoginController::JudgeReply(const std::string& reply) {
   return true;
 }
 
-void LoginController::Succeed(const std::string& user, const std::string& password, const std::string& reply) {
+void LoginController::Succeed(const std::string& user, const std::string& password,
+                              const std::string& reply) {
   Session& s = session();
   s.LoginOk = true;
   auto page = [&](const char* path) { return ServiceClient::Url(s.ServerHost, path); };
@@ -264,15 +278,15 @@ void LoginController::RememberLogin() {
 
 void LoginController::LoadLineList(const std::string& user) {
   ServiceClient& service = parts_.service;
-  std::string text = service.HttpGet(service.ServerUrl(service.LanguageVariant(endpoints::kLineList)) +
-                                     service.ListQuery(user));
+  std::string text = service.HttpGet(
+      service.ServerUrl(service.LanguageVariant(endpoints::kLineList)) + service.ListQuery(user));
   session().LineListIni = IniDocument::Parse(text);
 }
 
 void LoginController::LoadRouteList(const std::string& user) {
   ServiceClient& service = parts_.service;
-  std::string text = service.HttpGet(service.ServerUrl(service.LanguageVariant(endpoints::kRouteList)) +
-                                     service.ListQuery(user));
+  std::string text = service.HttpGet(
+      service.ServerUrl(service.LanguageVariant(endpoints::kRouteList)) + service.ListQuery(user));
   WindowState<MainControl>& main = parts_.main;
   if (!text.empty()) {
     session().RouteListIni = IniDocument::Parse(text);

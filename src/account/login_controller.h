@@ -31,7 +31,8 @@ class LoginController {
   struct Parts {
     ServiceClient& service;
     RememberedLoginStore& remembered;
-    WindowState<MainControl>& main;  // the main window, relabelled with the language and filled on success
+    WindowState<MainControl>&
+        main;  // the main window, relabelled with the language and filled on success
     AccountDialogs& dialogs;
     Shell& shell;
     std::function<void()> startVersionCheck;  // the main window's `vercheck`

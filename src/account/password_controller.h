@@ -12,8 +12,14 @@ namespace tarvo {
 
 enum class PasswordControl {
   Form4,  // caption
-  sLabel1, sLabel2, sLabel3, sLabel4,
-  UserID, Upassword, Upassword1, Upassword2,
+  sLabel1,
+  sLabel2,
+  sLabel3,
+  sLabel4,
+  UserID,
+  Upassword,
+  Upassword1,
+  Upassword2,
   sButton1,  // submit
   sButton2,  // cancel
   kCount

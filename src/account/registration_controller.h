@@ -7,15 +7,30 @@
 #include "app/service_client.h"
 #include "app/views.h"
 #include "app/window_state.h"
-#include "util/text.h"
 #include "platform/system_info.h"
+#include "util/text.h"
 
 namespace tarvo {
 
 enum class RegistrationControl {
   Form2,  // caption
-  sLabel1, sLabel2, sLabel3, sLabel4, sLabel5, sLabel6, sLabel7, sLabel8, sLabel9,
-  UserID, Upassword, Upassword2, User_True, User_Mobile, Email_Address, User_QQ, User_Address,
+  sLabel1,
+  sLabel2,
+  sLabel3,
+  sLabel4,
+  sLabel5,
+  sLabel6,
+  sLabel7,
+  sLabel8,
+  sLabel9,
+  UserID,
+  Upassword,
+  Upassword2,
+  User_True,
+  User_Mobile,
+  Email_Address,
+  User_QQ,
+  User_Address,
   sButton1,  // submit
   sButton2,  // cancel
   kCount
@@ -26,11 +41,12 @@ using GatewayMacReader = std::function<std::string()>;
 
 class RegistrationController {
  public:
-  RegistrationController(ServiceClient& service, SystemInfo& system, GatewayMacReader gatewayMac, WindowView& view);
+  RegistrationController(ServiceClient& service, SystemInfo& system, GatewayMacReader gatewayMac,
+                         WindowView& view);
 
   WindowState<RegistrationControl>& state() { return state_; }
 
-  void FormShow();     // texts for the interface language
+  void FormShow();       // texts for the interface language
   void sButton1Click();  // submit
   void sButton2Click();  // cancel
 

@@ -42,7 +42,8 @@ struct LoginToRemember {
 
 class RememberedLoginStore {
  public:
-  RememberedLoginStore(SettingsStore& settings, SecretStore& secrets, std::string secretName = kPasswordSecretName)
+  RememberedLoginStore(SettingsStore& settings, SecretStore& secrets,
+                       std::string secretName = kPasswordSecretName)
       : settings_(settings), secrets_(secrets), secretName_(std::move(secretName)) {}
 
   // Whether a password can be remembered at all (a secret service answers).

@@ -11,8 +11,14 @@ namespace tarvo {
 
 enum class TopUpControl {
   Form3,  // caption
-  sLabel1, sLabel2, sLabel3, sLabel4,
-  UserID, Upassword, mycardid, mycardpass,
+  sLabel1,
+  sLabel2,
+  sLabel3,
+  sLabel4,
+  UserID,
+  Upassword,
+  mycardid,
+  mycardpass,
   sButton1,  // submit
   sButton2,  // cancel
   kCount

@@ -13,11 +13,12 @@ void OpenDownloadAddress(Shell& shell, const std::string& url) {
 void UpdatePromptController::FormShow() {
   int lang = session_.LangMode;
   state_.SetCaption(UpdatePromptControl::Form6, PickText(lang, "Update", "软件更新"));
-  state_.SetCaption(UpdatePromptControl::sLabel1,
-                    PickText(lang,
-                             "There have been updated version, the old version may not be available, we strongly "
-                             "recommend that you download the latest version",
-                             "已经有新版，请立即下载更新，否则可能无法使用"));
+  state_.SetCaption(
+      UpdatePromptControl::sLabel1,
+      PickText(lang,
+               "There have been updated version, the old version may not be available, we strongly "
+               "recommend that you download the latest version",
+               "已经有新版，请立即下载更新，否则可能无法使用"));
   state_.SetFontColor(UpdatePromptControl::sLabel1, FontColor::Red);
   state_.SetCaption(UpdatePromptControl::sButton1, PickText(lang, "Download", "立即下载"));
   state_.SetCaption(UpdatePromptControl::sButton2, PickText(lang, "Cancel", "下次再说"));
@@ -29,6 +30,8 @@ void UpdatePromptController::sButton1Click() {
   view_.Close();
 }
 
-void UpdatePromptController::sButton2Click() { view_.Close(); }
+void UpdatePromptController::sButton2Click() {
+  view_.Close();
+}
 
 }  // namespace tarvo

@@ -1,8 +1,8 @@
 #include "ui/client_app.h"
 
+#include <unistd.h>
 #include <QApplication>
 #include <QTimer>
-#include <unistd.h>
 
 #include <atomic>
 #include <csignal>
@@ -42,7 +42,9 @@ constexpr const char* kDemoSecretName = "demo password";
 constexpr int kMainShowDelayMs = 100;
 
 std::atomic<bool> interrupted{false};
-extern "C" void NoteInterrupt(int) { interrupted = true; }
+extern "C" void NoteInterrupt(int) {
+  interrupted = true;
+}
 
 // The demo ends cleanly on Ctrl+C or SIGTERM, so its temporary folder goes with it. The web
 // engine installs handlers of its own when it starts, so ours are set again on every poll.
@@ -66,14 +68,16 @@ class Client {
  public:
   Client(AppContext& context, bool demo)
       : context_(context),
-        settings_(demo ? DemoEnvironment::SettingsDir() / FileSettingsStore::kUserFileName
-                       : FileSettingsStore::DefaultUserDir() / FileSettingsStore::kUserFileName,
-                  demo ? DemoEnvironment::SettingsDir() / FileSettingsStore::kMachineFileName
-                       : FileSettingsStore::DefaultMachineDir() / FileSettingsStore::kMachineFileName),
+        settings_(
+            demo ? DemoEnvironment::SettingsDir() / FileSettingsStore::kUserFileName
+                 : FileSettingsStore::DefaultUserDir() / FileSettingsStore::kUserFileName,
+            demo ? DemoEnvironment::SettingsDir() / FileSettingsStore::kMachineFileName
+                 : FileSettingsStore::DefaultMachineDir() / FileSettingsStore::kMachineFileName),
         pumpingHttp_(curl_, scheduler_),
         service_(pumpingHttp_, context.session, context.deployment),
         remembered_(settings_, secrets_, demo ? kDemoSecretName : kPasswordSecretName),
-        dialogs_(service_, SystemIdentity(demo), [] { return std::string(); }, shell_) {
+        dialogs_(
+            service_, SystemIdentity(demo), [] { return std::string(); }, shell_) {
     Platform& p = context.platform;
     p.scheduler = &scheduler_;
     p.settings = &settings_;
@@ -91,7 +95,8 @@ class Client {
     AccountChecks checks(scheduler_, service_, mainState_, mainWindow);
     mainState_.SetCaption(MainControl::frmmain, ApplicationTitle(session.LangMode));
     {
-      LoginDialog login({service_, remembered_, mainState_, dialogs_, shell_, [&checks] { checks.StartVersionCheck(); }},
+      LoginDialog login({service_, remembered_, mainState_, dialogs_, shell_,
+                         [&checks] { checks.StartVersionCheck(); }},
                         session, hint);
       login.exec();
     }
@@ -102,7 +107,8 @@ class Client {
     std::unique_ptr<Timer> mainshow;
     mainshow = scheduler_.CreateTimer("mainshow", kMainShowDelayMs, [this, &mainshow] {
       mainshow->Stop();
-      if (context_.session.MainShowPending == "2") DeriveCheckKeys(context_.session, context_.deployment);
+      if (context_.session.MainShowPending == "2")
+        DeriveCheckKeys(context_.session, context_.deployment);
       context_.session.MainShowPending = "1";
     });
     session.MainShowPending = "2";
@@ -112,7 +118,9 @@ class Client {
   }
 
  private:
-  SystemInfo& SystemIdentity(bool demo) { return demo ? static_cast<SystemInfo&>(fixedSystem_) : linuxSystem_; }
+  SystemInfo& SystemIdentity(bool demo) {
+    return demo ? static_cast<SystemInfo&>(fixedSystem_) : linuxSystem_;
+  }
 
   AppContext& context_;
   FileSettingsStore settings_;
@@ -144,7 +152,8 @@ ClientOptions ParseClientOptions(const QStringList& arguments) {
       }
       options.deployFile = fs::path(ToStdString(arguments[++i]));
     } else if (a.startsWith("--deploy=")) {
-      options.deployFile = fs::path(ToStdString(a.mid(static_cast<int>(std::string_view("--deploy=").size()))));
+      options.deployFile =
+          fs::path(ToStdString(a.mid(static_cast<int>(std::string_view("--deploy=").size()))));
     } else {
       options.error = "unknown option " + ToStdString(a) + " (known: --demo, --deploy FILE)";
       return options;
@@ -164,7 +173,8 @@ namespace {
 // The web engine's sandbox refuses to run as root; then it runs without it, and says so.
 void AllowWebEngineAsRoot() {
   if (::geteuid() != 0 || std::getenv("QTWEBENGINE_DISABLE_SANDBOX")) return;
-  std::cerr << "tarvo-client: running as root, so the embedded pages run without the browser sandbox\n";
+  std::cerr
+      << "tarvo-client: running as root, so the embedded pages run without the browser sandbox\n";
   ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
 }
 }  // namespace

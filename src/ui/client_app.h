@@ -24,7 +24,8 @@ ClientOptions ParseClientOptions(const QStringList& arguments);
 
 // The deployment named by --deploy, else deploy.ini in the program folder, else the example
 // deployment built into the program. Raises DeploymentError naming the file and the key.
-Deployment ChooseDeployment(const ClientOptions& options, const std::filesystem::path& programFolder);
+Deployment ChooseDeployment(const ClientOptions& options,
+                            const std::filesystem::path& programFolder);
 
 // Runs the client; returns the process exit code.
 int RunClient(int argc, char** argv);

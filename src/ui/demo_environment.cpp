@@ -15,7 +15,8 @@ namespace {
 
 fs::path FreshTemporaryFolder() {
   std::string pattern = (fs::temp_directory_path() / "tarvo-demo-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder for the demo");
+  if (!::mkdtemp(pattern.data()))
+    throw std::runtime_error("cannot create a temporary folder for the demo");
   return pattern;
 }
 
@@ -35,15 +36,22 @@ struct DemoEnvironment::Impl {
   std::unique_ptr<service::ReferenceService> service;
 };
 
-bool DemoEnvironment::Available() { return true; }
-std::string DemoEnvironment::UserName() { return service::kDemoUser; }
-std::string DemoEnvironment::Password() { return service::kDemoPassword; }
+bool DemoEnvironment::Available() {
+  return true;
+}
+std::string DemoEnvironment::UserName() {
+  return service::kDemoUser;
+}
+std::string DemoEnvironment::Password() {
+  return service::kDemoPassword;
+}
 
 DemoEnvironment::DemoEnvironment(Deployment& deployment) : impl_(std::make_unique<Impl>()) {
   impl_->folder = FreshTemporaryFolder();
   fs::path database = impl_->folder / "demo.sqlite";
   service::CreateDemoDatabase(database, deployment);
-  impl_->service = std::make_unique<service::ReferenceService>(deployment, database, "127.0.0.1", 0);
+  impl_->service =
+      std::make_unique<service::ReferenceService>(deployment, database, "127.0.0.1", 0);
   impl_->service->Start();
   std::string host = impl_->service->HostAndPort();
   deployment.primaryCheckHost = host;
@@ -63,9 +71,15 @@ DemoEnvironment::~DemoEnvironment() {
 
 struct DemoEnvironment::Impl {};
 
-bool DemoEnvironment::Available() { return false; }
-std::string DemoEnvironment::UserName() { return {}; }
-std::string DemoEnvironment::Password() { return {}; }
+bool DemoEnvironment::Available() {
+  return false;
+}
+std::string DemoEnvironment::UserName() {
+  return {};
+}
+std::string DemoEnvironment::Password() {
+  return {};
+}
 
 DemoEnvironment::DemoEnvironment(Deployment&) {
   throw std::runtime_error("this build of the client has no reference service, so it has no demo");

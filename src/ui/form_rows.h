@@ -22,8 +22,9 @@ struct FormRow {
 
 // Adds one grid row per entry; edits go back into `state` as the user types.
 template <typename Control>
-QGridLayout* BuildFormRows(QWidget* parent, StateBinder<Control>& binder, WindowState<Control>& state,
-                           QtWindowView& view, const std::vector<FormRow<Control>>& rows) {
+QGridLayout* BuildFormRows(QWidget* parent, StateBinder<Control>& binder,
+                           WindowState<Control>& state, QtWindowView& view,
+                           const std::vector<FormRow<Control>>& rows) {
   auto* grid = new QGridLayout;
   int line = 0;
   for (const FormRow<Control>& row : rows) {
@@ -37,8 +38,9 @@ QGridLayout* BuildFormRows(QWidget* parent, StateBinder<Control>& binder, Window
     binder.Bind(row.field, edit, row.fieldName);
     label->setBuddy(edit);
     Control field = row.field;
-    QObject::connect(edit, &QLineEdit::textEdited,
-                     [&state, field](const QString& text) { state.SetText(field, ToStdString(text)); });
+    QObject::connect(edit, &QLineEdit::textEdited, [&state, field](const QString& text) {
+      state.SetText(field, ToStdString(text));
+    });
     view.SetFocusTarget(static_cast<int>(field), edit);
     grid->addWidget(label, line, 0, Qt::AlignRight);
     grid->addWidget(edit, line, 1);

@@ -20,14 +20,14 @@ constexpr int kBannerWidth = 420;
 constexpr int kBannerHeight = 110;
 }  // namespace
 
-LoginDialog::LoginDialog(LoginController::Parts parts, const Session& session, std::optional<AccountHint> hint,
-                         QWidget* parent)
+LoginDialog::LoginDialog(LoginController::Parts parts, const Session& session,
+                         std::optional<AccountHint> hint, QWidget* parent)
     : QDialog(parent),
       view_(this, session, [this] { QDialog::done(QDialog::Rejected); }),
       controller_(std::move(parts), view_),
       binder_(controller_.state()) {
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
-                 Qt::WindowCloseButtonHint);
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint |
+                 Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   BuildWindow();
   if (hint) controller_.SetAccountHint(*hint);
   controller_.FormCreate();
@@ -99,9 +99,12 @@ void LoginDialog::BuildWindow() {
   layout->addWidget(panel);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
-  connect(user, &QLineEdit::textEdited, [this](const QString& t) { controller_.edt_userChange(ToStdString(t)); });
-  connect(pass, &QLineEdit::textEdited, [this](const QString& t) { controller_.edt_passChange(ToStdString(t)); });
-  connect(remember, &QCheckBox::clicked, [this](bool checked) { controller_.chkpassClick(checked); });
+  connect(user, &QLineEdit::textEdited,
+          [this](const QString& t) { controller_.edt_userChange(ToStdString(t)); });
+  connect(pass, &QLineEdit::textEdited,
+          [this](const QString& t) { controller_.edt_passChange(ToStdString(t)); });
+  connect(remember, &QCheckBox::clicked,
+          [this](bool checked) { controller_.chkpassClick(checked); });
   connect(lang_, &QComboBox::activated, [this](int index) { controller_.langChange(index); });
   lang_->installEventFilter(this);
   connect(login, &QPushButton::clicked, [this] { controller_.btn_loginClick(); });
@@ -110,7 +113,9 @@ void LoginDialog::BuildWindow() {
   connect(topUp, &QPushButton::clicked, [this] { controller_.sButton2Click(); });
 }
 
-void LoginDialog::reject() { controller_.btn_exitClick(); }
+void LoginDialog::reject() {
+  controller_.btn_exitClick();
+}
 
 void LoginDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);

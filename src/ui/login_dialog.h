@@ -13,8 +13,8 @@ namespace tarvo {
 
 class LoginDialog : public QDialog {
  public:
-  LoginDialog(LoginController::Parts parts, const Session& session, std::optional<AccountHint> hint = std::nullopt,
-              QWidget* parent = nullptr);
+  LoginDialog(LoginController::Parts parts, const Session& session,
+              std::optional<AccountHint> hint = std::nullopt, QWidget* parent = nullptr);
 
   LoginController& controller() { return controller_; }
 

@@ -21,7 +21,8 @@ constexpr int kWidth = 797;
 constexpr int kHeight = 533;
 }  // namespace
 
-MainWindowStandin::MainWindowStandin(WindowState<MainControl>& state, const Session& session, AccountDialogs& dialogs)
+MainWindowStandin::MainWindowStandin(WindowState<MainControl>& state, const Session& session,
+                                     AccountDialogs& dialogs)
     : session_(session), binder_(state) {
   binder_.Bind(C::frmmain, this, "frmmain");
   auto* central = new QWidget(this);
@@ -45,7 +46,8 @@ MainWindowStandin::MainWindowStandin(WindowState<MainControl>& state, const Sess
   setFixedSize(kWidth, kHeight);
 
   QMenu* account = menuBar()->addMenu(QString());
-  binder_.BindDrawer(C::N2, [account](const ControlState& s) { account->setTitle(ToQString(s.caption)); });
+  binder_.BindDrawer(C::N2,
+                     [account](const ControlState& s) { account->setTitle(ToQString(s.caption)); });
   const struct {
     C control;
     void (AccountDialogs::*open)();
@@ -56,12 +58,14 @@ MainWindowStandin::MainWindowStandin(WindowState<MainControl>& state, const Sess
     QAction* action = account->addAction(QString());
     auto open = item.open;
     connect(action, &QAction::triggered, [&dialogs, open] { (dialogs.*open)(); });
-    binder_.BindDrawer(item.control, [action](const ControlState& s) { action->setText(ToQString(s.caption)); });
+    binder_.BindDrawer(item.control,
+                       [action](const ControlState& s) { action->setText(ToQString(s.caption)); });
   }
 
   if (QSystemTrayIcon::isSystemTrayAvailable()) {
     tray_ = new QSystemTrayIcon(style()->standardIcon(QStyle::SP_ComputerIcon), this);
-    binder_.BindDrawer(C::RzTrayIcon1, [this](const ControlState& s) { tray_->setToolTip(ToQString(s.caption)); });
+    binder_.BindDrawer(C::RzTrayIcon1,
+                       [this](const ControlState& s) { tray_->setToolTip(ToQString(s.caption)); });
     tray_->show();
   }
 }
@@ -71,8 +75,8 @@ void MainWindowStandin::ShowMessage(MessageIcon icon, const std::string& text) {
 }
 
 bool MainWindowStandin::AskYesNo(const std::string& text) {
-  return QMessageBox::question(this, ToQString(ApplicationTitle(session_.LangMode)), ToQString(text)) ==
-         QMessageBox::Yes;
+  return QMessageBox::question(this, ToQString(ApplicationTitle(session_.LangMode)),
+                               ToQString(text)) == QMessageBox::Yes;
 }
 
 void MainWindowStandin::Repaint() {
@@ -80,13 +84,16 @@ void MainWindowStandin::Repaint() {
   QCoreApplication::processEvents();
 }
 
-void MainWindowStandin::ShowBalloon(const std::string& title, const std::string& text, int timeoutMs) {
+void MainWindowStandin::ShowBalloon(const std::string& title, const std::string& text,
+                                    int timeoutMs) {
   if (tray_)
     tray_->showMessage(ToQString(title), ToQString(text), QSystemTrayIcon::Information, timeoutMs);
   else
     statusBar()->showMessage(ToQString(title + ": " + text), timeoutMs);
 }
 
-void MainWindowStandin::CopyToClipboard(const std::string& text) { QApplication::clipboard()->setText(ToQString(text)); }
+void MainWindowStandin::CopyToClipboard(const std::string& text) {
+  QApplication::clipboard()->setText(ToQString(text));
+}
 
 }  // namespace tarvo

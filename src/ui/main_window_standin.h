@@ -15,7 +15,8 @@ namespace tarvo {
 
 class MainWindowStandin : public QMainWindow, public MainView {
  public:
-  MainWindowStandin(WindowState<MainControl>& state, const Session& session, AccountDialogs& dialogs);
+  MainWindowStandin(WindowState<MainControl>& state, const Session& session,
+                    AccountDialogs& dialogs);
 
   void ShowMessage(MessageIcon icon, const std::string& text) override;
   bool AskYesNo(const std::string& text) override;

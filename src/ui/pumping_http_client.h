@@ -11,7 +11,8 @@ class PumpingHttpClient : public HttpClient {
  public:
   static constexpr int kPumpSliceMs = 20;
 
-  PumpingHttpClient(HttpClient& inner, Scheduler& scheduler) : inner_(inner), scheduler_(scheduler) {}
+  PumpingHttpClient(HttpClient& inner, Scheduler& scheduler)
+      : inner_(inner), scheduler_(scheduler) {}
   HttpResponse Get(const std::string& url, const HttpRequestOptions& options) override;
   HttpResponse PostForm(const std::string& url, const std::vector<FormField>& fields,
                         const HttpRequestOptions& options) override;

@@ -11,7 +11,9 @@ namespace tarvo {
 
 namespace {
 // Dialogs sit over whichever window opened them.
-QWidget* Owner() { return QApplication::activeWindow(); }
+QWidget* Owner() {
+  return QApplication::activeWindow();
+}
 }  // namespace
 
 void QtAccountDialogs::ShowRegistration() {

@@ -14,7 +14,8 @@ namespace tarvo {
 
 class QtAccountDialogs : public AccountDialogs {
  public:
-  QtAccountDialogs(ServiceClient& service, SystemInfo& system, GatewayMacReader gatewayMac, Shell& shell)
+  QtAccountDialogs(ServiceClient& service, SystemInfo& system, GatewayMacReader gatewayMac,
+                   Shell& shell)
       : service_(service), system_(system), gatewayMac_(std::move(gatewayMac)), shell_(shell) {}
 
   void ShowRegistration() override;

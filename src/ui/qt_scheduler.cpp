@@ -69,7 +69,8 @@ void QtScheduler::Post(Task task) {
 
 uint64_t QtScheduler::TickMs() {
   using namespace std::chrono;
-  return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+  return static_cast<uint64_t>(
+      duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 }  // namespace tarvo

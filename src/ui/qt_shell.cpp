@@ -7,6 +7,8 @@
 
 namespace tarvo {
 
-void QtShell::OpenUrl(const std::string& url) { QDesktopServices::openUrl(QUrl(ToQString(url))); }
+void QtShell::OpenUrl(const std::string& url) {
+  QDesktopServices::openUrl(QUrl(ToQString(url)));
+}
 
 }  // namespace tarvo

@@ -7,19 +7,28 @@
 
 namespace tarvo {
 
-QString ToQString(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
+QString ToQString(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+}
 
-std::string ToStdString(const QString& text) { return text.toUtf8().toStdString(); }
+std::string ToStdString(const QString& text) {
+  return text.toUtf8().toStdString();
+}
 
 namespace {
 
 QMessageBox::Icon BoxIcon(MessageIcon icon) {
   switch (icon) {
-    case MessageIcon::Information: return QMessageBox::Information;
-    case MessageIcon::Warning: return QMessageBox::Warning;
-    case MessageIcon::Error: return QMessageBox::Critical;
-    case MessageIcon::Question: return QMessageBox::Question;
-    case MessageIcon::None: break;
+    case MessageIcon::Information:
+      return QMessageBox::Information;
+    case MessageIcon::Warning:
+      return QMessageBox::Warning;
+    case MessageIcon::Error:
+      return QMessageBox::Critical;
+    case MessageIcon::Question:
+      return QMessageBox::Question;
+    case MessageIcon::None:
+      break;
   }
   return QMessageBox::NoIcon;
 }
@@ -27,7 +36,8 @@ QMessageBox::Icon BoxIcon(MessageIcon icon) {
 }  // namespace
 
 void ShowMessageBox(QWidget* parent, int langMode, MessageIcon icon, const std::string& text) {
-  QMessageBox box(BoxIcon(icon), ToQString(ApplicationTitle(langMode)), ToQString(text), QMessageBox::Ok, parent);
+  QMessageBox box(BoxIcon(icon), ToQString(ApplicationTitle(langMode)), ToQString(text),
+                  QMessageBox::Ok, parent);
   box.exec();
 }
 
@@ -36,8 +46,8 @@ void QtWindowView::ShowMessage(MessageIcon icon, const std::string& text) {
 }
 
 bool QtWindowView::AskYesNo(const std::string& text) {
-  QMessageBox box(QMessageBox::Question, ToQString(ApplicationTitle(session_.LangMode)), ToQString(text),
-                  QMessageBox::Yes | QMessageBox::No, window_);
+  QMessageBox box(QMessageBox::Question, ToQString(ApplicationTitle(session_.LangMode)),
+                  ToQString(text), QMessageBox::Yes | QMessageBox::No, window_);
   return box.exec() == QMessageBox::Yes;
 }
 

@@ -10,7 +10,8 @@ namespace tarvo {
 // The registration dialog: always on top, fixed size, centred.
 class RegistrationDialog : public QDialog {
  public:
-  RegistrationDialog(ServiceClient& service, SystemInfo& system, GatewayMacReader gatewayMac, QWidget* parent);
+  RegistrationDialog(ServiceClient& service, SystemInfo& system, GatewayMacReader gatewayMac,
+                     QWidget* parent);
   RegistrationController& controller() { return controller_; }
 
  protected:

@@ -12,14 +12,22 @@ namespace tarvo {
 
 namespace {
 
-QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
+QString Q(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+}
 
 void DrawColor(QWidget* widget, FontColor color) {
   QPalette palette = widget->palette();
   switch (color) {
-    case FontColor::Red: palette.setColor(QPalette::WindowText, Qt::red); break;
-    case FontColor::Blue: palette.setColor(QPalette::WindowText, Qt::blue); break;
-    default: palette.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::WindowText)); break;
+    case FontColor::Red:
+      palette.setColor(QPalette::WindowText, Qt::red);
+      break;
+    case FontColor::Blue:
+      palette.setColor(QPalette::WindowText, Qt::blue);
+      break;
+    default:
+      palette.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::WindowText));
+      break;
   }
   widget->setPalette(palette);
 }
@@ -66,7 +74,8 @@ void DrawControl(QWidget* widget, const ControlState& state) {
     widget->setFont(font);
   }
   widget->setEnabled(state.enabled);
-  if (widget->isVisibleTo(widget->parentWidget()) != state.visible) widget->setVisible(state.visible);
+  if (widget->isVisibleTo(widget->parentWidget()) != state.visible)
+    widget->setVisible(state.visible);
 }
 
 }  // namespace tarvo

@@ -17,13 +17,14 @@ TopUpDialog::TopUpDialog(ServiceClient& service, QWidget* parent)
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
   binder_.Bind(C::Form3, this, "Form3");
   auto* layout = new QVBoxLayout(this);
-  layout->addLayout(BuildFormRows<C>(this, binder_, controller_.state(), view_,
-                                     {
-                                         {C::sLabel1, "sLabel1", C::UserID, "UserID", false},
-                                         {C::sLabel2, "sLabel2", C::Upassword, "Upassword", true},
-                                         {C::sLabel3, "sLabel3", C::mycardid, "mycardid", false},
-                                         {C::sLabel4, "sLabel4", C::mycardpass, "mycardpass", false},
-                                     }));
+  layout->addLayout(
+      BuildFormRows<C>(this, binder_, controller_.state(), view_,
+                       {
+                           {C::sLabel1, "sLabel1", C::UserID, "UserID", false},
+                           {C::sLabel2, "sLabel2", C::Upassword, "Upassword", true},
+                           {C::sLabel3, "sLabel3", C::mycardid, "mycardid", false},
+                           {C::sLabel4, "sLabel4", C::mycardpass, "mycardpass", false},
+                       }));
   auto* submit = new QPushButton(this);
   auto* cancel = new QPushButton(this);
   binder_.Bind(C::sButton1, submit, "sButton1");

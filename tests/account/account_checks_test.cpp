@@ -46,7 +46,8 @@ TEST_F(AccountChecksTest, UpdateBalloonsFollowTheLanguage) {
   ASSERT_EQ(mainView_.balloons.size(), 1u);
   EXPECT_EQ(mainView_.balloons[0].title, "Update Info");
   EXPECT_EQ(mainView_.balloons[0].text,
-            "There have been updated version, the old version may not be available, we strongly recommend that you "
+            "There have been updated version, the old version may not be available, we strongly "
+            "recommend that you "
             "download the latest version");
 }
 
@@ -59,9 +60,12 @@ TEST_F(AccountChecksTest, ExpiryKeywordsDisconnectAndTellTheUser) {
   };
   const Case cases[] = {
       {"expire", kLangSimplified, "已经断开", "此帐户已过期，请及时充值后才能使用此功能"},
-      {"useup", kLangEnglish, "Disconnected", "This account free test time has run out, please register normal account"},
-      {"error", kLangEnglish, "Disconnected", "This account  exist error, please contact customer service"},
-      {"error", kLangTraditional, ToTraditional("已经断开"), ToTraditional("此帐户存在错误，请联系客服人员")},
+      {"useup", kLangEnglish, "Disconnected",
+       "This account free test time has run out, please register normal account"},
+      {"error", kLangEnglish, "Disconnected",
+       "This account  exist error, please contact customer service"},
+      {"error", kLangTraditional, ToTraditional("已经断开"),
+       ToTraditional("此帐户存在错误，请联系客服人员")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reply);
@@ -76,8 +80,8 @@ TEST_F(AccountChecksTest, ExpiryKeywordsDisconnectAndTellTheUser) {
     EXPECT_EQ(mainView_.MessageTexts(), std::vector<std::string>{c.message});
     auto posts = server_.Requests();
     ASSERT_EQ(posts.size(), 1u);
-    EXPECT_EQ(posts[0].form,
-              (std::vector<std::pair<std::string, std::string>>{{"UserID", "demo"}, {"Upassword", "demo2026"}}));
+    EXPECT_EQ(posts[0].form, (std::vector<std::pair<std::string, std::string>>{
+                                 {"UserID", "demo"}, {"Upassword", "demo2026"}}));
   }
   EXPECT_TRUE(mainView_.balloons.empty());
   EXPECT_FALSE(session_.LoginOk);  // untouched
@@ -107,7 +111,8 @@ TEST_F(AccountChecksTest, RemainingDaysRule) {
       {kLangSimplified, "剩余天数", ""},
       {kLangEnglish, "Your REMAIND DAY:1", "Your Account remaind day:1day,please top up in time"},
       {kLangEnglish, "剩余天数:1", ""},
-      {kLangTraditional, ToTraditional("剩余天数") + ":2", ToTraditional("您的帐户剩余天数为") + "2" + ToTraditional("天，请及时充值")},
+      {kLangTraditional, ToTraditional("剩余天数") + ":2",
+       ToTraditional("您的帐户剩余天数为") + "2" + ToTraditional("天，请及时充值")},
       {kLangTraditional, "剩余天数:2", ""},  // compared in the traditional form
   };
   for (const Case& c : cases) {

@@ -21,18 +21,20 @@ class AccountDialogsTest : public AccountFixture {
 
 struct FieldCase {
   std::vector<std::pair<int, std::string>> fields;  // control, text
-  std::string message;  // English
-  int focus;            // -1: none
+  std::string message;                              // English
+  int focus;                                        // -1: none
 };
 
 template <typename Controller, typename Control>
-void ExpectChecks(Controller& controller, RecordingWindowView& view, const std::vector<FieldCase>& cases,
-                  testing::CannedService& service) {
+void ExpectChecks(Controller& controller, RecordingWindowView& view,
+                  const std::vector<FieldCase>& cases, testing::CannedService& service) {
   for (const FieldCase& c : cases) {
     SCOPED_TRACE(c.message);
     view.Clear();
-    for (int i = 0; i < static_cast<int>(Control::kCount); ++i) controller.state().SetText(static_cast<Control>(i), "");
-    for (const auto& [control, text] : c.fields) controller.state().SetText(static_cast<Control>(control), text);
+    for (int i = 0; i < static_cast<int>(Control::kCount); ++i)
+      controller.state().SetText(static_cast<Control>(i), "");
+    for (const auto& [control, text] : c.fields)
+      controller.state().SetText(static_cast<Control>(control), text);
     controller.sButton1Click();
     EXPECT_EQ(view.messages, (std::vector<RecordedMessage>{{MessageIcon::Warning, c.message}}));
     if (c.focus < 0)
@@ -49,8 +51,10 @@ TEST_F(AccountDialogsTest, RegistrationChecksInOrderWithTheirFocus) {
   session_.LangMode = kLangEnglish;
   RegistrationController reg(service_, system_, {}, view_);
   reg.FormShow();
-  const std::vector<std::pair<int, std::string>> good = {
-      {f(C::UserID), "newuser"}, {f(C::Upassword), "secret1"}, {f(C::Upassword2), "secret1"}, {f(C::User_QQ), "1"}};
+  const std::vector<std::pair<int, std::string>> good = {{f(C::UserID), "newuser"},
+                                                         {f(C::Upassword), "secret1"},
+                                                         {f(C::Upassword2), "secret1"},
+                                                         {f(C::User_QQ), "1"}};
   auto with = [&](std::vector<std::pair<int, std::string>> changes) {
     auto fields = good;
     for (auto& change : changes) fields.push_back(change);
@@ -58,15 +62,16 @@ TEST_F(AccountDialogsTest, RegistrationChecksInOrderWithTheirFocus) {
   };
   const std::vector<FieldCase> cases = {
       {with({{f(C::UserID), "   "}}), "The user name cannot be empty", f(C::UserID)},
-      {with({{f(C::UserID), "new_user"}}), "User name can only be letters and numbers or a combination of the two",
-       f(C::UserID)},
-      {with({{f(C::UserID), "用户"}}), "User name can only be letters and numbers or a combination of the two",
-       f(C::UserID)},
+      {with({{f(C::UserID), "new_user"}}),
+       "User name can only be letters and numbers or a combination of the two", f(C::UserID)},
+      {with({{f(C::UserID), "用户"}}),
+       "User name can only be letters and numbers or a combination of the two", f(C::UserID)},
       {with({{f(C::Upassword), "      "}}), "Need at least 6", f(C::Upassword)},
       {with({{f(C::Upassword), "12345"}}), "Need at least 6", f(C::Upassword)},
       {with({{f(C::Upassword2), "  "}}), "Confirm Password can not be empty", f(C::Upassword2)},
       // Compared as typed: a trailing blank makes them differ though both trim alike.
-      {with({{f(C::Upassword2), "secret1 "}}), "The two input password do not match", f(C::Upassword)},
+      {with({{f(C::Upassword2), "secret1 "}}), "The two input password do not match",
+       f(C::Upassword)},
       {with({{f(C::User_QQ), " "}}), "The above 4 at least need to fill in 1", f(C::Upassword)},
   };
   ExpectChecks<RegistrationController, C>(reg, view_, cases, fallback_);
@@ -81,7 +86,8 @@ TEST_F(AccountDialogsTest, RegistrationChecksInOrderWithTheirFocus) {
 TEST_F(AccountDialogsTest, RegistrationPostsTheFormAndTheMachineIdentity) {
   using C = RegistrationControl;
   fallback_.Reply(endpoints::kRegister, "ok");
-  RegistrationController reg(service_, system_, [] { return std::string("00-11-22-33-44-55"); }, view_);
+  RegistrationController reg(
+      service_, system_, [] { return std::string("00-11-22-33-44-55"); }, view_);
   reg.FormShow();
   EXPECT_EQ(reg.state().Caption(C::Form2), "帐户注册");
   reg.state().SetText(C::UserID, " newuser ");
@@ -153,8 +159,10 @@ TEST_F(AccountDialogsTest, TopUpChecksInOrderWithTheirFocus) {
   TopUpController topUp(service_, view_);
   const std::string card18(18, '7');
   const std::string pass12(12, 'k');
-  const std::vector<std::pair<int, std::string>> good = {
-      {f(C::UserID), "demo"}, {f(C::Upassword), "pw"}, {f(C::mycardid), card18}, {f(C::mycardpass), pass12}};
+  const std::vector<std::pair<int, std::string>> good = {{f(C::UserID), "demo"},
+                                                         {f(C::Upassword), "pw"},
+                                                         {f(C::mycardid), card18},
+                                                         {f(C::mycardpass), pass12}};
   auto with = [&](int control, std::string text) {
     auto fields = good;
     fields.emplace_back(control, std::move(text));
@@ -162,14 +170,16 @@ TEST_F(AccountDialogsTest, TopUpChecksInOrderWithTheirFocus) {
   };
   const std::vector<FieldCase> cases = {
       {with(f(C::UserID), ""), "The user name cannot be empty", f(C::UserID)},
-      {with(f(C::UserID), "de mo"), "User name can only be letters and numbers or a combination of the two",
-       f(C::UserID)},
+      {with(f(C::UserID), "de mo"),
+       "User name can only be letters and numbers or a combination of the two", f(C::UserID)},
       {with(f(C::Upassword), " "), "Password can not be empty", f(C::Upassword)},
       {with(f(C::mycardid), ""), "Card number can not be empty", f(C::mycardid)},
       {with(f(C::mycardid), std::string(17, '7')), "Card number format is wrong", f(C::mycardid)},
-      {with(f(C::mycardid), " " + std::string(17, '7') + " "), "Card number format is wrong", f(C::mycardid)},
+      {with(f(C::mycardid), " " + std::string(17, '7') + " "), "Card number format is wrong",
+       f(C::mycardid)},
       {with(f(C::mycardpass), ""), "Card password can not be empty", f(C::mycardpass)},
-      {with(f(C::mycardpass), std::string(11, 'k')), "Card password format is wrong", f(C::mycardpass)},
+      {with(f(C::mycardpass), std::string(11, 'k')), "Card password format is wrong",
+       f(C::mycardpass)},
   };
   ExpectChecks<TopUpController, C>(topUp, view_, cases, fallback_);
 }
@@ -207,7 +217,9 @@ TEST_F(AccountDialogsTest, TopUpRepliesAndTrimmedFields) {
   }
   auto post = fallback_.Requests(endpoints::kTopUp).at(0);
   EXPECT_EQ(post.form, (std::vector<std::pair<std::string, std::string>>{
-                           {"UserID", "demo"}, {"Upassword", "demo2026"}, {"mycardid", std::string(18, '1')},
+                           {"UserID", "demo"},
+                           {"Upassword", "demo2026"},
+                           {"mycardid", std::string(18, '1')},
                            {"mycardpass", std::string(12, '2')}}));
 }
 
@@ -215,8 +227,10 @@ TEST_F(AccountDialogsTest, PasswordChangeChecksInOrderWithTheirFocus) {
   using C = PasswordControl;
   auto f = [](C c) { return static_cast<int>(c); };
   PasswordController change(service_, view_);
-  const std::vector<std::pair<int, std::string>> good = {
-      {f(C::UserID), "demo"}, {f(C::Upassword), "old"}, {f(C::Upassword1), "newpass"}, {f(C::Upassword2), "newpass"}};
+  const std::vector<std::pair<int, std::string>> good = {{f(C::UserID), "demo"},
+                                                         {f(C::Upassword), "old"},
+                                                         {f(C::Upassword1), "newpass"},
+                                                         {f(C::Upassword2), "newpass"}};
   auto with = [&](int control, std::string text) {
     auto fields = good;
     fields.emplace_back(control, std::move(text));
@@ -250,8 +264,8 @@ TEST_F(AccountDialogsTest, PasswordChangeRepliesLeaveTheSessionAlone) {
     const char* message;
     int closes;
   };
-  for (Case c : {Case{"1", "用戶名或密碼不對，請核對後再試", 0}, Case{"x", "修改失敗，請稍後再試", 0},
-                 Case{"ok", "修改成功", 1}}) {
+  for (Case c : {Case{"1", "用戶名或密碼不對，請核對後再試", 0},
+                 Case{"x", "修改失敗，請稍後再試", 0}, Case{"ok", "修改成功", 1}}) {
     SCOPED_TRACE(c.reply);
     server_.Reply(endpoints::kPassword, c.reply);
     view_.Clear();

@@ -53,7 +53,8 @@ class ScriptedDialogs : public AccountDialogs {
 };
 
 // A bootstrap line naming `serviceHost`.
-inline std::string BootstrapLine(const std::string& serviceHost, const std::string& update = "19.9-1-1",
+inline std::string BootstrapLine(const std::string& serviceHost,
+                                 const std::string& update = "19.9-1-1",
                                  const std::string& url = "(http://downloads.example/tarvo.exe)") {
   return "203.0.113.7-198.51.100.9|" + update + "|" + serviceHost + "|" + url + "|2";
 }
@@ -69,7 +70,8 @@ class AccountFixture : public ::testing::Test {
     check_.Reply(endpoints::kBootstrap, BootstrapLine(server_.HostAndPort()));
     for (int lang : {kLangSimplified, kLangEnglish, kLangTraditional}) {
       server_.Reply(ServiceClient::LanguageVariant(endpoints::kLogin, lang), "2026-12-31");
-      server_.Reply(ServiceClient::LanguageVariant(endpoints::kLineList, lang), "[香港]\nline1=a\n");
+      server_.Reply(ServiceClient::LanguageVariant(endpoints::kLineList, lang),
+                    "[香港]\nline1=a\n");
     }
   }
 
@@ -84,7 +86,8 @@ class AccountFixture : public ::testing::Test {
   LoginController& Login() {
     if (!login_) {
       login_ = std::make_unique<LoginController>(
-          LoginController::Parts{service_, remembered_, main_, dialogs_, shell_, [this] { checks_.StartVersionCheck(); }},
+          LoginController::Parts{service_, remembered_, main_, dialogs_, shell_,
+                                 [this] { checks_.StartVersionCheck(); }},
           loginView_);
       login_->FormCreate();
     }

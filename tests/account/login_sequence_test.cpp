@@ -42,9 +42,12 @@ TEST(BootstrapReplyTest, FieldsAndTheirShifting) {
     const char* ipChange;
   };
   const Case cases[] = {
-      {"1.2.3.4-5.6.7.8|20.0-3-2|h:80|(http://u/x.exe)|2", "1.2.3.4", "20.0", "2", "h:80", "http://u/x.exe", "2"},
-      {"1.2.3.4-5.6.7.8|20.0-3-2|h:80|http://u/x.exe|2", "1.2.3.4", "20.0", "2", "h:80", "http://u/x.exe", "2"},
-      {"1.2.3.4-5.6.7.8|20.0-3-2|h:80|see(http://u/x.exe)|2", "1.2.3.4", "20.0", "2", "h:80", "see", "2"},
+      {"1.2.3.4-5.6.7.8|20.0-3-2|h:80|(http://u/x.exe)|2", "1.2.3.4", "20.0", "2", "h:80",
+       "http://u/x.exe", "2"},
+      {"1.2.3.4-5.6.7.8|20.0-3-2|h:80|http://u/x.exe|2", "1.2.3.4", "20.0", "2", "h:80",
+       "http://u/x.exe", "2"},
+      {"1.2.3.4-5.6.7.8|20.0-3-2|h:80|see(http://u/x.exe)|2", "1.2.3.4", "20.0", "2", "h:80", "see",
+       "2"},
       // An empty first field vanishes: the version field is read as the address field.
       {"|20.0-3-2|h:80|(http://u)|2", "20.0", "h:80", "", "(http://u)", "2", ""},
       {"", "", "", "", "", "", ""},
@@ -65,12 +68,14 @@ class LoginSequenceTest : public AccountFixture {};
 
 TEST_F(LoginSequenceTest, EmptyFieldsAreRefusedBeforeAnyRequest) {
   LogIn("", "x");
-  EXPECT_EQ(loginView_.messages, (std::vector<RecordedMessage>{{MessageIcon::Warning, "账号不能为空"}}));
+  EXPECT_EQ(loginView_.messages,
+            (std::vector<RecordedMessage>{{MessageIcon::Warning, "账号不能为空"}}));
   EXPECT_EQ(loginView_.LastFocus(), kUserField);
   loginView_.Clear();
   Login().langChange(kEntryEnglish);
   LogIn("demo", "");
-  EXPECT_EQ(loginView_.messages, (std::vector<RecordedMessage>{{MessageIcon::Warning, "Password cannot be empty"}}));
+  EXPECT_EQ(loginView_.messages,
+            (std::vector<RecordedMessage>{{MessageIcon::Warning, "Password cannot be empty"}}));
   EXPECT_EQ(loginView_.LastFocus(), kPasswordField);
   EXPECT_TRUE(check_.Requests().empty());
   EXPECT_FALSE(session_.LoginOk);
@@ -80,7 +85,8 @@ TEST_F(LoginSequenceTest, BlankUserNamePassesTheCheckAndIsSentEmpty) {
   LogIn("   ", " pw ");
   auto posts = server_.Requests(endpoints::kLogin);
   ASSERT_EQ(posts.size(), 1u);
-  EXPECT_EQ(posts[0].form, (std::vector<std::pair<std::string, std::string>>{{"UserID", ""}, {"Upassword", "pw"}}));
+  EXPECT_EQ(posts[0].form, (std::vector<std::pair<std::string, std::string>>{{"UserID", ""},
+                                                                             {"Upassword", "pw"}}));
 }
 
 TEST_F(LoginSequenceTest, SuccessFillsTheSessionTheStatusPanelAndTheLineList) {
@@ -105,7 +111,8 @@ TEST_F(LoginSequenceTest, SuccessFillsTheSessionTheStatusPanelAndTheLineList) {
   ASSERT_EQ(session_.LineListIni.SectionNames(), std::vector<std::string>{"香港"});
 
   auto post = server_.Requests(endpoints::kLogin).at(0);
-  EXPECT_EQ(post.form, (std::vector<std::pair<std::string, std::string>>{{"UserID", "demo"}, {"Upassword", "demo2026"}}));
+  EXPECT_EQ(post.form, (std::vector<std::pair<std::string, std::string>>{
+                           {"UserID", "demo"}, {"Upassword", "demo2026"}}));
   auto list = server_.Requests(endpoints::kLineList).at(0);
   EXPECT_EQ(list.query, "viewstr=3dd75d3a&&viewuser=demo");
   EXPECT_TRUE(server_.Requests(endpoints::kRouteList).empty());  // game switch "1"
@@ -122,10 +129,12 @@ TEST_F(LoginSequenceTest, EachReplyKeywordIsRefusedWithItsMessage) {
   const Case cases[] = {
       {"error", kEntrySimplified, "用户名或密码错误", true},
       {"expire", kEntrySimplified, "此帐户已过期，请及时充值后才能使用此功能", true},
-      {"useup", kEntryEnglish, "This account free test time has run out, please register normal account", true},
+      {"useup", kEntryEnglish,
+       "This account free test time has run out, please register normal account", true},
       {"error", kEntryTraditional, "用戶名或密碼錯誤", true},
       {"", kEntrySimplified, "服务器繁忙或此时网络质量差，请重新尝试连接或稍后再试", false},
-      {nullptr, kEntryEnglish, "network quality is poor, please try connecting again or try again later", false},
+      {nullptr, kEntryEnglish,
+       "network quality is poor, please try connecting again or try again later", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reply ? c.reply : "(no answer)");
@@ -175,7 +184,8 @@ TEST_F(LoginSequenceTest, BootstrapFallsBackAndSwapsTheHosts) {
 TEST_F(LoginSequenceTest, NoBootstrapAnswerStopsWithoutAPost) {
   check_.Fail(endpoints::kBootstrap);
   LogIn();
-  EXPECT_EQ(loginView_.MessageTexts(), std::vector<std::string>{"服务器繁忙或此时网络质量差，请重新尝试连接或稍后再试"});
+  EXPECT_EQ(loginView_.MessageTexts(),
+            std::vector<std::string>{"服务器繁忙或此时网络质量差，请重新尝试连接或稍后再试"});
   EXPECT_FALSE(LoginState().Visible(LoginControl::Label3));
   EXPECT_EQ(fallback_.Requests(endpoints::kBootstrap).size(), 1u);
   EXPECT_TRUE(server_.Requests().empty());
@@ -208,7 +218,8 @@ TEST_F(LoginSequenceTest, ForcedUpdateOpensTheDownloadAndEnds) {
 }
 
 TEST_F(LoginSequenceTest, ForcedUpdateNeverOpensALocalProgram) {
-  check_.Reply(endpoints::kBootstrap, BootstrapLine(server_.HostAndPort(), "20.0-3-1", "(file:///usr/bin/xterm)"));
+  check_.Reply(endpoints::kBootstrap,
+               BootstrapLine(server_.HostAndPort(), "20.0-3-1", "(file:///usr/bin/xterm)"));
   LogIn();
   EXPECT_EQ(loginView_.closes, 1);
   EXPECT_TRUE(shell_.opened.empty());
@@ -308,7 +319,8 @@ TEST_F(LoginSequenceTest, RouteListIsFetchedOnlyWithTheGameSwitch) {
     EXPECT_EQ(main_.Items(MainControl::routetype), c.items);
     EXPECT_EQ(main_.ItemIndex(MainControl::routetype), c.requests ? 0 : -1);
   }
-  EXPECT_EQ(session_.RouteListIni.SectionNames(), (std::vector<std::string>{"全部游戏", "英雄联盟"}));
+  EXPECT_EQ(session_.RouteListIni.SectionNames(),
+            (std::vector<std::string>{"全部游戏", "英雄联盟"}));
 }
 
 TEST_F(LoginSequenceTest, AFailedLineListLeavesAnEmptyCatalogue) {

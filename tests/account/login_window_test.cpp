@@ -56,22 +56,25 @@ TEST_F(LoginWindowTest, EachLanguageRelabelsBothWindows) {
   };
   const Case cases[] = {
       {kEntryEnglish, kLangEnglish, "Tarvo Network Game Client v19.9", "Login", "Login",
-       "Welcome to use Tarvo Network Game Client v19.9", "Cancel", "Connect", "Area:", "Mode: auto", "global",
-       "Delay(ms)"},
+       "Welcome to use Tarvo Network Game Client v19.9", "Cancel", "Connect", "Area:", "Mode: auto",
+       "global", "Delay(ms)"},
       {kEntrySimplified, kLangSimplified, "塔沃加速器（星耀）静态 v19.9", "登  录", "登录",
-       "欢迎使用塔沃加速器（星耀）静态 v19.9", "关  闭", "启动加速", "地区:", "连接方式: 自动", "全部游戏", "延时(ms)"},
+       "欢迎使用塔沃加速器（星耀）静态 v19.9", "关  闭", "启动加速", "地区:", "连接方式: 自动",
+       "全部游戏", "延时(ms)"},
   };
   std::vector<Case> all(std::begin(cases), std::end(cases));
   // Traditional Chinese is the simplified column converted at display time.
   std::vector<std::string> traditional;
   const Case& simplified = cases[1];
-  for (const char* text : {simplified.title, simplified.loginButton, simplified.group, simplified.welcome,
-                           simplified.exit, simplified.connectMenu, simplified.area, simplified.protocol,
-                           simplified.routeType, simplified.column})
+  for (const char* text :
+       {simplified.title, simplified.loginButton, simplified.group, simplified.welcome,
+        simplified.exit, simplified.connectMenu, simplified.area, simplified.protocol,
+        simplified.routeType, simplified.column})
     traditional.push_back(ToTraditional(text));
-  all.push_back({kEntryTraditional, kLangTraditional, traditional[0].c_str(), traditional[1].c_str(),
-                 traditional[2].c_str(), traditional[3].c_str(), traditional[4].c_str(), traditional[5].c_str(),
-                 traditional[6].c_str(), traditional[7].c_str(), traditional[8].c_str(), traditional[9].c_str()});
+  all.push_back({kEntryTraditional, kLangTraditional, traditional[0].c_str(),
+                 traditional[1].c_str(), traditional[2].c_str(), traditional[3].c_str(),
+                 traditional[4].c_str(), traditional[5].c_str(), traditional[6].c_str(),
+                 traditional[7].c_str(), traditional[8].c_str(), traditional[9].c_str()});
   EXPECT_EQ(traditional[1], "登  錄");
   EXPECT_EQ(traditional[6], "地區:");
   for (const Case& c : all) {
@@ -120,10 +123,13 @@ TEST_F(LoginWindowTest, SavedLanguageIsAppliedAtCreation) {
       {SettingValue::String("2"), kEntryTraditional, kLangTraditional, "登  錄"},
       {SettingValue::String("0"), kEntrySimplified, kLangSimplified, "登  录"},
       {SettingValue::String(""), kEntrySimplified, kLangUnset, "登  陆"},
-      {SettingValue::String("7"), -1, kLangUnset, "登  陆"},   // out of range: no selection, nothing applied
+      {SettingValue::String("7"), -1, kLangUnset,
+       "登  陆"},  // out of range: no selection, nothing applied
       {SettingValue::String("-1"), -1, kLangUnset, "登  陆"},
-      {SettingValue::String("x"), kEntrySimplified, kLangUnset, "登  陆"},  // unreadable: reading stops
-      {SettingValue::Integer(1), kEntrySimplified, kLangUnset, "登  陆"},   // wrong type: reading stops
+      {SettingValue::String("x"), kEntrySimplified, kLangUnset,
+       "登  陆"},  // unreadable: reading stops
+      {SettingValue::Integer(1), kEntrySimplified, kLangUnset,
+       "登  陆"},  // wrong type: reading stops
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.saved.text);
@@ -224,7 +230,8 @@ TEST_F(LoginWindowTest, AccountHintStandsInTheProgressLine) {
 
 TEST_F(LoginWindowTest, ButtonsOpenTheirDialogsAndCloseLeavesLoginUndone) {
   Login().FormShow();
-  EXPECT_EQ(LoginState().Caption(LoginControl::wb1), "http://" + deployment_.bannerHost + "/tarvoclient199/top.htm");
+  EXPECT_EQ(LoginState().Caption(LoginControl::wb1),
+            "http://" + deployment_.bannerHost + "/tarvoclient199/top.htm");
   Login().sButton1Click();
   Login().sButton2Click();
   EXPECT_EQ(dialogs_.opened, (std::vector<std::string>{"registration", "topup"}));

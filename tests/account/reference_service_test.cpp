@@ -36,7 +36,8 @@ class ReferenceServiceTest : public ::testing::Test {
 
   void LogIn(const std::string& user, const std::string& password, int entry = kEntrySimplified) {
     login_ = std::make_unique<LoginController>(
-        LoginController::Parts{service_, remembered_, main_, dialogs_, shell_, [this] { checks_.StartVersionCheck(); }},
+        LoginController::Parts{service_, remembered_, main_, dialogs_, shell_,
+                               [this] { checks_.StartVersionCheck(); }},
         loginView_);
     login_->FormCreate();
     login_->langChange(entry);
@@ -85,7 +86,8 @@ TEST_F(ReferenceServiceTest, TheDemoAccountLogsInAndGetsItsLists) {
 TEST_F(ReferenceServiceTest, EnglishListsAndRefusals) {
   LogIn(service::kDemoUser, "wrong-password", kEntryEnglish);
   EXPECT_FALSE(session_.LoginOk);
-  EXPECT_EQ(loginView_.MessageTexts(), std::vector<std::string>{"The user name or password is incorrect"});
+  EXPECT_EQ(loginView_.MessageTexts(),
+            std::vector<std::string>{"The user name or password is incorrect"});
   loginView_.Clear();
   LogIn(service::kDemoUser, service::kDemoPassword, kEntryEnglish);
   ASSERT_TRUE(session_.LoginOk);
@@ -118,7 +120,8 @@ TEST_F(ReferenceServiceTest, RegistrationTopUpAndPasswordChange) {
   reg.state().SetText(RegistrationControl::User_QQ, "10001");
   reg.sButton1Click();
   reg.sButton1Click();
-  EXPECT_EQ(view.MessageTexts(), (std::vector<std::string>{"注册成功", "用户名已经存在，请重新输入用户名"}));
+  EXPECT_EQ(view.MessageTexts(),
+            (std::vector<std::string>{"注册成功", "用户名已经存在，请重新输入用户名"}));
 
   view.Clear();
   TopUpController topUp(service_, view);
@@ -135,8 +138,9 @@ TEST_F(ReferenceServiceTest, RegistrationTopUpAndPasswordChange) {
     topUp.state().SetText(TopUpControl::mycardpass, card.password);
     topUp.sButton1Click();
   }
-  EXPECT_EQ(view.MessageTexts(), (std::vector<std::string>{"此充值卡已过期，请核对后再试", "充值卡号或密码不对，请核对后再试",
-                                                           "充值成功"}));
+  EXPECT_EQ(view.MessageTexts(),
+            (std::vector<std::string>{"此充值卡已过期，请核对后再试",
+                                      "充值卡号或密码不对，请核对后再试", "充值成功"}));
 
   view.Clear();
   PasswordController change(service_, view);
@@ -147,7 +151,8 @@ TEST_F(ReferenceServiceTest, RegistrationTopUpAndPasswordChange) {
   change.sButton1Click();
   change.state().SetText(PasswordControl::Upassword, "secret01");
   change.sButton1Click();
-  EXPECT_EQ(view.MessageTexts(), (std::vector<std::string>{"用户名或密码不对，请核对后再试", "修改成功"}));
+  EXPECT_EQ(view.MessageTexts(),
+            (std::vector<std::string>{"用户名或密码不对，请核对后再试", "修改成功"}));
 
   LogIn("newuser01", "secret02");
   EXPECT_TRUE(session_.LoginOk);

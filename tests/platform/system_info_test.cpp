@@ -13,14 +13,16 @@ TEST(LinuxSystemInfoTest, ProductNameFromOsRelease) {
     const char* name;
   };
   const Case cases[] = {
-      {"NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n", "Debian GNU/Linux 12 (bookworm)"},
+      {"NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n",
+       "Debian GNU/Linux 12 (bookworm)"},
       {"PRETTY_NAME='Fedora Linux 40'\n", "Fedora Linux 40"},
       {"PRETTY_NAME=Alpine\n", "Alpine"},
       {"PRETTY_NAME=\"Quote \\\"inside\\\"\"\n", "Quote \"inside\""},
       {"NAME=Debian\n", ""},
       {"", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(LinuxSystemInfo::PrettyName(c.osRelease), c.name) << c.osRelease;
+  for (const Case& c : cases)
+    EXPECT_EQ(LinuxSystemInfo::PrettyName(c.osRelease), c.name) << c.osRelease;
 
   EXPECT_EQ(LinuxSystemInfo::ProductNameWithWidth("Debian GNU/Linux 12 (bookworm)", true),
             "Debian GNU/Linux 12 (bookworm) (64)");

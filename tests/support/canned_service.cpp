@@ -29,7 +29,8 @@ std::vector<std::pair<std::string, std::string>> ParseForm(const std::string& bo
     if (end == std::string::npos) end = body.size();
     std::string pair = body.substr(start, end - start);
     std::size_t eq = pair.find('=');
-    if (eq != std::string::npos) fields.emplace_back(Unescape(pair.substr(0, eq)), Unescape(pair.substr(eq + 1)));
+    if (eq != std::string::npos)
+      fields.emplace_back(Unescape(pair.substr(0, eq)), Unescape(pair.substr(eq + 1)));
     start = end + 1;
   }
   return fields;
@@ -45,12 +46,15 @@ std::string RecordedRequest::Field(const std::string& name) const {
 
 CannedService::CannedService(std::string codePage) : codePage_(std::move(codePage)) {
   auto& s = server_.server();
-  s.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { Handle("GET", req, res); });
-  s.Post(".*", [this](const httplib::Request& req, httplib::Response& res) { Handle("POST", req, res); });
+  s.Get(".*",
+        [this](const httplib::Request& req, httplib::Response& res) { Handle("GET", req, res); });
+  s.Post(".*",
+         [this](const httplib::Request& req, httplib::Response& res) { Handle("POST", req, res); });
   server_.Start();
 }
 
-void CannedService::Handle(const std::string& method, const httplib::Request& req, httplib::Response& res) {
+void CannedService::Handle(const std::string& method, const httplib::Request& req,
+                           httplib::Response& res) {
   RecordedRequest record;
   record.method = method;
   record.path = req.path;
@@ -70,7 +74,8 @@ void CannedService::Handle(const std::string& method, const httplib::Request& re
     res.status = 500;
   } else {
     bool page = req.path.size() > 4 && req.path.compare(req.path.size() - 4, 4, ".htm") == 0;
-    res.set_content(EncodeCodePage(**reply, codePage_), page ? "text/html; charset=" + codePage_ : "text/plain");
+    res.set_content(EncodeCodePage(**reply, codePage_),
+                    page ? "text/html; charset=" + codePage_ : "text/plain");
   }
 }
 

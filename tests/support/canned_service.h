@@ -15,7 +15,7 @@ namespace tarvo::testing {
 struct RecordedRequest {
   std::string method;  // "GET" or "POST"
   std::string path;
-  std::string query;   // raw query text after "?", empty for none
+  std::string query;  // raw query text after "?", empty for none
   std::vector<std::pair<std::string, std::string>> form;  // decoded form fields, in order
   std::string Field(const std::string& name) const;
 };

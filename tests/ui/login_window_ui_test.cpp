@@ -60,7 +60,8 @@ class LoginWindowUiTest : public ::testing::Test {
  protected:
   LoginWindowUiTest()
       : app_(TestApp()),
-        settings_(FileSettingsStore::DefaultUserDir() / "user.conf", FileSettingsStore::DefaultMachineDir() / "machine.conf"),
+        settings_(FileSettingsStore::DefaultUserDir() / "user.conf",
+                  FileSettingsStore::DefaultMachineDir() / "machine.conf"),
         pumping_(curl_, scheduler_),
         service_(pumping_, session_, deployment_),
         remembered_(settings_, secrets_) {
@@ -68,10 +69,12 @@ class LoginWindowUiTest : public ::testing::Test {
     deployment_.primaryCheckHost = canned_.HostAndPort();
     deployment_.fallbackServiceHost = canned_.HostAndPort();
     deployment_.bannerHost = canned_.HostAndPort();
-    canned_.Reply(endpoints::kBootstrap, "203.0.113.7-198.51.100.9|19.9-1-1|" + canned_.HostAndPort() + "|(x)|2");
+    canned_.Reply(endpoints::kBootstrap,
+                  "203.0.113.7-198.51.100.9|19.9-1-1|" + canned_.HostAndPort() + "|(x)|2");
     canned_.Reply(endpoints::kLogin, "2026-12-31");
     canned_.Reply(endpoints::kLineList, "[香港]\nline=x\n");
-    canned_.Reply(endpoints::kBannerPage, "<html><body style='background:#ede8c8'>Tarvo</body></html>");
+    canned_.Reply(endpoints::kBannerPage,
+                  "<html><body style='background:#ede8c8'>Tarvo</body></html>");
     std::filesystem::remove(settings_.FileOf(SettingsRoot::CurrentUser));
   }
 
@@ -126,13 +129,15 @@ TEST_F(LoginWindowUiTest, SwitchingLanguagesRelabelsTheWindowsCaptions) {
   };
   const std::string simplifiedTitle = "塔沃加速器（星耀）静态 v19.9";
   const std::vector<Case> cases = {
-      {kEntryEnglish, "Tarvo Network Game Client v19.9", "UserName:", "Password:", "Language:", "save pass", "Login",
-       "Cancel", "Login", "Welcome to use Tarvo Network Game Client v19.9", "Disconnected"},
-      {kEntrySimplified, simplifiedTitle, "用户名:", "密  码:", "语  言:", "记住密码", "登  录", "关  闭", "登录",
-       "欢迎使用塔沃加速器（星耀）静态 v19.9", "未连接"},
-      {kEntryTraditional, ToTraditional(simplifiedTitle), ToTraditional("用户名:"), ToTraditional("密  码:"),
-       ToTraditional("语  言:"), ToTraditional("记住密码"), ToTraditional("登  录"), ToTraditional("关  闭"),
-       ToTraditional("登录"), ToTraditional("欢迎使用塔沃加速器（星耀）静态 v19.9"), ToTraditional("未连接")},
+      {kEntryEnglish, "Tarvo Network Game Client v19.9",
+       "UserName:", "Password:", "Language:", "save pass", "Login", "Cancel", "Login",
+       "Welcome to use Tarvo Network Game Client v19.9", "Disconnected"},
+      {kEntrySimplified, simplifiedTitle, "用户名:", "密  码:", "语  言:", "记住密码", "登  录",
+       "关  闭", "登录", "欢迎使用塔沃加速器（星耀）静态 v19.9", "未连接"},
+      {kEntryTraditional, ToTraditional(simplifiedTitle), ToTraditional("用户名:"),
+       ToTraditional("密  码:"), ToTraditional("语  言:"), ToTraditional("记住密码"),
+       ToTraditional("登  录"), ToTraditional("关  闭"), ToTraditional("登录"),
+       ToTraditional("欢迎使用塔沃加速器（星耀）静态 v19.9"), ToTraditional("未连接")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry);
@@ -153,8 +158,8 @@ TEST_F(LoginWindowUiTest, SwitchingLanguagesRelabelsTheWindowsCaptions) {
 
   // A double click on the list goes from traditional to simplified, then to English.
   for (int expected : {kEntrySimplified, kEntryEnglish}) {
-    QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
+    QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(lang, &click);
     EXPECT_EQ(lang->currentIndex(), expected);
   }
@@ -168,7 +173,8 @@ TEST_F(LoginWindowUiTest, TheBannerPageLoadsFromTheBannerHost) {
   ASSERT_NE(banner, nullptr);
   EXPECT_TRUE(testing::WaitFor([&] { return !canned_.Requests(endpoints::kBannerPage).empty(); }));
   EXPECT_TRUE(testing::WaitFor([&] { return !banner->url().isEmpty(); }));
-  EXPECT_EQ(ToStdString(banner->url().toString()), "http://" + canned_.HostAndPort() + endpoints::kBannerPage);
+  EXPECT_EQ(ToStdString(banner->url().toString()),
+            "http://" + canned_.HostAndPort() + endpoints::kBannerPage);
 }
 
 TEST_F(LoginWindowUiTest, EnterWithAnEmptyNameWarnsAndFocusesTheName) {
@@ -236,10 +242,12 @@ TEST_F(LoginWindowUiTest, Screenshots) {
   testing::TempDir scratch;
   const char* chosen = std::getenv("TARVO_SCREENSHOT_DIR");
   std::string folder = chosen && *chosen ? chosen : scratch.path().string();
-  canned_.Reply(endpoints::kBannerPage,
-                "<html><body style='margin:0;background:linear-gradient(90deg,#1d4f91,#3aa0d8);color:white;"
-                "font:bold 26px sans-serif;display:flex;align-items:center;justify-content:center;height:100vh'>"
-                "Tarvo · 塔沃加速器</body></html>");
+  canned_.Reply(
+      endpoints::kBannerPage,
+      "<html><body style='margin:0;background:linear-gradient(90deg,#1d4f91,#3aa0d8);color:white;"
+      "font:bold 26px "
+      "sans-serif;display:flex;align-items:center;justify-content:center;height:100vh'>"
+      "Tarvo · 塔沃加速器</body></html>");
   const struct {
     int entry;
     const char* file;

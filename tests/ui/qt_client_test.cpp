@@ -10,6 +10,7 @@
 #include "app/endpoints.h"
 #include "platform/linux/curl_http_client.h"
 #include "platform/sim/fixed_system_info.h"
+#include "platform/sim/recording_shell.h"
 #include "qt_test_app.h"
 #include "support/canned_service.h"
 #include "support/loopback_server.h"
@@ -17,11 +18,10 @@
 #include "ui/client_app.h"
 #include "ui/pumping_http_client.h"
 #include "ui/qt_scheduler.h"
+#include "ui/qt_views.h"
 #include "ui/registration_dialog.h"
 #include "ui/top_up_dialog.h"
 #include "ui/update_prompt_dialog.h"
-#include "platform/sim/recording_shell.h"
-#include "ui/qt_views.h"
 
 namespace tarvo {
 namespace {
@@ -87,7 +87,12 @@ TEST(QtSchedulerTest, PostedWorkRunsOnTheGuiThread) {
   QtScheduler scheduler;
   std::atomic<int> ran{0};
   std::thread::id where;
-  std::thread worker([&] { scheduler.Post([&] { where = std::this_thread::get_id(); ++ran; }); });
+  std::thread worker([&] {
+    scheduler.Post([&] {
+      where = std::this_thread::get_id();
+      ++ran;
+    });
+  });
   worker.join();
   EXPECT_TRUE(testing::WaitFor([&] { return ran == 1; }, 2000));
   EXPECT_EQ(where, std::this_thread::get_id());
@@ -123,7 +128,10 @@ TEST(ClientOptionsTest, CommandLine) {
   const Case cases[] = {
       {{"tarvo-client"}, false, "", false},
       {{"tarvo-client", "--demo"}, true, "", false},
-      {{"tarvo-client", "--deploy", "/etc/tarvo/deploy.ini"}, false, "/etc/tarvo/deploy.ini", false},
+      {{"tarvo-client", "--deploy", "/etc/tarvo/deploy.ini"},
+       false,
+       "/etc/tarvo/deploy.ini",
+       false},
       {{"tarvo-client", "--deploy=x.ini", "--demo"}, true, "x.ini", false},
       {{"tarvo-client", "--deploy"}, false, "", true},
       {{"tarvo-client", "--dmeo"}, false, "", true},

@@ -37,14 +37,15 @@ std::string LinuxSystemInfo::PrettyName(const std::string& osReleaseText) {
   static constexpr std::string_view kKey = "PRETTY_NAME=";
   while (std::getline(lines, line)) {
     std::string_view trimmed = TrimView(line);
-    if (trimmed.substr(0, kKey.size()) == kKey) return Unquote(TrimView(trimmed.substr(kKey.size())));
+    if (trimmed.substr(0, kKey.size()) == kKey)
+      return Unquote(TrimView(trimmed.substr(kKey.size())));
   }
   return {};
 }
 
 bool LinuxSystemInfo::Is64BitMachine(const std::string& machine) {
-  static constexpr std::array<std::string_view, 8> k64 = {"x86_64", "aarch64", "ppc64", "ppc64le",
-                                                          "s390x",  "riscv64", "mips64", "loongarch64"};
+  static constexpr std::array<std::string_view, 8> k64 = {
+      "x86_64", "aarch64", "ppc64", "ppc64le", "s390x", "riscv64", "mips64", "loongarch64"};
   for (std::string_view m : k64)
     if (machine == m) return true;
   return false;
@@ -70,6 +71,8 @@ std::string LinuxSystemInfo::ComputerName() {
   return host.substr(0, kComputerNameLength);
 }
 
-std::string LinuxSystemInfo::UserSidText() { return "S-1-22-1-" + std::to_string(::getuid()); }
+std::string LinuxSystemInfo::UserSidText() {
+  return "S-1-22-1-" + std::to_string(::getuid());
+}
 
 }  // namespace tarvo
