@@ -1,0 +1,37 @@
+#include "account/bootstrap_reply.h"
+
+#include "util/split.h"
+
+namespace tarvo {
+
+namespace {
+enum Field { kAddresses, kUpdate, kServiceHost, kDownload, kIpChange };
+}
+
+BootstrapReply ParseBootstrapReply(const std::string& reply) {
+  auto fields = Split5(reply, "|");
+  BootstrapReply out;
+  auto addresses = Split5(fields[kAddresses], "-");
+  out.localIp = addresses[0];
+  out.bypassIp = addresses[1];
+  auto update = Split5(fields[kUpdate], "-");
+  out.updateVersion = update[0];
+  out.updateMode = update[1];
+  out.gameRoutesFlag = update[2];
+  out.serviceHost = fields[kServiceHost];
+  out.updateUrl = Split5(Split5(fields[kDownload], "(")[0], ")")[0];
+  out.ipChangeFlag = fields[kIpChange];
+  return out;
+}
+
+void ApplyBootstrapReply(const BootstrapReply& reply, Session& session) {
+  session.LocalIp = reply.localIp;
+  session.BypassIp = reply.bypassIp;
+  session.UpdateVersion = reply.updateVersion;
+  session.UpdateMode = reply.updateMode;
+  session.GameRoutesFlag = reply.gameRoutesFlag;
+  session.UpdateUrl = reply.updateUrl;
+  session.IpChangeFlag = reply.ipChangeFlag;
+}
+
+}  // namespace tarvo

@@ -1,0 +1,298 @@
+#include "account/login_controller.h"
+
+#include "account/account_keys.h"
+#include "account/bootstrap_reply.h"
+#include "account/interface_language.h"
+#include "account/update_prompt.h"
+#include "app/endpoints.h"
+#include "util/text.h"
+
+namespace tarvo {
+
+namespace {
+
+using C = LoginControl;
+
+constexpr const char* kNewerVersion = "20.0";
+constexpr const char* kForcedUpdate = "3";
+constexpr const char* kGameRoutesOffered = "2";
+
+constexpr const char* kPoorNetworkEnglish =
+    "network quality is poor, please try connecting again or try again later";
+constexpr const char* kPoorNetworkChinese = "服务器繁忙或此时网络质量差，请重新尝试连接或稍后再试";
+
+struct RefusalReply {
+  const char* keyword;
+  const char* english;
+  const char* chinese;
+};
+
+constexpr RefusalReply kRefusals[] = {
+    {endpoints::kReplyError, "The user name or password is incorrect", "用户名或密码错误"},
+    {endpoints::kReplyExpire, "This account has expired, please recharge in time to use",
+     "此帐户已过期，请及时充值后才能使用此功能"},
+    {endpoints::kReplyUseup,
+     "This account free test time has run out, please register normal account",
+     "此帐户免费测试时间已经用完，请注册正式帐户"},
+};
+
+}  // namespace
+
+LoginController::LoginController(Parts parts, WindowView& view)
+    : parts_(std::move(parts)), view_(view) {
+  SetLoginTextsBeforeChoice(state_);
+  state_.SetItems(C::lang, {"简体中文", "English", "繁体中文"});
+  state_.SetItemIndex(C::lang, kEntrySimplified);
+  state_.SetFontColor(C::Label3, FontColor::Red);
+  state_.SetVisible(C::chkstatus, false);
+}
+
+void LoginController::FormCreate() {
+  state_.SetCaption(C::frmlogin, ApplicationTitle(session().LangMode));
+  secretsAvailable_ = parts_.remembered.CanRememberPassword();
+  RememberedLogin remembered;
+  try {
+    parts_.remembered.Read(remembered);
+    state_.SetChecked(C::chkpass, remembered.savePassword);
+    if (remembered.savePassword) {
+      state_.SetText(C::edt_user, remembered.userName);
+      state_.SetText(C::edt_pass, remembered.password);
+    }
+    if (!remembered.saveLang.empty()) {
+      auto index = ParseInt32(remembered.saveLang);
+      if (!index) throw std::invalid_argument("savelang is not a number");
+      state_.SetItemIndex(C::lang, *index);
+      ApplyLanguage();
+    } else {
+      state_.SetItemIndex(C::lang, kEntrySimplified);
+    }
+  } catch (const std::exception&) {
+    // What was read so far stands; the window opens with it.
+  }
+  ShowProgressNote();
+}
+
+void LoginController::FormShow() {
+  state_.SetCaption(
+      C::wb1, ServiceClient::Url(parts_.service.deployment().bannerHost, endpoints::kBannerPage));
+}
+
+void LoginController::langChange(int entry) {
+  state_.SetItemIndex(C::lang, entry);
+  ApplyLanguage();
+}
+
+void LoginController::langDblClick() {
+  int entry = state_.ItemIndex(C::lang) == kEntrySimplified ? kEntryEnglish : kEntrySimplified;
+  langChange(entry);
+}
+
+void LoginController::ApplyLanguage() {
+  int entry = state_.ItemIndex(C::lang);
+  if (entry < 0) return;
+  session().LangMode = LangModeOfEntry(entry);
+  SetLoginTexts(state_, session().LangMode);
+  SetMainTexts(parts_.main, session().LangMode);
+  ShowProgressNote();
+}
+
+void LoginController::chkpassClick(bool checked) {
+  state_.SetChecked(C::chkpass, checked);
+  ShowProgressNote();
+}
+
+// The note that stands in the progress line while the user types: that the password cannot be
+// remembered, or the account to try.
+void LoginController::ShowProgressNote() {
+  std::string note;
+  if (state_.Checked(C::chkpass) && !secretsAvailable_)
+    note = Text("No secret service is running: the password will not be remembered",
+                "系统密钥服务未运行，密码将不会被记住");
+  else if (hint_)
+    note = Text("Demo account: ", "演示帐户：") + hint_->userName +
+           Text("  password: ", "  密码：") + hint_->password;
+  if (!note.empty()) ShowProgress(note);
+}
+
+void LoginController::ShowProgress(const std::string& text) {
+  state_.SetCaption(C::Label3, text);
+  state_.SetVisible(C::Label3, true);
+}
+
+void LoginController::btn_loginClick() {
+  if (busy_ || closed_) return;
+  busy_ = true;
+  RunLogin();
+  busy_ = false;
+}
+
+void LoginController::btn_exitClick() {
+  CloseWindow();
+}
+
+void LoginController::CloseWindow() {
+  closed_ = true;
+  view_.Close();
+}
+
+void LoginController::RunLogin() {
+  const std::string& typedUser = state_.Get(C::edt_user).text;
+  const std::string& typedPassword = state_.Get(C::edt_pass).text;
+  if (typedUser.empty()) {
+    view_.ShowMessage(MessageIcon::Warning, Text("The user name cannot be empty", "账号不能为空"));
+    view_.SetFocus(static_cast<int>(C::edt_user));
+    return;
+  }
+  if (typedPassword.empty()) {
+    view_.ShowMessage(MessageIcon::Warning, Text("Password cannot be empty", "密码必须输入"));
+    view_.SetFocus(static_cast<int>(C::edt_pass));
+    return;
+  }
+  std::string user = Trim(typedUser);
+  std::string password = Trim(typedPassword);
+  LoginKeys keys = DeriveLoginKeys(user, password, parts_.service.deployment());
+  session().UserKey = keys.userKey;
+  session().PassKey = keys.passKey;
+  session().ViewStr = keys.viewStr;
+
+  ShowProgress(
+      Text("Connecting to server, please wait......", "请稍候，正在向主节点获取连接信息......"));
+  view_.Repaint();
+
+  if (!Bootstrap() || closed_) return;
+  if (!DecideUpdate() || closed_) return;
+  std::string reply = parts_.service.PostWithFailover(
+      parts_.service.LanguageVariant(endpoints::kLogin),
+      {{"UserID", user}, {"Upassword", password}}, kLoginPostTimeoutMs);
+  if (closed_) return;
+  if (!JudgeReply(reply)) return;
+  Succeed(user, password, reply);
+}
+
+bool LoginController::Bootstrap() {
+  const Deployment& deployment = parts_.service.deployment();
+  std::string reply = parts_.service.HttpGet(
+      ServiceClient::Url(deployment.primaryCheckHost, endpoints::kBootstrap));
+  bool fromPrimary = !reply.empty();
+  if (!fromPrimary) {
+    if (closed_) return false;
+    reply = parts_.service.HttpGet(
+        ServiceClient::Url(deployment.fallbackServiceHost, endpoints::kBootstrap));
+  }
+  if (closed_) return false;
+  if (reply.empty()) {
+    view_.ShowMessage(MessageIcon::None, Text(kPoorNetworkEnglish, kPoorNetworkChinese));
+    HideProgress();
+    return false;
+  }
+  BootstrapReply fields = ParseBootstrapReply(reply);
+  ApplyBootstrapReply(fields, session());
+  session().ServerHost = fromPrimary ? fields.serviceHost : deployment.fallbackServiceHost;
+  session().BackupServerHost = fromPrimary ? deployment.fallbackServiceHost : fields.serviceHost;
+  return true;
+}
+
+bool LoginController::DecideUpdate() {
+  Session& s = session();
+  if (s.UpdateVersion != kNewerVersion) return true;
+  s.UpdateHintCount = 0;
+  if (parts_.startVersionCheck) parts_.startVersionCheck();
+  if (s.UpdateMode == kForcedUpdate) {
+    CloseWindow();
+    OpenDownloadAddress(parts_.shell, s.UpdateUrl);
+    return false;
+  }
+  ShowProgress(
+      Text("There have been updated version, the old version may not be available, we strongly "
+           "recommend "
+           "that you download the latest version",
+           "已经新版本，旧版本可能无法使用，建议您下载最新版本"));
+  parts_.dialogs.ShowUpdatePrompt();
+  if (s.UpdateChoice == kUpdateChosen) {
+    CloseWindow();
+    return false;
+  }
+  return true;
+}
+
+bool LoginController::JudgeReply(const std::string& reply) {
+  if (reply.empty()) {
+    view_.ShowMessage(MessageIcon::None, Text(kPoorNetworkEnglish, kPoorNetworkChinese));
+    HideProgress();
+    view_.SetFocus(static_cast<int>(C::edt_user));
+    return false;
+  }
+  for (const RefusalReply& refusal : kRefusals) {
+    if (reply != refusal.keyword) continue;
+    std::string text = Text(refusal.english, refusal.chinese);
+    ShowProgress(text);
+    view_.ShowMessage(MessageIcon::None, text);
+    view_.SetFocus(static_cast<int>(C::edt_user));
+    return false;
+  }
+  return true;
+}
+
+void LoginController::Succeed(const std::string& user, const std::string& password,
+                              const std::string& reply) {
+  Session& s = session();
+  s.LoginOk = true;
+  auto page = [&](const char* path) { return ServiceClient::Url(s.ServerHost, path); };
+  s.PasswordUrl = page(endpoints::kPassword);
+  s.RegisterUrl = page(endpoints::kRegister);
+  s.TopUpUrl = page(endpoints::kTopUp);
+  s.TutorialUrl = page(endpoints::kTutorialPage);
+  s.FaqUrl = page(endpoints::kFaqPage);
+  s.NoticeUrl = page(endpoints::kNoticePage);
+  s.NewsUrl = page(endpoints::kNoticeBoardPage);
+  s.UserName = user;
+  s.UserPassword = password;
+  s.LoginReply = reply;
+  FillMainStatus(user, reply);
+  RememberLogin();
+  LoadLineList(user);
+  if (s.GameRoutesFlag == kGameRoutesOffered) LoadRouteList(user);
+  CloseWindow();
+}
+
+void LoginController::FillMainStatus(const std::string& user, const std::string& reply) {
+  WindowState<MainControl>& main = parts_.main;
+  main.SetCaption(MainControl::userlabel, Text("UserName：", "用户名：") + user + "  " + reply);
+  main.SetCaption(MainControl::statuslabel, Text("Disconnected", "未连接"));
+  main.SetCaption(MainControl::localiplabel, Text("Local IP：", "本地IP为：") + session().LocalIp);
+}
+
+void LoginController::RememberLogin() {
+  LoginToRemember login;
+  login.savePassword = state_.Checked(C::chkpass);
+  login.userName = state_.Get(C::edt_user).text;
+  login.password = state_.Get(C::edt_pass).text;
+  login.languageIndex = state_.ItemIndex(C::lang);
+  login.saveAutoDial = state_.Checked(C::chkstatus);
+  try {
+    parts_.remembered.Write(login);
+  } catch (const std::exception&) {
+    // The login stands even when its settings cannot be kept.
+  }
+}
+
+void LoginController::LoadLineList(const std::string& user) {
+  ServiceClient& service = parts_.service;
+  std::string text = service.HttpGet(
+      service.ServerUrl(service.LanguageVariant(endpoints::kLineList)) + service.ListQuery(user));
+  session().LineListIni = IniDocument::Parse(text);
+}
+
+void LoginController::LoadRouteList(const std::string& user) {
+  ServiceClient& service = parts_.service;
+  std::string text = service.HttpGet(
+      service.ServerUrl(service.LanguageVariant(endpoints::kRouteList)) + service.ListQuery(user));
+  WindowState<MainControl>& main = parts_.main;
+  if (!text.empty()) {
+    session().RouteListIni = IniDocument::Parse(text);
+    main.SetItems(MainControl::routetype, session().RouteListIni.SectionNames());
+  }
+  main.SetItemIndex(MainControl::routetype, 0);
+}
+
+}  // namespace tarvo

@@ -1,0 +1,94 @@
+#pragma once
+// The login window: remembered name, password and language; the three interface languages;
+// the login sequence (field checks, keys, bootstrap, update decision, login post, reply
+// judgement and the success steps).
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "account/account_dialogs.h"
+#include "account/login_controls.h"
+#include "account/remembered_login.h"
+#include "app/main_controls.h"
+#include "app/service_client.h"
+#include "app/texts.h"
+#include "app/views.h"
+#include "app/window_state.h"
+#include "platform/shell.h"
+
+namespace tarvo {
+
+// An account to show in the progress line (the demo's account).
+struct AccountHint {
+  std::string userName;
+  std::string password;
+};
+
+class LoginController {
+ public:
+  static constexpr int kLoginPostTimeoutMs = 2000;
+
+  struct Parts {
+    ServiceClient& service;
+    RememberedLoginStore& remembered;
+    WindowState<MainControl>&
+        main;  // the main window, relabelled with the language and filled on success
+    AccountDialogs& dialogs;
+    Shell& shell;
+    std::function<void()> startVersionCheck;  // the main window's `vercheck`
+  };
+
+  LoginController(Parts parts, WindowView& view);
+
+  WindowState<LoginControl>& state() { return state_; }
+
+  // Shown in the progress line in place of the welcome text.
+  void SetAccountHint(AccountHint hint) { hint_ = std::move(hint); }
+
+  // Window events.
+  void FormCreate();
+  void FormShow();  // the banner page
+  void langChange(int entry);
+  void langDblClick();
+  void edt_userChange(std::string text) { state_.SetText(LoginControl::edt_user, std::move(text)); }
+  void edt_passChange(std::string text) { state_.SetText(LoginControl::edt_pass, std::move(text)); }
+  void chkpassClick(bool checked);
+  void btn_loginClick();  // also Enter anywhere in the window
+  void btn_exitClick();   // also Esc and the close box
+  void sButton1Click() { parts_.dialogs.ShowRegistration(); }
+  void sButton2Click() { parts_.dialogs.ShowTopUp(); }
+
+  // A login sequence is running (its requests let window events through).
+  bool Busy() const { return busy_; }
+
+ private:
+  Session& session() { return parts_.service.session(); }
+  std::string Text(std::string_view english, std::string_view chinese) {
+    return PickText(session().LangMode, english, chinese);
+  }
+  void ApplyLanguage();
+  void ShowProgressNote();
+  void ShowProgress(const std::string& text);
+  void HideProgress() { state_.SetVisible(LoginControl::Label3, false); }
+
+  void RunLogin();
+  bool Bootstrap();
+  bool DecideUpdate();
+  bool JudgeReply(const std::string& reply);
+  void Succeed(const std::string& user, const std::string& password, const std::string& reply);
+  void FillMainStatus(const std::string& user, const std::string& reply);
+  void RememberLogin();
+  void LoadLineList(const std::string& user);
+  void LoadRouteList(const std::string& user);
+  void CloseWindow();
+
+  Parts parts_;
+  WindowView& view_;
+  WindowState<LoginControl> state_;
+  std::optional<AccountHint> hint_;
+  bool secretsAvailable_ = true;
+  bool busy_ = false;
+  bool closed_ = false;
+};
+
+}  // namespace tarvo

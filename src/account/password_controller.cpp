@@ -1,0 +1,83 @@
+#include "account/password_controller.h"
+
+#include <array>
+
+#include "account/account_form.h"
+#include "app/endpoints.h"
+
+namespace tarvo {
+
+namespace {
+
+using C = PasswordControl;
+
+struct Caption {
+  C control;
+  const char* simplified;
+  const char* english;
+};
+
+constexpr std::array kCaptions = {
+    Caption{C::Form4, "修改密码", "Update Password"},
+    Caption{C::sLabel1, "用户名:", "UserID:"},
+    Caption{C::sLabel2, "旧密码:", "Password:"},
+    Caption{C::sLabel3, "新密码:", "New Password:"},
+    Caption{C::sLabel4, "确认密码:", "Confirm Password:"},
+    Caption{C::sButton1, "修改", "Submit"},
+    Caption{C::sButton2, "取消", "Cancel"},
+};
+
+const std::vector<ReplyMessage> kReplies = {
+    {"ok", "Successfully updated", "修改成功", true},
+    {"1", "The user name or password is incorrect, please check and try again",
+     "用户名或密码不对，请核对后再试", false},
+    {nullptr, "update failed, please try again later", "修改失败，请稍后再试", false},
+};
+
+}  // namespace
+
+void PasswordController::FormShow() {
+  int lang = service_.session().LangMode;
+  for (const Caption& c : kCaptions)
+    state_.SetCaption(c.control, PickText(lang, c.english, c.simplified));
+}
+
+std::string PasswordController::TargetUrl() {
+  const Session& s = service_.session();
+  if (!s.PasswordUrl.empty()) return s.PasswordUrl;
+  return ServiceClient::Url(service_.deployment().accountHost, endpoints::kPassword);
+}
+
+void PasswordController::Refuse(const char* english, const char* chinese, C focus) {
+  RefuseField(view_, service_.session().LangMode, english, chinese, static_cast<int>(focus));
+}
+
+void PasswordController::sButton1Click() {
+  std::string user = Field(C::UserID);
+  if (AccountNameCheck check = CheckAccountName(user); !check.ok)
+    return Refuse(check.english, check.chinese, C::UserID);
+  std::string current = Field(C::Upassword);
+  if (current.empty()) return Refuse("Password cannot be empty", "旧密码不能为空", C::Upassword);
+  std::string fresh = Field(C::Upassword1);
+  if (CharacterCount(fresh) < kMinPasswordLength)
+    return Refuse("Need at least 6", "新密码至少6位", C::Upassword1);
+  std::string confirmation = Field(C::Upassword2);
+  if (confirmation.empty())
+    return Refuse("Confirm Password can not be empty", "确认密码不能为空", C::Upassword2);
+  if (state_.Get(C::Upassword1).text != state_.Get(C::Upassword2).text)
+    return Refuse("The two input password do not match", "输入的二次密码不一致", C::Upassword1);
+
+  std::string reply = service_.Post(TargetUrl(),
+                                    {{"UserID", user},
+                                     {"Upassword", current},
+                                     {"Upassword1", fresh},
+                                     {"Upassword2", confirmation}},
+                                    kAccountPostTimeoutMs);
+  view_.Repaint();
+  const ReplyMessage& answer = MatchReply(kReplies, reply);
+  view_.ShowMessage(MessageIcon::Warning,
+                    PickText(service_.session().LangMode, answer.english, answer.chinese));
+  if (answer.closesDialog) view_.Close();
+}
+
+}  // namespace tarvo

@@ -1,0 +1,118 @@
+#include "account/registration_controller.h"
+
+#include <array>
+
+#include "account/account_form.h"
+#include "app/endpoints.h"
+
+namespace tarvo {
+
+namespace {
+
+using C = RegistrationControl;
+
+constexpr std::size_t kMinPasswordLength = 6;
+
+struct Caption {
+  C control;
+  const char* simplified;
+  const char* english;
+};
+
+constexpr std::array kCaptions = {
+    Caption{C::Form2, "帐户注册", "Register"},
+    Caption{C::sLabel1, "用户名:", "UserName:"},
+    Caption{C::sLabel2, "密码:", "Password:"},
+    Caption{C::sLabel3, "确认密码:", "Confirm Password:"},
+    Caption{C::sLabel4, "姓名:", "Full name:"},
+    Caption{C::sLabel5, "电话:", "Phone:"},
+    Caption{C::sLabel6, "邮箱:", "E-Mail:"},
+    Caption{C::sLabel8, "QQ:", "QQ:"},
+    Caption{C::sLabel7, "地址:", "Address:"},
+    Caption{C::sLabel9, "联系信息至少要填写一项", "need to fill in 1"},
+    Caption{C::sButton1, "注册", "Submit"},
+    Caption{C::sButton2, "取消", "Cancel"},
+};
+
+const std::vector<ReplyMessage> kReplies = {
+    {"ok", "Successfully registered", "注册成功", true},
+    {"1", "Has stopped registration function, please contact customer service",
+     "已经停止注册功能，请联系客服", false},
+    {"2", "User name already exists, please re-enter a new name",
+     "用户名已经存在，请重新输入用户名", false},
+    {nullptr, "Registration failed, please try again", "注册失败，请再试", false},
+};
+
+}  // namespace
+
+RegistrationController::RegistrationController(ServiceClient& service, SystemInfo& system,
+                                               GatewayMacReader gatewayMac, WindowView& view)
+    : service_(service), system_(system), gatewayMac_(std::move(gatewayMac)), view_(view) {
+  state_.SetFontColor(C::sLabel9, FontColor::Red);
+}
+
+void RegistrationController::FormShow() {
+  int lang = service_.session().LangMode;
+  for (const Caption& c : kCaptions)
+    state_.SetCaption(c.control, PickText(lang, c.english, c.simplified));
+}
+
+std::string RegistrationController::TargetUrl() {
+  const Session& s = service_.session();
+  if (!s.RegisterUrl.empty()) return s.RegisterUrl;
+  return ServiceClient::Url(service_.deployment().accountHost, endpoints::kRegister);
+}
+
+void RegistrationController::Refuse(const char* english, const char* chinese, C focus) {
+  RefuseField(view_, service_.session().LangMode, english, chinese,
+              focus == C::kCount ? -1 : static_cast<int>(focus));
+}
+
+void RegistrationController::sButton1Click() {
+  Session& session = service_.session();
+  if (session.VpnConnected)
+    return Refuse("Please disconnect before you operate", "请您断开连接后进行操作", C::kCount);
+  std::string user = Field(C::UserID);
+  if (AccountNameCheck check = CheckAccountName(user); !check.ok)
+    return Refuse(check.english, check.chinese, C::UserID);
+  std::string password = Field(C::Upassword);
+  if (CharacterCount(password) < kMinPasswordLength)
+    return Refuse("Need at least 6", "密码至少6位", C::Upassword);
+  std::string confirmation = Field(C::Upassword2);
+  if (confirmation.empty())
+    return Refuse("Confirm Password can not be empty", "确认密码不能为空", C::Upassword2);
+  if (state_.Get(C::Upassword).text != state_.Get(C::Upassword2).text)
+    return Refuse("The two input password do not match", "输入的二次密码不一致", C::Upassword);
+  bool anyContact = false;
+  for (C contact : {C::User_True, C::User_Mobile, C::Email_Address, C::User_QQ, C::User_Address})
+    anyContact = anyContact || !Field(contact).empty();
+  if (!anyContact)
+    return Refuse("The above 4 at least need to fill in 1", "联系信息至少要填写一项", C::Upassword);
+
+  std::vector<FormField> fields = {
+      {"UserID", user},
+      {"Upassword", password},
+      {"Upassword2", confirmation},
+      {"User_True", Field(C::User_True)},
+      {"User_Mobile", Field(C::User_Mobile)},
+      {"Email_Address", Field(C::Email_Address)},
+      {"User_QQ", Field(C::User_QQ)},
+      {"User_Address", Field(C::User_Address)},
+      {"usersid", system_.UserSidText()},
+      {"usermac", gatewayMac_ ? gatewayMac_() : std::string()},
+      {"userpcname", system_.ComputerName()},
+      {"userosname", system_.OsProductName()},
+  };
+  std::string reply = service_.Post(TargetUrl(), fields, kAccountPostTimeoutMs);
+  view_.Repaint();
+  const ReplyMessage& answer = MatchReply(kReplies, reply);
+  view_.ShowMessage(MessageIcon::Warning,
+                    PickText(session.LangMode, answer.english, answer.chinese));
+  if (answer.closesDialog) view_.Close();
+}
+
+void RegistrationController::sButton2Click() {
+  view_.Close();
+}
+
+}  // namespace tarvo

@@ -1,0 +1,89 @@
+#include "account/top_up_controller.h"
+
+#include <array>
+
+#include "account/account_form.h"
+#include "app/endpoints.h"
+
+namespace tarvo {
+
+namespace {
+
+using C = TopUpControl;
+
+struct Caption {
+  C control;
+  const char* simplified;
+  const char* english;
+};
+
+constexpr std::array kCaptions = {
+    Caption{C::Form3, "帐户充值", "Top Up by Pre-paid cards"},
+    Caption{C::sLabel1, "用户名:", "UserID:"},
+    Caption{C::sLabel2, "密码:", "Password:"},
+    Caption{C::sLabel3, "充值卡号:", "Card ID:"},
+    Caption{C::sLabel4, "充值密码:", "Card Password:"},
+    Caption{C::sButton1, "充值", "Submit"},
+    Caption{C::sButton2, "取消", "Cancel"},
+};
+
+const std::vector<ReplyMessage> kReplies = {
+    {"ok", "Successfully recharged", "充值成功", true},
+    {"1", "The user name or password is incorrect, please check and try again",
+     "用户名或密码不对，请核对后再试", false},
+    {"2", "The card number or password is incorrect, please check and try again",
+     "充值卡号或密码不对，请核对后再试", false},
+    {"3", "This card has expired, please check and try again", "此充值卡已过期，请核对后再试",
+     false},
+    {nullptr, "Recharge failed, please try again later", "充值失败，请稍后再试", false},
+};
+
+}  // namespace
+
+void TopUpController::FormShow() {
+  int lang = service_.session().LangMode;
+  for (const Caption& c : kCaptions)
+    state_.SetCaption(c.control, PickText(lang, c.english, c.simplified));
+}
+
+std::string TopUpController::TargetUrl() {
+  const Session& s = service_.session();
+  if (!s.TopUpUrl.empty()) return s.TopUpUrl;
+  return ServiceClient::Url(service_.deployment().accountHost, endpoints::kTopUp);
+}
+
+void TopUpController::Refuse(const char* english, const char* chinese, C focus) {
+  RefuseField(view_, service_.session().LangMode, english, chinese, static_cast<int>(focus));
+}
+
+void TopUpController::sButton1Click() {
+  std::string user = Field(C::UserID);
+  if (AccountNameCheck check = CheckAccountName(user); !check.ok)
+    return Refuse(check.english, check.chinese, C::UserID);
+  std::string password = Field(C::Upassword);
+  if (password.empty()) return Refuse("Password can not be empty", "密码不能为空", C::Upassword);
+  std::string cardId = Field(C::mycardid);
+  if (cardId.empty())
+    return Refuse("Card number can not be empty", "充值卡号不能为空", C::mycardid);
+  if (CharacterCount(cardId) < kMinCardIdLength)
+    return Refuse("Card number format is wrong", "充值卡号格式不对", C::mycardid);
+  std::string cardPassword = Field(C::mycardpass);
+  if (cardPassword.empty())
+    return Refuse("Card password can not be empty", "充值卡密码不能为空", C::mycardpass);
+  if (CharacterCount(cardPassword) < kMinCardPasswordLength)
+    return Refuse("Card password format is wrong", "充值卡密码格式不对", C::mycardpass);
+
+  std::string reply = service_.Post(TargetUrl(),
+                                    {{"UserID", user},
+                                     {"Upassword", password},
+                                     {"mycardid", cardId},
+                                     {"mycardpass", cardPassword}},
+                                    kAccountPostTimeoutMs);
+  view_.Repaint();
+  const ReplyMessage& answer = MatchReply(kReplies, reply);
+  view_.ShowMessage(MessageIcon::Warning,
+                    PickText(service_.session().LangMode, answer.english, answer.chinese));
+  if (answer.closesDialog) view_.Close();
+}
+
+}  // namespace tarvo

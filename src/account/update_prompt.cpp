@@ -1,0 +1,37 @@
+#include "account/update_prompt.h"
+
+#include "app/texts.h"
+#include "util/text.h"
+
+namespace tarvo {
+
+void OpenDownloadAddress(Shell& shell, const std::string& url) {
+  std::string lower = ToLowerAscii(url);
+  if (lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0) shell.OpenUrl(url);
+}
+
+void UpdatePromptController::FormShow() {
+  int lang = session_.LangMode;
+  state_.SetCaption(UpdatePromptControl::Form6, PickText(lang, "Update", "软件更新"));
+  state_.SetCaption(
+      UpdatePromptControl::sLabel1,
+      PickText(lang,
+               "There have been updated version, the old version may not be available, we strongly "
+               "recommend that you download the latest version",
+               "已经有新版，请立即下载更新，否则可能无法使用"));
+  state_.SetFontColor(UpdatePromptControl::sLabel1, FontColor::Red);
+  state_.SetCaption(UpdatePromptControl::sButton1, PickText(lang, "Download", "立即下载"));
+  state_.SetCaption(UpdatePromptControl::sButton2, PickText(lang, "Cancel", "下次再说"));
+}
+
+void UpdatePromptController::sButton1Click() {
+  OpenDownloadAddress(shell_, session_.UpdateUrl);
+  session_.UpdateChoice = kUpdateChosen;
+  view_.Close();
+}
+
+void UpdatePromptController::sButton2Click() {
+  view_.Close();
+}
+
+}  // namespace tarvo

@@ -1,0 +1,44 @@
+#pragma once
+// The update prompt shown during login when the service announces a newer client.
+#include <string>
+
+#include "app/session.h"
+#include "app/views.h"
+#include "app/window_state.h"
+#include "platform/shell.h"
+
+namespace tarvo {
+
+enum class UpdatePromptControl {
+  Form6,     // caption
+  sLabel1,   // explanation, red
+  sButton1,  // download now
+  sButton2,  // later
+  kCount
+};
+
+// Value of UpdateChoice once the user chose to download.
+inline constexpr const char* kUpdateChosen = "2";
+
+// Opens the download address in the browser. Only web addresses (http, https) are opened: the
+// address comes from the service and must not start a local program or open a local file.
+void OpenDownloadAddress(Shell& shell, const std::string& url);
+
+class UpdatePromptController {
+ public:
+  UpdatePromptController(Session& session, Shell& shell, WindowView& view)
+      : session_(session), shell_(shell), view_(view) {}
+
+  WindowState<UpdatePromptControl>& state() { return state_; }
+  void FormShow();
+  void sButton1Click();  // download
+  void sButton2Click();  // later; the close box does the same
+
+ private:
+  Session& session_;
+  Shell& shell_;
+  WindowView& view_;
+  WindowState<UpdatePromptControl> state_;
+};
+
+}  // namespace tarvo

@@ -1,0 +1,136 @@
+#include "ui/login_dialog.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWebEngineView>
+
+namespace tarvo {
+
+namespace {
+using C = LoginControl;
+constexpr int kBannerWidth = 420;
+constexpr int kBannerHeight = 110;
+}  // namespace
+
+LoginDialog::LoginDialog(LoginController::Parts parts, const Session& session,
+                         std::optional<AccountHint> hint, QWidget* parent)
+    : QDialog(parent),
+      view_(this, session, [this] { QDialog::done(QDialog::Rejected); }),
+      controller_(std::move(parts), view_),
+      binder_(controller_.state()) {
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint |
+                 Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  BuildWindow();
+  if (hint) controller_.SetAccountHint(*hint);
+  controller_.FormCreate();
+}
+
+void LoginDialog::BuildWindow() {
+  binder_.Bind(C::frmlogin, this, "frmlogin");
+
+  auto* banner = new QWebEngineView(this);
+  banner->setFixedSize(kBannerWidth, kBannerHeight);
+  binder_.Bind(C::wb1, banner, "wb1");
+
+  auto* group = new QGroupBox(this);
+  binder_.Bind(C::sGroupBox1, group, "sGroupBox1");
+  auto* grid = new QGridLayout(group);
+  auto* userLabel = new QLabel(group);
+  auto* passLabel = new QLabel(group);
+  auto* langLabel = new QLabel(group);
+  auto* user = new QLineEdit(group);
+  auto* pass = new QLineEdit(group);
+  pass->setEchoMode(QLineEdit::Password);
+  pass->setStyleSheet("lineedit-password-character: 42");
+  auto* remember = new QCheckBox(group);
+  lang_ = new QComboBox(group);
+  auto* autoDial = new QCheckBox(group);  // never shown
+  binder_.Bind(C::sLabel1, userLabel, "sLabel1");
+  binder_.Bind(C::sLabel2, passLabel, "sLabel2");
+  binder_.Bind(C::sLabel3, langLabel, "sLabel3");
+  binder_.Bind(C::edt_user, user, "edt_user");
+  binder_.Bind(C::edt_pass, pass, "edt_pass");
+  binder_.Bind(C::chkpass, remember, "chkpass");
+  binder_.Bind(C::lang, lang_, "lang");
+  binder_.Bind(C::chkstatus, autoDial, "chkstatus");
+  grid->addWidget(userLabel, 0, 0, Qt::AlignRight);
+  grid->addWidget(user, 0, 1);
+  grid->addWidget(passLabel, 1, 0, Qt::AlignRight);
+  grid->addWidget(pass, 1, 1);
+  grid->addWidget(remember, 1, 2);
+  grid->addWidget(langLabel, 2, 0, Qt::AlignRight);
+  grid->addWidget(lang_, 2, 1);
+  view_.SetFocusTarget(static_cast<int>(C::edt_user), user);
+  view_.SetFocusTarget(static_cast<int>(C::edt_pass), pass);
+
+  auto* registration = new QPushButton(this);
+  auto* topUp = new QPushButton(this);
+  auto* login = new QPushButton(this);
+  auto* exit = new QPushButton(this);
+  for (QPushButton* b : {registration, topUp, login, exit}) b->setAutoDefault(false);
+  login->setDefault(true);
+  binder_.Bind(C::sButton1, registration, "sButton1");
+  binder_.Bind(C::sButton2, topUp, "sButton2");
+  binder_.Bind(C::btn_login, login, "btn_login");
+  binder_.Bind(C::btn_exit, exit, "btn_exit");
+  auto* buttons = new QHBoxLayout;
+  for (QPushButton* b : {registration, topUp, login, exit}) buttons->addWidget(b);
+
+  auto* panel = new QFrame(this);
+  panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  auto* progress = new QLabel(panel);
+  progress->setWordWrap(true);
+  progress->setMinimumHeight(progress->fontMetrics().height() * 2);
+  binder_.Bind(C::Label3, progress, "Label3");
+  (new QHBoxLayout(panel))->addWidget(progress);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(banner);
+  layout->addWidget(group);
+  layout->addLayout(buttons);
+  layout->addWidget(panel);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+
+  connect(user, &QLineEdit::textEdited,
+          [this](const QString& t) { controller_.edt_userChange(ToStdString(t)); });
+  connect(pass, &QLineEdit::textEdited,
+          [this](const QString& t) { controller_.edt_passChange(ToStdString(t)); });
+  connect(remember, &QCheckBox::clicked,
+          [this](bool checked) { controller_.chkpassClick(checked); });
+  connect(lang_, &QComboBox::activated, [this](int index) { controller_.langChange(index); });
+  lang_->installEventFilter(this);
+  connect(login, &QPushButton::clicked, [this] { controller_.btn_loginClick(); });
+  connect(exit, &QPushButton::clicked, [this] { controller_.btn_exitClick(); });
+  connect(registration, &QPushButton::clicked, [this] { controller_.sButton1Click(); });
+  connect(topUp, &QPushButton::clicked, [this] { controller_.sButton2Click(); });
+}
+
+void LoginDialog::reject() {
+  controller_.btn_exitClick();
+}
+
+void LoginDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!shown_) {
+    shown_ = true;
+    controller_.FormShow();
+  }
+}
+
+bool LoginDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == lang_ && event->type() == QEvent::MouseButtonDblClick) {
+    controller_.langDblClick();
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+}  // namespace tarvo

@@ -1,0 +1,125 @@
+#pragma once
+// The parts every account controller test needs: the service conventions over real HTTP to
+// stand-in hosts on loopback (the primary check host, the service host it names, and the
+// fallback host), simulated settings and secrets, recording views and virtual time.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "account/account_checks.h"
+#include "account/account_dialogs.h"
+#include "account/login_controller.h"
+#include "account/update_prompt.h"
+#include "app/endpoints.h"
+#include "platform/linux/curl_http_client.h"
+#include "platform/sim/memory_secret_store.h"
+#include "platform/sim/memory_settings_store.h"
+#include "platform/sim/recording_shell.h"
+#include "platform/sim/virtual_scheduler.h"
+#include "support/canned_service.h"
+#include "support/recording_views.h"
+#include "support/temp_dir.h"
+
+namespace tarvo::testing {
+
+// Dialogs that record their openings; the update prompt runs its real controller and presses
+// the button the test chose.
+class ScriptedDialogs : public AccountDialogs {
+ public:
+  enum class UpdateAnswer { Later, Download };
+  ScriptedDialogs(Session& session, Shell& shell) : session_(session), shell_(shell) {}
+
+  void ShowRegistration() override { opened.push_back("registration"); }
+  void ShowTopUp() override { opened.push_back("topup"); }
+  void ShowPasswordChange() override { opened.push_back("password"); }
+  void ShowUpdatePrompt() override {
+    opened.push_back("update");
+    RecordingWindowView view;
+    UpdatePromptController prompt(session_, shell_, view);
+    prompt.FormShow();
+    if (updateAnswer == UpdateAnswer::Download)
+      prompt.sButton1Click();
+    else
+      prompt.sButton2Click();
+  }
+
+  UpdateAnswer updateAnswer = UpdateAnswer::Later;
+  std::vector<std::string> opened;
+
+ private:
+  Session& session_;
+  Shell& shell_;
+};
+
+// A bootstrap line naming `serviceHost`.
+inline std::string BootstrapLine(const std::string& serviceHost,
+                                 const std::string& update = "19.9-1-1",
+                                 const std::string& url = "(http://downloads.example/tarvo.exe)") {
+  return "203.0.113.7-198.51.100.9|" + update + "|" + serviceHost + "|" + url + "|2";
+}
+
+class AccountFixture : public ::testing::Test {
+ protected:
+  AccountFixture()
+      : deployment_(MakeDeployment()),
+        service_(http_, session_, deployment_),
+        remembered_(settings_, secrets_),
+        dialogs_(session_, shell_),
+        checks_(scheduler_, service_, main_, mainView_) {
+    check_.Reply(endpoints::kBootstrap, BootstrapLine(server_.HostAndPort()));
+    for (int lang : {kLangSimplified, kLangEnglish, kLangTraditional}) {
+      server_.Reply(ServiceClient::LanguageVariant(endpoints::kLogin, lang), "2026-12-31");
+      server_.Reply(ServiceClient::LanguageVariant(endpoints::kLineList, lang),
+                    "[香港]\nline1=a\n");
+    }
+  }
+
+  Deployment MakeDeployment() {
+    Deployment d = LoadDeployment(SourcePath("config/deploy.example.ini"));
+    d.primaryCheckHost = check_.HostAndPort();
+    d.fallbackServiceHost = fallback_.HostAndPort();
+    d.accountHost = fallback_.HostAndPort();
+    return d;
+  }
+
+  LoginController& Login() {
+    if (!login_) {
+      login_ = std::make_unique<LoginController>(
+          LoginController::Parts{service_, remembered_, main_, dialogs_, shell_,
+                                 [this] { checks_.StartVersionCheck(); }},
+          loginView_);
+      login_->FormCreate();
+    }
+    return *login_;
+  }
+
+  // Types the name and password and presses the login button.
+  void LogIn(const std::string& user = "demo", const std::string& password = "demo2026") {
+    LoginController& login = Login();
+    login.edt_userChange(user);
+    login.edt_passChange(password);
+    login.btn_loginClick();
+  }
+
+  const WindowState<LoginControl>& LoginState() { return Login().state(); }
+
+  CannedService check_, server_, fallback_;
+  Deployment deployment_;
+  CurlHttpClient http_;
+  Session session_;
+  ServiceClient service_;
+  MemorySettingsStore settings_;
+  MemorySecretStore secrets_;
+  RememberedLoginStore remembered_;
+  RecordingShell shell_;
+  ScriptedDialogs dialogs_;
+  VirtualScheduler scheduler_;
+  WindowState<MainControl> main_;
+  RecordingMainView mainView_;
+  AccountChecks checks_;
+  RecordingWindowView loginView_;
+  std::unique_ptr<LoginController> login_;
+};
+
+}  // namespace tarvo::testing

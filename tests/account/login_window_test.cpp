@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+
+#include "account/interface_language.h"
+#include "account_fixture.h"
+#include "platform/linux/file_settings_store.h"
+#include "util/chinese.h"
+#include "util/registry.h"
+
+namespace tarvo {
+namespace {
+
+using testing::AccountFixture;
+
+class LoginWindowTest : public AccountFixture {
+ protected:
+  void SetUserValue(const std::string& name, const SettingValue& value) {
+    settings_.CreateKey(SettingsRoot::CurrentUser, kUserSettingsKey);
+    settings_.Write(SettingsRoot::CurrentUser, kUserSettingsKey, name, value);
+  }
+  std::optional<SettingValue> UserValue(const std::string& name) {
+    return settings_.Read(SettingsRoot::CurrentUser, kUserSettingsKey, name);
+  }
+};
+
+TEST_F(LoginWindowTest, FirstRunCreatesTheKeyAndKeepsTheTextsBeforeAnyChoice) {
+  SetMainTextsBeforeChoice(main_);
+  Login();
+  EXPECT_TRUE(settings_.KeyExists(SettingsRoot::CurrentUser, kUserSettingsKey));
+  EXPECT_EQ(session_.LangMode, kLangUnset);
+  EXPECT_EQ(LoginState().ItemIndex(LoginControl::lang), kEntrySimplified);
+  EXPECT_EQ(LoginState().Get(LoginControl::edt_user).text, "");
+  EXPECT_FALSE(LoginState().Checked(LoginControl::chkpass));
+  EXPECT_EQ(LoginState().Caption(LoginControl::btn_login), "登  陆");
+  EXPECT_EQ(LoginState().Caption(LoginControl::sGroupBox1), "登陆");
+  EXPECT_EQ(LoginState().Caption(LoginControl::Label3), "");
+  EXPECT_EQ(LoginState().Caption(LoginControl::frmlogin), "塔沃加速器（星耀）静态 v19.9");
+  EXPECT_EQ(main_.Caption(MainControl::N18), "启用连接");
+  EXPECT_EQ(main_.Caption(MainControl::sLabel2), "地区：");
+}
+
+// Every language relabels the login window, the title and the hidden main window.
+TEST_F(LoginWindowTest, EachLanguageRelabelsBothWindows) {
+  struct Case {
+    int entry;
+    int langMode;
+    const char* title;
+    const char* loginButton;
+    const char* group;
+    const char* welcome;
+    const char* exit;
+    const char* connectMenu;
+    const char* area;
+    const char* protocol;
+    const char* routeType;
+    const char* column;
+  };
+  const Case cases[] = {
+      {kEntryEnglish, kLangEnglish, "Tarvo Network Game Client v19.9", "Login", "Login",
+       "Welcome to use Tarvo Network Game Client v19.9", "Cancel", "Connect", "Area:", "Mode: auto",
+       "global", "Delay(ms)"},
+      {kEntrySimplified, kLangSimplified, "塔沃加速器（星耀）静态 v19.9", "登  录", "登录",
+       "欢迎使用塔沃加速器（星耀）静态 v19.9", "关  闭", "启动加速", "地区:", "连接方式: 自动",
+       "全部游戏", "延时(ms)"},
+  };
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  // Traditional Chinese is the simplified column converted at display time.
+  std::vector<std::string> traditional;
+  const Case& simplified = cases[1];
+  for (const char* text :
+       {simplified.title, simplified.loginButton, simplified.group, simplified.welcome,
+        simplified.exit, simplified.connectMenu, simplified.area, simplified.protocol,
+        simplified.routeType, simplified.column})
+    traditional.push_back(ToTraditional(text));
+  all.push_back({kEntryTraditional, kLangTraditional, traditional[0].c_str(),
+                 traditional[1].c_str(), traditional[2].c_str(), traditional[3].c_str(),
+                 traditional[4].c_str(), traditional[5].c_str(), traditional[6].c_str(),
+                 traditional[7].c_str(), traditional[8].c_str(), traditional[9].c_str()});
+  EXPECT_EQ(traditional[1], "登  錄");
+  EXPECT_EQ(traditional[6], "地區:");
+  for (const Case& c : all) {
+    SCOPED_TRACE(c.entry);
+    Login().langChange(c.entry);
+    EXPECT_EQ(session_.LangMode, c.langMode);
+    const auto& s = LoginState();
+    EXPECT_EQ(s.Caption(LoginControl::frmlogin), c.title);
+    EXPECT_EQ(s.Caption(LoginControl::btn_login), c.loginButton);
+    EXPECT_EQ(s.Caption(LoginControl::sGroupBox1), c.group);
+    EXPECT_EQ(s.Caption(LoginControl::Label3), c.welcome);
+    EXPECT_EQ(s.Caption(LoginControl::btn_exit), c.exit);
+    EXPECT_EQ(main_.Caption(MainControl::frmmain), c.title);
+    EXPECT_EQ(main_.Caption(MainControl::N18), c.connectMenu);
+    EXPECT_EQ(main_.Caption(MainControl::sLabel2), c.area);
+    EXPECT_EQ(main_.Caption(MainControl::protocollabel), c.protocol);
+    EXPECT_EQ(main_.Text(MainControl::routetype), c.routeType);
+    EXPECT_EQ(main_.Caption(MainControl::vt1Column1), c.column);
+  }
+  EXPECT_EQ(main_.Caption(MainControl::N2), "用戶管理");
+}
+
+TEST_F(LoginWindowTest, DoubleClickTogglesBetweenSimplifiedAndEnglish) {
+  struct Case {
+    int from;
+    int to;
+  };
+  for (Case c : {Case{kEntrySimplified, kEntryEnglish}, Case{kEntryEnglish, kEntrySimplified},
+                 Case{kEntryTraditional, kEntrySimplified}}) {
+    Login().langChange(c.from);
+    Login().langDblClick();
+    EXPECT_EQ(LoginState().ItemIndex(LoginControl::lang), c.to);
+    EXPECT_EQ(session_.LangMode, LangModeOfEntry(c.to));
+  }
+}
+
+TEST_F(LoginWindowTest, SavedLanguageIsAppliedAtCreation) {
+  struct Case {
+    SettingValue saved;
+    int entry;
+    int langMode;
+    const char* loginButton;
+  };
+  const Case cases[] = {
+      {SettingValue::String("1"), kEntryEnglish, kLangEnglish, "Login"},
+      {SettingValue::String("2"), kEntryTraditional, kLangTraditional, "登  錄"},
+      {SettingValue::String("0"), kEntrySimplified, kLangSimplified, "登  录"},
+      {SettingValue::String(""), kEntrySimplified, kLangUnset, "登  陆"},
+      {SettingValue::String("7"), -1, kLangUnset,
+       "登  陆"},  // out of range: no selection, nothing applied
+      {SettingValue::String("-1"), -1, kLangUnset, "登  陆"},
+      {SettingValue::String("x"), kEntrySimplified, kLangUnset,
+       "登  陆"},  // unreadable: reading stops
+      {SettingValue::Integer(1), kEntrySimplified, kLangUnset,
+       "登  陆"},  // wrong type: reading stops
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.saved.text);
+    SetUserValue(values::kSaveLang, c.saved);
+    session_.LangMode = kLangUnset;
+    login_.reset();
+    Login();
+    EXPECT_EQ(LoginState().ItemIndex(LoginControl::lang), c.entry);
+    EXPECT_EQ(session_.LangMode, c.langMode);
+    EXPECT_EQ(LoginState().Caption(LoginControl::btn_login), c.loginButton);
+  }
+}
+
+TEST_F(LoginWindowTest, RememberedSettingsRoundTrip) {
+  Login().chkpassClick(true);
+  Login().langChange(kEntryEnglish);
+  LogIn(" demo ", "demo2026 ");
+  ASSERT_TRUE(session_.LoginOk);
+  EXPECT_EQ(UserValue(values::kSavePassword), SettingValue::Integer(1));
+  EXPECT_EQ(UserValue(values::kUserName), SettingValue::String(" demo "));  // as typed
+  EXPECT_EQ(UserValue(values::kSaveLang), SettingValue::String("1"));
+  EXPECT_EQ(UserValue(values::kSaveAutoDial), SettingValue::Integer(0));
+  EXPECT_FALSE(UserValue(values::kPassword).has_value());
+  EXPECT_EQ(secrets_.Load(kPasswordSecretName), "demo2026 ");
+
+  // The next start shows it all again.
+  session_.LangMode = kLangUnset;
+  login_.reset();
+  Login();
+  EXPECT_TRUE(LoginState().Checked(LoginControl::chkpass));
+  EXPECT_EQ(LoginState().Get(LoginControl::edt_user).text, " demo ");
+  EXPECT_EQ(LoginState().Get(LoginControl::edt_pass).text, "demo2026 ");
+  EXPECT_EQ(session_.LangMode, kLangEnglish);
+}
+
+TEST_F(LoginWindowTest, UncheckedRememberKeepsOlderValuesButDoesNotLoadThem) {
+  SetUserValue(values::kUserName, SettingValue::String("older"));
+  secrets_.Store(kPasswordSecretName, "olderpass");
+  LogIn();
+  ASSERT_TRUE(session_.LoginOk);
+  EXPECT_EQ(UserValue(values::kSavePassword), SettingValue::Integer(0));
+  EXPECT_EQ(UserValue(values::kSaveLang), SettingValue::String("0"));
+  EXPECT_EQ(UserValue(values::kSaveAutoDial), SettingValue::Integer(0));
+  EXPECT_EQ(UserValue(values::kUserName), SettingValue::String("older"));
+  EXPECT_EQ(secrets_.Load(kPasswordSecretName), "olderpass");
+  login_.reset();
+  Login();
+  EXPECT_EQ(LoginState().Get(LoginControl::edt_user).text, "");
+  EXPECT_EQ(LoginState().Get(LoginControl::edt_pass).text, "");
+}
+
+TEST_F(LoginWindowTest, PlainPasswordOfAnEarlierInstallationIsReadOnceThenMoved) {
+  SetUserValue(values::kSavePassword, SettingValue::Integer(1));
+  SetUserValue(values::kUserName, SettingValue::String("demo"));
+  SetUserValue(values::kPassword, SettingValue::String("demo2026"));
+  Login();
+  EXPECT_EQ(LoginState().Get(LoginControl::edt_pass).text, "demo2026");
+  Login().btn_loginClick();
+  ASSERT_TRUE(session_.LoginOk);
+  EXPECT_FALSE(UserValue(values::kPassword).has_value());
+  EXPECT_EQ(secrets_.Load(kPasswordSecretName), "demo2026");
+}
+
+TEST_F(LoginWindowTest, PlainPasswordLeavesTheFileEvenWhenNotRemembered) {
+  SetUserValue(values::kPassword, SettingValue::String("demo2026"));
+  LogIn();
+  ASSERT_TRUE(session_.LoginOk);
+  EXPECT_FALSE(UserValue(values::kPassword).has_value());
+  EXPECT_FALSE(secrets_.Load(kPasswordSecretName).has_value());
+}
+
+TEST_F(LoginWindowTest, WithoutASecretServiceThePasswordIsNotRememberedAndTheUserIsTold) {
+  MemorySecretStore none(false);
+  RememberedLoginStore remembered(settings_, none);
+  LoginController login({service_, remembered, main_, dialogs_, shell_, {}}, loginView_);
+  login.FormCreate();
+  EXPECT_EQ(login.state().Caption(LoginControl::Label3), "");
+  login.chkpassClick(true);
+  EXPECT_EQ(login.state().Caption(LoginControl::Label3), "系统密钥服务未运行，密码将不会被记住");
+  login.langChange(kEntryEnglish);
+  EXPECT_EQ(login.state().Caption(LoginControl::Label3),
+            "No secret service is running: the password will not be remembered");
+  login.edt_userChange("demo");
+  login.edt_passChange("demo2026");
+  login.btn_loginClick();
+  ASSERT_TRUE(session_.LoginOk);
+  EXPECT_EQ(UserValue(values::kUserName), SettingValue::String("demo"));
+  EXPECT_FALSE(UserValue(values::kPassword).has_value());
+}
+
+TEST_F(LoginWindowTest, AccountHintStandsInTheProgressLine) {
+  Login().SetAccountHint({"demo", "demo2026"});
+  login_->FormCreate();
+  EXPECT_EQ(LoginState().Caption(LoginControl::Label3), "演示帐户：demo  密码：demo2026");
+  Login().langChange(kEntryEnglish);
+  EXPECT_EQ(LoginState().Caption(LoginControl::Label3), "Demo account: demo  password: demo2026");
+}
+
+TEST_F(LoginWindowTest, ButtonsOpenTheirDialogsAndCloseLeavesLoginUndone) {
+  Login().FormShow();
+  EXPECT_EQ(LoginState().Caption(LoginControl::wb1),
+            "http://" + deployment_.bannerHost + "/tarvoclient199/top.htm");
+  Login().sButton1Click();
+  Login().sButton2Click();
+  EXPECT_EQ(dialogs_.opened, (std::vector<std::string>{"registration", "topup"}));
+  Login().btn_exitClick();
+  EXPECT_EQ(loginView_.closes, 1);
+  Login().btn_loginClick();  // a late Enter after the close does nothing
+  EXPECT_TRUE(check_.Requests().empty());
+  EXPECT_FALSE(session_.LoginOk);
+}
+
+TEST(RememberedPasswordFileTest, ThePasswordNeverReachesTheSettingsFiles) {
+  testing::TempDir dir;
+  FileSettingsStore files(dir / "user.conf", dir / "machine.conf");
+  MemorySecretStore secrets;
+  RememberedLoginStore store(files, secrets);
+  const std::string password = "Secret-Pa55word";
+  ASSERT_TRUE(store.Write({true, "demo", password, 2, false}));
+  std::size_t filesSeen = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+    if (!entry.is_regular_file()) continue;
+    ++filesSeen;
+    EXPECT_EQ(testing::ReadFile(entry.path()).find(password), std::string::npos) << entry.path();
+  }
+  EXPECT_GE(filesSeen, 1u);
+  RememberedLogin back;
+  store.Read(back);
+  EXPECT_EQ(back.password, password);
+  EXPECT_EQ(back.userName, "demo");
+  EXPECT_EQ(back.saveLang, "2");
+}
+
+}  // namespace
+}  // namespace tarvo

@@ -1,0 +1,160 @@
+// The account controllers against the reference service on loopback, with its demo data.
+#include <gtest/gtest.h>
+
+#include "account/account_checks.h"
+#include "account/password_controller.h"
+#include "account/registration_controller.h"
+#include "account/top_up_controller.h"
+#include "account_fixture.h"
+#include "platform/sim/fixed_system_info.h"
+#include "reference_service.h"
+
+namespace tarvo {
+namespace {
+
+using testing::RecordingMainView;
+using testing::RecordingWindowView;
+using testing::ScriptedDialogs;
+
+class ReferenceServiceTest : public ::testing::Test {
+ protected:
+  ReferenceServiceTest()
+      : deployment_(LoadDeployment(testing::SourcePath("config/deploy.example.ini"))),
+        service_(http_, session_, deployment_),
+        remembered_(settings_, secrets_),
+        dialogs_(session_, shell_),
+        checks_(scheduler_, service_, main_, mainView_, [this] { ++disconnects_; }) {
+    service::CreateDemoDatabase(dir_ / "demo.sqlite", deployment_);
+    reference_ = std::make_unique<service::ReferenceService>(deployment_, dir_ / "demo.sqlite");
+    reference_->Start();
+    std::string host = reference_->HostAndPort();
+    deployment_.primaryCheckHost = deployment_.fallbackServiceHost = deployment_.accountHost = host;
+    deployment_.bannerHost = host;
+  }
+
+  void LogIn(const std::string& user, const std::string& password, int entry = kEntrySimplified) {
+    login_ = std::make_unique<LoginController>(
+        LoginController::Parts{service_, remembered_, main_, dialogs_, shell_,
+                               [this] { checks_.StartVersionCheck(); }},
+        loginView_);
+    login_->FormCreate();
+    login_->langChange(entry);
+    login_->chkpassClick(true);
+    login_->edt_userChange(user);
+    login_->edt_passChange(password);
+    login_->btn_loginClick();
+  }
+
+  testing::TempDir dir_;
+  Deployment deployment_;
+  std::unique_ptr<service::ReferenceService> reference_;
+  CurlHttpClient http_;
+  Session session_;
+  ServiceClient service_;
+  MemorySettingsStore settings_;
+  MemorySecretStore secrets_;
+  RememberedLoginStore remembered_;
+  RecordingShell shell_;
+  ScriptedDialogs dialogs_;
+  VirtualScheduler scheduler_;
+  WindowState<MainControl> main_;
+  RecordingMainView mainView_;
+  int disconnects_ = 0;
+  AccountChecks checks_;
+  RecordingWindowView loginView_;
+  std::unique_ptr<LoginController> login_;
+  FixedSystemInfo system_;
+};
+
+TEST_F(ReferenceServiceTest, TheDemoAccountLogsInAndGetsItsLists) {
+  LogIn(service::kDemoUser, service::kDemoPassword);
+  ASSERT_TRUE(session_.LoginOk) << (loginView_.messages.empty() ? "" : loginView_.messages[0].text);
+  EXPECT_EQ(session_.ServerHost, reference_->HostAndPort());
+  EXPECT_FALSE(session_.LoginReply.empty());
+  EXPECT_EQ(main_.Caption(MainControl::userlabel), "用户名：demo  " + session_.LoginReply);
+  EXPECT_EQ(main_.Caption(MainControl::localiplabel), "本地IP为：" + session_.LocalIp);
+  EXPECT_FALSE(session_.LineListIni.Empty());  // the service accepted the list key
+  if (session_.GameRoutesFlag == "2") {
+    EXPECT_FALSE(main_.Items(MainControl::routetype).empty());
+    EXPECT_EQ(main_.ItemIndex(MainControl::routetype), 0);
+  }
+  EXPECT_EQ(secrets_.Load(kPasswordSecretName), service::kDemoPassword);
+}
+
+TEST_F(ReferenceServiceTest, EnglishListsAndRefusals) {
+  LogIn(service::kDemoUser, "wrong-password", kEntryEnglish);
+  EXPECT_FALSE(session_.LoginOk);
+  EXPECT_EQ(loginView_.MessageTexts(),
+            std::vector<std::string>{"The user name or password is incorrect"});
+  loginView_.Clear();
+  LogIn(service::kDemoUser, service::kDemoPassword, kEntryEnglish);
+  ASSERT_TRUE(session_.LoginOk);
+  EXPECT_FALSE(session_.LineListIni.Empty());
+}
+
+TEST_F(ReferenceServiceTest, FailoverFromADeadCheckHost) {
+  deployment_.primaryCheckHost = "127.0.0.1:" + std::to_string(testing::UnusedLoopbackPort());
+  LogIn(service::kDemoUser, service::kDemoPassword);
+  ASSERT_TRUE(session_.LoginOk);
+  EXPECT_EQ(session_.ServerHost, reference_->HostAndPort());
+}
+
+TEST_F(ReferenceServiceTest, AValidAccountPassesTheExpiryCheckQuietly) {
+  LogIn(service::kDemoUser, service::kDemoPassword);
+  ASSERT_TRUE(session_.LoginOk);
+  checks_.StartExpiryCheck();
+  scheduler_.Advance(AccountChecks::kExpiryCheckIntervalMs);
+  EXPECT_EQ(disconnects_, 0);
+  EXPECT_TRUE(mainView_.messages.empty());
+  EXPECT_TRUE(mainView_.balloons.empty());  // a year remains
+}
+
+TEST_F(ReferenceServiceTest, RegistrationTopUpAndPasswordChange) {
+  RecordingWindowView view;
+  RegistrationController reg(service_, system_, {}, view);
+  reg.state().SetText(RegistrationControl::UserID, "newuser01");
+  reg.state().SetText(RegistrationControl::Upassword, "secret01");
+  reg.state().SetText(RegistrationControl::Upassword2, "secret01");
+  reg.state().SetText(RegistrationControl::User_QQ, "10001");
+  reg.sButton1Click();
+  reg.sButton1Click();
+  EXPECT_EQ(view.MessageTexts(),
+            (std::vector<std::string>{"注册成功", "用户名已经存在，请重新输入用户名"}));
+
+  view.Clear();
+  TopUpController topUp(service_, view);
+  topUp.state().SetText(TopUpControl::UserID, "newuser01");
+  topUp.state().SetText(TopUpControl::Upassword, "secret01");
+  const struct {
+    const char* card;
+    const char* password;
+  } cards[] = {{"TV2026000000000003", "demo00000003"},
+               {"TV2026000000000001", "wrongpass000"},
+               {"TV2026000000000001", "demo00000001"}};
+  for (const auto& card : cards) {
+    topUp.state().SetText(TopUpControl::mycardid, card.card);
+    topUp.state().SetText(TopUpControl::mycardpass, card.password);
+    topUp.sButton1Click();
+  }
+  EXPECT_EQ(view.MessageTexts(),
+            (std::vector<std::string>{"此充值卡已过期，请核对后再试",
+                                      "充值卡号或密码不对，请核对后再试", "充值成功"}));
+
+  view.Clear();
+  PasswordController change(service_, view);
+  change.state().SetText(PasswordControl::UserID, "newuser01");
+  change.state().SetText(PasswordControl::Upassword, "not-it");
+  change.state().SetText(PasswordControl::Upassword1, "secret02");
+  change.state().SetText(PasswordControl::Upassword2, "secret02");
+  change.sButton1Click();
+  change.state().SetText(PasswordControl::Upassword, "secret01");
+  change.sButton1Click();
+  EXPECT_EQ(view.MessageTexts(),
+            (std::vector<std::string>{"用户名或密码不对，请核对后再试", "修改成功"}));
+
+  LogIn("newuser01", "secret02");
+  EXPECT_TRUE(session_.LoginOk);
+}
+
+}  // namespace
+}  // namespace tarvo

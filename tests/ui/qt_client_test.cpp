@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <atomic>
+#include <thread>
+
+#include "app/endpoints.h"
+#include "platform/linux/curl_http_client.h"
+#include "platform/sim/fixed_system_info.h"
+#include "platform/sim/recording_shell.h"
+#include "qt_test_app.h"
+#include "support/canned_service.h"
+#include "support/loopback_server.h"
+#include "support/temp_dir.h"
+#include "ui/client_app.h"
+#include "ui/pumping_http_client.h"
+#include "ui/qt_scheduler.h"
+#include "ui/qt_views.h"
+#include "ui/registration_dialog.h"
+#include "ui/top_up_dialog.h"
+#include "ui/update_prompt_dialog.h"
+
+namespace tarvo {
+namespace {
+
+using testing::TestApp;
+
+TEST(QtSchedulerTest, TimersTickOnTheEventLoopAndWaitsKeepThemGoing) {
+  TestApp();
+  QtScheduler scheduler;
+  int ticks = 0;
+  auto timer = scheduler.CreateTimer("dialupstatus", 20, [&] { ++ticks; });
+  EXPECT_EQ(timer->Name(), "dialupstatus");
+  EXPECT_FALSE(timer->Running());
+  scheduler.WaitPumping(100);
+  EXPECT_EQ(ticks, 0);  // created stopped
+  timer->Start();
+  timer->Start();  // no effect on a running timer
+  scheduler.WaitPumping(250);
+  EXPECT_GE(ticks, 5);
+  timer->Stop();
+  int stopped = ticks;
+  scheduler.WaitPumping(100);
+  EXPECT_EQ(ticks, stopped);
+}
+
+TEST(QtSchedulerTest, ATickIsNotDeliveredAgainWhileItsHandlerWaits) {
+  TestApp();
+  QtScheduler scheduler;
+  int entered = 0;
+  int depth = 0;
+  int deepest = 0;
+  std::unique_ptr<Timer> timer;
+  timer = scheduler.CreateTimer("rast12", 10, [&] {
+    ++entered;
+    deepest = std::max(deepest, ++depth);
+    if (entered == 1) scheduler.WaitPumping(120);  // many intervals pass in here
+    --depth;
+  });
+  timer->Start();
+  scheduler.WaitPumping(200);
+  timer->Stop();
+  EXPECT_EQ(deepest, 1);
+  EXPECT_GE(entered, 2);  // ticks resume after the handler returns
+}
+
+TEST(QtSchedulerTest, AHandlerMayDestroyItsOwnTimer) {
+  TestApp();
+  QtScheduler scheduler;
+  int ticks = 0;
+  std::unique_ptr<Timer> timer;
+  timer = scheduler.CreateTimer("mainshow", 10, [&] {
+    ++ticks;
+    timer.reset();
+  });
+  timer->Start();
+  scheduler.WaitPumping(80);
+  EXPECT_EQ(ticks, 1);
+  EXPECT_EQ(timer, nullptr);
+}
+
+TEST(QtSchedulerTest, PostedWorkRunsOnTheGuiThread) {
+  TestApp();
+  QtScheduler scheduler;
+  std::atomic<int> ran{0};
+  std::thread::id where;
+  std::thread worker([&] {
+    scheduler.Post([&] {
+      where = std::this_thread::get_id();
+      ++ran;
+    });
+  });
+  worker.join();
+  EXPECT_TRUE(testing::WaitFor([&] { return ran == 1; }, 2000));
+  EXPECT_EQ(where, std::this_thread::get_id());
+}
+
+TEST(PumpingHttpClientTest, TheWindowKeepsRunningWhileARequestWaits) {
+  TestApp();
+  testing::LoopbackServer slow;
+  slow.server().Get("/slow", [](const httplib::Request&, httplib::Response& res) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    res.set_content("done", "text/plain");
+  });
+  slow.Start();
+  QtScheduler scheduler;
+  CurlHttpClient curl;
+  PumpingHttpClient http(curl, scheduler);
+  int ticks = 0;
+  auto timer = scheduler.CreateTimer("Timer2", 20, [&] { ++ticks; });
+  timer->Start();
+  HttpResponse response = http.Get(slow.Url("/slow"), {});
+  EXPECT_TRUE(response.ok);
+  EXPECT_EQ(response.body, "done");
+  EXPECT_GE(ticks, 5);
+}
+
+TEST(ClientOptionsTest, CommandLine) {
+  struct Case {
+    QStringList arguments;
+    bool demo;
+    std::string deploy;
+    bool error;
+  };
+  const Case cases[] = {
+      {{"tarvo-client"}, false, "", false},
+      {{"tarvo-client", "--demo"}, true, "", false},
+      {{"tarvo-client", "--deploy", "/etc/tarvo/deploy.ini"},
+       false,
+       "/etc/tarvo/deploy.ini",
+       false},
+      {{"tarvo-client", "--deploy=x.ini", "--demo"}, true, "x.ini", false},
+      {{"tarvo-client", "--deploy"}, false, "", true},
+      {{"tarvo-client", "--dmeo"}, false, "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ToStdString(c.arguments.join(' ')));
+    ClientOptions o = ParseClientOptions(c.arguments);
+    EXPECT_EQ(o.demo, c.demo);
+    EXPECT_EQ(o.deployFile.value_or("").string(), c.deploy);
+    EXPECT_EQ(!o.error.empty(), c.error);
+  }
+}
+
+TEST(ClientOptionsTest, DeploymentChoice) {
+  testing::TempDir dir;
+  // No file anywhere: the example built into the program.
+  Deployment builtIn = ChooseDeployment({}, dir.path());
+  EXPECT_EQ(builtIn.w1, LoadDeployment(testing::SourcePath("config/deploy.example.ini")).w1);
+
+  std::string example = testing::ReadFile(testing::SourcePath("config/deploy.example.ini"));
+  std::string beside = example;
+  beside.replace(beside.find("AccountHost = 127.0.0.1:8199"), 28, "AccountHost = 10.1.2.3:81");
+  testing::WriteFile(dir / "deploy.ini", beside);
+  EXPECT_EQ(ChooseDeployment({}, dir.path()).accountHost, "10.1.2.3:81");
+
+  ClientOptions named;
+  named.deployFile = dir / "broken.ini";
+  testing::WriteFile(*named.deployFile, "[service]\nPrimaryCheckHost = nowhere\n");
+  try {
+    ChooseDeployment(named, dir.path());
+    ADD_FAILURE() << "a broken file was accepted";
+  } catch (const DeploymentError& e) {
+    EXPECT_NE(std::string(e.what()).find("PrimaryCheckHost"), std::string::npos) << e.what();
+  }
+  named.deployFile = dir / "missing.ini";
+  EXPECT_THROW(ChooseDeployment(named, dir.path()), DeploymentError);
+}
+
+TEST(AccountDialogWindowsTest, CaptionsFollowTheLanguage) {
+  TestApp();
+  Session session;
+  Deployment deployment;
+  CurlHttpClient curl;
+  ServiceClient service(curl, session, deployment);
+  FixedSystemInfo system;
+  RecordingShell shell;
+  auto text = [](QWidget* w, const char* name) {
+    QWidget* child = w->findChild<QWidget*>(name);
+    if (auto* b = qobject_cast<QPushButton*>(child)) return ToStdString(b->text());
+    if (auto* l = qobject_cast<QLabel*>(child)) return ToStdString(l->text());
+    return std::string("(missing)");
+  };
+  session.LangMode = kLangEnglish;
+  RegistrationDialog reg(service, system, {}, nullptr);
+  EXPECT_EQ(ToStdString(reg.windowTitle()), "Register");
+  EXPECT_EQ(text(&reg, "sLabel3"), "Confirm Password:");
+  EXPECT_EQ(text(&reg, "sLabel9"), "need to fill in 1");
+  EXPECT_EQ(reg.findChild<QLineEdit*>("Upassword")->echoMode(), QLineEdit::Password);
+  session.LangMode = kLangSimplified;
+  TopUpDialog topUp(service, nullptr);
+  EXPECT_EQ(ToStdString(topUp.windowTitle()), "帐户充值");
+  EXPECT_EQ(text(&topUp, "sLabel3"), "充值卡号:");
+  session.LangMode = kLangTraditional;
+  UpdatePromptDialog prompt(session, shell, nullptr);
+  EXPECT_EQ(ToStdString(prompt.windowTitle()), "軟件更新");
+  EXPECT_EQ(text(&prompt, "sButton2"), "下次再說");
+
+  // Typing reaches the controller; the close box of the prompt means "later".
+  QLineEdit* user = reg.findChild<QLineEdit*>("UserID");
+  user->setFocus();
+  for (QChar c : QString("abc")) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(user, &press);
+  }
+  EXPECT_EQ(reg.controller().state().Get(RegistrationControl::UserID).text, "abc");
+  prompt.show();
+  prompt.close();  // the close box
+  EXPECT_FALSE(prompt.isVisible());
+  EXPECT_EQ(session.UpdateChoice, "");
+}
+
+}  // namespace
+}  // namespace tarvo
