@@ -98,8 +98,7 @@ class SelectiveResponder {
     if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(stop, O_CLOEXEC) != 0) return;
     pid_ = ::fork();
     if (pid_ == 0) {
-      ::close(ready[0]);
-      ::close(stop[1]);
+      testing::CloseAllDescriptorsBut(ready[1], stop[0]);
       ::_exit(Serve(peer.NamespacePath(), ignoredPayload, ready[1], stop[0]));
     }
     ::close(ready[1]);

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+
 #include "support/netns.h"
 
 namespace tarvo::testing {
@@ -20,6 +23,16 @@ std::string ShellQuoted(const std::string& text) {
 
 }  // namespace
 
+void CloseAllDescriptorsBut(int keep, int alsoKeep) {
+  auto closeRange = [](int first, int last) {
+    if (first <= last) ::close_range(static_cast<unsigned>(first), static_cast<unsigned>(last), 0);
+  };
+  int low = std::min(keep, alsoKeep), high = std::max(keep, alsoKeep);
+  closeRange(STDERR_FILENO + 1, low - 1);
+  closeRange(low + 1, high - 1);
+  closeRange(high + 1, std::numeric_limits<int>::max());
+}
+
 PeerNetns::PeerNetns(const std::string& localLink, const std::string& localCidr,
                      const std::string& peerLink, const std::string& peerCidr) {
   int ready[2], release[2];
@@ -29,9 +42,9 @@ PeerNetns::PeerNetns(const std::string& localLink, const std::string& localCidr,
   }
   holder_ = ::fork();
   if (holder_ == 0) {
-    // Holds the peer's namespace until the owner closes its end of `release`.
-    ::close(ready[0]);
-    ::close(release[1]);
+    // Holds the peer's namespace until the owner closes its end of `release` (and holds nothing
+    // else: another object's pipe kept open here would never see its end).
+    CloseAllDescriptorsBut(ready[1], release[0]);
     char made = ::unshare(CLONE_NEWNET) == 0 ? 1 : 0;
     if (::write(ready[1], &made, 1) != 1) ::_exit(1);
     char ignored;

@@ -9,6 +9,9 @@
 
 namespace tarvo::testing {
 
+// In a child just forked: closes every descriptor but the standard ones and these two.
+void CloseAllDescriptorsBut(int keep, int alsoKeep);
+
 class PeerNetns {
  public:
   // `localLink` here with `localCidr` ("10.9.0.1/24"), `peerLink` in the peer's namespace with
