@@ -41,9 +41,12 @@ const PingRequest kBatch = BatchPingRequest("");
 const int kPayloadBytes = kBatch.payloadBytes;
 const int kTtl = kBatch.ttl;
 const int kTimeoutMs = kBatch.timeoutMs;
-constexpr auto kGap = std::chrono::milliseconds(10);  // between two pings to one target, as `ping -i 0.01`
+constexpr auto kGap =
+    std::chrono::milliseconds(10);  // between two pings to one target, as `ping -i 0.01`
 
-bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
+bool Run(const std::string& command) {
+  return std::system(command.c_str()) == 0;
+}
 
 std::string Capture(const std::string& command) {
   std::string out;
@@ -92,10 +95,13 @@ class Peer {
     ::close(ready[0]);
     std::string here = "bp" + std::to_string(index), there = "bq" + std::to_string(index);
     std::string net = "10.201." + std::to_string(index);
-    up_ = up && Run("ip link add " + here + " type veth peer name " + there + " netns " + std::to_string(pid_)) &&
-          Run("ip addr add " + net + ".1/24 dev " + here + " && ip link set " + here + " up") &&
-          Run("nsenter -t " + std::to_string(pid_) + " -n sh -c 'ip link set lo up && ip addr add " + address_ +
-              "/24 dev " + there + " && ip link set " + there + " up'");
+    up_ =
+        up &&
+        Run("ip link add " + here + " type veth peer name " + there + " netns " +
+            std::to_string(pid_)) &&
+        Run("ip addr add " + net + ".1/24 dev " + here + " && ip link set " + here + " up") &&
+        Run("nsenter -t " + std::to_string(pid_) + " -n sh -c 'ip link set lo up && ip addr add " +
+            address_ + "/24 dev " + there + " && ip link set " + there + " up'");
   }
   ~Peer() {
     if (release_ >= 0) ::close(release_);
@@ -116,7 +122,8 @@ struct Rtts {
   int sent = 0;
   void Add(const PingResult& result) {
     ++sent;
-    if (result.Replied()) ms.push_back(std::chrono::duration<double, std::milli>(result.elapsed).count());
+    if (result.Replied())
+      ms.push_back(std::chrono::duration<double, std::milli>(result.elapsed).count());
   }
   double Min() const { return ms.empty() ? 0 : *std::min_element(ms.begin(), ms.end()); }
   double Max() const { return ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end()); }
@@ -149,13 +156,14 @@ double ChildrenCpuMs() {
 SystemPing RunSystemPing(const std::string& target, int count) {
   SystemPing result;
   double before = ChildrenCpuMs();
-  std::string out = Capture("ping -n -q -c " + std::to_string(count) + " -i 0.01 -s " + std::to_string(kPayloadBytes) +
-                            " -t " + std::to_string(kTtl) + " -W " + std::to_string(kTimeoutMs / 1000) + " " + target +
-                            " 2>&1");
+  std::string out = Capture("ping -n -q -c " + std::to_string(count) + " -i 0.01 -s " +
+                            std::to_string(kPayloadBytes) + " -t " + std::to_string(kTtl) + " -W " +
+                            std::to_string(kTimeoutMs / 1000) + " " + target + " 2>&1");
   result.cpuMs = ChildrenCpuMs() - before;
   size_t stats = out.find("min/avg/max/mdev = ");
   if (stats != std::string::npos) {
-    std::sscanf(out.c_str() + stats, "min/avg/max/mdev = %lf/%lf/%lf", &result.min, &result.avg, &result.max);
+    std::sscanf(out.c_str() + stats, "min/avg/max/mdev = %lf/%lf/%lf", &result.min, &result.avg,
+                &result.max);
   }
   size_t received = out.find(" received");
   if (received != std::string::npos) {
@@ -165,21 +173,25 @@ SystemPing RunSystemPing(const std::string& target, int count) {
   return result;
 }
 
-PingRequest Request(const std::string& target) { return BatchPingRequest(target); }
+PingRequest Request(const std::string& target) {
+  return BatchPingRequest(target);
+}
 
 // The setting is per namespace: only changed inside the benchmark's own.
 void AllowDatagramSockets(bool allow) {
   std::ofstream("/proc/sys/net/ipv4/ping_group_range") << (allow ? "0 2147483647" : "1 0");
 }
 
-const char* Name(Kind kind) { return kind == Kind::kDatagram ? "datagram" : "raw"; }
+const char* Name(Kind kind) {
+  return kind == Kind::kDatagram ? "datagram" : "raw";
+}
 
 void MeasureKind(Kind kind, const std::vector<std::string>& targets, int count) {
   IcmpPinger pinger(kind);
-  std::printf("\n%s sockets, %d pings per target %d ms apart, %d data bytes, TTL %d\n", Name(kind), count,
-              static_cast<int>(kGap.count()), kPayloadBytes, kTtl);
-  std::printf("  %-12s %-30s %-30s %s\n", "target", "ours min/avg/max ms (replies)", "ping min/avg/max ms (replies)",
-              "avg ours/ping");
+  std::printf("\n%s sockets, %d pings per target %d ms apart, %d data bytes, TTL %d\n", Name(kind),
+              count, static_cast<int>(kGap.count()), kPayloadBytes, kTtl);
+  std::printf("  %-12s %-30s %-30s %s\n", "target", "ours min/avg/max ms (replies)",
+              "ping min/avg/max ms (replies)", "avg ours/ping");
   double ourCpu = 0, pingCpu = 0;
   int ourPings = 0, systemPings = 0;
   // What one `ping` process costs besides its pings: start-up, socket, summary.
@@ -197,19 +209,21 @@ void MeasureKind(Kind kind, const std::vector<std::string>& targets, int count) 
     pingCpu += reference.cpuMs;
     systemPings += count;
     char mine[64], theirs[64];
-    std::snprintf(mine, sizeof mine, "%.3f/%.3f/%.3f (%zu)", ours.Min(), ours.Avg(), ours.Max(), ours.ms.size());
-    std::snprintf(theirs, sizeof theirs, "%.3f/%.3f/%.3f (%d)", reference.min, reference.avg, reference.max,
-                  reference.received);
+    std::snprintf(mine, sizeof mine, "%.3f/%.3f/%.3f (%zu)", ours.Min(), ours.Avg(), ours.Max(),
+                  ours.ms.size());
+    std::snprintf(theirs, sizeof theirs, "%.3f/%.3f/%.3f (%d)", reference.min, reference.avg,
+                  reference.max, reference.received);
     std::printf("  %-12s %-30s %-30s %.2f\n", target.c_str(), mine, theirs,
                 reference.avg > 0 ? ours.Avg() / reference.avg : 0.0);
   }
   double ourPerPing = ourCpu * 1000 / ourPings, pingPerPing = pingCpu * 1000 / systemPings;
   double pingStarts = pingStartCpu * static_cast<double>(targets.size());
   double pingMarginal = std::max(pingCpu - pingStarts, 0.0) * 1000 / systemPings;
-  std::printf("  CPU per ping: ours %.1f us; ping %.1f us with its process start, %.1f us without; "
-              "ratios %.2f and %.2f\n",
-              ourPerPing, pingPerPing, pingMarginal, pingPerPing > 0 ? ourPerPing / pingPerPing : 0.0,
-              pingMarginal > 0 ? ourPerPing / pingMarginal : 0.0);
+  std::printf(
+      "  CPU per ping: ours %.1f us; ping %.1f us with its process start, %.1f us without; "
+      "ratios %.2f and %.2f\n",
+      ourPerPing, pingPerPing, pingMarginal, pingPerPing > 0 ? ourPerPing / pingPerPing : 0.0,
+      pingMarginal > 0 ? ourPerPing / pingMarginal : 0.0);
 
   // Every ping of a round queued at once into the pool, as a batch test with a long queue does.
   std::mutex mutex;
@@ -232,10 +246,12 @@ void MeasureKind(Kind kind, const std::vector<std::string>& targets, int count) 
   }
   double wallMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   double cpuPerPing = (ProcessCpuMs() - cpuBefore) * 1000 / total;
-  std::printf("  through the pool (%d threads): %d pings in %.1f ms, %zu replies, min/avg/max %.3f/%.3f/%.3f ms, "
-              "CPU per ping %.1f us (%.2f of ours alone)\n",
-              pool.Snapshot().threads, total, wallMs, pooled.ms.size(), pooled.Min(), pooled.Avg(), pooled.Max(),
-              cpuPerPing, ourPerPing > 0 ? cpuPerPing / ourPerPing : 0.0);
+  std::printf(
+      "  through the pool (%d threads): %d pings in %.1f ms, %zu replies, min/avg/max "
+      "%.3f/%.3f/%.3f ms, "
+      "CPU per ping %.1f us (%.2f of ours alone)\n",
+      pool.Snapshot().threads, total, wallMs, pooled.ms.size(), pooled.Min(), pooled.Avg(),
+      pooled.Max(), cpuPerPing, ourPerPing > 0 ? cpuPerPing / ourPerPing : 0.0);
 }
 
 int Main(int argc, char** argv) {
@@ -251,7 +267,8 @@ int Main(int argc, char** argv) {
       peers.push_back(std::make_unique<Peer>(i));
       if (peers.back()->up()) targets.push_back(peers.back()->address());
     }
-    std::printf("In a network namespace of its own: loopback and %zu veth peers.\n", targets.size() - 1);
+    std::printf("In a network namespace of its own: loopback and %zu veth peers.\n",
+                targets.size() - 1);
   } else {
     std::printf("Not root (or no namespaces): loopback of this machine only.\n");
   }
@@ -266,7 +283,8 @@ int Main(int argc, char** argv) {
     return 0;
   }
   for (Kind kind : kinds) {
-    if (ownNamespace) AllowDatagramSockets(kind == Kind::kDatagram);  // `ping` then picks the same kind
+    if (ownNamespace)
+      AllowDatagramSockets(kind == Kind::kDatagram);  // `ping` then picks the same kind
     MeasureKind(kind, targets, count);
   }
   return 0;
@@ -275,4 +293,6 @@ int Main(int argc, char** argv) {
 }  // namespace
 }  // namespace tarvo
 
-int main(int argc, char** argv) { return tarvo::Main(argc, argv); }
+int main(int argc, char** argv) {
+  return tarvo::Main(argc, argv);
+}

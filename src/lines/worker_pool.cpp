@@ -18,11 +18,11 @@ struct WorkerPoolState {
   std::condition_variable work;     // workers wait here for tasks, retirement or the end
   std::condition_variable changed;  // the adjuster and Shutdown wait here
   std::deque<WorkerPool::Task> queue;
-  int threads = 0;        // started and not yet ended
-  int idle = 0;           // waiting for work
-  int idleLow = 0;        // fewest idle threads since the last adjustment
+  int threads = 0;  // started and not yet ended
+  int idle = 0;     // waiting for work
+  int idleLow = 0;  // fewest idle threads since the last adjustment
   int busy = 0;
-  int retiring = 0;       // idle threads asked to end
+  int retiring = 0;  // idle threads asked to end
   bool stopping = false;
   bool adjusterRunning = false;
   uint64_t completed = 0;
@@ -48,7 +48,8 @@ void WorkerMain(Shared shared) {
   std::unique_lock lock(shared->mutex);
   for (;;) {
     ++shared->idle;
-    shared->work.wait(lock, [&] { return shared->stopping || !shared->queue.empty() || shared->retiring > 0; });
+    shared->work.wait(
+        lock, [&] { return shared->stopping || !shared->queue.empty() || shared->retiring > 0; });
     --shared->idle;
     shared->idleLow = std::min(shared->idleLow, shared->idle);
     if (shared->stopping) break;
@@ -96,7 +97,8 @@ void Adjust(const Shared& shared) {
     for (std::size_t added = 0; added < std::min(waiting, room) && StartWorker(shared); ++added) {
     }
   } else {
-    int surplus = std::min(shared->idleLow, shared->threads - shared->retiring - options.minThreads);
+    int surplus =
+        std::min(shared->idleLow, shared->threads - shared->retiring - options.minThreads);
     if (surplus > 0) {
       shared->retiring += surplus;
       shared->work.notify_all();
@@ -107,7 +109,8 @@ void Adjust(const Shared& shared) {
 
 void AdjusterMain(Shared shared) {
   std::unique_lock lock(shared->mutex);
-  while (!shared->changed.wait_for(lock, shared->options.adjustInterval, [&] { return shared->stopping; })) {
+  while (!shared->changed.wait_for(lock, shared->options.adjustInterval,
+                                   [&] { return shared->stopping; })) {
     Adjust(shared);
   }
   shared->adjusterRunning = false;
@@ -118,7 +121,8 @@ WorkerPool::Options Checked(WorkerPool::Options options) {
   if (options.minThreads < 1 || options.maxThreads < options.minThreads) {
     throw std::invalid_argument("worker pool: need 1 <= minThreads <= maxThreads");
   }
-  if (options.adjustInterval.count() < 0) throw std::invalid_argument("worker pool: negative interval");
+  if (options.adjustInterval.count() < 0)
+    throw std::invalid_argument("worker pool: negative interval");
   return options;
 }
 
@@ -126,13 +130,15 @@ WorkerPool::Options Checked(WorkerPool::Options options) {
 
 WorkerPool::WorkerPool() : WorkerPool(Options{}) {}
 
-WorkerPool::WorkerPool(Options options) : shared_(std::make_shared<WorkerPoolState>(Checked(options))) {
+WorkerPool::WorkerPool(Options options)
+    : shared_(std::make_shared<WorkerPoolState>(Checked(options))) {
   std::lock_guard lock(shared_->mutex);
   for (int i = 0; i < options.minThreads; ++i) {
     if (StartWorker(shared_)) continue;
     shared_->stopping = true;  // the threads started so far end
     shared_->work.notify_all();
-    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again), "worker pool");
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
+                            "worker pool");
   }
   if (options.adjustInterval.count() > 0) {
     std::thread(AdjusterMain, shared_).detach();
@@ -170,7 +176,8 @@ int WorkerPool::Shutdown(std::chrono::milliseconds grace) {
   dropped.swap(shared_->queue);
   shared_->work.notify_all();
   shared_->changed.notify_all();
-  shared_->changed.wait_for(lock, grace, [&] { return shared_->threads == 0 && !shared_->adjusterRunning; });
+  shared_->changed.wait_for(lock, grace,
+                            [&] { return shared_->threads == 0 && !shared_->adjusterRunning; });
   int running = shared_->busy;
   lock.unlock();
   return running;  // `dropped` goes here, outside the lock
@@ -178,7 +185,8 @@ int WorkerPool::Shutdown(std::chrono::milliseconds grace) {
 
 WorkerPool::Counts WorkerPool::Snapshot() const {
   std::lock_guard lock(shared_->mutex);
-  return Counts{shared_->threads, shared_->busy, shared_->queue.size(), shared_->completed, shared_->failed};
+  return Counts{shared_->threads, shared_->busy, shared_->queue.size(), shared_->completed,
+                shared_->failed};
 }
 
 }  // namespace tarvo

@@ -33,11 +33,11 @@ class WorkerPool {
   };
 
   struct Counts {
-    int threads = 0;          // alive
-    int busy = 0;             // running a task
-    std::size_t queued = 0;   // waiting for a thread
-    uint64_t completed = 0;   // tasks that returned
-    uint64_t failed = 0;      // tasks that threw
+    int threads = 0;         // alive
+    int busy = 0;            // running a task
+    std::size_t queued = 0;  // waiting for a thread
+    uint64_t completed = 0;  // tasks that returned
+    uint64_t failed = 0;     // tasks that threw
   };
 
   WorkerPool();

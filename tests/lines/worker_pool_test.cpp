@@ -137,7 +137,8 @@ TEST(WorkerPoolTest, AdjustsByItselfEveryInterval) {
   ASSERT_TRUE(WaitUntil([&] { return pool.Snapshot().busy == 40; }));
   EXPECT_EQ(pool.Snapshot().threads, 40);
   gate->Open();
-  ASSERT_TRUE(WaitUntil([&] { return pool.Snapshot().completed == 60 && pool.Snapshot().threads == 10; }));
+  ASSERT_TRUE(
+      WaitUntil([&] { return pool.Snapshot().completed == 60 && pool.Snapshot().threads == 10; }));
   std::this_thread::sleep_for(milliseconds(100));  // several more adjustments
   EXPECT_EQ(pool.Snapshot().threads, 10);
   EXPECT_LE(concurrency->most.load(), 40);
@@ -197,7 +198,8 @@ TEST(WorkerPoolTest, ClosingWaitsForShortTasksToFinish) {
 }
 
 TEST(WorkerPoolTest, RefusesBoundsOutOfOrder) {
-  const WorkerPool::Options bad[] = {{0, 40, kManual}, {10, 9, kManual}, {10, 40, milliseconds(-1)}};
+  const WorkerPool::Options bad[] = {
+      {0, 40, kManual}, {10, 9, kManual}, {10, 40, milliseconds(-1)}};
   for (const auto& options : bad) EXPECT_THROW(WorkerPool pool(options), std::invalid_argument);
 }
 

@@ -66,12 +66,18 @@ PingRequest Request(std::string host, int timeoutMs = 1000, int payloadBytes = 5
 
 const char* Name(PingOutcome outcome) {
   switch (outcome) {
-    case PingOutcome::kReply: return "reply";
-    case PingOutcome::kTimedOut: return "timed out";
-    case PingOutcome::kIcmpError: return "ICMP error";
-    case PingOutcome::kUnresolved: return "unresolved";
-    case PingOutcome::kFailed: return "failed";
-    case PingOutcome::kInterrupted: return "interrupted";
+    case PingOutcome::kReply:
+      return "reply";
+    case PingOutcome::kTimedOut:
+      return "timed out";
+    case PingOutcome::kIcmpError:
+      return "ICMP error";
+    case PingOutcome::kUnresolved:
+      return "unresolved";
+    case PingOutcome::kFailed:
+      return "failed";
+    case PingOutcome::kInterrupted:
+      return "interrupted";
   }
   return "?";
 }
@@ -80,12 +86,14 @@ const char* Name(PingOutcome outcome) {
 // ARP request fails fast, and a network one hop behind the peer, where the peer drops packets.
 std::unique_ptr<PeerNetns> MakeLinkWithPeer() {
   auto peer = std::make_unique<PeerNetns>("tv0", kLocalCidr, "tv1", kPeerCidr);
-  Sh(std::string("ip neigh add ") + kSilentNeighbour + " lladdr 02:00:00:00:00:50 nud permanent dev tv0");
+  Sh(std::string("ip neigh add ") + kSilentNeighbour +
+     " lladdr 02:00:00:00:00:50 nud permanent dev tv0");
   Sh("sysctl -qw net.ipv4.neigh.tv0.mcast_solicit=1 net.ipv4.neigh.tv0.retrans_time_ms=100");
   Sh("ip route add 10.9.2.0/24 via 10.9.0.2");
-  peer->Sh("sysctl -qw net.ipv4.ip_forward=1 && ip link add tv2 type veth peer name tv3 && "
-           "ip addr add 10.9.2.1/24 dev tv2 && ip link set tv2 up && ip link set tv3 up && "
-           "ip neigh add 10.9.2.5 lladdr 02:00:00:00:02:05 nud permanent dev tv2");
+  peer->Sh(
+      "sysctl -qw net.ipv4.ip_forward=1 && ip link add tv2 type veth peer name tv3 && "
+      "ip addr add 10.9.2.1/24 dev tv2 && ip link set tv2 up && ip link set tv3 up && "
+      "ip neigh add 10.9.2.5 lladdr 02:00:00:00:02:05 nud permanent dev tv2");
   return peer;
 }
 
@@ -128,7 +136,8 @@ class SelectiveResponder {
       if (::poll(watched, 2, -1) < 0 || watched[1].revents) return 0;
       sockaddr_in from{};
       socklen_t fromSize = sizeof from;
-      ssize_t size = ::recvfrom(fd, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&from), &fromSize);
+      ssize_t size = ::recvfrom(fd, packet.data(), packet.size(), 0,
+                                reinterpret_cast<sockaddr*>(&from), &fromSize);
       if (size < 28) continue;
       size_t header = (packet[0] & 0x0f) * 4u;
       uint8_t* icmp = packet.data() + header;
@@ -160,13 +169,17 @@ TEST(IcmpPingerTest, PicksDatagramSocketsWhereAllowedAndRawOnesOtherwise) {
       PingOutcome automatic, datagram, raw;
     };
     const Case cases[] = {
-        {true, true, Kind::kDatagram, PingOutcome::kReply, PingOutcome::kReply, PingOutcome::kReply},
-        {true, false, Kind::kDatagram, PingOutcome::kReply, PingOutcome::kReply, PingOutcome::kFailed},
+        {true, true, Kind::kDatagram, PingOutcome::kReply, PingOutcome::kReply,
+         PingOutcome::kReply},
+        {true, false, Kind::kDatagram, PingOutcome::kReply, PingOutcome::kReply,
+         PingOutcome::kFailed},
         {false, true, Kind::kRaw, PingOutcome::kReply, PingOutcome::kFailed, PingOutcome::kReply},
-        {false, false, std::nullopt, PingOutcome::kFailed, PingOutcome::kFailed, PingOutcome::kFailed},
+        {false, false, std::nullopt, PingOutcome::kFailed, PingOutcome::kFailed,
+         PingOutcome::kFailed},
     };
     for (const Case& c : cases) {
-      SCOPED_TRACE(::testing::Message() << "datagram allowed " << c.datagramAllowed << ", raw right " << c.rawRight);
+      SCOPED_TRACE(::testing::Message()
+                   << "datagram allowed " << c.datagramAllowed << ", raw right " << c.rawRight);
       AllowDatagramSockets(c.datagramAllowed);
       SetRawSocketRight(c.rawRight);
       EXPECT_EQ(IcmpPinger::UsableKind(), c.usable);
@@ -197,13 +210,20 @@ TEST(IcmpPingerTest, PeerOnAVethLinkRepliesWhateverThePayload) {
     struct Case {
       int payloadBytes, ttl;
     };
-    const Case cases[] = {{0, 64},    {1, 64},    {7, 64},     {8, 64},
-                          {56, 64},   {56, 1},    {1472, 64},  {4000, 64},  // fragments: no DF flag
+    const Case cases[] = {{0, 64},
+                          {1, 64},
+                          {7, 64},
+                          {8, 64},
+                          {56, 64},
+                          {56, 1},
+                          {1472, 64},
+                          {4000, 64},  // fragments: no DF flag
                           {PingRequest::kMaxPayloadBytes, 255}};
     for (const KindCase& kind : kKinds) {
       IcmpPinger pinger(kind.kind);
       for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << kind.name << ", " << c.payloadBytes << " bytes, TTL " << c.ttl);
+        SCOPED_TRACE(::testing::Message()
+                     << kind.name << ", " << c.payloadBytes << " bytes, TTL " << c.ttl);
         PingResult result = pinger.Ping(Request(kPeer, 2000, c.payloadBytes, c.ttl));
         EXPECT_EQ(Name(result.outcome), Name(PingOutcome::kReply));
         EXPECT_EQ(result.address, kPeer);
@@ -324,7 +344,8 @@ TEST(IcmpPingerTest, ConcurrentPingsGetTheirOwnReplies) {
         threads.emplace_back([&, t] {
           for (int i = 0; i < kRounds * 4; ++i) {
             const Target& target = targets[(t + i) % 4];
-            seen[t].push_back(pinger.Ping(Request(target.host, kTimeoutMs, target.payloadBytes)).outcome);
+            seen[t].push_back(
+                pinger.Ping(Request(target.host, kTimeoutMs, target.payloadBytes)).outcome);
           }
         });
       }
@@ -335,8 +356,9 @@ TEST(IcmpPingerTest, ConcurrentPingsGetTheirOwnReplies) {
           const Target& target = targets[(t + i) % 4];
           if (seen[t][i] == target.outcome) continue;
           if (++wrong <= 5) {
-            ADD_FAILURE() << target.host << " with " << target.payloadBytes << " bytes: "
-                          << Name(seen[t][i]) << ", expected " << Name(target.outcome);
+            ADD_FAILURE() << target.host << " with " << target.payloadBytes
+                          << " bytes: " << Name(seen[t][i]) << ", expected "
+                          << Name(target.outcome);
           }
         }
       }
@@ -360,7 +382,8 @@ TEST(IcmpPingerTest, InterruptEndsPingsInFlightAndLaterOnes) {
       std::this_thread::sleep_for(milliseconds(200));  // let them send
       pinger.Interrupt();
       for (auto& thread : threads) thread.join();
-      for (const PingResult& result : results) EXPECT_EQ(Name(result.outcome), Name(PingOutcome::kInterrupted));
+      for (const PingResult& result : results)
+        EXPECT_EQ(Name(result.outcome), Name(PingOutcome::kInterrupted));
       EXPECT_EQ(pinger.Ping(Request("127.0.0.1")).outcome, PingOutcome::kInterrupted);
     }
   });

@@ -12,7 +12,9 @@ namespace {
 using std::chrono::milliseconds;
 constexpr milliseconds kPatience(5000);  // how long a test waits for threads before failing
 
-PingRequest Request(std::string host, int timeoutMs = 4000) { return PingRequest{std::move(host), 56, 64, timeoutMs}; }
+PingRequest Request(std::string host, int timeoutMs = 4000) {
+  return PingRequest{std::move(host), 56, 64, timeoutMs};
+}
 
 TEST(SimPingerTest, HostsAnswerAsScripted) {
   SimPinger pinger;
@@ -73,7 +75,8 @@ TEST(SimPingerTest, VirtualTimeReleasesEachPingWhenDue) {
   pinger.Script("198.51.100.2", SimAnswer::Reply(300));
   auto fast = std::async(std::launch::async, [&] { return pinger.Ping(Request("198.51.100.1")); });
   auto slow = std::async(std::launch::async, [&] { return pinger.Ping(Request("198.51.100.2")); });
-  auto silent = std::async(std::launch::async, [&] { return pinger.Ping(Request("198.51.100.3", 4000)); });
+  auto silent =
+      std::async(std::launch::async, [&] { return pinger.Ping(Request("198.51.100.3", 4000)); });
   ASSERT_TRUE(pinger.AwaitInFlight(3, kPatience));
 
   pinger.Advance(99);
@@ -95,7 +98,8 @@ TEST(SimPingerTest, InterruptEndsWaitingAndLaterPings) {
   for (auto timing : {SimPinger::Timing::kVirtual, SimPinger::Timing::kRealSleep}) {
     SimPinger pinger(timing);
     pinger.Script("198.51.100.1", SimAnswer::Reply(60000));
-    auto waiting = std::async(std::launch::async, [&] { return pinger.Ping(Request("198.51.100.1", 120000)); });
+    auto waiting = std::async(std::launch::async,
+                              [&] { return pinger.Ping(Request("198.51.100.1", 120000)); });
     ASSERT_TRUE(pinger.AwaitInFlight(1, kPatience));
     pinger.Interrupt();
     EXPECT_EQ(waiting.get().outcome, PingOutcome::kInterrupted);
@@ -107,12 +111,14 @@ TEST(SimPingerTest, ManyThreadsShareOneScriptWithoutLosingATurn) {
   constexpr int kThreads = 40;
   constexpr int kPingsEach = 25;
   SimPinger pinger;
-  pinger.Script("198.51.100.1", {SimAnswer::Reply(1), SimAnswer::Reply(2), SimAnswer::Reply(3), SimAnswer::NoReply()});
+  pinger.Script("198.51.100.1", {SimAnswer::Reply(1), SimAnswer::Reply(2), SimAnswer::Reply(3),
+                                 SimAnswer::NoReply()});
   std::vector<std::vector<int>> seen(kThreads);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
-      for (int i = 0; i < kPingsEach; ++i) seen[t].push_back(pinger.Ping(Request("198.51.100.1", 1000)).ElapsedMs());
+      for (int i = 0; i < kPingsEach; ++i)
+        seen[t].push_back(pinger.Ping(Request("198.51.100.1", 1000)).ElapsedMs());
     });
   }
   for (auto& thread : threads) thread.join();
@@ -121,7 +127,8 @@ TEST(SimPingerTest, ManyThreadsShareOneScriptWithoutLosingATurn) {
     for (int ms : list) ++counts[ms];
   }
   const int quarter = kThreads * kPingsEach / 4;
-  EXPECT_EQ(counts, (std::map<int, int>{{1, quarter}, {2, quarter}, {3, quarter}, {1000, quarter}}));
+  EXPECT_EQ(counts,
+            (std::map<int, int>{{1, quarter}, {2, quarter}, {3, quarter}, {1000, quarter}}));
 }
 
 TEST(SimPingerTest, DemoNetworkIsVariedBelievableAndRepeatable) {

@@ -64,7 +64,8 @@ PeerNetns::PeerNetns(const std::string& localLink, const std::string& localCidr,
   }
   testing::Sh("ip link add " + localLink + " type veth peer name " + peerLink + " netns " +
               std::to_string(holder_));
-  testing::Sh("ip addr add " + localCidr + " dev " + localLink + " && ip link set " + localLink + " up");
+  testing::Sh("ip addr add " + localCidr + " dev " + localLink + " && ip link set " + localLink +
+              " up");
   Sh("ip link set lo up && ip addr add " + peerCidr + " dev " + peerLink + " && ip link set " +
      peerLink + " up");
 }

@@ -60,7 +60,9 @@ class Fd {
   int fd_;
 };
 
-uint16_t ReadBigEndian16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+uint16_t ReadBigEndian16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] << 8 | p[1]);
+}
 
 void WriteBigEndian16(uint8_t* p, uint16_t value) {
   p[0] = static_cast<uint8_t>(value >> 8);
@@ -102,7 +104,8 @@ std::vector<uint8_t> BuildEchoRequest(const Echo& echo) {
   WriteBigEndian16(&packet[6], echo.sequence);
   uint8_t* payload = packet.data() + kIcmpHeaderBytes;
   std::memcpy(payload, echo.cookie, echo.CookieBytes());
-  for (size_t i = echo.CookieBytes(); i < echo.payloadBytes; ++i) payload[i] = static_cast<uint8_t>(i);
+  for (size_t i = echo.CookieBytes(); i < echo.payloadBytes; ++i)
+    payload[i] = static_cast<uint8_t>(i);
   WriteBigEndian16(&packet[2], InternetChecksum(packet.data(), packet.size()));
   return packet;
 }
@@ -110,7 +113,8 @@ std::vector<uint8_t> BuildEchoRequest(const Echo& echo) {
 // The echo header at `icmp` (type and code already judged) names this request.
 bool NamesThisEcho(const uint8_t* icmp, const Echo& echo) {
   if (ReadBigEndian16(icmp + 6) != echo.sequence) return false;
-  return echo.kind == IcmpPinger::SocketKind::kDatagram || ReadBigEndian16(icmp + 4) == echo.identifier;
+  return echo.kind == IcmpPinger::SocketKind::kDatagram ||
+         ReadBigEndian16(icmp + 4) == echo.identifier;
 }
 
 enum class Answer { kNone, kReply, kError };
@@ -133,10 +137,13 @@ Answer JudgeIcmp(const uint8_t* icmp, size_t size, in_addr source, const Echo& e
   size_t quotedSize = size - kIcmpHeaderBytes;
   if (quotedSize < kMinIpHeaderBytes || quoted[0] >> 4 != 4) return Answer::kNone;
   size_t quotedHeader = (quoted[0] & 0x0f) * 4u;
-  if (quotedHeader < kMinIpHeaderBytes || quotedSize < quotedHeader + kIcmpHeaderBytes) return Answer::kNone;
-  if (quoted[9] != kIcmpProtocol || std::memcmp(quoted + 16, &echo.target.s_addr, 4) != 0) return Answer::kNone;
+  if (quotedHeader < kMinIpHeaderBytes || quotedSize < quotedHeader + kIcmpHeaderBytes)
+    return Answer::kNone;
+  if (quoted[9] != kIcmpProtocol || std::memcmp(quoted + 16, &echo.target.s_addr, 4) != 0)
+    return Answer::kNone;
   const uint8_t* request = quoted + quotedHeader;
-  return request[0] == kEchoRequest && NamesThisEcho(request, echo) ? Answer::kError : Answer::kNone;
+  return request[0] == kEchoRequest && NamesThisEcho(request, echo) ? Answer::kError
+                                                                    : Answer::kNone;
 }
 
 // A packet read from a raw socket starts with its IP header.
@@ -155,7 +162,8 @@ std::optional<in_addr> Resolve(const std::string& host) {
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_DGRAM;  // one entry per address
   addrinfo* found = nullptr;
-  if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) return std::nullopt;
+  if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr)
+    return std::nullopt;
   address = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
   ::freeaddrinfo(found);
   return address;
@@ -173,7 +181,9 @@ Fd OpenIcmpSocket(IcmpPinger::SocketKind kind) {
 }
 
 // The socket refused for lack of rights, as opposed to a machine out of descriptors or memory.
-bool RefusedForRights(int error) { return error == EACCES || error == EPERM; }
+bool RefusedForRights(int error) {
+  return error == EACCES || error == EPERM;
+}
 
 bool SetIntOption(int fd, int level, int name, int value) {
   return ::setsockopt(fd, level, name, &value, sizeof value) == 0;
@@ -253,12 +263,14 @@ std::optional<Outcome> ReadQueuedError(int fd, const Echo& echo, std::vector<uin
     ssize_t size = ::recvmsg(fd, &message, MSG_ERRQUEUE | MSG_DONTWAIT);
     if (size < 0) return std::nullopt;  // drained
     // The queued data is the request the error is about.
-    if (static_cast<size_t>(size) < kIcmpHeaderBytes || !NamesThisEcho(buffer.data(), echo)) continue;
+    if (static_cast<size_t>(size) < kIcmpHeaderBytes || !NamesThisEcho(buffer.data(), echo))
+      continue;
     for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
       if (c->cmsg_level != SOL_IP || c->cmsg_type != IP_RECVERR) continue;
       sock_extended_err report;
       std::memcpy(&report, CMSG_DATA(c), sizeof report);
-      if (report.ee_origin == SO_EE_ORIGIN_LOCAL) return Outcome{PingOutcome::kFailed, static_cast<int>(report.ee_errno)};
+      if (report.ee_origin == SO_EE_ORIGIN_LOCAL)
+        return Outcome{PingOutcome::kFailed, static_cast<int>(report.ee_errno)};
       if (report.ee_origin != SO_EE_ORIGIN_ICMP) continue;
       if (report.ee_type == kDestinationUnreachable || report.ee_type == kTimeExceeded ||
           report.ee_type == kParameterProblem) {
@@ -289,28 +301,31 @@ std::optional<Answer> ReadPackets(int fd, const Echo& echo, std::vector<uint8_t>
   }
 }
 
-// Waits for the answer to the request until `deadline`.
+// Waits for the answer to the request until `deadline`; looks at least once, even when the
+// deadline has passed (a zero time-out still sees a reply that is already there).
 Outcome AwaitAnswer(int fd, int interruptFd, const Echo& echo, Clock::time_point deadline) {
   std::vector<uint8_t> buffer(kMaxIpHeaderBytes + kIcmpHeaderBytes +
                               std::max(echo.payloadBytes, kMaxIpHeaderBytes + kIcmpHeaderBytes));
   for (;;) {
     Clock::time_point now = Clock::now();
-    if (now >= deadline) return {PingOutcome::kTimedOut};
-    timespec remaining = ToTimespec(deadline - now);
+    timespec remaining = ToTimespec(now < deadline ? deadline - now : Clock::duration::zero());
     pollfd watched[2] = {{fd, POLLIN, 0}, {interruptFd, POLLIN, 0}};
     int ready = ::ppoll(watched, interruptFd >= 0 ? 2 : 1, &remaining, nullptr);
     if (ready < 0 && errno != EINTR) return {PingOutcome::kFailed, errno};
-    if (ready <= 0) continue;
-    if (interruptFd >= 0 && watched[1].revents) return {PingOutcome::kInterrupted};
-    if (watched[0].revents & POLLERR) {
-      if (auto error = ReadQueuedError(fd, echo, buffer)) return *error;
-      ClearPendingError(fd);  // an error about something else: keep waiting
-    }
-    if (watched[0].revents & POLLIN) {
-      if (auto answer = ReadPackets(fd, echo, buffer)) {
-        return {*answer == Answer::kReply ? PingOutcome::kReply : PingOutcome::kIcmpError};
+    if (ready > 0) {
+      if (interruptFd >= 0 && watched[1].revents) return {PingOutcome::kInterrupted};
+      if (watched[0].revents & POLLERR) {
+        if (auto error = ReadQueuedError(fd, echo, buffer)) return *error;
+        ClearPendingError(fd);  // an error about something else: keep waiting
+      }
+      if (watched[0].revents & POLLIN) {
+        if (auto answer = ReadPackets(fd, echo, buffer)) {
+          return {*answer == Answer::kReply ? PingOutcome::kReply : PingOutcome::kIcmpError};
+        }
       }
     }
+    // Other machines' ICMP traffic does not keep a ping waiting past its time-out.
+    if (Clock::now() >= deadline) return {PingOutcome::kTimedOut};
   }
 }
 
@@ -333,7 +348,8 @@ PingResult SendAndAwait(IcmpPingerState& state, const PingRequest& request, in_a
 
   Echo echo{};
   Fd fd = OpenPingSocket(state.forced, echo.kind);
-  if (!fd.valid() || !ConfigureSocket(fd.get(), echo.kind, request.ttl)) return Finish(result, {PingOutcome::kFailed, errno});
+  if (!fd.valid() || !ConfigureSocket(fd.get(), echo.kind, request.ttl))
+    return Finish(result, {PingOutcome::kFailed, errno});
 
   uint32_t number = state.counter.fetch_add(1, std::memory_order_relaxed);
   echo.target = target;
@@ -351,7 +367,8 @@ PingResult SendAndAwait(IcmpPingerState& state, const PingRequest& request, in_a
   Clock::time_point sent = Clock::now();
   ssize_t written;
   do {
-    written = ::sendto(fd.get(), packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    written = ::sendto(fd.get(), packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&to),
+                       sizeof to);
   } while (written < 0 && errno == EINTR);
   if (written < 0) return Finish(result, {PingOutcome::kFailed, errno});
 

@@ -45,7 +45,9 @@ PingResult Outcome(const PingRequest& request, SimAnswer answer) {
   result.address = IsDottedAddress(request.host) ? request.host : std::string();
   bool answers = answer.outcome == PingOutcome::kReply || answer.outcome == PingOutcome::kIcmpError;
   if (answers && answer.ms >= timeoutMs) result.outcome = PingOutcome::kTimedOut;
-  int ms = result.outcome == PingOutcome::kTimedOut ? timeoutMs : answers ? std::max(answer.ms, 0) : 0;
+  int ms = result.outcome == PingOutcome::kTimedOut ? timeoutMs
+           : answers                                ? std::max(answer.ms, 0)
+                                                    : 0;
   result.elapsed = std::chrono::milliseconds(ms);
   return result;
 }
@@ -62,7 +64,9 @@ SimPinger::~SimPinger() {
   changed_.wait(lock, [this] { return inFlight_ == 0; });
 }
 
-void SimPinger::Script(const std::string& host, SimAnswer answer) { Script(host, std::vector{answer}); }
+void SimPinger::Script(const std::string& host, SimAnswer answer) {
+  Script(host, std::vector{answer});
+}
 
 void SimPinger::Script(const std::string& host, std::vector<SimAnswer> answers) {
   std::lock_guard lock(mutex_);
