@@ -89,14 +89,14 @@ void Adjust(const Shared& shared) {
   const WorkerPool::Options& options = shared->options;
   while (shared->threads < options.minThreads && StartWorker(shared)) {
   }
-  std::size_t idle = static_cast<std::size_t>(std::max(shared->idle - shared->retiring, 0));
+  if (!shared->queue.empty()) shared->retiring = 0;  // work came: idle threads stay for it
+  std::size_t idle = static_cast<std::size_t>(shared->idle);
   std::size_t waiting = shared->queue.size() > idle ? shared->queue.size() - idle : 0;
   if (waiting > 0) {
-    shared->retiring = 0;
     std::size_t room = static_cast<std::size_t>(std::max(options.maxThreads - shared->threads, 0));
     for (std::size_t added = 0; added < std::min(waiting, room) && StartWorker(shared); ++added) {
     }
-  } else {
+  } else if (shared->queue.empty()) {
     int surplus =
         std::min(shared->idleLow, shared->threads - shared->retiring - options.minThreads);
     if (surplus > 0) {
