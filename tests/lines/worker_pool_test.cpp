@@ -107,7 +107,7 @@ TEST(WorkerPoolTest, GrowsByTheWaitingTasksUpToFortyAndShrinksBackToTen) {
   SubmitBlocked(pool, 100, gate, concurrency);
   pool.AdjustThreads();
   pool.AdjustThreads();
-  ASSERT_TRUE(WaitUntil([&] { return pool.Snapshot().busy == 40; }));
+  ASSERT_TRUE(WaitUntil([&] { return pool.Snapshot().busy == 40 && concurrency->now == 40; }));
   WorkerPool::Counts full = pool.Snapshot();
   EXPECT_EQ(full.threads, 40);
   EXPECT_EQ(full.queued, 85u);
