@@ -1,0 +1,298 @@
+// Ping rounds against loopback and peers on veth links, with the Linux pinger alone and through
+// the latency test's worker pool, printed beside the system's `ping` (iputils) on the same
+// targets in the same run: round trips, and the CPU time each ping costs.
+//
+// As root the program moves into a network namespace of its own and builds its peers there, so
+// nothing outside it is touched; otherwise it measures loopback only.
+//
+//   bench_ping [pings per target, default 50] [peers, default 3]
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "lines/latency_pings.h"
+#include "lines/worker_pool.h"
+#include "platform/linux/icmp_pinger.h"
+
+namespace tarvo {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Kind = IcmpPinger::SocketKind;
+
+// The batch test's request: the system `ping` is given the same.
+const PingRequest kBatch = BatchPingRequest("");
+const int kPayloadBytes = kBatch.payloadBytes;
+const int kTtl = kBatch.ttl;
+const int kTimeoutMs = kBatch.timeoutMs;
+constexpr auto kGap =
+    std::chrono::milliseconds(10);  // between two pings to one target, as `ping -i 0.01`
+
+bool Run(const std::string& command) {
+  return std::system(command.c_str()) == 0;
+}
+
+std::string Capture(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+// In a child just forked: closes every descriptor but the standard ones and these two, so that
+// the child keeps no other peer's pipe open.
+void CloseAllDescriptorsBut(int keep, int alsoKeep) {
+  auto closeRange = [](int first, int last) {
+    if (first <= last) ::close_range(static_cast<unsigned>(first), static_cast<unsigned>(last), 0);
+  };
+  int low = std::min(keep, alsoKeep), high = std::max(keep, alsoKeep);
+  closeRange(STDERR_FILENO + 1, low - 1);
+  closeRange(low + 1, high - 1);
+  closeRange(high + 1, std::numeric_limits<int>::max());
+}
+
+// A process sleeping in a network namespace of its own, joined to ours by a veth pair.
+class Peer {
+ public:
+  Peer(int index) : address_("10.201." + std::to_string(index) + ".2") {
+    int release[2], ready[2];
+    if (::pipe2(release, O_CLOEXEC) != 0 || ::pipe2(ready, O_CLOEXEC) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      CloseAllDescriptorsBut(release[0], ready[1]);
+      char made = ::unshare(CLONE_NEWNET) == 0;
+      if (::write(ready[1], &made, 1) != 1) ::_exit(1);
+      char ignored;
+      while (::read(release[0], &ignored, 1) > 0) {
+      }
+      ::_exit(0);
+    }
+    ::close(release[0]);
+    ::close(ready[1]);
+    release_ = release[1];
+    char made = 0;
+    bool up = ::read(ready[0], &made, 1) == 1 && made;
+    ::close(ready[0]);
+    std::string here = "bp" + std::to_string(index), there = "bq" + std::to_string(index);
+    std::string net = "10.201." + std::to_string(index);
+    up_ =
+        up &&
+        Run("ip link add " + here + " type veth peer name " + there + " netns " +
+            std::to_string(pid_)) &&
+        Run("ip addr add " + net + ".1/24 dev " + here + " && ip link set " + here + " up") &&
+        Run("nsenter -t " + std::to_string(pid_) + " -n sh -c 'ip link set lo up && ip addr add " +
+            address_ + "/24 dev " + there + " && ip link set " + there + " up'");
+  }
+  ~Peer() {
+    if (release_ >= 0) ::close(release_);
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+  }
+  bool up() const { return up_; }
+  const std::string& address() const { return address_; }
+
+ private:
+  std::string address_;
+  pid_t pid_ = -1;
+  int release_ = -1;
+  bool up_ = false;
+};
+
+struct Rtts {
+  std::vector<double> ms;  // replies only
+  int sent = 0;
+  void Add(const PingResult& result) {
+    ++sent;
+    if (result.Replied())
+      ms.push_back(std::chrono::duration<double, std::milli>(result.elapsed).count());
+  }
+  double Min() const { return ms.empty() ? 0 : *std::min_element(ms.begin(), ms.end()); }
+  double Max() const { return ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end()); }
+  double Avg() const {
+    double sum = 0;
+    for (double m : ms) sum += m;
+    return ms.empty() ? 0 : sum / ms.size();
+  }
+};
+
+struct SystemPing {
+  double min = 0, avg = 0, max = 0;
+  int received = 0;
+  double cpuMs = 0;  // user + system time of the ping process
+};
+
+double ProcessCpuMs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+double ChildrenCpuMs() {
+  rusage usage{};
+  ::getrusage(RUSAGE_CHILDREN, &usage);
+  auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+SystemPing RunSystemPing(const std::string& target, int count) {
+  SystemPing result;
+  double before = ChildrenCpuMs();
+  std::string out = Capture("ping -n -q -c " + std::to_string(count) + " -i 0.01 -s " +
+                            std::to_string(kPayloadBytes) + " -t " + std::to_string(kTtl) + " -W " +
+                            std::to_string(kTimeoutMs / 1000) + " " + target + " 2>&1");
+  result.cpuMs = ChildrenCpuMs() - before;
+  size_t stats = out.find("min/avg/max/mdev = ");
+  if (stats != std::string::npos) {
+    std::sscanf(out.c_str() + stats, "min/avg/max/mdev = %lf/%lf/%lf", &result.min, &result.avg,
+                &result.max);
+  }
+  size_t received = out.find(" received");
+  if (received != std::string::npos) {
+    size_t start = out.rfind(", ", received);
+    result.received = std::atoi(out.c_str() + (start == std::string::npos ? 0 : start + 2));
+  }
+  return result;
+}
+
+PingRequest Request(const std::string& target) {
+  return BatchPingRequest(target);
+}
+
+// The setting is per namespace: only changed inside the benchmark's own.
+void AllowDatagramSockets(bool allow) {
+  std::ofstream("/proc/sys/net/ipv4/ping_group_range") << (allow ? "0 2147483647" : "1 0");
+}
+
+const char* Name(Kind kind) {
+  return kind == Kind::kDatagram ? "datagram" : "raw";
+}
+
+void MeasureKind(Kind kind, const std::vector<std::string>& targets, int count) {
+  IcmpPinger pinger(kind);
+  std::printf("\n%s sockets, %d pings per target %d ms apart, %d data bytes, TTL %d\n", Name(kind),
+              count, static_cast<int>(kGap.count()), kPayloadBytes, kTtl);
+  std::printf("  %-12s %-30s %-30s %s\n", "target", "ours min/avg/max ms (replies)",
+              "ping min/avg/max ms (replies)", "avg ours/ping");
+  double ourCpu = 0, pingCpu = 0;
+  int ourPings = 0, systemPings = 0;
+  // What one `ping` process costs besides its pings: start-up, socket, summary.
+  double pingStartCpu = RunSystemPing(targets.front(), 1).cpuMs;
+  for (const std::string& target : targets) {
+    Rtts ours;
+    double cpuBefore = ProcessCpuMs();
+    for (int i = 0; i < count; ++i) {
+      ours.Add(pinger.Ping(Request(target)));
+      std::this_thread::sleep_for(kGap);
+    }
+    ourCpu += ProcessCpuMs() - cpuBefore;
+    ourPings += count;
+    SystemPing reference = RunSystemPing(target, count);
+    pingCpu += reference.cpuMs;
+    systemPings += count;
+    char mine[64], theirs[64];
+    std::snprintf(mine, sizeof mine, "%.3f/%.3f/%.3f (%zu)", ours.Min(), ours.Avg(), ours.Max(),
+                  ours.ms.size());
+    std::snprintf(theirs, sizeof theirs, "%.3f/%.3f/%.3f (%d)", reference.min, reference.avg,
+                  reference.max, reference.received);
+    std::printf("  %-12s %-30s %-30s %.2f\n", target.c_str(), mine, theirs,
+                reference.avg > 0 ? ours.Avg() / reference.avg : 0.0);
+  }
+  double ourPerPing = ourCpu * 1000 / ourPings, pingPerPing = pingCpu * 1000 / systemPings;
+  double pingStarts = pingStartCpu * static_cast<double>(targets.size());
+  double pingMarginal = std::max(pingCpu - pingStarts, 0.0) * 1000 / systemPings;
+  std::printf(
+      "  CPU per ping: ours %.1f us; ping %.1f us with its process start, %.1f us without; "
+      "ratios %.2f and %.2f\n",
+      ourPerPing, pingPerPing, pingMarginal, pingPerPing > 0 ? ourPerPing / pingPerPing : 0.0,
+      pingMarginal > 0 ? ourPerPing / pingMarginal : 0.0);
+
+  // Every ping of a round queued at once into the pool, as a batch test with a long queue does.
+  std::mutex mutex;
+  Rtts pooled;
+  WorkerPool pool;
+  int total = count * static_cast<int>(targets.size());
+  double cpuBefore = ProcessCpuMs();
+  Clock::time_point start = Clock::now();
+  for (int i = 0; i < count; ++i) {
+    for (const std::string& target : targets) {
+      pool.Submit([&, target] {
+        PingResult result = pinger.Ping(Request(target));
+        std::lock_guard lock(mutex);
+        pooled.Add(result);
+      });
+    }
+  }
+  while (pool.Snapshot().completed + pool.Snapshot().failed < static_cast<uint64_t>(total)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  double wallMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  double cpuPerPing = (ProcessCpuMs() - cpuBefore) * 1000 / total;
+  std::printf(
+      "  through the pool (%d threads): %d pings in %.1f ms, %zu replies, min/avg/max "
+      "%.3f/%.3f/%.3f ms, "
+      "CPU per ping %.1f us (%.2f of ours alone)\n",
+      pool.Snapshot().threads, total, wallMs, pooled.ms.size(), pooled.Min(), pooled.Avg(),
+      pooled.Max(), cpuPerPing, ourPerPing > 0 ? cpuPerPing / ourPerPing : 0.0);
+}
+
+int Main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
+  int peerCount = argc > 2 ? std::max(0, std::atoi(argv[2])) : 3;
+
+  bool ownNamespace = ::geteuid() == 0 && ::unshare(CLONE_NEWNET) == 0 && Run("ip link set lo up");
+  std::vector<std::string> targets = {"127.0.0.1"};
+  std::vector<std::unique_ptr<Peer>> peers;
+  if (ownNamespace) {
+    for (int i = 0; i < peerCount; ++i) {
+      peers.push_back(std::make_unique<Peer>(i));
+      if (peers.back()->up()) targets.push_back(peers.back()->address());
+    }
+    std::printf("In a network namespace of its own: loopback and %zu veth peers.\n",
+                targets.size() - 1);
+  } else {
+    std::printf("Not root (or no namespaces): loopback of this machine only.\n");
+  }
+
+  std::vector<Kind> kinds;
+  if (ownNamespace) {
+    kinds = {Kind::kDatagram, Kind::kRaw};
+  } else if (auto usable = IcmpPinger::UsableKind()) {
+    kinds = {*usable};
+  } else {
+    std::printf("No ICMP socket allowed to this user: nothing to measure.\n");
+    return 0;
+  }
+  for (Kind kind : kinds) {
+    if (ownNamespace)
+      AllowDatagramSockets(kind == Kind::kDatagram);  // `ping` then picks the same kind
+    MeasureKind(kind, targets, count);
+  }
+  return 0;
+}
+
+}  // namespace
+}  // namespace tarvo
+
+int main(int argc, char** argv) {
+  return tarvo::Main(argc, argv);
+}
