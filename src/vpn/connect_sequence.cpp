@@ -1,0 +1,219 @@
+#include "vpn/connect_sequence.h"
+
+#include "app/texts.h"
+#include "net/network_lock.h"
+#include "util/md5.h"
+#include "util/scramble.h"
+#include "util/split.h"
+#include "util/text.h"
+#include "vpn/dial_credentials.h"
+#include "vpn/link_stamps.h"
+#include "vpn/link_texts.h"
+
+namespace tarvo {
+
+namespace {
+
+// Pieces of a line-list value (from 0): the scrambled server address and the mark.
+constexpr std::size_t kAddressPiece = 0;
+constexpr std::size_t kMarkPiece = 3;
+
+constexpr const char* kDeviceTypeVpn = "vpn";
+
+// Every property of a new entry beyond the device, the server and the credentials.
+void SetSecurityAndProtocol(EntryProperties& entry, bool allTraffic) {
+  entry.bRequireDataEncryption = true;
+  entry.EncryptionType = kEncryptOptional;
+  entry.bPromoteAlternates = false;
+  entry.bHeaderCompression = true;
+  entry.bRequirePAP = true;
+  entry.bRequireEncryptedPassword = true;
+  entry.bRequireCHAP = true;
+  entry.bRequireMsCHAP = true;
+  entry.bRequireMsCHAP2 = true;
+  if (!allTraffic) entry.bRemoteDefaultGateway = false;
+  entry.bSoftwareCompression = true;
+  entry.bCustom = true;
+  entry.PType = kTypeVpn;
+}
+
+}  // namespace
+
+std::string VpnDeviceName(bool modeTwo, int langMode) {
+  return modeTwo ? PickText(langMode, "WAN Miniport (L2TP)", "WAN 微型端口 (L2TP)")
+                 : PickText(langMode, "WAN Miniport (PPTP)", "WAN 微型端口 (PPTP)");
+}
+
+void ConnectSequence::btn_connClick() {
+  Connect(Caller::ConnectButton);
+}
+
+void ConnectSequence::btn_conn2Click() {
+  Connect(Caller::IpChange);
+}
+
+void ConnectSequence::Connect(Caller caller) {
+  Session& session = link_.session;
+  WindowState<MainControl>& state = link_.state();
+
+  session.CurrentLineNode = link_.main.table().Focused();
+  if (Trim(state.Text(MainControl::IPAddrTxt)).empty()) {
+    link_.view.SetFocus(static_cast<int>(MainControl::IPAddrTxt));
+    return;
+  }
+  link_.ShowBusyControls();
+  disconnect_.HangUpAndDeleteEntry();
+
+  std::string serverAddress;
+  if (!ReadLineEntry(serverAddress)) return;  // the window stays busy until "停止加速"
+  AdjustRoutes(serverAddress);
+  ShowConnectingTexts();
+
+  EntryProperties entry = EntryProperties::Defaults();
+  entry.PBLocation = kPhoneBookAllUsers;
+  bool modeTwo = state.Checked(MainControl::rb_lp2p);
+  if (modeTwo && !l2tp_.EnsureL2tpReady()) {
+    disconnect_.btn_disconnClick();
+    return;
+  }
+  entry.DeviceName = VpnDeviceName(modeTwo, session.LangMode);
+  entry.VpnStrategy = modeTwo ? kVpnL2tpOnly : kVpnPptpFirst;
+  session.CheckCode = Md5Hex(session.CheckKeyA + link_.deployment.checkDigitsC + session.CheckKeyB);
+
+  entry.DeviceType = kDeviceTypeVpn;
+  entry.bPreviewUserPw = true;
+  entry.bPreviewPhoneNumber = true;
+  entry.LocalPhoneNumber = serverAddress;
+  session.VpnServerAddress = serverAddress;
+  if (!ChooseCredentials(serverAddress, entry)) return;
+
+  StampConnection();
+  SetSecurityAndProtocol(entry, link_.AllTrafficMode());
+  if (!WriteEntry(entry)) return;
+
+  if (int error = StartDial(); error != kRasSuccess) {
+    ReportDialNotStarted(error);
+    return;
+  }
+  StartWatching(caller);
+}
+
+bool ConnectSequence::ReadLineEntry(std::string& serverAddress) {
+  Session& session = link_.session;
+  const WindowState<MainControl>& state = link_.state();
+  std::string value = session.LineListIni.ReadString(state.Text(MainControl::AreaTxt2),
+                                                     state.Text(MainControl::IPAddrTxt));
+  if (value.empty()) {
+    link_.view.ShowMessage(MessageIcon::None,
+                           link_.Text("Error occurred, please close the program to run",
+                                      "发生错误，请关闭程序再重新运行"));
+    return false;
+  }
+  auto pieces = Split5(value, ",");
+  serverAddress = UnscrambleAddress(pieces[kAddressPiece], link_.deployment.scramble);
+  session.LineMarkNum = pieces[kMarkPiece];
+  return true;
+}
+
+void ConnectSequence::AdjustRoutes(const std::string& serverAddress) {
+  // The bypass discovery and the lock's discovery both read the machine's default route, so both
+  // run before the lock deletes it; the server's host route must exist before the dial.
+  if (link_.AllTrafficMode()) AddBypassRouteOnce(link_.routes, link_.session);
+  LockAtConnect(link_.routes, link_.session, serverAddress);
+}
+
+void ConnectSequence::ShowConnectingTexts() {
+  WindowState<MainControl>& state = link_.state();
+  state.SetCaption(MainControl::statuslabel, link_.Text("Connecting...", "正在建立连接"));
+  state.SetCaption(MainControl::StatusBar1Panel0, link_.Text("Connecting....", "正在建立连接"));
+  state.SetCaption(MainControl::linelabel,
+                   link_.Text("Line:", "连接线路：") + state.Text(MainControl::IPAddrTxt));
+}
+
+bool ConnectSequence::ChooseCredentials(const std::string& serverAddress, EntryProperties& entry) {
+  Session& session = link_.session;
+  std::optional<DialCredentials> credentials =
+      CredentialsByMark(session.LineMarkNum, session, link_.deployment);
+  if (!credentials) {
+    CredentialReply reply = InterpretCredentialReply(QueryCredentials(link_.service, serverAddress),
+                                                     session, link_.deployment);
+    switch (reply.outcome) {
+      case CredentialReply::Outcome::NoAnswer:
+        disconnect_.btn_disconnClick();
+        link_.state().SetCaption(
+            MainControl::statuslabel,
+            link_.Text("network quality is poor, please try connecting again or try again later",
+                       "服务器繁忙或此时网络质量差，请更换线路或稍后再试"));
+        return false;
+      case CredentialReply::Outcome::NoUserName:
+        link_.view.ShowMessage(
+            MessageIcon::None,
+            link_.Text("Unable to query the server line information, please try connecting again "
+                       "or try again later.",
+                       "无法向服务器查询线路信息，请重新尝试连接或稍后再试."));
+        disconnect_.btn_disconnClick();
+        return false;
+      case CredentialReply::Outcome::Credentials:
+        credentials = std::move(reply.credentials);
+        break;
+    }
+  }
+  entry.UserName = credentials->userName;
+  entry.Password = credentials->password;
+  session.AccountCredentialsUsed = credentials->accountCredentialsUsed;
+  return true;
+}
+
+void ConnectSequence::StampConnection() {
+  Session& session = link_.session;
+  session.DialEntryName = DialEntryNameStamp(LocalMomentOf(link_.scheduler.Now()));
+  session.UniqueId =
+      UniqueIdStamp(LocalMomentOf(link_.scheduler.Now()), RandomDigits(kUniqueIdRandomDigits));
+}
+
+bool ConnectSequence::WriteEntry(const EntryProperties& entry) {
+  const std::string& name = link_.session.DialEntryName;
+  if (link_.dialer.PutAllEntryProps(name, entry) == kRasSuccess &&
+      link_.dialer.PutDialProps(name, entry) == kRasSuccess)
+    return true;
+  link_.view.ShowMessage(MessageIcon::None, EntryFailureMessage(link_.session.LangMode));
+  disconnect_.btn_disconnClick();
+  return false;
+}
+
+int ConnectSequence::StartDial() {
+  Session& session = link_.session;
+  session.RasConnHandle = 0;
+  DialParams params;
+  int result = link_.dialer.GetDialParams(session.DialEntryName, params);
+  if (result == kRasSuccess) result = link_.dialer.ConnectEx(params, session.RasConnHandle);
+  return result;
+}
+
+void ConnectSequence::ReportDialNotStarted(int error) {
+  link_.state().SetCaption(
+      MainControl::statuslabel,
+      DialStartErrorText(link_.session.LangMode, error, link_.dialer.StatusStr(error)));
+  link_.ShowIdleControls(true);
+  link_.StopLinkTimers();
+  disconnect_.HangUpAndDeleteEntry();
+}
+
+void ConnectSequence::StartWatching(Caller caller) {
+  link_.timer(MainTimer::dialupstatus).Start();
+  link_.timer(MainTimer::Timer2).Start();
+  link_.state().SetEnabled(MainControl::btn_conn, false);
+  link_.timer(MainTimer::rast12).Start();
+  link_.timer(MainTimer::dialupcheck).Start();
+  link_.state().SetCaption(MainControl::datalabel, "");
+  link_.session.ConnectTime = link_.scheduler.Now();
+
+  if (caller != Caller::ConnectButton) return;
+  if (std::optional<int> interval = link_.AutoIpChangeIntervalMs()) {
+    Timer& autochangeline = link_.timer(MainTimer::autochangeline);
+    autochangeline.SetInterval(*interval);
+    autochangeline.Start();
+  }
+}
+
+}  // namespace tarvo

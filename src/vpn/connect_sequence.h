@@ -1,0 +1,49 @@
+#pragma once
+// The connect sequence: from the line chosen in the main window to a running asynchronous dial.
+// It reads the line's entry, adjusts the routes for the route mode and the local network lock,
+// obtains the dial-up credentials, writes a fresh phone-book entry for mode one (PPTP) or mode
+// two (L2TP) and starts the dial and the timers that watch it. It ends as soon as the dial has
+// started.
+#include "platform/dialer.h"
+#include "vpn/disconnect_sequence.h"
+#include "vpn/l2tp_preparation.h"
+#include "vpn/link_context.h"
+
+namespace tarvo {
+
+// The device name of a mode in the interface language (not the system's).
+std::string VpnDeviceName(bool modeTwo, int langMode);
+
+class ConnectSequence {
+ public:
+  ConnectSequence(LinkContext& link, DisconnectSequence& disconnect, L2tpPreparation& l2tp)
+      : link_(link), disconnect_(disconnect), l2tp_(l2tp) {}
+
+  // "启动加速" (and Enter, the table menu, the redial): arms the automatic IP change.
+  void btn_connClick();
+  // Its twin for the IP change: the same steps, leaving the automatic IP change as it is.
+  void btn_conn2Click();
+
+ private:
+  enum class Caller { ConnectButton, IpChange };
+  void Connect(Caller caller);
+  // Reads the chosen line's entry; false (after the message) when the line list has none.
+  bool ReadLineEntry(std::string& serverAddress);
+  void AdjustRoutes(const std::string& serverAddress);
+  void ShowConnectingTexts();
+  // Fills the credentials; false when the query failed (the failure has been handled).
+  bool ChooseCredentials(const std::string& serverAddress, EntryProperties& entry);
+  void StampConnection();
+  // Writes the entry and its credentials; false when either failed (the failure has been handled).
+  bool WriteEntry(const EntryProperties& entry);
+  // Starts the dial; the error number when it did not start.
+  int StartDial();
+  void ReportDialNotStarted(int error);
+  void StartWatching(Caller caller);
+
+  LinkContext& link_;
+  DisconnectSequence& disconnect_;
+  L2tpPreparation& l2tp_;
+};
+
+}  // namespace tarvo

@@ -1,0 +1,68 @@
+#include "vpn/disconnect_sequence.h"
+
+#include <exception>
+
+namespace tarvo {
+
+namespace {
+constexpr int kSubEntry = 0;
+
+template <class Step>
+void IgnoringErrors(Step step) {
+  try {
+    step();
+  } catch (const std::exception&) {
+  }
+}
+}  // namespace
+
+void DisconnectSequence::HangUpAndDeleteEntry() {
+  Session& session = link_.session;
+  Dialer& dialer = link_.dialer;
+  IgnoringErrors([&] {
+    if (session.RasConnHandle != 0 &&
+        dialer.DisconnectEx(session.RasConnHandle, kSubEntry, kHangUpWaitMs, true) == kRasSuccess)
+      session.RasConnHandle = 0;
+  });
+  IgnoringErrors([&] {
+    const std::string& entryName = session.DialEntryName;
+    if (dialer.ValidateName(entryName) == kRasSuccess) return;  // no entry of that name
+    ActiveConnection connection;
+    if (dialer.GetConnection(connection) == kRasSuccess && connection.CurRasConn != 0 &&
+        connection.CurConnName == entryName)
+      dialer.DisconnectEx(connection.CurRasConn, kSubEntry, kHangUpWaitMs, false);
+    dialer.DeletePhonebook(entryName);
+    dialer.DeletePhonebook(entryName);
+  });
+}
+
+void DisconnectSequence::btn_disconnClick() {
+  Disconnect(Caller::StopButton);
+}
+
+void DisconnectSequence::btn_disconn2Click() {
+  Disconnect(Caller::IpChange);
+}
+
+void DisconnectSequence::Disconnect(Caller caller) {
+  WindowState<MainControl>& state = link_.state();
+  state.SetCaption(MainControl::statuslabel, link_.Text("disconnecting....", "正在断开"));
+
+  link_.ShowIdleControls(true);
+  link_.StopLinkTimers();
+
+  state.SetCaption(MainControl::StatusBar1Panel0, link_.Text("Disconnected", "连接已断开"));
+  state.SetCaption(MainControl::statuslabel, link_.Text("Disconected", "连接已经断开"));
+  state.SetFontColor(MainControl::linelabel, FontColor::WindowText);
+  state.SetFontColor(MainControl::datalabel, FontColor::WindowText);
+
+  link_.dialer.ResetPerfStats();
+  link_.timer(MainTimer::dialupcheck).Stop();
+  link_.timer(MainTimer::autodialstatus).Stop();
+  HangUpAndDeleteEntry();
+
+  if (caller == Caller::StopButton) link_.timer(MainTimer::autochangeline).Stop();
+  link_.CleanUpLinkRoutes();
+}
+
+}  // namespace tarvo

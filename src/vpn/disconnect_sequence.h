@@ -1,0 +1,33 @@
+#pragma once
+// Ending a link: the hang-up of the link this program dialled last together with its phone-book
+// entry, and the disconnect sequence of the "停止加速" button with its twin for the IP change.
+#include "vpn/link_context.h"
+
+namespace tarvo {
+
+class DisconnectSequence {
+ public:
+  static constexpr int kHangUpWaitMs = 3000;
+
+  explicit DisconnectSequence(LinkContext& link) : link_(link) {}
+
+  // Hangs up the link dialled last (a failed hang-up keeps RasConnHandle, so the next call tries
+  // again) and deletes the entry named DialEntryName, hanging up a connection still running
+  // under that name first. Never raises.
+  void HangUpAndDeleteEntry();
+
+  // The disconnect: idle controls and texts, counters reset, link hung up, the automatic IP
+  // change stopped, the link's routes removed. Safe with no link. The local network lock's
+  // missing default route stays missing.
+  void btn_disconnClick();
+  // The same for the IP change, leaving the automatic IP change running.
+  void btn_disconn2Click();
+
+ private:
+  enum class Caller { StopButton, IpChange };
+  void Disconnect(Caller caller);
+
+  LinkContext& link_;
+};
+
+}  // namespace tarvo

@@ -1,0 +1,96 @@
+#include "vpn/link_context.h"
+
+#include <climits>
+#include <stdexcept>
+
+#include "app/texts.h"
+#include "net/network_lock.h"
+#include "util/text.h"
+
+namespace tarvo {
+
+namespace {
+
+template <class Part>
+Part& Required(Part* part, const char* name) {
+  if (!part) throw std::invalid_argument(std::string("the connection engine needs ") + name);
+  return *part;
+}
+
+// Controls that only the idle state enables, besides the route-type list.
+constexpr MainControl kIdleOnlyControls[] = {
+    MainControl::btn_speed,      MainControl::vt1,      MainControl::IPAddrTxt,
+    MainControl::AreaTxt2,       MainControl::btn_conn, MainControl::rb_pptp,
+    MainControl::rb_lp2p,        MainControl::cesu,     MainControl::linenametxt,
+    MainControl::linenamesearch, MainControl::addgame,
+};
+
+}  // namespace
+
+LinkContext::LinkContext(const LinkParts& parts)
+    : session(parts.app.session),
+      deployment(parts.app.deployment),
+      scheduler(Required(parts.app.platform.scheduler, "a scheduler")),
+      dialer(Required(parts.app.platform.dialer, "a dialer")),
+      l2tp(Required(parts.app.platform.l2tp, "an L2TP system")),
+      browser(Required(parts.app.platform.browser, "the browser data")),
+      main(parts.main),
+      view(parts.view),
+      routes(parts.routes),
+      service(parts.service),
+      accountChecks(parts.accountChecks) {}
+
+std::string LinkContext::Text(std::string_view english, std::string_view chinese) const {
+  return PickText(session.LangMode, english, chinese);
+}
+
+void LinkContext::ShowStatus(const std::string& text, FontColor color) {
+  state().SetFontColor(MainControl::statuslabel, color);
+  state().SetCaption(MainControl::statuslabel, text);
+}
+
+std::optional<int> LinkContext::AutoIpChangeIntervalMs() const {
+  if (session.AutoIpChangeOn != kPreferenceOn || session.AutoIpChangeSeconds.empty())
+    return std::nullopt;
+  std::optional<int32_t> seconds = ParseInt32(Trim(session.AutoIpChangeSeconds));
+  if (!seconds || *seconds < kMinAutoIpChangeSeconds) return std::nullopt;
+  // Long intervals are capped at the longest a timer can hold.
+  int64_t ms = (static_cast<int64_t>(*seconds) + kAutoIpChangeExtraSeconds) * kMsPerSecond;
+  return ms > INT_MAX ? INT_MAX : static_cast<int>(ms);
+}
+
+void LinkContext::ShowBusyControls() {
+  WindowState<MainControl>& s = state();
+  for (MainControl control : kIdleOnlyControls) s.SetEnabled(control, false);
+  s.SetEnabled(MainControl::routetype, false);
+  s.SetEnabled(MainControl::btn_disconn, true);
+  session.VpnConnected = false;
+}
+
+void LinkContext::ShowIdleControls(bool routeTypeEnabled) {
+  WindowState<MainControl>& s = state();
+  for (MainControl control : kIdleOnlyControls) s.SetEnabled(control, true);
+  s.SetEnabled(MainControl::routetype, routeTypeEnabled);
+  s.SetEnabled(MainControl::btn_disconn, false);
+  session.VpnConnected = false;
+}
+
+void LinkContext::StopLinkTimers() {
+  timer(MainTimer::rast12).Stop();
+  timer(MainTimer::statuscheck).Stop();
+  accountChecks.StopExpiryCheck();
+}
+
+void LinkContext::CleanUpLinkRoutes() {
+  DeleteGameRoutesAtDisconnect(routes, session);
+  LockAtDisconnect(routes, session);
+}
+
+std::optional<std::string> LinkContext::LinkClientAddress() {
+  if (session.RasConnHandle == 0) return std::nullopt;
+  ProtocolInfo info;
+  if (dialer.GetProtocolEx(session.RasConnHandle, info) != kRasSuccess) return std::nullopt;
+  return info.ClientIP;
+}
+
+}  // namespace tarvo

@@ -1,0 +1,91 @@
+#pragma once
+// What the connection engine's controllers share: the session, the deployment, the dial-up
+// layer, the main window with its timers and view, the route steps, the service and the expiry
+// check; and the few steps every way into and out of a link repeats (the busy and idle
+// controls, the timers of a link, the route clean-up).
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "account/account_checks.h"
+#include "app/app_context.h"
+#include "app/main_window_controller.h"
+#include "app/service_client.h"
+#include "net/route_steps.h"
+#include "platform/browser_data.h"
+#include "platform/dialer.h"
+#include "platform/l2tp_system.h"
+#include "platform/scheduler.h"
+
+namespace tarvo {
+
+// Preference texts ("2" on, "1" off).
+inline constexpr char kPreferenceOn[] = "2";
+
+// Shortest automatic IP change interval that arms the timer, and the seconds added to it.
+inline constexpr int kMinAutoIpChangeSeconds = 30;
+inline constexpr int kAutoIpChangeExtraSeconds = 10;
+
+inline constexpr int kMsPerSecond = 1000;
+inline constexpr int kBalloonTimeoutMs = 10000;
+
+// The dial-up layer's text of the connected state.
+inline constexpr std::string_view kConnectedMessText = "Connected/Online";
+
+// The parts the engine is built from. The platform bundle of `app` must hold a dialer, an L2TP
+// system and the browser data.
+struct LinkParts {
+  AppContext& app;
+  MainWindowController& main;
+  MainView& view;
+  RouteSteps& routes;
+  ServiceClient& service;
+  AccountChecks& accountChecks;
+};
+
+class LinkContext {
+ public:
+  // Raises std::invalid_argument when the platform bundle lacks a part the engine needs.
+  explicit LinkContext(const LinkParts& parts);
+
+  Session& session;
+  const Deployment& deployment;
+  Scheduler& scheduler;
+  Dialer& dialer;
+  L2tpSystem& l2tp;
+  BrowserData& browser;
+  MainWindowController& main;
+  MainView& view;
+  RouteSteps& routes;
+  ServiceClient& service;
+  AccountChecks& accountChecks;
+
+  WindowState<MainControl>& state() { return main.state(); }
+  Timer& timer(MainTimer id) { return main.timer(id); }
+  // A text in the interface language.
+  std::string Text(std::string_view english, std::string_view chinese) const;
+  // The status label's text and font colour.
+  void ShowStatus(const std::string& text, FontColor color);
+
+  // Whether the next link carries all traffic (route set 0, or the "综合应用" tab).
+  bool AllTrafficMode() const { return main.CurrentRouteMode() == RouteMode::AllTraffic; }
+  // The interval of the automatic IP change when it is switched on with at least 30 seconds;
+  // empty otherwise (also for a value that is not a whole number).
+  std::optional<int> AutoIpChangeIntervalMs() const;
+
+  // Controls while a connect runs: every way to start another one is disabled, the disconnect
+  // button enabled. VpnConnected := 0.
+  void ShowBusyControls();
+  // Controls back to idle; `routeTypeEnabled` is false on the paths that leave the route-type
+  // list disabled until the next path that enables it.
+  void ShowIdleControls(bool routeTypeEnabled);
+  // Stops the counters, the status report and the expiry check.
+  void StopLinkTimers();
+  // The game routes and the lock's server route of the link go.
+  void CleanUpLinkRoutes();
+
+  // The link's client address, when it is up.
+  std::optional<std::string> LinkClientAddress();
+};
+
+}  // namespace tarvo

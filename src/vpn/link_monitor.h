@@ -1,0 +1,52 @@
+#pragma once
+// The four timers that watch a dial and the link it brings up: `dialupstatus` (every second)
+// decides whether the dial succeeded or failed, `dialupcheck` gives a verdict 17 seconds after
+// the dial whatever the state, `Timer2` raises the "connected" balloon, and `rast12` shows the
+// traffic counters and the time online.
+#include <functional>
+
+#include "vpn/disconnect_sequence.h"
+#include "vpn/ip_change.h"
+#include "vpn/link_context.h"
+
+namespace tarvo {
+
+class LinkMonitor {
+ public:
+  static constexpr int kRestartPauseMs = 1000;
+
+  // `endBatchTest` stops a running batch latency test (its threads and Timer1); it may be empty.
+  LinkMonitor(LinkContext& link, DisconnectSequence& disconnect, IpChange& ipChange,
+              std::function<void()> endBatchTest)
+      : link_(link),
+        disconnect_(disconnect),
+        ipChange_(ipChange),
+        endBatchTest_(std::move(endBatchTest)) {}
+
+  void dialupstatusTimer();
+  void dialupcheckTimer();
+  void Timer2Timer();
+  void rast12Timer();
+
+  // The steps every monitor runs when it finds the link up: connected texts, the game routes,
+  // the counters, the status report or not, the redial watch.
+  void ConnectedSteps();
+
+ private:
+  void ShowConnectedTexts();
+  void AddGameRoutes();
+  // A dial error seen by dialupstatus: its text, the idle window, the hang-up and clean-up.
+  void EndFailedDial(int error);
+  // No link at the dialupcheck tick.
+  void EndUnansweredDial();
+  // While the automatic IP change runs, the next line is dialled at once.
+  void RestartAutoIpChange();
+  void EndBatchTest();
+
+  LinkContext& link_;
+  DisconnectSequence& disconnect_;
+  IpChange& ipChange_;
+  std::function<void()> endBatchTest_;
+};
+
+}  // namespace tarvo

@@ -1,0 +1,61 @@
+#include "vpn/redial_watch.h"
+
+#include <cstdint>
+#include <exception>
+
+#include "util/text.h"
+
+namespace tarvo {
+
+namespace {
+constexpr int kSubEntry = 0;
+constexpr int kPerfConnectionSlot = 1;
+}  // namespace
+
+void RedialWatch::autodialstatusTimer() {
+  try {
+    Session& session = link_.session;
+    link_.dialer.CurrentStatusEx(session.RasConnHandle, kSubEntry);
+    link_.dialer.SetPerfRasConn(kPerfConnectionSlot, session.RasConnHandle);
+    // Only a link that was up and has ended; a handle that is gone (601) is never redialled.
+    if (link_.dialer.ConnectState() != kRasDisconnected) return;
+    EndDroppedLink();
+    Redial();
+  } catch (const std::exception&) {
+  }
+}
+
+void RedialWatch::EndDroppedLink() {
+  Session& session = link_.session;
+  session.VpnConnected = false;
+  link_.ShowStatus(link_.Text("Disconnected", "已停止加速"), FontColor::Red);
+  link_.view.ShowBalloon(link_.Text("Status Info", "断开提示"),
+                         link_.Text("vpn is disconnected", "已经停止加速"), kBalloonTimeoutMs);
+  link_.ShowIdleControls(false);
+  disconnect_.HangUpAndDeleteEntry();
+  link_.StopLinkTimers();
+  link_.timer(MainTimer::dialupcheck).Stop();
+  session.ExpiryHintCount = 0;
+  link_.CleanUpLinkRoutes();
+}
+
+void RedialWatch::Redial() {
+  Session& session = link_.session;
+  Timer& watch = link_.timer(MainTimer::autodialstatus);
+  if (session.AutoRedialOn == kPreferenceOn) {
+    try {
+      connect_.btn_connClick();
+      ++session.AutoRedialCount;
+    } catch (const std::exception&) {
+    }
+    if (!session.AutoRedialSeconds.empty()) {
+      // A value that is not a whole number of seconds leaves the interval as it is.
+      std::optional<int32_t> seconds = ParseInt32(Trim(session.AutoRedialSeconds));
+      if (seconds && *seconds > 0 && *seconds <= INT32_MAX / kMsPerSecond)
+        watch.SetInterval(*seconds * kMsPerSecond);
+    }
+  }
+  if (session.AutoRedialCount >= kRedialLimit) watch.Stop();
+}
+
+}  // namespace tarvo

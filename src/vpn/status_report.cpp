@@ -1,0 +1,66 @@
+#include "vpn/status_report.h"
+
+#include "app/endpoints.h"
+
+namespace tarvo {
+
+namespace {
+constexpr int kSubEntry = 0;
+constexpr int kPerfConnectionSlot = 1;
+constexpr int kPerfCounterSlot = 0;
+}  // namespace
+
+void StatusReport::statuscheckTimer() {
+  Session& session = link_.session;
+  Dialer& dialer = link_.dialer;
+  dialer.CurrentStatusEx(session.RasConnHandle, kSubEntry);
+  dialer.SetPerfRasConn(kPerfConnectionSlot, session.RasConnHandle);
+  if (dialer.ConnectState() != kRasConnected) return;
+  dialer.GetPerfStats();
+
+  std::string clientIp;
+  ProtocolInfo protocol;
+  if (dialer.GetProtocolEx(session.RasConnHandle, protocol) == kRasSuccess)
+    clientIp = protocol.ClientIP;
+  // The entry is deleted once the link is up, so the address kept at the connect usually stays.
+  EntryProperties entry;
+  if (dialer.GetEntryProperties(session.DialEntryName, entry) == kRasSuccess)
+    session.VpnServerAddress = entry.PhoneCanonical;
+
+  std::string reply =
+      link_.service.Post(link_.service.ServerUrl(endpoints::kStatusReport),
+                         ReportFields(dialer.PerfXmitCur(kPerfCounterSlot),
+                                      dialer.PerfRecvCur(kPerfCounterSlot), clientIp),
+                         kReadTimeoutMs);
+  if (!reply.empty() && reply == link_.deployment.tokenE) EndLinkBeyondLimit();
+}
+
+std::vector<FormField> StatusReport::ReportFields(uint32_t sentBytes, uint32_t receivedBytes,
+                                                  const std::string& clientIp) {
+  const Session& session = link_.session;
+  int64_t onlineMs = std::chrono::duration_cast<std::chrono::milliseconds>(link_.scheduler.Now() -
+                                                                           session.ConnectTime)
+                         .count();
+  return {
+      {"serverip", session.VpnServerAddress},
+      {"userpeerip", session.LocalIp},
+      {"clientip", clientIp},
+      {"uniqueid", session.UniqueId},
+      {"username", session.UserName},
+      {"xmitdata", std::to_string(sentBytes)},
+      {"recvdata", std::to_string(receivedBytes)},
+      {"onlinetime", std::to_string(onlineMs)},
+  };
+}
+
+void StatusReport::EndLinkBeyondLimit() {
+  disconnect_.btn_disconnClick();
+  link_.state().SetCaption(MainControl::statuslabel, link_.Text("Disconnected", "已经断开"));
+  link_.view.ShowMessage(
+      MessageIcon::None,
+      link_.Text("Your account has been beyond the online computer connection number, please "
+                 "check the previous connection is disconnected",
+                 "您的帐户已经超出在线电脑连接数，请检查以前的连接是否断开"));
+}
+
+}  // namespace tarvo

@@ -1,0 +1,420 @@
+// The connect sequence against the simulated dialer and network, the reference service and
+// virtual time.
+#include <gtest/gtest.h>
+
+#include "app/endpoints.h"
+#include "app/texts.h"
+#include "engine_fixture.h"
+#include "net/network_lock.h"
+#include "support/canned_service.h"
+#include "util/base64.h"
+#include "util/chinese.h"
+#include "util/md5.h"
+#include "vpn/link_texts.h"
+
+namespace tarvo::testing {
+namespace {
+
+class ConnectSequenceTest : public EngineTest {};
+
+TEST_F(ConnectSequenceTest, OwnAccountLineStartsTheDialWithAFreshEntryAndTheWatchTimers) {
+  ChooseLine(kOwnLine);
+  main_->btn_connClick();
+
+  ASSERT_EQ(dialer_.Dials().size(), 1u);
+  const SimDialer::DialRecord& dial = LastDial();
+  // 2026-03-05 07:08:09.045 on the virtual clock.
+  EXPECT_EQ(session().DialEntryName, "030578945");
+  EXPECT_EQ(dial.entryName, "030578945");
+  EXPECT_EQ(session().UniqueId.substr(0, 13), "2026030578945");
+  EXPECT_EQ(session().UniqueId.size(), 21u);
+
+  EntryProperties expected = EntryProperties::Defaults();
+  expected.DeviceName = "WAN Miniport (PPTP)";
+  expected.DeviceType = "vpn";
+  expected.VpnStrategy = kVpnPptpFirst;
+  expected.LocalPhoneNumber = "198.51.100.1";
+  expected.UserName = kUser;
+  expected.Password = kPassword;
+  expected.PType = kTypeVpn;
+  expected.EncryptionType = kEncryptOptional;
+  expected.bPreviewUserPw = expected.bPreviewPhoneNumber = true;
+  expected.bRequireDataEncryption = true;
+  expected.bRequirePAP = expected.bRequireEncryptedPassword = expected.bRequireCHAP = true;
+  expected.bRequireMsCHAP = expected.bRequireMsCHAP2 = true;
+  expected.bSoftwareCompression = expected.bCustom = true;
+  expected.bRemoteDefaultGateway = true;  // route set 0: all traffic
+  expected.PhoneCanonical = "198.51.100.1";
+  EXPECT_EQ(dial.entry, expected);
+
+  EXPECT_EQ(session().VpnServerAddress, "198.51.100.1");
+  EXPECT_EQ(session().LineMarkNum, "1");
+  EXPECT_TRUE(session().AccountCredentialsUsed);
+  EXPECT_EQ(session().CheckCode,
+            Md5Hex(session().CheckKeyA + app_.deployment.checkDigitsC + session().CheckKeyB));
+  EXPECT_NE(session().RasConnHandle, 0u);
+  EXPECT_EQ(session().ConnectTime, scheduler_.Now());
+  EXPECT_EQ(ServiceRequestsTo(endpoints::kCredentialQuery, 0), 0u);
+
+  EXPECT_TRUE(BusyControls());
+  EXPECT_FALSE(session().VpnConnected);
+  EXPECT_EQ(Status(), "Connecting...");
+  EXPECT_EQ(state().Caption(MainControl::StatusBar1Panel0), "Connecting....");
+  EXPECT_EQ(state().Caption(MainControl::linelabel), std::string("Line:") + kOwnLine);
+  EXPECT_EQ(state().Caption(MainControl::datalabel), "");
+  for (MainTimer id :
+       {MainTimer::dialupstatus, MainTimer::Timer2, MainTimer::rast12, MainTimer::dialupcheck})
+    EXPECT_TRUE(TimerRunning(id));
+  EXPECT_FALSE(TimerRunning(MainTimer::autochangeline));
+}
+
+TEST_F(ConnectSequenceTest, CredentialsByMarkAndByTheServicesReply) {
+  struct Case {
+    const char* line;
+    const char* mark;
+    std::string user;
+    std::string password;
+    bool accountCredentialsUsed;
+    bool asksService;
+  };
+  const std::string P = app_.deployment.prefixP;
+  const Case cases[] = {
+      {kOwnLine, "1", kUser, kPassword, true, false},
+      {kIssuedLine, "3", P + "3\\" + kUser, kPassword, true, false},
+      {kIssuedLine, "4", P + "4\\" + kUser, kPassword, true, false},
+      {kIssuedLine, "5", P + "5\\" + kUser, kPassword, true, false},
+      {kIssuedLine, "6", P + "6\\" + kUser, kPassword, true, false},
+      {kIssuedLine, "7", P + "7\\" + kUser, kPassword, true, false},
+      {kOwnLine, "2", kUser, kPassword, true, true},                                 // reply T
+      {kIssuedLine, "2", kIssuedUser, kIssuedPassword, false, true},                 // U S1 W
+      {kPrefixedLine, "", std::string(kLinePrefix) + kUser, kPassword, true, true},  // X S2 U
+      {kIssuedLine, "8", kIssuedUser, kIssuedPassword, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.line) + " mark '" + c.mark + "'");
+    // A missing 4th field gives the empty mark, like an empty one.
+    SetLineList(*c.mark ? LineListOf(c.mark) : "[Asia]\nJP1={198.51.100.4},95%,1\n");
+    ChooseLine(c.line);
+    std::size_t queries = ServiceRequestsTo(endpoints::kCredentialQuery, 0);
+    std::size_t dials = dialer_.Dials().size();
+    main_->btn_connClick();
+    ASSERT_EQ(dialer_.Dials().size(), dials + 1);
+    EXPECT_EQ(LastDial().entry.UserName, c.user);
+    EXPECT_EQ(LastDial().entry.Password, c.password);
+    EXPECT_EQ(session().AccountCredentialsUsed, c.accountCredentialsUsed);
+    std::size_t expected = queries + (c.asksService ? 1 : 0);
+    EXPECT_EQ(ServiceRequestsTo(endpoints::kCredentialQuery, expected), expected);
+    main_->btn_disconnClick();
+  }
+}
+
+TEST_F(ConnectSequenceTest, ReplyWithoutAUserNameTellsTheUserAndEndsIdle) {
+  // The service does not know the line's address: it answers "error".
+  SetLineList("[Asia]\nXX={198.51.100.99},95%,1,2\n");
+  main_->btn_connClick();
+  EXPECT_TRUE(dialer_.Dials().empty());
+  ASSERT_EQ(view_.messages.size(), 1u);
+  EXPECT_EQ(view_.messages[0].text,
+            "Unable to query the server line information, please try connecting again or try "
+            "again later.");
+  EXPECT_TRUE(IdleControls());
+  EXPECT_EQ(Status(), "Disconected");
+}
+
+TEST_F(ConnectSequenceTest, CannedRepliesOfTheCredentialQuery) {
+  CannedService canned;
+  session().ServerHost = canned.HostAndPort();
+  SetLineList(LineListOf("2"));
+  const std::string S2 = app_.deployment.separatorS2;
+  const std::string U = Base64Encode(Base64Encode("vip\\player1"));
+
+  // S2 then U with nothing before S2.
+  canned.Reply(endpoints::kCredentialQuery, S2 + U);
+  main_->btn_connClick();
+  EXPECT_TRUE(dialer_.Dials().empty());
+  ASSERT_EQ(view_.messages.size(), 1u);
+  EXPECT_EQ(view_.messages[0].text.rfind("Unable to query the server line information", 0), 0u);
+
+  // X S2 U with any X.
+  canned.Reply(endpoints::kCredentialQuery, "x" + S2 + U);
+  main_->btn_connClick();
+  ASSERT_EQ(dialer_.Dials().size(), 1u);
+  EXPECT_EQ(LastDial().entry.UserName, "vip\\player1");
+
+  // The fields of the query, in order.
+  std::vector<RecordedRequest> requests = canned.Requests(endpoints::kCredentialQuery);
+  ASSERT_FALSE(requests.empty());
+  std::vector<std::pair<std::string, std::string>> fields = {{"serverip", "198.51.100.1"},
+                                                             {"username", kUser},
+                                                             {"Upassword", kPassword},
+                                                             {"checkcode", session().CheckCode}};
+  EXPECT_EQ(requests.back().form, fields);
+  EXPECT_EQ(requests.back().method, "POST");
+
+  // No answer at all.
+  canned.Fail(endpoints::kCredentialQuery);
+  view_.messages.clear();
+  main_->btn_connClick();
+  EXPECT_EQ(dialer_.Dials().size(), 1u);
+  EXPECT_TRUE(view_.messages.empty());
+  EXPECT_EQ(Status(), "network quality is poor, please try connecting again or try again later");
+  EXPECT_TRUE(IdleControls());
+}
+
+TEST_F(ConnectSequenceTest, EmptyLineListTextTouchesNothing) {
+  state().SetItems(MainControl::IPAddrTxt, {});
+  std::size_t creates = net_.CreateCalls(), deletes = net_.DeleteCalls();
+  main_->btn_connClick();
+  EXPECT_TRUE(dialer_.Calls().empty());
+  EXPECT_EQ(net_.CreateCalls(), creates);
+  EXPECT_EQ(net_.DeleteCalls(), deletes);
+  EXPECT_TRUE(IdleControls());
+  EXPECT_EQ(view_.focus, std::vector<int>{static_cast<int>(MainControl::IPAddrTxt)});
+  EXPECT_TRUE(Running().empty());
+}
+
+TEST_F(ConnectSequenceTest, LineMissingFromTheListLeavesTheWindowBusyAfterHangingUp) {
+  ChooseLine(kOwnLine);
+  ConnectAndWaitUp();
+  ASSERT_TRUE(session().VpnConnected);
+  RasHandle previous = session().RasConnHandle;
+
+  // The line list names a line the catalogue no longer has.
+  state().SetItems(MainControl::IPAddrTxt, {"Gone"});
+  state().SetItemIndex(MainControl::IPAddrTxt, 0);
+  main_->btn_connClick();
+  ASSERT_EQ(view_.messages.size(), 1u);
+  EXPECT_EQ(view_.messages[0].text, "Error occurred, please close the program to run");
+  EXPECT_TRUE(BusyControls());
+  EXPECT_EQ(session().RasConnHandle, 0u);
+  EXPECT_TRUE(dialer_.ActiveHandles().empty()) << "the link of " << previous << " is still up";
+  EXPECT_EQ(dialer_.Dials().size(), 1u);
+
+  main_->btn_disconnClick();
+  EXPECT_TRUE(IdleControls());
+}
+
+TEST_F(ConnectSequenceTest, EntryThatCannotBeWrittenShowsTheSevenLinesAndEndsIdle) {
+  for (SimDialerOperation operation :
+       {SimDialerOperation::PutAllEntryProps, SimDialerOperation::PutDialProps}) {
+    view_.messages.clear();
+    dialer_.FailNext(operation, kErrorCannotOpenPhonebook);
+    main_->btn_connClick();
+    ASSERT_EQ(view_.messages.size(), 1u);
+    EXPECT_EQ(view_.messages[0].text, EntryFailureMessage(kLangEnglish));
+    EXPECT_TRUE(dialer_.Dials().empty());
+    EXPECT_TRUE(IdleControls());
+    EXPECT_EQ(Status(), "Disconected");
+    EXPECT_TRUE(dialer_.EntryNames().empty());
+  }
+}
+
+TEST_F(ConnectSequenceTest, DialThatDoesNotStartShowsItsErrorAndDeletesTheEntry) {
+  for (SimDialerOperation operation :
+       {SimDialerOperation::GetDialParams, SimDialerOperation::ConnectEx}) {
+    dialer_.FailNext(operation, kErrorPortNotAvailable);
+    main_->btn_connClick();
+    EXPECT_EQ(Status(), "Error cole:633-" + dialer_.StatusStr(kErrorPortNotAvailable));
+    EXPECT_TRUE(view_.messages.empty());
+    EXPECT_TRUE(IdleControls());
+    EXPECT_TRUE(dialer_.EntryNames().empty());
+    EXPECT_TRUE(Running().empty());
+  }
+}
+
+TEST_F(ConnectSequenceTest, AutomaticIpChangeIsArmedFromThirtySeconds) {
+  struct Case {
+    const char* on;
+    const char* seconds;
+    int intervalMs;  // 0: not armed
+  };
+  for (Case c : {Case{"2", "29", 0}, Case{"2", "30", 40000}, Case{"2", "300", 310000},
+                 Case{"2", "", 0}, Case{"2", "abc", 0}, Case{"1", "30", 0}}) {
+    SCOPED_TRACE(std::string(c.on) + "/" + c.seconds);
+    session().AutoIpChangeOn = c.on;
+    session().AutoIpChangeSeconds = c.seconds;
+    main_->btn_connClick();
+    Timer& timer = main_->timer(MainTimer::autochangeline);
+    EXPECT_EQ(timer.Running(), c.intervalMs != 0);
+    if (c.intervalMs) {
+      EXPECT_EQ(timer.Interval(), c.intervalMs);
+    }
+    main_->btn_disconnClick();
+    EXPECT_FALSE(timer.Running());
+  }
+}
+
+TEST_F(ConnectSequenceTest, TwinForTheIpChangeLeavesTheAutomaticChangeAsItWas) {
+  session().AutoIpChangeOn = "2";
+  session().AutoIpChangeSeconds = "30";
+  Timer& timer = main_->timer(MainTimer::autochangeline);
+  engine_->connectSequence().btn_conn2Click();
+  EXPECT_FALSE(timer.Running());
+  EXPECT_EQ(dialer_.Dials().size(), 1u);
+
+  timer.SetInterval(123000);
+  timer.Start();
+  engine_->connectSequence().btn_conn2Click();
+  EXPECT_TRUE(timer.Running());
+  EXPECT_EQ(timer.Interval(), 123000);
+}
+
+TEST_F(ConnectSequenceTest, DeviceNameFollowsTheInterfaceLanguageAndTheMode) {
+  struct Case {
+    int lang;
+    bool modeTwo;
+    std::string device;
+  };
+  const Case cases[] = {
+      {kLangEnglish, false, "WAN Miniport (PPTP)"},
+      {kLangSimplified, false, "WAN 微型端口 (PPTP)"},
+      {kLangTraditional, false, ToTraditional("WAN 微型端口 (PPTP)")},
+      {kLangEnglish, true, "WAN Miniport (L2TP)"},
+      {kLangSimplified, true, "WAN 微型端口 (L2TP)"},
+      {kLangUnset, true, "WAN 微型端口 (L2TP)"},
+  };
+  for (const Case& c : cases) {
+    session().LangMode = c.lang;
+    if (c.modeTwo)
+      main_->rb_lp2pClick();
+    else
+      main_->rb_pptpClick();
+    main_->btn_connClick();
+    ASSERT_FALSE(dialer_.Dials().empty());
+    EXPECT_EQ(LastDial().entry.DeviceName, c.device);
+    EXPECT_EQ(LastDial().entry.VpnStrategy, c.modeTwo ? kVpnL2tpOnly : kVpnPptpFirst);
+    main_->btn_disconnClick();
+  }
+  EXPECT_EQ(state().Caption(MainControl::protocollabel), "连接方式:模式二");
+}
+
+TEST_F(ConnectSequenceTest, ChineseConnectingTextsKeepTheLineNameAsItIs) {
+  session().LangMode = kLangTraditional;
+  SetLineList("[亚洲]\n香港线路={198.51.100.1},95%,1,1\n");
+  main_->btn_connClick();
+  EXPECT_EQ(Status(), ToTraditional("正在建立连接"));
+  EXPECT_EQ(state().Caption(MainControl::linelabel), ToTraditional("连接线路：") + "香港线路");
+}
+
+TEST_F(ConnectSequenceTest, RouteModeDecidesTheDefaultGatewayAndTheBypassRoute) {
+  // Route set 0: all traffic, the bypass route once per run.
+  main_->btn_connClick();
+  EXPECT_TRUE(LastDial().entry.bRemoteDefaultGateway);
+  EXPECT_TRUE(session().BypassRouteAdded);
+  EXPECT_TRUE(HasRouteTo(session().BypassIp));
+  std::size_t creates = net_.CreateCalls();
+  main_->btn_connClick();
+  EXPECT_EQ(net_.CreateCalls(), creates);
+
+  // A game's set on the game tab: only that game's routes go through the link.
+  ChooseRouteSet(1);
+  main_->btn_connClick();
+  EXPECT_FALSE(LastDial().entry.bRemoteDefaultGateway);
+
+  // The "综合应用" tab carries all traffic whatever the set.
+  state().SetItemIndex(MainControl::sPageControl1, kTotalAppTab);
+  main_->btn_connClick();
+  EXPECT_TRUE(LastDial().entry.bRemoteDefaultGateway);
+
+  // No set chosen on the game tab: neither mode's route step, and no default gateway.
+  state().SetItemIndex(MainControl::sPageControl1, kGameSpeedTab);
+  state().SetItemIndex(MainControl::routetype, -1);
+  main_->btn_connClick();
+  EXPECT_FALSE(LastDial().entry.bRemoteDefaultGateway);
+}
+
+TEST_F(ConnectSequenceTest, LocalNetworkLockBeforeTheDial) {
+  session().LocalLockOn = kLocalLockOn;
+  ChooseLine(kOwnLine);
+  main_->btn_connClick();
+  EXPECT_FALSE(HasDefaultRoute());
+  EXPECT_TRUE(HasRouteTo("198.51.100.1"));  // the server stays reachable
+  EXPECT_TRUE(session().DefaultRouteRemoved);
+  EXPECT_TRUE(session().ServerRouteAdded);
+
+  // Already removed: the default routes are not looked at again.
+  std::size_t deletes = net_.DeleteCalls();
+  main_->btn_disconnClick();
+  EXPECT_EQ(net_.DeleteCalls(), deletes + 1);  // the server route
+  EXPECT_FALSE(HasRouteTo("198.51.100.1"));
+  ChooseLine(kOwnLine2);
+  main_->btn_connClick();
+  EXPECT_EQ(net_.DeleteCalls(), deletes + 1);
+  EXPECT_TRUE(HasRouteTo("198.51.100.2"));
+
+  // Lock switched off: the default route comes back at the next connect.
+  main_->btn_disconnClick();
+  session().LocalLockOn = kLocalLockOff;
+  main_->btn_connClick();
+  EXPECT_TRUE(HasDefaultRoute());
+  EXPECT_FALSE(session().DefaultRouteRemoved);
+}
+
+TEST_F(ConnectSequenceTest, ModeTwoPreparesL2tpOnFirstUseOnly) {
+  main_->rb_lp2pClick();
+  // The value is missing: written, the user told, the service started and given its time.
+  uint64_t before = scheduler_.TickMs();
+  main_->btn_connClick();
+  ASSERT_EQ(view_.messages.size(), 1u);
+  EXPECT_EQ(view_.messages[0].text,
+            "1、Setting L2TP parameters, please wait for 10 seconds\r\n\r\n2、If there is a "
+            "special problem, please restart your computer");
+  EXPECT_EQ(scheduler_.TickMs() - before, uint64_t{L2tpPreparation::kServiceSettleMs});
+  EXPECT_EQ(l2tp_.Calls(), (std::vector<std::string>{
+                               "OpenRasManParameters", "ReadProhibitIpSec", "WriteProhibitIpSec(1)",
+                               "WriteProhibitIPSecCreatingKey(1)", "EnsureL2tpDaemonRunning"}));
+  EXPECT_EQ(dialer_.Dials().size(), 1u);
+  EXPECT_EQ(Status(), "Setting L2TP parameters, please wait for 10 seconds...");
+  EXPECT_EQ(state().Get(MainControl::statuslabel).fontColor, FontColor::Red);
+
+  // Now 1: no message, no preparation, the dial at once.
+  main_->btn_disconnClick();
+  view_.messages.clear();
+  before = scheduler_.TickMs();
+  main_->btn_connClick();
+  EXPECT_TRUE(view_.messages.empty());
+  EXPECT_EQ(scheduler_.TickMs(), before);
+  EXPECT_EQ(dialer_.Dials().size(), 2u);
+}
+
+TEST_F(ConnectSequenceTest, ModeTwoValueZeroIsTreatedAsMissingAndModeOneNeverLooks) {
+  main_->btn_connClick();
+  EXPECT_TRUE(l2tp_.Calls().empty());
+
+  ASSERT_TRUE(l2tp_.OpenRasManParameters());
+  l2tp_.WriteProhibitIpSec(0);
+  l2tp_.CloseRasManParameters();
+  main_->rb_lp2pClick();
+  main_->btn_connClick();
+  EXPECT_EQ(view_.messages.size(), 1u);
+  ASSERT_TRUE(l2tp_.OpenRasManParameters());
+  EXPECT_EQ(l2tp_.ReadProhibitIpSec(), 1);
+}
+
+TEST_F(ConnectSequenceTest, ModeTwoOnAMachineWithoutL2tpDoesNotDial) {
+  MemorySettingsStore empty;
+  SimL2tpSystem missing(empty, false);
+  app_.platform.l2tp = &missing;
+  VpnEngine engine(LinkParts{app_, *main_, view_, *routes_, *service_, *checks_});
+  main_->rb_lp2pClick();
+  main_->btn_connClick();
+  ASSERT_EQ(view_.messages.size(), 1u);
+  EXPECT_EQ(view_.messages[0].text,
+            "System error, does not support L2TP, will be linked with PPTP");
+  EXPECT_TRUE(dialer_.Dials().empty());
+  EXPECT_TRUE(IdleControls());
+}
+
+TEST_F(ConnectSequenceTest, ModeTwoValueOfAnotherTypeIsShownAndNothingIsDialled) {
+  std::string key = NormalizeKeyPath(kRasManParametersKey);
+  settings_.CreateKey(SettingsRoot::LocalMachine, key);
+  settings_.Write(SettingsRoot::LocalMachine, key, kProhibitIpSecValue, SettingValue::String("1"));
+  main_->rb_lp2pClick();
+  main_->btn_connClick();
+  ASSERT_EQ(view_.messages.size(), 1u);
+  EXPECT_EQ(view_.messages[0].icon, MessageIcon::Error);
+  EXPECT_TRUE(dialer_.Dials().empty());
+}
+
+}  // namespace
+}  // namespace tarvo::testing

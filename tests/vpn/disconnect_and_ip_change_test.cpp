@@ -1,0 +1,261 @@
+// The disconnect, the redial watch, the automatic and the one-key IP change, and the exit item.
+#include <gtest/gtest.h>
+
+#include "app/endpoints.h"
+#include "engine_fixture.h"
+#include "net/network_lock.h"
+
+namespace tarvo::testing {
+namespace {
+
+class DisconnectTest : public EngineTest {
+ protected:
+  std::size_t HangUps() const {
+    std::size_t count = 0;
+    for (const std::string& call : dialer_.Calls())
+      if (call.rfind("DisconnectEx(", 0) == 0) ++count;
+    return count;
+  }
+};
+
+TEST_F(DisconnectTest, DisconnectWithNoLinkOnlyReturnsTheControlsToIdle) {
+  main_->btn_disconnClick();
+  EXPECT_TRUE(IdleControls());
+  EXPECT_EQ(HangUps(), 0u);
+  EXPECT_EQ(net_.DeleteCalls(), 0u);
+  EXPECT_TRUE(view_.messages.empty());
+  EXPECT_EQ(Status(), "Disconected");
+  EXPECT_EQ(state().Caption(MainControl::StatusBar1Panel0), "Disconnected");
+}
+
+TEST_F(DisconnectTest, DisconnectEndsTheLinkAndItsRoutesButKeepsTheLockClosed) {
+  session().LocalLockOn = kLocalLockOn;
+  session().AutoIpChangeOn = "2";
+  session().AutoIpChangeSeconds = "30";
+  ChooseRouteSet(1);
+  ConnectAndWaitUp();
+  ASSERT_TRUE(session().VpnConnected);
+  ASSERT_TRUE(session().GameRoutesAdded);
+  ASSERT_TRUE(HasRouteTo(kGameNet1));
+  ASSERT_TRUE(HasRouteTo("198.51.100.1"));
+
+  main_->btn_disconnClick();
+  EXPECT_TRUE(dialer_.ActiveHandles().empty());
+  EXPECT_EQ(session().RasConnHandle, 0u);
+  EXPECT_TRUE(IdleControls());
+  EXPECT_FALSE(session().VpnConnected);
+  EXPECT_EQ(state().Get(MainControl::linelabel).fontColor, FontColor::WindowText);
+  EXPECT_EQ(state().Get(MainControl::datalabel).fontColor, FontColor::WindowText);
+  EXPECT_FALSE(HasRouteTo(kGameNet1));
+  EXPECT_FALSE(HasRouteTo("198.51.100.1"));
+  EXPECT_FALSE(session().ServerRouteAdded);
+  EXPECT_TRUE(session().DefaultRouteRemoved);
+  EXPECT_FALSE(HasDefaultRoute());
+  for (MainTimer id : {MainTimer::rast12, MainTimer::statuscheck, MainTimer::dialupcheck,
+                       MainTimer::autodialstatus, MainTimer::autochangeline})
+    EXPECT_FALSE(TimerRunning(id));
+  EXPECT_EQ(dialer_.PerfRasConn(1), 0u);
+}
+
+TEST_F(DisconnectTest, TwinOfTheDisconnectLeavesTheAutomaticChangeRunning) {
+  session().AutoIpChangeOn = "2";
+  session().AutoIpChangeSeconds = "30";
+  ConnectAndWaitUp();
+  engine_->disconnectSequence().btn_disconn2Click();
+  EXPECT_TRUE(dialer_.ActiveHandles().empty());
+  EXPECT_TRUE(TimerRunning(MainTimer::autochangeline));
+}
+
+TEST_F(DisconnectTest, DropWithoutRedialTellsTheUserAndStaysIdle) {
+  session().AutoRedialOn = "1";
+  ChooseRouteSet(1);
+  ConnectAndWaitUp();
+  dialer_.DropLinks();
+  Advance(20000);
+  EXPECT_EQ(view_.balloons.back(), "Status Info|vpn is disconnected");
+  EXPECT_EQ(Status(), "Disconnected");
+  EXPECT_FALSE(session().VpnConnected);
+  EXPECT_FALSE(state().Enabled(MainControl::routetype));
+  EXPECT_TRUE(state().Enabled(MainControl::btn_conn));
+  EXPECT_EQ(dialer_.Dials().size(), 1u);
+  EXPECT_EQ(session().AutoRedialCount, 0);
+  EXPECT_FALSE(session().GameRoutesAdded);
+  EXPECT_FALSE(HasRouteTo(kGameNet1));
+  EXPECT_FALSE(TimerRunning(MainTimer::rast12));
+  // The watch keeps looking, and a link that is gone is never redialled.
+  Advance(60000);
+  EXPECT_EQ(dialer_.Dials().size(), 1u);
+}
+
+TEST_F(DisconnectTest, DropWithRedialDialsAgainAtOnceAndThenWatchesAtItsOwnInterval) {
+  session().AutoRedialOn = "2";
+  session().AutoRedialSeconds = "15";
+  ConnectAndWaitUp();
+  dialer_.DropLinks();
+  Advance(20000);
+  ASSERT_EQ(dialer_.Dials().size(), 2u);
+  EXPECT_EQ(session().AutoRedialCount, 1);
+  Timer& watch = main_->timer(MainTimer::autodialstatus);
+  EXPECT_EQ(watch.Interval(), 15000);
+  Advance(3000);
+  EXPECT_TRUE(session().VpnConnected);
+
+  // The next drop is seen 15 s after the redial.
+  dialer_.DropLinks();
+  Advance(15000);
+  EXPECT_EQ(dialer_.Dials().size(), 3u);
+  EXPECT_EQ(session().AutoRedialCount, 2);
+}
+
+TEST_F(DisconnectTest, RedialWatchStopsAtTwoHundredRedials) {
+  session().AutoRedialOn = "2";
+  session().AutoRedialSeconds = "15";
+  session().AutoRedialCount = 199;
+  ConnectAndWaitUp();
+  dialer_.DropLinks();
+  Advance(20000);
+  EXPECT_EQ(dialer_.Dials().size(), 2u);  // still redials
+  EXPECT_EQ(session().AutoRedialCount, 200);
+  EXPECT_FALSE(TimerRunning(MainTimer::autodialstatus));
+  // The next link that comes up starts the watch again.
+  Advance(3000);
+  EXPECT_TRUE(session().VpnConnected);
+  EXPECT_TRUE(TimerRunning(MainTimer::autodialstatus));
+}
+
+class IpChangeTest : public EngineTest {
+ protected:
+  IpChangeTest() {
+    session().AutoIpChangeOn = "2";
+    session().AutoIpChangeSeconds = "30";
+  }
+  // The hot key pressed at a moment of virtual time (also inside another handler's wait).
+  void PressHotKeyAt(uint64_t atMs) {
+    std::size_t index = presses_.size();
+    presses_.push_back(scheduler_.CreateTimer(
+        "hotkey", static_cast<int>(atMs - scheduler_.TickMs()), [this, index] {
+          presses_[index]->Stop();
+          main_->onechangelineClick();
+        }));
+    presses_.back()->Start();
+  }
+  std::vector<std::string> DialledServers() const {
+    std::vector<std::string> servers;
+    for (const SimDialer::DialRecord& dial : dialer_.Dials())
+      servers.push_back(dial.entry.LocalPhoneNumber);
+    return servers;
+  }
+  std::vector<std::unique_ptr<Timer>> presses_;
+};
+
+TEST_F(IpChangeTest, AutomaticChangeHopsDownTheTableAndWrapsToTheFirstRow) {
+  ChooseLine(kIssuedLine);  // row 2 of 4
+  ConnectAndWaitUp();
+  Advance(40000);  // 40 s after the dial: disconnect, then the next line
+  Advance(4000);
+  EXPECT_EQ(DialledServers(), (std::vector<std::string>{"198.51.100.3", "198.51.100.4"}));
+  EXPECT_EQ(state().Text(MainControl::IPAddrTxt), kPrefixedLine);
+  EXPECT_EQ(main_->table().Focused()->name, kPrefixedLine);
+  EXPECT_EQ(session().CurrentLineNode.lock()->name, kPrefixedLine);
+
+  Advance(40000);
+  ASSERT_EQ(dialer_.Dials().size(), 3u);
+  EXPECT_EQ(LastDialServer(), "198.51.100.1");  // after the last row, the first
+  EXPECT_EQ(state().Text(MainControl::IPAddrTxt), kOwnLine);
+  EXPECT_TRUE(TimerRunning(MainTimer::autochangeline));
+  EXPECT_TRUE(session().VpnConnected);
+  EXPECT_TRUE(browser_.calls.empty());
+}
+
+TEST_F(IpChangeTest, OneRowTableReconnectsTheSameLineAndCleansTheBrowserWhenAsked) {
+  session().AutoIpChangeCleanIe = "2";
+  SetLineList("[Asia]\nHK1={198.51.100.1},95%,1,1\n");
+  ConnectAndWaitUp();
+  Advance(40000);
+  ASSERT_EQ(dialer_.Dials().size(), 2u);
+  EXPECT_EQ(LastDialServer(), "198.51.100.1");
+  EXPECT_EQ(browser_.calls, (std::vector<std::string>{"ClearIeCookies", "ClearIeCache"}));
+}
+
+TEST_F(IpChangeTest, SwitchedOffWhileArmedTheTickDoesNothingAndKeepsRunning) {
+  ConnectAndWaitUp();
+  session().AutoIpChangeOn = "1";
+  Advance(100000);
+  EXPECT_EQ(dialer_.Dials().size(), 1u);
+  EXPECT_TRUE(session().VpnConnected);
+  EXPECT_TRUE(TimerRunning(MainTimer::autochangeline));
+}
+
+TEST_F(IpChangeTest, HotKeyChangesFromTheFocusedRowAndIsRateLimitedFor27Seconds) {
+  session().AutoIpChangeOn = "1";
+  session().HotkeyOn = "2";
+  session().HotkeyCleanIe = "2";
+  ChooseLine(kOwnLine);
+  ConnectAndWaitUp();
+  ChooseLine(kOwnLine2);  // the user focuses another row meanwhile
+  main_->onechangelineClick();
+  // 2 s pause, 1 s before the clean-up, 2 s before the dial.
+  EXPECT_EQ(DialledServers(), (std::vector<std::string>{"198.51.100.1", "198.51.100.3"}));
+  EXPECT_EQ(browser_.calls, (std::vector<std::string>{"ClearIeCookies", "ClearIeCache"}));
+  EXPECT_EQ(view_.focus.back(), static_cast<int>(MainControl::vt1));
+  uint64_t changed = scheduler_.TickMs();
+  EXPECT_TRUE(TimerRunning(MainTimer::onechangetime));
+
+  // Presses 20 s and 27 s after the change are refused; the refusals do not extend the limit.
+  PressHotKeyAt(changed + 20000);
+  PressHotKeyAt(changed + 27000);
+  PressHotKeyAt(changed + 27001);
+  Advance(30000);
+  ASSERT_EQ(view_.messages.size(), 2u);
+  EXPECT_EQ(view_.messages[0].icon, MessageIcon::Warning);
+  EXPECT_EQ(view_.messages[0].text,
+            "You replace the IP too much, do not tired, please wait a moment");
+  ASSERT_EQ(dialer_.Dials().size(), 3u);
+  EXPECT_EQ(LastDial().atMs, changed + 27001 + 2000 + 1000 + 2000);
+}
+
+TEST_F(IpChangeTest, HotKeySwitchedOffOnlyStartsTheRateLimit) {
+  session().HotkeyOn = "1";
+  ConnectAndWaitUp();
+  main_->onechangelineClick();
+  EXPECT_EQ(dialer_.Dials().size(), 1u);
+  EXPECT_TRUE(session().VpnConnected);
+  EXPECT_TRUE(TimerRunning(MainTimer::onechangetime));
+  main_->onechangelineClick();
+  EXPECT_EQ(view_.messages.size(), 1u);
+}
+
+TEST_F(IpChangeTest, HotKeyPressedDuringARunningChangeIsRefused) {
+  session().AutoIpChangeOn = "1";
+  session().HotkeyOn = "2";
+  ConnectAndWaitUp();
+  PressHotKeyAt(scheduler_.TickMs() + 1000);  // during the first change's pause
+  main_->onechangelineClick();
+  EXPECT_EQ(view_.messages.size(), 1u);
+  EXPECT_EQ(dialer_.Dials().size(), 2u);
+}
+
+TEST_F(DisconnectTest, ExitFromTheTrayWhileConnectedDisconnectsFirst) {
+  ConnectAndWaitUp();
+  main_->N7Click();
+  EXPECT_TRUE(dialer_.ActiveHandles().empty());
+  EXPECT_FALSE(session().VpnConnected);
+  EXPECT_EQ(view_.closes, 1);
+}
+
+TEST_F(DisconnectTest, ExpiredAccountVerdictEndsTheLinkThroughTheEngine) {
+  SetLineList(LineListOf("2"));
+  ChooseLine(kIssuedLine);
+  ConnectAndWaitUp();
+  ASSERT_TRUE(checks_->datecheck().Running());
+  Data().accounts().SetExpiry(kUser, 1);
+  checks_->datecheckTimer();
+  EXPECT_TRUE(dialer_.ActiveHandles().empty());
+  EXPECT_FALSE(session().VpnConnected);
+  EXPECT_FALSE(checks_->datecheck().Running());
+  EXPECT_EQ(Status(), "Disconnected");
+  ASSERT_EQ(view_.messages.size(), 1u);
+}
+
+}  // namespace
+}  // namespace tarvo::testing

@@ -1,0 +1,244 @@
+// The monitors of a dial and its link: dialupstatus, dialupcheck, Timer2 and rast12.
+#include <gtest/gtest.h>
+
+#include "app/texts.h"
+#include "engine_fixture.h"
+#include "net/address_text.h"
+#include "util/chinese.h"
+
+namespace tarvo::testing {
+namespace {
+
+class LinkMonitorTest : public EngineTest {
+ protected:
+  // A dial whose traffic the test sets itself.
+  static SimDialScript QuietDial() {
+    SimDialScript script = SimDialScript::ConnectsAfter(3000);
+    script.sentBytesPerSecond = script.receivedBytesPerSecond = 0;
+    script.clientIp = "10.8.0.9";
+    return script;
+  }
+};
+
+TEST_F(LinkMonitorTest, LinkSeenUpWithinSecondsSwitchesToTheConnectedState) {
+  scheduler_.RecordTicks(true);
+  ChooseLine(kOwnLine);
+  main_->btn_connClick();
+  std::string entry = session().DialEntryName;
+  session().ExpiryHintCount = 2;
+  Advance(2000);
+  EXPECT_FALSE(session().VpnConnected);
+  EXPECT_EQ(state().Get(MainControl::statuslabel).fontColor, FontColor::Red);
+  Advance(1000);
+
+  EXPECT_TRUE(session().VpnConnected);
+  EXPECT_EQ(Status(), "Connected");
+  EXPECT_EQ(state().Caption(MainControl::StatusBar1Panel0), "Connected");
+  EXPECT_TRUE(dialer_.EntryNames().empty()) << "the entry of " << entry << " is kept";
+  EXPECT_EQ(session().ExpiryHintCount, 0);
+  EXPECT_FALSE(state().Enabled(MainControl::btn_speed));
+  EXPECT_FALSE(state().Enabled(MainControl::vt1));
+  EXPECT_TRUE(state().Enabled(MainControl::btn_disconn));
+  EXPECT_FALSE(state().Enabled(MainControl::btn_conn));
+  EXPECT_FALSE(TimerRunning(MainTimer::dialupstatus));
+  EXPECT_FALSE(TimerRunning(MainTimer::dialupcheck));
+  EXPECT_FALSE(TimerRunning(MainTimer::Timer2));
+  EXPECT_TRUE(TimerRunning(MainTimer::rast12));
+  EXPECT_TRUE(TimerRunning(MainTimer::autodialstatus));
+  // Own credentials: no status report, the expiry check left as it was.
+  EXPECT_FALSE(TimerRunning(MainTimer::statuscheck));
+  EXPECT_FALSE(checks_->datecheck().Running());
+
+  Advance(60000);
+  for (const std::string& tick : scheduler_.Ticks())
+    EXPECT_EQ(tick.rfind("dialupcheck@", 0), std::string::npos) << tick;
+}
+
+TEST_F(LinkMonitorTest, IssuedCredentialsStartTheReportAndTheExpiryCheck) {
+  SetLineList(LineListOf("2"));
+  ChooseLine(kIssuedLine);
+  ConnectAndWaitUp();
+  ASSERT_TRUE(session().VpnConnected);
+  EXPECT_FALSE(session().AccountCredentialsUsed);
+  EXPECT_TRUE(TimerRunning(MainTimer::statuscheck));
+  EXPECT_TRUE(checks_->datecheck().Running());
+
+  // A line with the account's own password stops the report and leaves the expiry check.
+  ChooseLine(kOwnLine);
+  ConnectAndWaitUp();
+  EXPECT_TRUE(session().AccountCredentialsUsed);
+  EXPECT_FALSE(TimerRunning(MainTimer::statuscheck));
+  EXPECT_TRUE(checks_->datecheck().Running());
+}
+
+TEST_F(LinkMonitorTest, PerGameLinkRoutesTheGamesRangesThroughTheLink) {
+  ChooseRouteSet(1);
+  dialer_.ScriptNextDial(QuietDial());
+  ConnectAndWaitUp();
+  ASSERT_TRUE(session().VpnConnected);
+  EXPECT_TRUE(session().GameRoutesAdded);
+  std::optional<uint32_t> ppp = net_.IndexOf("ppp0");
+  ASSERT_TRUE(ppp);
+  int throughLink = 0;
+  for (const RouteRow& row : Routes())
+    if (row.destination == TextToIp(kGameNet1) || row.destination == TextToIp(kGameNet2)) {
+      EXPECT_EQ(row.index, *ppp);
+      ++throughLink;
+    }
+  EXPECT_EQ(throughLink, 2);
+  EXPECT_EQ(routes_->routerlist[0].gateway, "10.8.0.9");
+
+  main_->btn_disconnClick();
+  EXPECT_FALSE(session().GameRoutesAdded);
+  EXPECT_FALSE(HasRouteTo(kGameNet1));
+  EXPECT_FALSE(HasRouteTo(kGameNet2));
+  EXPECT_TRUE(HasDefaultRoute());
+}
+
+TEST_F(LinkMonitorTest, DialErrorsAreShownByNumberAndEndIdle) {
+  struct Case {
+    int error;
+    const char* text;
+  };
+  for (Case c : {Case{691, "Error:691 Username or password cannot be verified"},
+                 Case{720, "Error:720 Unable to connect, please replace the line"},
+                 Case{800, "Error:800 May your network to limit or the line fault"}}) {
+    SCOPED_TRACE(c.error);
+    dialer_.ScriptNextDial(SimDialScript::FailsWith(c.error, 2000));
+    ChooseRouteSet(1);
+    main_->btn_connClick();
+    Advance(2000);
+    EXPECT_EQ(Status(), c.text);
+    EXPECT_FALSE(session().VpnConnected);
+    EXPECT_FALSE(state().Enabled(MainControl::routetype));
+    EXPECT_TRUE(state().Enabled(MainControl::btn_conn));
+    EXPECT_FALSE(state().Enabled(MainControl::btn_disconn));
+    EXPECT_TRUE(state().Enabled(MainControl::vt1));
+    EXPECT_TRUE(dialer_.EntryNames().empty());
+    EXPECT_EQ(session().RasConnHandle, 0u);
+    for (MainTimer id : {MainTimer::dialupstatus, MainTimer::dialupcheck, MainTimer::rast12,
+                         MainTimer::statuscheck})
+      EXPECT_FALSE(TimerRunning(id));
+    EXPECT_TRUE(TimerRunning(MainTimer::Timer2));  // until a later link comes up
+  }
+  session().LangMode = kLangSimplified;
+  dialer_.ScriptNextDial(SimDialScript::FailsWith(691, 2000));
+  main_->btn_connClick();
+  Advance(2000);
+  EXPECT_EQ(Status(), "错误：691 用户名和密码无法验证");
+}
+
+TEST_F(LinkMonitorTest, NoVerdictForProgressStatesUntilTheSeventeenSecondCheck) {
+  SimDialScript script;
+  script.steps = {{500, kRasConnectDevice}, {4000, 4100}};
+  dialer_.ScriptNextDial(script);
+  main_->btn_connClick();
+  Advance(16999);
+  EXPECT_EQ(Status(), "Connecting...");
+  EXPECT_TRUE(BusyControls());
+  EXPECT_TRUE(TimerRunning(MainTimer::dialupcheck));
+
+  Advance(1);
+  EXPECT_EQ(Status(), "Unable to connect, please replace the other line retry");
+  EXPECT_TRUE(IdleControls());  // the route-type list enabled too
+  EXPECT_TRUE(dialer_.ActiveHandles().empty());
+  EXPECT_TRUE(dialer_.EntryNames().empty());
+  EXPECT_FALSE(TimerRunning(MainTimer::dialupcheck));
+  EXPECT_FALSE(TimerRunning(MainTimer::rast12));
+  EXPECT_TRUE(TimerRunning(MainTimer::dialupstatus));  // finds no dial, gives no verdict
+  Advance(5000);
+  EXPECT_EQ(Status(), "Unable to connect, please replace the other line retry");
+}
+
+TEST_F(LinkMonitorTest, BalloonMinimiseAndTheEndOfABatchTestWhenTheLinkIsUp) {
+  for (const char* minimize : {"1", "2"}) {
+    SCOPED_TRACE(minimize);
+    view_.balloons.clear();
+    view_.minimizes = 0;
+    session().MinimizeOnConnect = minimize;
+    session().SpeedTestRunning = true;
+    main_->timer(MainTimer::Timer1).Start();
+    state().SetCaption(MainControl::btn_speed, "Pause Speed");
+    int ends = batchTestEnds_;
+
+    ConnectAndWaitUp();
+    std::string title = ApplicationTitle(kLangEnglish);
+    EXPECT_EQ(view_.balloons, std::vector<std::string>{title + "|UserName:player1\n2026-12-31"});
+    EXPECT_EQ(view_.minimizes, std::string(minimize) == "2" ? 1 : 0);
+    EXPECT_EQ(state().Caption(MainControl::RzTrayIcon1), title);
+    EXPECT_FALSE(TimerRunning(MainTimer::Timer2));
+    EXPECT_FALSE(session().SpeedTestRunning);
+    EXPECT_EQ(state().Caption(MainControl::btn_speed), "Bat Speed");
+    EXPECT_FALSE(TimerRunning(MainTimer::Timer1));
+    EXPECT_EQ(batchTestEnds_, ends + 1);
+    main_->btn_disconnClick();
+  }
+}
+
+TEST_F(LinkMonitorTest, BalloonTextInTraditionalChineseConvertsAllButTheUserName) {
+  session().LangMode = kLangTraditional;
+  session().UserName = "张三";
+  session().LoginReply = "剩余天数:30";
+  ConnectAndWaitUp();
+  ASSERT_EQ(view_.balloons.size(), 1u);
+  std::string text = view_.balloons[0].substr(view_.balloons[0].find('|') + 1);
+  EXPECT_EQ(text, ToTraditional("用户名:") + "张三\n" + ToTraditional("剩余天数:30"));
+}
+
+TEST_F(LinkMonitorTest, CountersAndOnlineTimeEveryFourSeconds) {
+  dialer_.ScriptNextDial(QuietDial());
+  ConnectAndWaitUp();
+  dialer_.SetTraffic(session().RasConnHandle, 1499, 2500);
+  Advance(5000);  // the tick at 8 s
+  EXPECT_EQ(state().Caption(MainControl::datalabel), "Data:1KB/2KB  Time:00:00:08");
+  EXPECT_EQ(state().Caption(MainControl::StatusBar1Panel1), "Data:1KB/2KB  Time:00:00:08");
+  EXPECT_EQ(state().Get(MainControl::datalabel).fontColor, FontColor::Red);
+  EXPECT_EQ(state().Get(MainControl::linelabel).fontColor, FontColor::Red);
+
+  // Beyond 2^31 bytes and a day online.
+  dialer_.SetTraffic(session().RasConnHandle, 3000000000u, 4294967295u);
+  Advance(25 * 3600 * 1000 - 8000);
+  EXPECT_EQ(state().Caption(MainControl::datalabel), "Data:3000000KB/4294967KB  Time:01:00:00");
+
+  session().LangMode = kLangSimplified;
+  Advance(4000);
+  EXPECT_EQ(state().Caption(MainControl::datalabel),
+            "已加速:3000000KB/4294967KB  在线时间:01:00:04");
+}
+
+TEST_F(LinkMonitorTest, DialErrorWhileTheAutomaticChangeRunsDialsTheNextLineAtOnce) {
+  session().AutoIpChangeOn = "2";
+  session().AutoIpChangeSeconds = "60";
+  ChooseLine(kOwnLine);
+  dialer_.ScriptNextDial(SimDialScript::FailsWith(691, 2000));
+  main_->btn_connClick();
+  ASSERT_TRUE(TimerRunning(MainTimer::autochangeline));
+  Advance(2000);
+  // 1 s pause, 1 s before the hang-up, 2 s before the dial: the next line is being dialled.
+  ASSERT_EQ(dialer_.Dials().size(), 2u);
+  EXPECT_EQ(LastDialServer(), "198.51.100.2");
+  EXPECT_EQ(state().Text(MainControl::IPAddrTxt), kOwnLine2);
+  Timer& timer = main_->timer(MainTimer::autochangeline);
+  EXPECT_TRUE(timer.Running());
+  EXPECT_EQ(timer.Interval(), 70000);
+}
+
+TEST_F(LinkMonitorTest, SeventeenSecondCheckThatFindsTheLinkUpStillStartsTheIpChange) {
+  session().AutoIpChangeOn = "2";
+  session().AutoIpChangeSeconds = "30";
+  ChooseLine(kOwnLine);
+  main_->btn_connClick();
+  // dialupstatus gives no verdict (stopped here), so the 17-second check decides.
+  main_->timer(MainTimer::dialupstatus).Stop();
+  Advance(16999);
+  EXPECT_FALSE(session().VpnConnected);
+  EXPECT_EQ(dialer_.Dials().size(), 1u);
+  // The tick finds the link up, runs the connected steps and then the change, with its pauses.
+  Advance(1);
+  EXPECT_EQ(scheduler_.TickMs(), 17000u + 1000 + 1000 + 2000);
+  ASSERT_EQ(dialer_.Dials().size(), 2u);
+  EXPECT_EQ(LastDialServer(), "198.51.100.2");
+}
+
+}  // namespace
+}  // namespace tarvo::testing
