@@ -1,0 +1,130 @@
+// The engine over the real Linux backends inside a network namespace of the test's own: the
+// route steps on the kernel's routing table and the pppd dialer running the stand-in pppd and
+// pptp (tests/standins), which bring up a TUN "ppp0" link with the client address.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "account/account_checks.h"
+#include "app/main_window_controller.h"
+#include "app/service_client.h"
+#include "net/route_steps.h"
+#include "net/table_listings.h"
+#include "platform/linux/curl_http_client.h"
+#include "platform/linux/netlink_net_tables.h"
+#include "platform/linux/pppd_dialer.h"
+#include "platform/sim/memory_settings_store.h"
+#include "platform/sim/recording_browser_data.h"
+#include "platform/sim/sim_l2tp_system.h"
+#include "platform/sim/virtual_scheduler.h"
+#include "support/main_window_fixture.h"
+#include "support/netns.h"
+#include "support/temp_dir.h"
+#include "vpn/vpn_engine.h"
+
+namespace tarvo {
+namespace {
+
+constexpr char kPassword[] = "Secret2026";
+constexpr int kLinkUpWaitMs = 10000;
+
+std::string Hex(const std::string& text) {
+  static const char* digits = "0123456789abcdef";
+  std::string hex;
+  for (unsigned char c : text) {
+    hex += digits[c >> 4];
+    hex += digits[c & 15];
+  }
+  return hex;
+}
+
+class EngineNetnsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    settings.pppd = testing::BuildPath("standins/pppd");
+    settings.pptp = testing::BuildPath("standins/pptp");
+    settings.xl2tpd = testing::BuildPath("standins/xl2tpd");
+    settings.phoneBookDir = dir / "phonebook";
+    settings.runtimeDir = dir / "run";
+    std::filesystem::create_directories(dir / "reports");
+    ::setenv("TARVO_STANDIN_REPORT_DIR", (dir / "reports").c_str(), 1);
+    ::setenv("TARVO_STANDIN_PASSWORD_HEX", Hex(kPassword).c_str(), 1);
+  }
+  void TearDown() override {
+    ::unsetenv("TARVO_STANDIN_REPORT_DIR");
+    ::unsetenv("TARVO_STANDIN_PASSWORD_HEX");
+  }
+
+  testing::TempDir dir;
+  PppdDialerSettings settings;
+};
+
+TEST_F(EngineNetnsTest, PerGameLinkRoutesTheGameThroughPppAndTheDisconnectRemovesThem) {
+  TARVO_IN_NETNS({
+    VirtualScheduler scheduler;
+    MemorySettingsStore store;
+    CurlHttpClient http;
+    PppdDialer dialer(settings, &scheduler);
+    SimL2tpSystem l2tp(store);
+    RecordingBrowserData browser;
+    NetlinkNetTables net;
+    IpHelper helper(net);
+
+    AppContext app;
+    app.deployment = LoadDeployment(testing::SourcePath("config/deploy.example.ini"));
+    app.platform.scheduler = &scheduler;
+    app.platform.settings = &store;
+    app.platform.http = &http;
+    app.platform.net = &net;
+    app.platform.dialer = &dialer;
+    app.platform.l2tp = &l2tp;
+    app.platform.browser = &browser;
+    Session& session = app.session;
+    session.LangMode = kLangEnglish;
+    session.UserName = "player1";
+    session.UserPassword = kPassword;
+    session.ServerHost = "127.0.0.1:9";  // never asked: the line's mark is "1"
+    session.LineListIni = IniDocument::Parse(testing::WithScrambledAddresses(
+        "[Asia]\nHK1={203.0.113.7},95%,1,1\n", app.deployment.scramble));
+    session.RouteListIni =
+        IniDocument::Parse("[dnf]\n1=192.0.2.0|255.255.255.0\n2=198.51.100.128|255.255.255.128\n");
+
+    testing::RecordingMainView view;
+    MainWindowController main(app, view);
+    RouteSteps routes(helper, session);
+    ServiceClient service(http, session, app.deployment);
+    AccountChecks checks(scheduler, service, main.state(), view);
+    VpnEngine engine(LinkParts{app, main, view, routes, service, checks});
+
+    main.selection().RebuildAreas();
+    main.AreaTxt2Select(0);
+    main.vt1FocusRow(0);
+    main.games().SetRouteSets({"全部游戏", "dnf"});
+    main.state().SetItemIndex(MainControl::routetype, 1);
+
+    main.btn_connClick();
+    ASSERT_NE(session.RasConnHandle, 0u) << main.state().Caption(MainControl::statuslabel);
+    ASSERT_TRUE(WaitUntil([&] { return session.VpnConnected; }, kLinkUpWaitMs, &scheduler))
+        << main.state().Caption(MainControl::statuslabel);
+    EXPECT_EQ(main.state().Caption(MainControl::statuslabel), "Connected");
+    EXPECT_TRUE(session.GameRoutesAdded);
+    std::string table = testing::Sh("ip -4 route show");
+    EXPECT_NE(table.find("192.0.2.0/24 dev ppp0"), std::string::npos) << table;
+    EXPECT_NE(table.find("198.51.100.128/25 dev ppp0"), std::string::npos) << table;
+    EXPECT_EQ(table.find("default"), std::string::npos) << "per-game mode adds no default route";
+    EXPECT_FALSE(std::filesystem::exists(dialer.EntryFile(session.DialEntryName)))
+        << "the entry goes once the link is up";
+
+    main.btn_disconnClick();
+    EXPECT_FALSE(session.GameRoutesAdded);
+    EXPECT_EQ(session.RasConnHandle, 0u);
+    table = testing::Sh("ip -4 route show");
+    EXPECT_EQ(table.find("192.0.2.0"), std::string::npos) << table;
+    EXPECT_EQ(table.find("198.51.100.128"), std::string::npos) << table;
+    EXPECT_NE(testing::ShStatus("ip link show ppp0 2>/dev/null"), 0)
+        << "the link is gone after the hang-up";
+  });
+}
+
+}  // namespace
+}  // namespace tarvo
