@@ -2,7 +2,7 @@
 // The IP-change hot key: one system-wide key, chosen in the settings window, that hops the
 // connection to the next line. Its id comes from the string atom "MyHotKey" and is kept in the
 // session as HotkeyId. Any press of it runs the one-key IP change (with its rate limit), which
-// the connection engine supplies.
+// the connection engine supplies. One IpChangeHotkey at a time listens to a Hotkeys backend.
 #include <functional>
 
 #include "app/session.h"
