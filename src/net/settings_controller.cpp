@@ -288,6 +288,8 @@ std::string SettingsController::Hint(SettingsControl control) const {
   }
 }
 
+std::string SettingsController::MessageTitle() const { return ApplicationTitle(session_.LangMode); }
+
 std::string SettingsController::Placeholder(SettingsControl control) {
   return control == C::redialtime ? kDesignAutoRedialSeconds : "";
 }
@@ -433,6 +435,10 @@ void SettingsController::SelectHotkeyName(const std::string& name) {
 
 std::string SettingsController::OnOff(SettingsControl box) const {
   return state_.Checked(box) ? kPreferenceOn : kPreferenceOff;
+}
+
+void LoadPreferencesAtStartup(Session& session, SettingsStore& store, IpChangeHotkey& hotkey) {
+  SettingsController loaded(session, store, hotkey);
 }
 
 }  // namespace tarvo

@@ -61,6 +61,9 @@ class SettingsController {
 
   DnsChoice SelectedDnsChoice() const;
 
+  // Title of the window's message boxes: the application title.
+  std::string MessageTitle() const;
+
   // Tool tips, and the grey text an empty edit box shows.
   std::string Hint(SettingsControl control) const;
   static std::string Placeholder(SettingsControl control);
@@ -102,5 +105,9 @@ class SettingsController {
   WindowView* view_ = nullptr;
   WindowState<SettingsControl> state_;
 };
+
+// The settings object the program creates once at start-up, after the login, and never shows:
+// it loads the stored preferences into the session and takes the hot key when it is on.
+void LoadPreferencesAtStartup(Session& session, SettingsStore& store, IpChangeHotkey& hotkey);
 
 }  // namespace tarvo

@@ -685,6 +685,24 @@ TEST_F(SettingsControllerTest, CancelStoresNothing) {
   EXPECT_EQ(session.AutoIpChangeOn, "1");
 }
 
+TEST_F(SettingsControllerTest, StartupLoadFillsTheSessionAndTakesTheHotKey) {
+  StoreFlag(stored::shortcutkeycheck, true);
+  StoreText(stored::shortcutname, "F12");
+  StoreFlag(stored::redialcheck, true);
+  StoreText(stored::redialtime, "15");
+  StoreFlag(stored::taskmincheck, false);
+  LoadPreferencesAtStartup(session, store, hotkey);
+  EXPECT_EQ(session.HotkeyOn, "2");
+  EXPECT_EQ(session.HotkeyName, "F12");
+  EXPECT_EQ(session.AutoRedialOn, "2");
+  EXPECT_EQ(session.AutoRedialSeconds, "15");
+  EXPECT_EQ(session.AutoIpChangeOn, "1");
+  EXPECT_EQ(session.MinimizeOnConnect, "1");
+  EXPECT_EQ(hotkeys.KeyOf(session.HotkeyId), VirtualKey::F12);
+  EXPECT_EQ(view.closes, 0);
+  EXPECT_TRUE(view.messages.empty());
+}
+
 TEST_F(SettingsControllerTest, HintsAndPlaceholder) {
   auto settings = Open();
   const std::string lock_hint = settings->Hint(C::stoplocalcheck);
