@@ -13,8 +13,8 @@
 namespace tarvo {
 
 // Keys of the two roots.
-inline constexpr char kUserSettingsKey[] = "Software\\tarvovpnclient";        // CurrentUser
-inline constexpr char kMachineSettingsKey[] = "\\SOFTWARE\\tarvovpnclient";   // LocalMachine
+inline constexpr char kUserSettingsKey[] = "Software\\tarvovpnclient";       // CurrentUser
+inline constexpr char kMachineSettingsKey[] = "\\SOFTWARE\\tarvovpnclient";  // LocalMachine
 inline constexpr char kMachineSoftwareKey[] = "\\SOFTWARE\\";
 inline constexpr char kMachineSettingsSubkey[] = "tarvovpnclient";
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <span>
 #include <exception>
+#include <span>
 #include <utility>
 
 #include "app/stored_values.h"
@@ -24,8 +24,8 @@ constexpr std::array kDnsRadios = {C::dnsradio1, C::dnsradio2, C::dnsradio3, C::
 // The controls of each group that the window disables while a line is connected.
 constexpr std::array kHotkeyControls = {C::hotkeygroup, C::shortcutkeycheck, C::shortcutname,
                                         C::shortcutdelcheck, C::hotkeyunavailable};
-constexpr std::array kAutoIpChangeControls = {C::aclgroup,   C::aclcheck,    C::acltimelabel,
-                                              C::acltime,    C::acltimeunit, C::acldelcheck};
+constexpr std::array kAutoIpChangeControls = {C::aclgroup, C::aclcheck,    C::acltimelabel,
+                                              C::acltime,  C::acltimeunit, C::acldelcheck};
 constexpr std::array kRedialControls = {C::redialgroup, C::redialcheck, C::redialtimelabel,
                                         C::redialtime, C::redialtimeunit};
 constexpr std::array kOtherControls = {C::othergroup, C::stoplocalcheck, C::taskmincheck};
@@ -98,7 +98,8 @@ constexpr std::array kShownCaptions = {
     Caption{C::dnsradio2, "Recover the local default DNS settings", "恢复默认本地DNS设置"},
     Caption{C::dnsradio3, "Set to DNSPodDNS(119.29.29.29,182.254.116.116)",
             "设置为DNSPodDNS(119.29.29.29,182.254.116.116)"},
-    Caption{C::dnsradio4, "Set to Ali DNS(223.5.5.5,223.6.6.6)", "设置为阿里DNS(223.5.5.5,223.6.6.6)"},
+    Caption{C::dnsradio4, "Set to Ali DNS(223.5.5.5,223.6.6.6)",
+            "设置为阿里DNS(223.5.5.5,223.6.6.6)"},
     Caption{C::dnsradio5, "Set to OpenDNS(208.67.222.222,208.67.220.220)",
             "设置为OpenDNS(208.67.222.222,208.67.220.220)"},
     Caption{C::dnsradio6, "Set to security DNS(114.114.114.119,114.114.115.119)",
@@ -109,7 +110,8 @@ constexpr std::array kShownCaptions = {
 
 constexpr char kLockHint[] =
     "说明：\n\n"
-    "1、当断开或无连接状态时，本机IP不能访问外网，仅能连接列表中的线路，当连接线路成功后才能访问外网。\n\n"
+    "1、当断开或无连接状态时，本机IP不能访问外网，仅能连接列表中的线路，当连接线路成功后才能访问外"
+    "网。\n\n"
     "2、注意：当你在远程电脑或VPS上使用时，启用此功能可能会导致你无法远程连接你的电脑或VPS。\n\n"
     "3、软件关闭后会自动恢复本地IP网络";
 constexpr char kSecureDnsHint[] =
@@ -123,15 +125,17 @@ constexpr char kHotkeyUnavailableHintChinese[] =
     "全局热键需要X显示。当前会话没有X显示（没有X的Wayland会话，或没有桌面），"
     "因此换IP热键在这里无法使用。此设置会保留，供有X显示的会话使用。";
 
-constexpr bool kMinimizeWhenMissing =
-    FindStoredValue(SettingsRoot::CurrentUser, stored::taskmincheck)->flag_when_missing;
-
+// A stored preference, or what the table of stored values gives when it is missing.
 bool ReadFlag(Registry& registry, const char* name) {
+  if (!registry.ValueExists(name))
+    return FindStoredValue(SettingsRoot::CurrentUser, name)->flag_when_missing;
   registry.SelectValue(name);
   return registry.ReadBool();
 }
 
 std::string ReadText(Registry& registry, const char* name) {
+  if (!registry.ValueExists(name))
+    return std::string(FindStoredValue(SettingsRoot::CurrentUser, name)->text_when_missing);
   registry.SelectValue(name);
   return registry.ReadStr();
 }
@@ -156,7 +160,8 @@ SettingsController::SettingsController(Session& session, SettingsStore& store,
       hotkey_(hotkey),
       dns_(dns),
       vpn_client_ip_(std::move(vpn_client_ip)) {
-  for (const auto& [control, caption] : kDesignCaptions) state_.SetCaption(control, std::string(caption));
+  for (const auto& [control, caption] : kDesignCaptions)
+    state_.SetCaption(control, std::string(caption));
   state_.SetVisible(C::hotkeyunavailable, false);
   state_.SetItems(C::shortcutname, {kHotkeyNames.begin(), kHotkeyNames.end()});
   SelectHotkeyName(kDesignHotkeyName);
@@ -216,9 +221,7 @@ void SettingsController::LoadRedial(Registry& registry) {
 
 void SettingsController::LoadLockAndMinimize(Registry& registry) {
   state_.SetChecked(C::stoplocalcheck, ReadFlag(registry, stored::stoplocalcheck));
-  state_.SetChecked(C::taskmincheck, registry.ValueExists(stored::taskmincheck)
-                                         ? ReadFlag(registry, stored::taskmincheck)
-                                         : kMinimizeWhenMissing);
+  state_.SetChecked(C::taskmincheck, ReadFlag(registry, stored::taskmincheck));
   session_.MinimizeOnConnect = OnOff(C::taskmincheck);
   session_.LocalLockOn = OnOff(C::stoplocalcheck);
 }
@@ -247,8 +250,9 @@ void SettingsController::FormShow() {
 void SettingsController::SetCaptions() {
   const int lang = session_.LangMode;
   for (const Caption& c : kShownCaptions) {
-    const std::string_view chinese =
-        lang == kLangTraditional && !c.traditional_source.empty() ? c.traditional_source : c.chinese;
+    const std::string_view chinese = lang == kLangTraditional && !c.traditional_source.empty()
+                                         ? c.traditional_source
+                                         : c.chinese;
     state_.SetCaption(c.control, PickText(lang, c.english, chinese));
   }
 }
@@ -288,7 +292,9 @@ std::string SettingsController::Hint(SettingsControl control) const {
   }
 }
 
-std::string SettingsController::MessageTitle() const { return ApplicationTitle(session_.LangMode); }
+std::string SettingsController::MessageTitle() const {
+  return ApplicationTitle(session_.LangMode);
+}
 
 std::string SettingsController::Placeholder(SettingsControl control) {
   return control == C::redialtime ? kDesignAutoRedialSeconds : "";
@@ -335,7 +341,9 @@ void SettingsController::btn_okClick() {
   CloseWindow();
 }
 
-void SettingsController::btn_cancelClick() { CloseWindow(); }
+void SettingsController::btn_cancelClick() {
+  CloseWindow();
+}
 
 // The DNS choice is applied before anything is checked; false ends the confirm (an empty custom
 // text, after its warning).
@@ -347,7 +355,8 @@ bool SettingsController::ApplyDnsStep() {
     return false;
   }
   if (dns_) {
-    const bool needs_client_ip = choice != DnsChoice::KeepCurrent && choice != DnsChoice::RestoreLocal;
+    const bool needs_client_ip =
+        choice != DnsChoice::KeepCurrent && choice != DnsChoice::RestoreLocal;
     const std::string client_ip = needs_client_ip && vpn_client_ip_ ? vpn_client_ip_() : "";
     ApplyDnsChoice(*dns_, choice, custom, client_ip);
   }
@@ -357,7 +366,8 @@ bool SettingsController::ApplyDnsStep() {
 // The checks run on the interval texts whether or not their features are on.
 bool SettingsController::ValidateIntervals() {
   if (state_.Checked(C::aclcheck) && state_.Checked(C::redialcheck)) {
-    Warn("Auto redial and Auto Change IP cannot simultaneously enabled", "自动换IP和自动重拨不能同时启用");
+    Warn("Auto redial and Auto Change IP cannot simultaneously enabled",
+         "自动换IP和自动重拨不能同时启用");
     return false;
   }
   const std::string acltime = state_.Text(C::acltime);
@@ -385,7 +395,8 @@ bool SettingsController::ValidateIntervals() {
     return false;
   }
   if (*redial_seconds < kMinAutoRedialSeconds) {
-    Warn("auto redial Interval Time cannot be less than 15 seconds", "自动重拨间隔时间不能小于15秒");
+    Warn("auto redial Interval Time cannot be less than 15 seconds",
+         "自动重拨间隔时间不能小于15秒");
     return false;
   }
   return true;
@@ -418,7 +429,8 @@ void SettingsController::SaveRedial(Registry& registry) {
 // ---- Helpers ----------------------------------------------------------------------------------
 
 void SettingsController::Warn(std::string_view english, std::string_view chinese) {
-  if (view_) view_->ShowMessage(MessageIcon::Warning, PickText(session_.LangMode, english, chinese));
+  if (view_)
+    view_->ShowMessage(MessageIcon::Warning, PickText(session_.LangMode, english, chinese));
 }
 
 void SettingsController::CloseWindow() {

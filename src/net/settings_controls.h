@@ -2,6 +2,7 @@
 // The controls of the settings window ("高级设置"), by the names the rest of the code uses.
 namespace tarvo {
 
+// clang-format off
 enum class SettingsControl {
   Form7,  // the window itself: caption
 
@@ -25,5 +26,6 @@ enum class SettingsControl {
 
   kCount
 };
+// clang-format on
 
 }  // namespace tarvo

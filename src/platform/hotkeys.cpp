@@ -16,10 +16,10 @@ struct NamedKey {
 };
 
 constexpr std::array kNamedKeys = {
-    NamedKey{"F6", VirtualKey::F6},     NamedKey{"F7", VirtualKey::F7},
-    NamedKey{"F8", VirtualKey::F8},     NamedKey{"F9", VirtualKey::F9},
-    NamedKey{"F10", VirtualKey::F10},   NamedKey{"F11", VirtualKey::F11},
-    NamedKey{"F12", VirtualKey::F12},   NamedKey{"HOME", VirtualKey::Home},
+    NamedKey{"F6", VirtualKey::F6},   NamedKey{"F7", VirtualKey::F7},
+    NamedKey{"F8", VirtualKey::F8},   NamedKey{"F9", VirtualKey::F9},
+    NamedKey{"F10", VirtualKey::F10}, NamedKey{"F11", VirtualKey::F11},
+    NamedKey{"F12", VirtualKey::F12}, NamedKey{"HOME", VirtualKey::Home},
     NamedKey{"END", VirtualKey::End},
 };
 
@@ -30,7 +30,9 @@ Hotkeys::Hotkeys(Scheduler& scheduler)
 
 Hotkeys::~Hotkeys() = default;
 
-void Hotkeys::Listen(PressHandler handler) { *handler_ = std::move(handler); }
+void Hotkeys::Listen(PressHandler handler) {
+  *handler_ = std::move(handler);
+}
 
 void Hotkeys::DeliverPress(int id) {
   std::weak_ptr<PressHandler> handler = handler_;

@@ -73,7 +73,9 @@ constexpr Place kPlaces[] = {
 constexpr int kFontPixels = 11;
 constexpr int kSmallestFontPixels = 9;
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString Q(const std::string& text) {
+  return QString::fromStdString(text);
+}
 
 void FitCaption(QWidget* widget, const QFont& base) {
   QFont font = base;
@@ -275,8 +277,12 @@ void SettingsWindow::SetFocus(int control) {
     Widget(static_cast<C>(control))->setFocus();
 }
 
-void SettingsWindow::Repaint() { repaint(); }
+void SettingsWindow::Repaint() {
+  repaint();
+}
 
-void SettingsWindow::Close() { close(); }
+void SettingsWindow::Close() {
+  close();
+}
 
 }  // namespace tarvo

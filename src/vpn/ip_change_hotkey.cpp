@@ -35,6 +35,8 @@ void IpChangeHotkey::HotKeyDown(int id) {
   if (onechangeline_) onechangeline_();
 }
 
-bool IpChangeHotkey::Available() const { return hotkeys_ && hotkeys_->Available(); }
+bool IpChangeHotkey::Available() const {
+  return hotkeys_ && hotkeys_->Available();
+}
 
 }  // namespace tarvo

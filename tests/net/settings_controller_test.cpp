@@ -67,11 +67,16 @@ AdapterRow Adapter(const std::string& name, uint32_t index, const std::string& a
 
 // The per-user values the settings window owns, with the control that shows each.
 const std::map<std::string, C> kSettingsValues = {
-    {stored::shortcutdelcheck, C::shortcutdelcheck}, {stored::shortcutkeycheck, C::shortcutkeycheck},
-    {stored::shortcutname, C::shortcutname},         {stored::aclcheck, C::aclcheck},
-    {stored::acltime, C::acltime},                   {stored::acldelcheck, C::acldelcheck},
-    {stored::redialcheck, C::redialcheck},           {stored::redialtime, C::redialtime},
-    {stored::taskmincheck, C::taskmincheck},         {stored::stoplocalcheck, C::stoplocalcheck},
+    {stored::shortcutdelcheck, C::shortcutdelcheck},
+    {stored::shortcutkeycheck, C::shortcutkeycheck},
+    {stored::shortcutname, C::shortcutname},
+    {stored::aclcheck, C::aclcheck},
+    {stored::acltime, C::acltime},
+    {stored::acldelcheck, C::acldelcheck},
+    {stored::redialcheck, C::redialcheck},
+    {stored::redialtime, C::redialtime},
+    {stored::taskmincheck, C::taskmincheck},
+    {stored::stoplocalcheck, C::stoplocalcheck},
 };
 
 class SettingsControllerTest : public ::testing::Test {
@@ -104,8 +109,12 @@ class SettingsControllerTest : public ::testing::Test {
     applier.calls.clear();
   }
 
-  void StoreFlag(const char* name, bool value) { Store(name, SettingValue::Integer(value ? 1 : 0)); }
-  void StoreText(const char* name, const std::string& text) { Store(name, SettingValue::String(text)); }
+  void StoreFlag(const char* name, bool value) {
+    Store(name, SettingValue::Integer(value ? 1 : 0));
+  }
+  void StoreText(const char* name, const std::string& text) {
+    Store(name, SettingValue::String(text));
+  }
   void Store(const char* name, const SettingValue& value) {
     store.CreateKey(SettingsRoot::CurrentUser, kUserSettingsKey);
     store.Write(SettingsRoot::CurrentUser, kUserSettingsKey, name, value);
@@ -136,11 +145,10 @@ class SettingsControllerTest : public ::testing::Test {
             {"LocalLockOn", session.LocalLockOn}};
   }
   void MarkPreferences(const std::string& mark) {
-    for (std::string* p : {&session.HotkeyOn, &session.HotkeyName, &session.HotkeyCleanIe,
-                           &session.AutoIpChangeOn, &session.AutoIpChangeSeconds,
-                           &session.AutoIpChangeCleanIe, &session.AutoRedialOn,
-                           &session.AutoRedialSeconds, &session.MinimizeOnConnect,
-                           &session.LocalLockOn})
+    for (std::string* p :
+         {&session.HotkeyOn, &session.HotkeyName, &session.HotkeyCleanIe, &session.AutoIpChangeOn,
+          &session.AutoIpChangeSeconds, &session.AutoIpChangeCleanIe, &session.AutoRedialOn,
+          &session.AutoRedialSeconds, &session.MinimizeOnConnect, &session.LocalLockOn})
       *p = mark;
   }
 
@@ -245,29 +253,92 @@ TEST_F(SettingsControllerTest, StoredTextsLoadOnlyWhileTheirFeatureIsOn) {
     const char* shown;
     std::map<std::string, std::string> session;  // the preferences this block sets
   } cases[] = {
-      {stored::shortcutkeycheck, true, stored::shortcutname, "F10", C::shortcutname, "F10",
+      {stored::shortcutkeycheck,
+       true,
+       stored::shortcutname,
+       "F10",
+       C::shortcutname,
+       "F10",
        {{"HotkeyOn", "2"}, {"HotkeyName", "F10"}}},
-      {stored::shortcutkeycheck, true, stored::shortcutname, "END", C::shortcutname, "END",
+      {stored::shortcutkeycheck,
+       true,
+       stored::shortcutname,
+       "END",
+       C::shortcutname,
+       "END",
        {{"HotkeyOn", "2"}, {"HotkeyName", "END"}}},
       // A name outside the nine leaves no key chosen and nothing registered.
-      {stored::shortcutkeycheck, true, stored::shortcutname, "F5", C::shortcutname, "",
+      {stored::shortcutkeycheck,
+       true,
+       stored::shortcutname,
+       "F5",
+       C::shortcutname,
+       "",
        {{"HotkeyOn", "2"}, {"HotkeyName", ""}}},
-      {stored::shortcutkeycheck, false, stored::shortcutname, "F10", C::shortcutname, "F6",
+      {stored::shortcutkeycheck,
+       false,
+       stored::shortcutname,
+       "F10",
+       C::shortcutname,
+       "F6",
        {{"HotkeyOn", "1"}, {"HotkeyName", "-"}}},
-      {stored::aclcheck, true, stored::acltime, "300", C::acltime, "300",
+      {stored::aclcheck,
+       true,
+       stored::acltime,
+       "300",
+       C::acltime,
+       "300",
        {{"AutoIpChangeOn", "2"}, {"AutoIpChangeSeconds", "300"}}},
-      {stored::aclcheck, false, stored::acltime, "300", C::acltime, "180",
+      {stored::aclcheck,
+       false,
+       stored::acltime,
+       "300",
+       C::acltime,
+       "180",
        {{"AutoIpChangeOn", "1"}, {"AutoIpChangeSeconds", "-"}}},
-      {stored::redialcheck, true, stored::redialtime, "45", C::redialtime, "45",
+      {stored::redialcheck,
+       true,
+       stored::redialtime,
+       "45",
+       C::redialtime,
+       "45",
        {{"AutoRedialOn", "2"}, {"AutoRedialSeconds", "45"}}},
-      {stored::redialcheck, false, stored::redialtime, "45", C::redialtime, "30",
+      {stored::redialcheck,
+       false,
+       stored::redialtime,
+       "45",
+       C::redialtime,
+       "30",
        {{"AutoRedialOn", "1"}, {"AutoRedialSeconds", "-"}}},
+      // A feature stored on without its text takes the design value.
+      {stored::shortcutkeycheck,
+       true,
+       stored::shortcutname,
+       nullptr,
+       C::shortcutname,
+       "F6",
+       {{"HotkeyOn", "2"}, {"HotkeyName", "F6"}}},
+      {stored::aclcheck,
+       true,
+       stored::acltime,
+       nullptr,
+       C::acltime,
+       "180",
+       {{"AutoIpChangeOn", "2"}, {"AutoIpChangeSeconds", "180"}}},
+      {stored::redialcheck,
+       true,
+       stored::redialtime,
+       nullptr,
+       C::redialtime,
+       "30",
+       {{"AutoRedialOn", "2"}, {"AutoRedialSeconds", "30"}}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.flag) + (c.on ? " on, " : " off, ") + c.stored_text);
+    SCOPED_TRACE(std::string(c.flag) + (c.on ? " on, " : " off, ") +
+                 (c.stored_text ? c.stored_text : "missing"));
     ResetStore();
     StoreFlag(c.flag, c.on);
-    StoreText(c.text_name, c.stored_text);
+    if (c.stored_text) StoreText(c.text_name, c.stored_text);
     MarkPreferences("-");
     hotkeys.ClearLog();
     auto settings = Open();
@@ -302,9 +373,9 @@ TEST_F(SettingsControllerTest, RegistryErrorEndsOnlyItsOwnBlock) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.broken);
     ResetStore();
-    for (const char* flag : {stored::shortcutdelcheck, stored::shortcutkeycheck, stored::aclcheck,
-                             stored::acldelcheck, stored::redialcheck, stored::taskmincheck,
-                             stored::stoplocalcheck})
+    for (const char* flag :
+         {stored::shortcutdelcheck, stored::shortcutkeycheck, stored::aclcheck, stored::acldelcheck,
+          stored::redialcheck, stored::taskmincheck, stored::stoplocalcheck})
       StoreFlag(flag, true);
     StoreText(stored::shortcutname, "F9");
     StoreText(stored::acltime, "60");
@@ -316,9 +387,9 @@ TEST_F(SettingsControllerTest, RegistryErrorEndsOnlyItsOwnBlock) {
 
     Open();
     const std::map<std::string, std::string> loaded = {
-        {"HotkeyOn", "2"},          {"HotkeyName", "F9"},         {"HotkeyCleanIe", "2"},
-        {"AutoIpChangeOn", "2"},    {"AutoIpChangeSeconds", "60"}, {"AutoIpChangeCleanIe", "2"},
-        {"AutoRedialOn", "2"},      {"AutoRedialSeconds", "20"},   {"MinimizeOnConnect", "2"},
+        {"HotkeyOn", "2"},       {"HotkeyName", "F9"},          {"HotkeyCleanIe", "2"},
+        {"AutoIpChangeOn", "2"}, {"AutoIpChangeSeconds", "60"}, {"AutoIpChangeCleanIe", "2"},
+        {"AutoRedialOn", "2"},   {"AutoRedialSeconds", "20"},   {"MinimizeOnConnect", "2"},
         {"LocalLockOn", "2"}};
     for (const auto& [name, value] : Preferences())
       EXPECT_EQ(value, c.untouched.count(name) ? "-" : loaded.at(name)) << name;
@@ -411,8 +482,9 @@ TEST_F(SettingsControllerTest, UnavailableHotKeyIsExplainedInTheHotKeyGroup) {
     EXPECT_EQ(state.Visible(C::shortcutname), c.available);
     if (!c.available) {
       EXPECT_EQ(state.Caption(C::hotkeyunavailable), c.caption);
-      EXPECT_NE(settings->Hint(C::hotkeyunavailable).find(c.lang == kLangEnglish ? "Wayland" : "X显示"),
-                std::string::npos);
+      EXPECT_NE(
+          settings->Hint(C::hotkeyunavailable).find(c.lang == kLangEnglish ? "Wayland" : "X显示"),
+          std::string::npos);
     }
   }
   // The preference is still kept while the desktop has no hot keys.
@@ -438,7 +510,8 @@ TEST_F(SettingsControllerTest, ConfirmChecksTheIntervalsInOrder) {
       {true, true, "180", "30", kLangEnglish,
        "Auto redial and Auto Change IP cannot simultaneously enabled"},
       {true, true, "180", "30", kLangSimplified, "自动换IP和自动重拨不能同时启用"},
-      {true, true, "", "", kLangEnglish, "Auto redial and Auto Change IP cannot simultaneously enabled"},
+      {true, true, "", "", kLangEnglish,
+       "Auto redial and Auto Change IP cannot simultaneously enabled"},
       // The checks run with the features off too.
       {false, false, "", "30", kLangEnglish, "Interval can not be empty"},
       {false, false, "29", "30", kLangEnglish, "Interval Time cannot be less than 30 seconds"},
@@ -452,15 +525,18 @@ TEST_F(SettingsControllerTest, ConfirmChecksTheIntervalsInOrder) {
       {true, false, "abc", "30", kLangEnglish, "Interval must be a whole number of seconds"},
       {true, false, " 30", "30", kLangEnglish, "Interval must be a whole number of seconds"},
       {true, false, "30.5", "30", kLangSimplified, "间隔时间必须是整数秒"},
-      {true, false, "99999999999", "30", kLangEnglish, "Interval must be a whole number of seconds"},
+      {true, false, "99999999999", "30", kLangEnglish,
+       "Interval must be a whole number of seconds"},
       // The first failing check wins.
       {false, false, "29", "", kLangEnglish, "Interval Time cannot be less than 30 seconds"},
       {false, false, "30", "", kLangEnglish, "auto redial Interval can not be empty"},
       {false, true, "30", "", kLangSimplified, "自动重拨间隔时间不能为空"},
-      {false, true, "30", "14", kLangEnglish, "auto redial Interval Time cannot be less than 15 seconds"},
+      {false, true, "30", "14", kLangEnglish,
+       "auto redial Interval Time cannot be less than 15 seconds"},
       {false, false, "30", "14", kLangSimplified, "自动重拨间隔时间不能小于15秒"},
       {false, true, "30", "15", kLangEnglish, nullptr},
-      {false, true, "30", "x15", kLangEnglish, "auto redial Interval must be a whole number of seconds"},
+      {false, true, "30", "x15", kLangEnglish,
+       "auto redial Interval must be a whole number of seconds"},
       {false, true, "30", "1e3", kLangTraditional, "自動重撥間隔時間必須是整數秒"},
   };
   for (const Case& c : cases) {
@@ -584,8 +660,8 @@ TEST_F(SettingsControllerTest, ConfirmStoresEveryValueWithItsKindAndSetsTheSessi
     SCOPED_TRACE(name);
     EXPECT_EQ(Stored(name), value);
     const StoredKind kind = FindStoredValue(SettingsRoot::CurrentUser, name)->kind;
-    EXPECT_EQ(value.kind, kind == StoredKind::Flag ? SettingValue::Kind::Integer
-                                                   : SettingValue::Kind::String);
+    EXPECT_EQ(value.kind,
+              kind == StoredKind::Flag ? SettingValue::Kind::Integer : SettingValue::Kind::String);
   }
   EXPECT_EQ(Preferences(), (std::map<std::string, std::string>{{"HotkeyOn", "2"},
                                                                {"HotkeyName", "F9"},
@@ -639,9 +715,15 @@ TEST_F(SettingsControllerTest, SaveErrorEndsOnlyItsOwnBlockAndTheWindowStillClos
     std::set<std::string> saved;      // values of the other blocks, stored anyway
   } cases[] = {
       {stored::shortcutname, {"HotkeyOn", "HotkeyName"}, {stored::acltime, stored::redialtime}},
-      {stored::acltime, {"AutoIpChangeOn", "AutoIpChangeSeconds"}, {stored::shortcutname, stored::redialtime}},
-      {stored::taskmincheck, {"AutoIpChangeOn", "AutoIpChangeSeconds"}, {stored::shortcutname, stored::redialtime}},
-      {stored::redialcheck, {"AutoRedialOn", "AutoRedialSeconds"}, {stored::shortcutname, stored::acltime}},
+      {stored::acltime,
+       {"AutoIpChangeOn", "AutoIpChangeSeconds"},
+       {stored::shortcutname, stored::redialtime}},
+      {stored::taskmincheck,
+       {"AutoIpChangeOn", "AutoIpChangeSeconds"},
+       {stored::shortcutname, stored::redialtime}},
+      {stored::redialcheck,
+       {"AutoRedialOn", "AutoRedialSeconds"},
+       {stored::shortcutname, stored::acltime}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.failing);
@@ -662,9 +744,9 @@ TEST_F(SettingsControllerTest, SaveErrorEndsOnlyItsOwnBlockAndTheWindowStillClos
     EXPECT_EQ(view.closes, 1);
     EXPECT_TRUE(view.messages.empty());
     const std::map<std::string, std::string> confirmed = {
-        {"HotkeyOn", "2"},          {"HotkeyName", "END"},        {"HotkeyCleanIe", "1"},
-        {"AutoIpChangeOn", "2"},    {"AutoIpChangeSeconds", "90"}, {"AutoIpChangeCleanIe", "1"},
-        {"AutoRedialOn", "1"},      {"AutoRedialSeconds", "-"},    {"MinimizeOnConnect", "2"},
+        {"HotkeyOn", "2"},       {"HotkeyName", "END"},         {"HotkeyCleanIe", "1"},
+        {"AutoIpChangeOn", "2"}, {"AutoIpChangeSeconds", "90"}, {"AutoIpChangeCleanIe", "1"},
+        {"AutoRedialOn", "1"},   {"AutoRedialSeconds", "-"},    {"MinimizeOnConnect", "2"},
         {"LocalLockOn", "1"}};
     for (const auto& [name, value] : Preferences())
       EXPECT_EQ(value, c.untouched.count(name) ? "-" : confirmed.at(name)) << name;

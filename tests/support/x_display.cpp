@@ -92,7 +92,9 @@ struct FakeKeyboard::Connection {
     return code;
   }
   // Waits until the server has handled every request sent so far.
-  void Sync() { std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr)); }
+  void Sync() {
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+  }
 };
 
 FakeKeyboard::FakeKeyboard(const std::string& display) : x_(std::make_unique<Connection>()) {
@@ -103,9 +105,13 @@ FakeKeyboard::FakeKeyboard(const std::string& display) : x_(std::make_unique<Con
   x_->xtest = xtest && xtest->present;
 }
 
-FakeKeyboard::~FakeKeyboard() { xcb_disconnect(x_->connection); }
+FakeKeyboard::~FakeKeyboard() {
+  xcb_disconnect(x_->connection);
+}
 
-bool FakeKeyboard::Ready() const { return !xcb_connection_has_error(x_->connection) && x_->xtest; }
+bool FakeKeyboard::Ready() const {
+  return !xcb_connection_has_error(x_->connection) && x_->xtest;
+}
 
 void FakeKeyboard::Tap(uint32_t keysym) {
   const xcb_keycode_t code = x_->Keycode(keysym);

@@ -163,10 +163,11 @@ TEST_F(SettingsWindowTest, ShowsItsCaptionsInChineseAndEnglish) {
     SettingsWindow& w = Open();
     for (const auto& [control, caption] : c.captions) {
       QWidget* widget = w.Widget(control);
-      QString shown = widget == &w                              ? w.windowTitle()
-                      : qobject_cast<QGroupBox*>(widget)        ? qobject_cast<QGroupBox*>(widget)->title()
-                      : qobject_cast<QLabel*>(widget)           ? qobject_cast<QLabel*>(widget)->text()
-                      : qobject_cast<QAbstractButton*>(widget)->text();
+      QString shown = widget == &w                       ? w.windowTitle()
+                      : qobject_cast<QGroupBox*>(widget) ? qobject_cast<QGroupBox*>(widget)->title()
+                      : qobject_cast<QLabel*>(widget)
+                          ? qobject_cast<QLabel*>(widget)->text()
+                          : qobject_cast<QAbstractButton*>(widget)->text();
       EXPECT_EQ(shown, caption) << static_cast<int>(control);
     }
     EXPECT_EQ(Get<QComboBox>(C::shortcutname)->currentText(), "F6");

@@ -29,7 +29,8 @@ xcb_keysym_t KeysymOf(VirtualKey key) {
     case VirtualKey::End:
       return kKeysymEnd;
     default:
-      return kKeysymF6 + (static_cast<xcb_keysym_t>(key) - static_cast<xcb_keysym_t>(VirtualKey::F6));
+      return kKeysymF6 +
+             (static_cast<xcb_keysym_t>(key) - static_cast<xcb_keysym_t>(VirtualKey::F6));
   }
 }
 
@@ -57,7 +58,7 @@ struct X11Hotkeys::Display {
   xcb_window_t wake_window = 0;  // receives the message that ends the reader thread
   std::atomic<bool> stopping{false};
   std::thread reader;
-  std::mutex mutex;             // guards grabs, which the reader thread looks keycodes up in
+  std::mutex mutex;  // guards grabs, which the reader thread looks keycodes up in
   std::map<int, Grab> grabs;
 
   bool Usable() const { return connection && !xcb_connection_has_error(connection); }
@@ -126,8 +127,8 @@ X11Hotkeys::X11Hotkeys(Scheduler& scheduler, const std::string& display)
   const xcb_setup_t* setup = xcb_get_setup(x_->connection);
   x_->root = xcb_setup_roots_iterator(setup).data->root;
   x_->wake_window = xcb_generate_id(x_->connection);
-  xcb_create_window(x_->connection, XCB_COPY_FROM_PARENT, x_->wake_window, x_->root, 0, 0, 1, 1,
-                    0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+  xcb_create_window(x_->connection, XCB_COPY_FROM_PARENT, x_->wake_window, x_->root, 0, 0, 1, 1, 0,
+                    XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
   xcb_flush(x_->connection);
   x_->reader = std::thread([this] { ReadEvents(); });
 }
@@ -156,7 +157,9 @@ X11Hotkeys::~X11Hotkeys() {
   }
 }
 
-bool X11Hotkeys::Available() const { return x_->Usable(); }
+bool X11Hotkeys::Available() const {
+  return x_->Usable();
+}
 
 bool X11Hotkeys::Register(int id, VirtualKey key) {
   Unregister(id);
