@@ -680,10 +680,11 @@ TEST_F(SettingsControllerTest, ConfirmStoresEveryValueWithItsKindAndSetsTheSessi
   for (const auto& [name, control] : kSettingsValues) {
     SCOPED_TRACE(name);
     const SettingValue& value = expected.at(name);
-    if (value.kind == SettingValue::Kind::Integer)
+    if (value.kind == SettingValue::Kind::Integer) {
       EXPECT_EQ(reopened->State().Checked(control), value.number != 0);
-    else if (name != stored::redialtime)  // not read while redial is off
+    } else if (name != stored::redialtime) {  // not read while redial is off
       EXPECT_EQ(reopened->State().Text(control), value.text);
+    }
   }
 }
 

@@ -185,7 +185,9 @@ TEST_F(SettingsWindowTest, ShowsItsCaptionsInChineseAndEnglish) {
       for (int x = 0; x < shot.width(); x += 2) colours.insert(shot.pixel(x, y));
     EXPECT_GT(colours.size(), 16u) << "nothing drawn";
     const QString folder = qEnvironmentVariable("TARVO_SCREENSHOT_DIR");
-    if (!folder.isEmpty()) EXPECT_TRUE(shot.save(QDir(folder).filePath(c.shot)));
+    if (!folder.isEmpty()) {
+      EXPECT_TRUE(shot.save(QDir(folder).filePath(c.shot)));
+    }
   }
 }
 

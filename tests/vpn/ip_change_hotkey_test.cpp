@@ -42,7 +42,9 @@ TEST(HotkeyNames, TheNineNamesAndNothingElse) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(HotkeyByName(c.name), c.key);
-    if (c.key) EXPECT_EQ(HotkeyName(*c.key), c.name);
+    if (c.key) {
+      EXPECT_EQ(HotkeyName(*c.key), c.name);
+    }
   }
   // The virtual-key codes of the keys.
   EXPECT_EQ(static_cast<int>(VirtualKey::F6), 0x75);
