@@ -1,0 +1,123 @@
+#pragma once
+// Every value the client keeps in its settings store, in one place: the per-user preferences
+// (login window and settings window) and the per-machine selections of the main window, with
+// their kinds and what a missing value reads as. Code that reads or writes one of these values
+// names it through the constants below.
+#include <array>
+#include <charconv>
+#include <optional>
+#include <string_view>
+
+#include "platform/settings_store.h"
+
+namespace tarvo {
+
+// Keys of the two roots.
+inline constexpr char kUserSettingsKey[] = "Software\\tarvovpnclient";       // CurrentUser
+inline constexpr char kMachineSettingsKey[] = "\\SOFTWARE\\tarvovpnclient";  // LocalMachine
+inline constexpr char kMachineSoftwareKey[] = "\\SOFTWARE\\";
+inline constexpr char kMachineSettingsSubkey[] = "tarvovpnclient";
+
+// How the preferences hold a switch in the session: "2" on, "1" off.
+inline constexpr char kPreferenceOn[] = "2";
+inline constexpr char kPreferenceOff[] = "1";
+
+namespace stored {
+
+// Per user, written by the login window after a successful login.
+inline constexpr char savepassword[] = "savepassword";
+inline constexpr char saveautodial[] = "saveautodial";
+inline constexpr char savelang[] = "savelang";
+inline constexpr char username[] = "username";
+inline constexpr char password[] = "password";
+
+// Per user, written by the settings window when it is confirmed.
+inline constexpr char shortcutdelcheck[] = "shortcutdelcheck";
+inline constexpr char shortcutkeycheck[] = "shortcutkeycheck";
+inline constexpr char shortcutname[] = "shortcutname";
+inline constexpr char aclcheck[] = "aclcheck";
+inline constexpr char acltime[] = "acltime";
+inline constexpr char acldelcheck[] = "acldelcheck";
+inline constexpr char redialcheck[] = "redialcheck";
+inline constexpr char redialtime[] = "redialtime";
+inline constexpr char taskmincheck[] = "taskmincheck";
+inline constexpr char stoplocalcheck[] = "stoplocalcheck";
+
+// Per machine, all texts, written together at exit after a successful login.
+inline constexpr char AREACombobox2[] = "AREACombobox2";
+inline constexpr char IPCombobox2[] = "IPCombobox2";
+inline constexpr char apptype[] = "apptype";
+inline constexpr char routetype[] = "routetype";
+inline constexpr char gameareainfo[] = "gameareainfo";
+inline constexpr char gamenameinfo[] = "gamenameinfo";
+inline constexpr char gameclassinfo[] = "gameclassinfo";
+
+// The index texts hold "-1" when nothing is selected; readers treat it like a missing value.
+inline constexpr char kNoSelection[] = "-1";
+
+}  // namespace stored
+
+enum class StoredKind {
+  Flag,       // 32-bit integer 1/0; a missing flag reads as `flag_when_missing`
+  Text,       // string data; a missing text reads as `text_when_missing`
+  Protected,  // the remembered password: kept by the secret store, never as plain data
+};
+
+struct StoredValue {
+  std::string_view name;
+  SettingsRoot root;
+  StoredKind kind;
+  bool flag_when_missing = false;
+  std::string_view text_when_missing;
+};
+
+inline constexpr std::array kStoredValues = {
+    // Login window. A missing "savelang" selects the first language and applies none.
+    StoredValue{stored::savepassword, SettingsRoot::CurrentUser, StoredKind::Flag, false, ""},
+    StoredValue{stored::saveautodial, SettingsRoot::CurrentUser, StoredKind::Flag, false, ""},
+    StoredValue{stored::savelang, SettingsRoot::CurrentUser, StoredKind::Text, false, ""},
+    StoredValue{stored::username, SettingsRoot::CurrentUser, StoredKind::Text, false, ""},
+    StoredValue{stored::password, SettingsRoot::CurrentUser, StoredKind::Protected, false, ""},
+    // Settings window. A text is read only while its feature's flag is on; otherwise the
+    // window shows the design value given here.
+    StoredValue{stored::shortcutdelcheck, SettingsRoot::CurrentUser, StoredKind::Flag, false, ""},
+    StoredValue{stored::shortcutkeycheck, SettingsRoot::CurrentUser, StoredKind::Flag, false, ""},
+    StoredValue{stored::shortcutname, SettingsRoot::CurrentUser, StoredKind::Text, false, "F6"},
+    StoredValue{stored::aclcheck, SettingsRoot::CurrentUser, StoredKind::Flag, false, ""},
+    StoredValue{stored::acltime, SettingsRoot::CurrentUser, StoredKind::Text, false, "180"},
+    StoredValue{stored::acldelcheck, SettingsRoot::CurrentUser, StoredKind::Flag, false, ""},
+    StoredValue{stored::redialcheck, SettingsRoot::CurrentUser, StoredKind::Flag, false, ""},
+    StoredValue{stored::redialtime, SettingsRoot::CurrentUser, StoredKind::Text, false, "30"},
+    StoredValue{stored::taskmincheck, SettingsRoot::CurrentUser, StoredKind::Flag, true, ""},
+    StoredValue{stored::stoplocalcheck, SettingsRoot::CurrentUser, StoredKind::Flag, false, ""},
+    // Main window selections: decimal indexes and label texts. Missing or "-1" indexes select
+    // the first entry.
+    StoredValue{stored::AREACombobox2, SettingsRoot::LocalMachine, StoredKind::Text, false, ""},
+    StoredValue{stored::IPCombobox2, SettingsRoot::LocalMachine, StoredKind::Text, false, ""},
+    StoredValue{stored::apptype, SettingsRoot::LocalMachine, StoredKind::Text, false, ""},
+    StoredValue{stored::routetype, SettingsRoot::LocalMachine, StoredKind::Text, false, ""},
+    StoredValue{stored::gameareainfo, SettingsRoot::LocalMachine, StoredKind::Text, false, ""},
+    StoredValue{stored::gamenameinfo, SettingsRoot::LocalMachine, StoredKind::Text, false, ""},
+    StoredValue{stored::gameclassinfo, SettingsRoot::LocalMachine, StoredKind::Text, false, ""},
+};
+
+// The entry of the table for `name` under `root` (names compared exactly), or null.
+constexpr const StoredValue* FindStoredValue(SettingsRoot root, std::string_view name) {
+  for (const StoredValue& value : kStoredValues)
+    if (value.root == root && value.name == name) return &value;
+  return nullptr;
+}
+
+// The interval texts of the preferences are decimal seconds: an optional sign and digits that
+// fit a 32-bit integer, nothing else. Empty when the text is not such a number.
+inline std::optional<int> IntervalSeconds(std::string_view text) {
+  const bool plus = !text.empty() && text.front() == '+';
+  if (plus) text.remove_prefix(1);
+  if (text.empty() || (plus && text.front() == '-')) return std::nullopt;
+  int value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+}  // namespace tarvo

@@ -1,0 +1,456 @@
+#include "net/settings_controller.h"
+
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <span>
+#include <utility>
+
+#include "app/stored_values.h"
+#include "app/texts.h"
+#include "util/registry.h"
+
+namespace tarvo {
+
+namespace {
+
+using C = SettingsControl;
+
+constexpr std::array kHotkeyNames = {"F6", "F7", "F8", "F9", "F10", "F11", "F12", "HOME", "END"};
+
+constexpr std::array kDnsRadios = {C::dnsradio1, C::dnsradio2, C::dnsradio3, C::dnsradio4,
+                                   C::dnsradio5, C::dnsradio6, C::dnsradio7};
+
+// The controls of each group that the window disables while a line is connected.
+constexpr std::array kHotkeyControls = {C::hotkeygroup, C::shortcutkeycheck, C::shortcutname,
+                                        C::shortcutdelcheck, C::hotkeyunavailable};
+constexpr std::array kAutoIpChangeControls = {C::aclgroup, C::aclcheck,    C::acltimelabel,
+                                              C::acltime,  C::acltimeunit, C::acldelcheck};
+constexpr std::array kRedialControls = {C::redialgroup, C::redialcheck, C::redialtimelabel,
+                                        C::redialtime, C::redialtimeunit};
+constexpr std::array kOtherControls = {C::othergroup, C::stoplocalcheck, C::taskmincheck};
+
+struct Caption {
+  SettingsControl control;
+  std::string_view english;
+  std::string_view chinese;
+  // Where the traditional text is converted from something other than the simplified one.
+  std::string_view traditional_source = {};
+};
+
+constexpr char kCleanIeChinese[] = "换IP时自动清理IE缓存和Cookies";
+constexpr char kCleanIeEnglish[] = "Auto clean  IE cache and Cookies when change ip";
+
+// The captions as the window is designed, before a language is applied. The Ali choice is
+// designed with a mistyped address that FormShow corrects.
+constexpr std::pair<SettingsControl, std::string_view> kDesignCaptions[] = {
+    {C::Form7, "高级设置"},
+    {C::hotkeygroup, "手工换IP热键设置"},
+    {C::shortcutkeycheck, "启用手工换IP热键"},
+    {C::shortcutdelcheck, kCleanIeChinese},
+    {C::aclgroup, "自动换IP"},
+    {C::aclcheck, "启用自动换IP"},
+    {C::acltimelabel, "时间间隔为："},
+    {C::acltimeunit, "秒"},
+    {C::acldelcheck, kCleanIeChinese},
+    {C::redialgroup, "自动断线设定"},
+    {C::redialcheck, "启用断线自动重拨"},
+    {C::redialtimelabel, "重拨间隔时间："},
+    {C::redialtimeunit, "秒"},
+    {C::othergroup, "其它设置"},
+    {C::stoplocalcheck, "断线状态时自动禁止本地IP网络"},
+    {C::taskmincheck, "连接成功后最小化到任务栏"},
+    {C::dnsgroup, "DNS设置"},
+    {C::dnsradio1, "保持当前DNS设置"},
+    {C::dnsradio2, "恢复默认本地DNS设置"},
+    {C::dnsradio3, "设置为DNSPodDNS(119.29.29.29,182.254.116.116)"},
+    {C::dnsradio4, "设置为阿里DNS(223.5.5.5,223.6,6,6)"},
+    {C::dnsradio5, "设置为OpenDNS(208.67.222.222,208.67.220.220)"},
+    {C::dnsradio6, "设置为安全DNS(114.114.114.119,114.114.115.119)"},
+    {C::dnsradio7, "手工设置为:"},
+    {C::btn_ok, "确认"},
+    {C::btn_cancel, "取消"},
+};
+
+// The captions set each time the window is shown.
+constexpr std::array kShownCaptions = {
+    Caption{C::Form7, "Advanced settings", "高级设置"},
+    Caption{C::aclgroup, "Auto Change IP setting", "自动换IP"},
+    Caption{C::aclcheck, "Enable Auto Change IP", "启用自动换IP"},
+    Caption{C::acltimelabel, "Interval:", "时间间隔为：", "时间间隔为:"},
+    Caption{C::acltimeunit, "seconds", "秒"},
+    Caption{C::redialtimeunit, "seconds", "秒"},
+    Caption{C::acldelcheck, kCleanIeEnglish, kCleanIeChinese},
+    Caption{C::shortcutdelcheck, kCleanIeEnglish, kCleanIeChinese},
+    Caption{C::hotkeygroup, "Change Line Hotkey setting", "手工换IP热键设置"},
+    Caption{C::shortcutkeycheck, "Enable Hotkey", "启用手工换IP热键"},
+    Caption{C::btn_ok, "OK", "确认"},
+    Caption{C::btn_cancel, "Cancel", "取消"},
+    Caption{C::redialgroup, "Auto Redial", "自动断线设定"},
+    Caption{C::redialcheck, "Enable auto redial", "启用断线自动重拨"},
+    Caption{C::redialtimelabel, "redial interval:", "重拨间隔时间：", "重拨间隔时间:"},
+    Caption{C::stoplocalcheck, "Automatically disable local networks when disconnected",
+            "断线状态时自动禁止本地IP网络"},
+    Caption{C::othergroup, "Other", "其它"},
+    Caption{C::taskmincheck, "Minimized to the tray After successful", "连接成功后最小化到任务栏"},
+    Caption{C::dnsgroup, "DNS Settings", "DNS设置"},
+    Caption{C::dnsradio1, "Maintain the current DNS settings", "保持当前DNS设置"},
+    Caption{C::dnsradio2, "Recover the local default DNS settings", "恢复默认本地DNS设置"},
+    Caption{C::dnsradio3, "Set to DNSPodDNS(119.29.29.29,182.254.116.116)",
+            "设置为DNSPodDNS(119.29.29.29,182.254.116.116)"},
+    Caption{C::dnsradio4, "Set to Ali DNS(223.5.5.5,223.6.6.6)",
+            "设置为阿里DNS(223.5.5.5,223.6.6.6)"},
+    Caption{C::dnsradio5, "Set to OpenDNS(208.67.222.222,208.67.220.220)",
+            "设置为OpenDNS(208.67.222.222,208.67.220.220)"},
+    Caption{C::dnsradio6, "Set to security DNS(114.114.114.119,114.114.115.119)",
+            "设置为安全DNS(114.114.114.119,114.114.115.119)"},
+    Caption{C::dnsradio7, "Custom setting:", "手工设置为:"},
+    Caption{C::hotkeyunavailable, "Hot key unavailable: no X display", "热键不可用：没有X显示"},
+};
+
+constexpr char kLockHint[] =
+    "说明：\n\n"
+    "1、当断开或无连接状态时，本机IP不能访问外网，仅能连接列表中的线路，当连接线路成功后才能访问外"
+    "网。\n\n"
+    "2、注意：当你在远程电脑或VPS上使用时，启用此功能可能会导致你无法远程连接你的电脑或VPS。\n\n"
+    "3、软件关闭后会自动恢复本地IP网络";
+constexpr char kSecureDnsHint[] =
+    "此DNS拦截钓鱼、病毒、木马等网站  增强网银、证券、购物、游戏、隐私信息安全";
+constexpr char kCustomDnsHint[] = "输入你想设置的DNS服务器IP地址，2个地址之间用逗号分开";
+constexpr char kHotkeyUnavailableHintEnglish[] =
+    "Global hot keys need an X display. This session has none (a Wayland session without X, or "
+    "no desktop), so the IP-change hot key cannot work here. The setting is kept for sessions "
+    "that have one.";
+constexpr char kHotkeyUnavailableHintChinese[] =
+    "全局热键需要X显示。当前会话没有X显示（没有X的Wayland会话，或没有桌面），"
+    "因此换IP热键在这里无法使用。此设置会保留，供有X显示的会话使用。";
+
+// A stored preference, or what the table of stored values gives when it is missing.
+bool ReadFlag(Registry& registry, const char* name) {
+  if (!registry.ValueExists(name))
+    return FindStoredValue(SettingsRoot::CurrentUser, name)->flag_when_missing;
+  registry.SelectValue(name);
+  return registry.ReadBool();
+}
+
+std::string ReadText(Registry& registry, const char* name) {
+  if (!registry.ValueExists(name))
+    return std::string(FindStoredValue(SettingsRoot::CurrentUser, name)->text_when_missing);
+  registry.SelectValue(name);
+  return registry.ReadStr();
+}
+
+void WriteFlag(Registry& registry, const char* name, bool value) {
+  registry.SelectValue(name);
+  registry.WriteBool(value);
+}
+
+void WriteText(Registry& registry, const char* name, const std::string& text) {
+  registry.SelectValue(name);
+  registry.WriteStr(text);
+}
+
+}  // namespace
+
+SettingsController::SettingsController(Session& session, SettingsStore& store,
+                                       IpChangeHotkey& hotkey, DnsControl* dns,
+                                       ClientAddress vpn_client_ip)
+    : session_(session),
+      store_(store),
+      hotkey_(hotkey),
+      dns_(dns),
+      vpn_client_ip_(std::move(vpn_client_ip)) {
+  for (const auto& [control, caption] : kDesignCaptions)
+    state_.SetCaption(control, std::string(caption));
+  state_.SetVisible(C::hotkeyunavailable, false);
+  state_.SetItems(C::shortcutname, {kHotkeyNames.begin(), kHotkeyNames.end()});
+  SelectHotkeyName(kDesignHotkeyName);
+  state_.SetText(C::acltime, kDesignAutoIpChangeSeconds);
+  state_.SetText(C::redialtime, kDesignAutoRedialSeconds);
+  state_.SetText(C::dnsiptxt, kDesignCustomDns);
+  state_.SetChecked(C::dnsradio1, true);
+  LoadStoredPreferences();
+}
+
+template <typename Block>
+void SettingsController::RunBlock(Block&& block) {
+  try {
+    Registry registry(store_);
+    registry.SetRoot(SettingsRoot::CurrentUser);
+    registry.OpenKey(kUserSettingsKey, true);
+    block(registry);
+  } catch (const std::exception&) {
+    // An unreadable or unwritable value ends this block only.
+  }
+}
+
+// ---- Loading ----------------------------------------------------------------------------------
+
+void SettingsController::LoadStoredPreferences() {
+  RunBlock([this](Registry& r) { LoadHotkey(r); });
+  RunBlock([this](Registry& r) { LoadAutoIpChange(r); });
+  RunBlock([this](Registry& r) { LoadRedial(r); });
+  RunBlock([this](Registry& r) { LoadLockAndMinimize(r); });
+}
+
+void SettingsController::LoadHotkey(Registry& registry) {
+  state_.SetChecked(C::shortcutdelcheck, ReadFlag(registry, stored::shortcutdelcheck));
+  state_.SetChecked(C::shortcutkeycheck, ReadFlag(registry, stored::shortcutkeycheck));
+  if (state_.Checked(C::shortcutkeycheck))
+    SelectHotkeyName(ReadText(registry, stored::shortcutname));
+  ApplyHotkeyChoice();
+  session_.HotkeyCleanIe = OnOff(C::shortcutdelcheck);
+}
+
+void SettingsController::LoadAutoIpChange(Registry& registry) {
+  state_.SetChecked(C::acldelcheck, ReadFlag(registry, stored::acldelcheck));
+  state_.SetChecked(C::aclcheck, ReadFlag(registry, stored::aclcheck));
+  if (state_.Checked(C::aclcheck)) state_.SetText(C::acltime, ReadText(registry, stored::acltime));
+  session_.AutoIpChangeOn = OnOff(C::aclcheck);
+  if (state_.Checked(C::aclcheck)) session_.AutoIpChangeSeconds = state_.Text(C::acltime);
+  session_.AutoIpChangeCleanIe = OnOff(C::acldelcheck);
+}
+
+void SettingsController::LoadRedial(Registry& registry) {
+  state_.SetChecked(C::redialcheck, ReadFlag(registry, stored::redialcheck));
+  if (state_.Checked(C::redialcheck))
+    state_.SetText(C::redialtime, ReadText(registry, stored::redialtime));
+  session_.AutoRedialOn = OnOff(C::redialcheck);
+  if (state_.Checked(C::redialcheck)) session_.AutoRedialSeconds = state_.Text(C::redialtime);
+}
+
+void SettingsController::LoadLockAndMinimize(Registry& registry) {
+  state_.SetChecked(C::stoplocalcheck, ReadFlag(registry, stored::stoplocalcheck));
+  state_.SetChecked(C::taskmincheck, ReadFlag(registry, stored::taskmincheck));
+  session_.MinimizeOnConnect = OnOff(C::taskmincheck);
+  session_.LocalLockOn = OnOff(C::stoplocalcheck);
+}
+
+// HotkeyOn and HotkeyName from the window, and the hot key taken or given up to match.
+void SettingsController::ApplyHotkeyChoice() {
+  if (state_.Checked(C::shortcutkeycheck)) {
+    session_.HotkeyOn = kPreferenceOn;
+    session_.HotkeyName = state_.Text(C::shortcutname);
+    if (auto key = HotkeyByName(session_.HotkeyName)) hotkey_.SetHotKeyClick(*key);
+  } else {
+    session_.HotkeyOn = kPreferenceOff;
+    hotkey_.ReleaseHotkey();
+  }
+}
+
+// ---- Showing ----------------------------------------------------------------------------------
+
+void SettingsController::FormShow() {
+  SetCaptions();
+  ShowIpChangeGroups();
+  ShowHotkeyAvailability();
+  if (session_.VpnConnected) LockWhileConnected();
+}
+
+void SettingsController::SetCaptions() {
+  const int lang = session_.LangMode;
+  for (const Caption& c : kShownCaptions) {
+    const std::string_view chinese = lang == kLangTraditional && !c.traditional_source.empty()
+                                         ? c.traditional_source
+                                         : c.chinese;
+    state_.SetCaption(c.control, PickText(lang, c.english, chinese));
+  }
+}
+
+void SettingsController::ShowIpChangeGroups() {
+  const bool offered = session_.IpChangeFlag == "2";
+  state_.SetVisible(C::aclgroup, offered);
+  state_.SetVisible(C::hotkeygroup, offered);
+}
+
+void SettingsController::ShowHotkeyAvailability() {
+  const bool available = hotkey_.Available();
+  state_.SetVisible(C::shortcutkeycheck, available);
+  state_.SetVisible(C::shortcutname, available);
+  state_.SetVisible(C::hotkeyunavailable, !available);
+}
+
+void SettingsController::LockWhileConnected() {
+  for (auto group : {std::span<const C>(kHotkeyControls), std::span<const C>(kAutoIpChangeControls),
+                     std::span<const C>(kRedialControls), std::span<const C>(kOtherControls)})
+    for (C control : group) state_.SetEnabled(control, false);
+}
+
+std::string SettingsController::Hint(SettingsControl control) const {
+  switch (control) {
+    case C::stoplocalcheck:
+      return kLockHint;
+    case C::dnsradio6:
+      return kSecureDnsHint;
+    case C::dnsiptxt:
+      return kCustomDnsHint;
+    case C::hotkeyunavailable:
+      return PickText(session_.LangMode, kHotkeyUnavailableHintEnglish,
+                      kHotkeyUnavailableHintChinese);
+    default:
+      return {};
+  }
+}
+
+std::string SettingsController::MessageTitle() const {
+  return ApplicationTitle(session_.LangMode);
+}
+
+std::string SettingsController::Placeholder(SettingsControl control) {
+  return control == C::redialtime ? kDesignAutoRedialSeconds : "";
+}
+
+// ---- Input ------------------------------------------------------------------------------------
+
+void SettingsController::SetChecked(SettingsControl control, bool checked) {
+  const bool radio = std::find(kDnsRadios.begin(), kDnsRadios.end(), control) != kDnsRadios.end();
+  if (!radio) {
+    state_.SetChecked(control, checked);
+    return;
+  }
+  if (!checked) return;
+  for (C other : kDnsRadios) state_.SetChecked(other, other == control);
+}
+
+void SettingsController::SetText(SettingsControl control, std::string text) {
+  state_.SetText(control, std::move(text));
+}
+
+void SettingsController::SelectItem(SettingsControl control, int index) {
+  state_.SetItemIndex(control, index);
+}
+
+DnsChoice SettingsController::SelectedDnsChoice() const {
+  for (std::size_t i = 0; i < kDnsRadios.size(); ++i)
+    if (state_.Checked(kDnsRadios[i])) return static_cast<DnsChoice>(i + 1);
+  return DnsChoice::KeepCurrent;
+}
+
+// ---- Confirming -------------------------------------------------------------------------------
+
+void SettingsController::btn_okClick() {
+  if (!ApplyDnsStep()) return;
+  if (!ValidateIntervals()) return;
+  RunBlock([this](Registry& r) { SaveHotkey(r); });
+  session_.HotkeyCleanIe = OnOff(C::shortcutdelcheck);
+  RunBlock([this](Registry& r) { SaveAutoIpChange(r); });
+  session_.AutoIpChangeCleanIe = OnOff(C::acldelcheck);
+  session_.MinimizeOnConnect = OnOff(C::taskmincheck);
+  session_.LocalLockOn = OnOff(C::stoplocalcheck);
+  RunBlock([this](Registry& r) { SaveRedial(r); });
+  CloseWindow();
+}
+
+void SettingsController::btn_cancelClick() {
+  CloseWindow();
+}
+
+// The DNS choice is applied before anything is checked; false ends the confirm (an empty custom
+// text, after its warning).
+bool SettingsController::ApplyDnsStep() {
+  const DnsChoice choice = SelectedDnsChoice();
+  const std::string custom = state_.Text(C::dnsiptxt);
+  if (choice == DnsChoice::Custom && custom.empty()) {
+    if (view_) view_->ShowMessage(MessageIcon::Warning, DnsEmptyWarning(session_.LangMode));
+    return false;
+  }
+  if (dns_) {
+    const bool needs_client_ip =
+        choice != DnsChoice::KeepCurrent && choice != DnsChoice::RestoreLocal;
+    const std::string client_ip = needs_client_ip && vpn_client_ip_ ? vpn_client_ip_() : "";
+    ApplyDnsChoice(*dns_, choice, custom, client_ip);
+  }
+  return true;
+}
+
+// The checks run on the interval texts whether or not their features are on.
+bool SettingsController::ValidateIntervals() {
+  if (state_.Checked(C::aclcheck) && state_.Checked(C::redialcheck)) {
+    Warn("Auto redial and Auto Change IP cannot simultaneously enabled",
+         "自动换IP和自动重拨不能同时启用");
+    return false;
+  }
+  const std::string acltime = state_.Text(C::acltime);
+  if (acltime.empty()) {
+    Warn("Interval can not be empty", "间隔时间不能为空");
+    return false;
+  }
+  const auto acl_seconds = IntervalSeconds(acltime);
+  if (!acl_seconds) {
+    Warn("Interval must be a whole number of seconds", "间隔时间必须是整数秒");
+    return false;
+  }
+  if (*acl_seconds < kMinAutoIpChangeSeconds) {
+    Warn("Interval Time cannot be less than 30 seconds", "间隔时间不能小于30秒");
+    return false;
+  }
+  const std::string redialtime = state_.Text(C::redialtime);
+  if (redialtime.empty()) {
+    Warn("auto redial Interval can not be empty", "自动重拨间隔时间不能为空");
+    return false;
+  }
+  const auto redial_seconds = IntervalSeconds(redialtime);
+  if (!redial_seconds) {
+    Warn("auto redial Interval must be a whole number of seconds", "自动重拨间隔时间必须是整数秒");
+    return false;
+  }
+  if (*redial_seconds < kMinAutoRedialSeconds) {
+    Warn("auto redial Interval Time cannot be less than 15 seconds",
+         "自动重拨间隔时间不能小于15秒");
+    return false;
+  }
+  return true;
+}
+
+void SettingsController::SaveHotkey(Registry& registry) {
+  WriteFlag(registry, stored::shortcutdelcheck, state_.Checked(C::shortcutdelcheck));
+  WriteFlag(registry, stored::shortcutkeycheck, state_.Checked(C::shortcutkeycheck));
+  WriteText(registry, stored::shortcutname, state_.Text(C::shortcutname));
+  ApplyHotkeyChoice();
+}
+
+void SettingsController::SaveAutoIpChange(Registry& registry) {
+  WriteFlag(registry, stored::taskmincheck, state_.Checked(C::taskmincheck));
+  WriteFlag(registry, stored::stoplocalcheck, state_.Checked(C::stoplocalcheck));
+  WriteFlag(registry, stored::acldelcheck, state_.Checked(C::acldelcheck));
+  WriteFlag(registry, stored::aclcheck, state_.Checked(C::aclcheck));
+  WriteText(registry, stored::acltime, state_.Text(C::acltime));
+  session_.AutoIpChangeOn = OnOff(C::aclcheck);
+  if (state_.Checked(C::aclcheck)) session_.AutoIpChangeSeconds = state_.Text(C::acltime);
+}
+
+void SettingsController::SaveRedial(Registry& registry) {
+  WriteFlag(registry, stored::redialcheck, state_.Checked(C::redialcheck));
+  WriteText(registry, stored::redialtime, state_.Text(C::redialtime));
+  session_.AutoRedialOn = OnOff(C::redialcheck);
+  if (state_.Checked(C::redialcheck)) session_.AutoRedialSeconds = state_.Text(C::redialtime);
+}
+
+// ---- Helpers ----------------------------------------------------------------------------------
+
+void SettingsController::Warn(std::string_view english, std::string_view chinese) {
+  if (view_)
+    view_->ShowMessage(MessageIcon::Warning, PickText(session_.LangMode, english, chinese));
+}
+
+void SettingsController::CloseWindow() {
+  if (view_) view_->Close();
+}
+
+// The key list holds the nine names only: any other stored name leaves no key chosen.
+void SettingsController::SelectHotkeyName(const std::string& name) {
+  int index = -1;
+  for (std::size_t i = 0; i < kHotkeyNames.size(); ++i)
+    if (name == kHotkeyNames[i]) index = static_cast<int>(i);
+  state_.SetItemIndex(C::shortcutname, index);
+}
+
+std::string SettingsController::OnOff(SettingsControl box) const {
+  return state_.Checked(box) ? kPreferenceOn : kPreferenceOff;
+}
+
+void LoadPreferencesAtStartup(Session& session, SettingsStore& store, IpChangeHotkey& hotkey) {
+  SettingsController loaded(session, store, hotkey);
+}
+
+}  // namespace tarvo

@@ -1,0 +1,288 @@
+#include "ui/settings_window.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QShowEvent>
+
+namespace tarvo {
+
+namespace {
+
+using C = SettingsControl;
+
+enum class Kind { Window, Group, Check, Radio, Combo, Edit, Label, Button };
+
+struct Place {
+  C control;
+  Kind kind;
+  C parent;  // Form7 for the window's own children
+  QRect rect;
+};
+
+// Every control, its kind and its place in the window or in its group.
+constexpr Place kPlaces[] = {
+    {C::Form7, Kind::Window, C::Form7, {}},
+
+    {C::hotkeygroup, Kind::Group, C::Form7, {10, 8, 310, 69}},
+    {C::shortcutkeycheck, Kind::Check, C::hotkeygroup, {10, 20, 180, 20}},
+    {C::shortcutname, Kind::Combo, C::hotkeygroup, {200, 19, 100, 22}},
+    {C::hotkeyunavailable, Kind::Label, C::hotkeygroup, {10, 20, 290, 20}},
+    {C::shortcutdelcheck, Kind::Check, C::hotkeygroup, {10, 44, 295, 20}},
+
+    {C::aclgroup, Kind::Group, C::Form7, {10, 81, 310, 69}},
+    {C::aclcheck, Kind::Check, C::aclgroup, {10, 20, 150, 20}},
+    {C::acltimelabel, Kind::Label, C::aclgroup, {162, 20, 60, 20}},
+    {C::acltime, Kind::Edit, C::aclgroup, {224, 19, 36, 22}},
+    {C::acltimeunit, Kind::Label, C::aclgroup, {263, 20, 44, 20}},
+    {C::acldelcheck, Kind::Check, C::aclgroup, {10, 44, 295, 20}},
+
+    {C::redialgroup, Kind::Group, C::Form7, {324, 8, 310, 69}},
+    {C::redialcheck, Kind::Check, C::redialgroup, {10, 20, 290, 20}},
+    {C::redialtimelabel, Kind::Label, C::redialgroup, {10, 44, 110, 20}},
+    {C::redialtime, Kind::Edit, C::redialgroup, {120, 43, 50, 22}},
+    {C::redialtimeunit, Kind::Label, C::redialgroup, {175, 44, 60, 20}},
+
+    {C::othergroup, Kind::Group, C::Form7, {324, 81, 310, 69}},
+    {C::stoplocalcheck, Kind::Check, C::othergroup, {10, 20, 295, 20}},
+    {C::taskmincheck, Kind::Check, C::othergroup, {10, 44, 295, 20}},
+
+    {C::dnsgroup, Kind::Group, C::Form7, {10, 156, 310, 205}},
+    {C::dnsradio1, Kind::Radio, C::dnsgroup, {10, 20, 295, 20}},
+    {C::dnsradio2, Kind::Radio, C::dnsgroup, {10, 44, 295, 20}},
+    {C::dnsradio3, Kind::Radio, C::dnsgroup, {10, 68, 295, 20}},
+    {C::dnsradio4, Kind::Radio, C::dnsgroup, {10, 92, 295, 20}},
+    {C::dnsradio5, Kind::Radio, C::dnsgroup, {10, 116, 295, 20}},
+    {C::dnsradio6, Kind::Radio, C::dnsgroup, {10, 140, 295, 20}},
+    {C::dnsradio7, Kind::Radio, C::dnsgroup, {10, 168, 110, 20}},
+    {C::dnsiptxt, Kind::Edit, C::dnsgroup, {120, 167, 180, 22}},
+
+    {C::btn_ok, Kind::Button, C::Form7, {112, 375, 100, 25}},
+    {C::btn_cancel, Kind::Button, C::Form7, {440, 375, 100, 25}},
+};
+
+// The window's text size, as its fixed layout was designed for; a caption too long for its
+// control is drawn smaller, down to the smallest size, rather than cut off.
+constexpr int kFontPixels = 11;
+constexpr int kSmallestFontPixels = 9;
+
+QString Q(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+void FitCaption(QWidget* widget, const QFont& base) {
+  QFont font = base;
+  widget->setFont(font);
+  while (widget->sizeHint().width() > widget->width() && font.pixelSize() > kSmallestFontPixels) {
+    font.setPixelSize(font.pixelSize() - 1);
+    widget->setFont(font);
+  }
+}
+
+QMessageBox::Icon BoxIcon(MessageIcon icon) {
+  switch (icon) {
+    case MessageIcon::Information:
+      return QMessageBox::Information;
+    case MessageIcon::Warning:
+      return QMessageBox::Warning;
+    case MessageIcon::Error:
+      return QMessageBox::Critical;
+    case MessageIcon::Question:
+      return QMessageBox::Question;
+    case MessageIcon::None:
+      break;
+  }
+  return QMessageBox::NoIcon;
+}
+
+}  // namespace
+
+SettingsWindow::SettingsWindow(SettingsController& controller, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                          Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint),
+      controller_(controller) {
+  setModal(true);
+  setFixedSize(kClientWidth, kClientHeight);
+  QFont text_font = font();
+  text_font.setPixelSize(kFontPixels);
+  setFont(text_font);
+  CreateControls();
+  ConnectInput();
+  controller_.AttachView(this);
+  controller_.State().Listen([this](C control) { Draw(control); });
+  DrawAll();
+}
+
+SettingsWindow::~SettingsWindow() {
+  controller_.State().Listen(nullptr);
+  controller_.AttachView(nullptr);
+}
+
+QWidget* SettingsWindow::Widget(SettingsControl control) const {
+  return widgets_[static_cast<std::size_t>(control)];
+}
+
+void SettingsWindow::CreateControls() {
+  for (const Place& place : kPlaces) {
+    QWidget* parent = place.parent == C::Form7 ? static_cast<QWidget*>(this) : Widget(place.parent);
+    QWidget* widget = nullptr;
+    switch (place.kind) {
+      case Kind::Window:
+        widget = this;
+        break;
+      case Kind::Group:
+        widget = new QGroupBox(parent);
+        break;
+      case Kind::Check:
+        widget = new QCheckBox(parent);
+        break;
+      case Kind::Radio:
+        widget = new QRadioButton(parent);  // the seven share their group: one is checked
+        break;
+      case Kind::Combo:
+        widget = new QComboBox(parent);
+        break;
+      case Kind::Edit:
+        widget = new QLineEdit(parent);
+        break;
+      case Kind::Label:
+        widget = new QLabel(parent);
+        break;
+      case Kind::Button:
+        widget = new QPushButton(parent);
+        break;
+    }
+    if (widget != this) widget->setGeometry(place.rect);
+    widgets_[static_cast<std::size_t>(place.control)] = widget;
+  }
+  static_cast<QLineEdit*>(Widget(C::redialtime))
+      ->setPlaceholderText(Q(SettingsController::Placeholder(C::redialtime)));
+}
+
+void SettingsWindow::ConnectInput() {
+  for (const Place& place : kPlaces) {
+    const C control = place.control;
+    QWidget* widget = Widget(control);
+    switch (place.kind) {
+      case Kind::Check:
+      case Kind::Radio:
+        connect(static_cast<QAbstractButton*>(widget), &QAbstractButton::toggled, this,
+                [this, control](bool on) {
+                  if (!drawing_) controller_.SetChecked(control, on);
+                });
+        break;
+      case Kind::Edit:
+        connect(static_cast<QLineEdit*>(widget), &QLineEdit::textEdited, this,
+                [this, control](const QString& text) {
+                  if (!drawing_) controller_.SetText(control, text.toStdString());
+                });
+        break;
+      case Kind::Combo:
+        connect(static_cast<QComboBox*>(widget), &QComboBox::activated, this,
+                [this, control](int index) {
+                  if (!drawing_) controller_.SelectItem(control, index);
+                });
+        break;
+      default:
+        break;
+    }
+  }
+  connect(static_cast<QPushButton*>(Widget(C::btn_ok)), &QPushButton::clicked, this,
+          [this] { controller_.btn_okClick(); });
+  connect(static_cast<QPushButton*>(Widget(C::btn_cancel)), &QPushButton::clicked, this,
+          [this] { controller_.btn_cancelClick(); });
+}
+
+void SettingsWindow::DrawAll() {
+  for (const Place& place : kPlaces) Draw(place.control);
+}
+
+void SettingsWindow::Draw(SettingsControl control) {
+  const ControlState& state = controller_.State().Get(control);
+  QWidget* widget = Widget(control);
+  drawing_ = true;
+  const QString caption = Q(state.caption);
+  if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+    group->setTitle(caption);
+  } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+    button->setText(caption);
+    if (button->isCheckable()) button->setChecked(state.checked);
+    FitCaption(button, font());
+  } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+    label->setText(caption);
+    FitCaption(label, font());
+  } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+    if (edit->text() != Q(state.text)) {
+      edit->setText(Q(state.text));
+      edit->setCursorPosition(0);  // long server lists show their beginning
+    }
+  } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+    QStringList items;
+    for (const std::string& item : state.items) items << Q(item);
+    QStringList shown;
+    for (int i = 0; i < combo->count(); ++i) shown << combo->itemText(i);
+    if (shown != items) {
+      combo->clear();
+      combo->addItems(items);
+    }
+    combo->setCurrentIndex(state.itemIndex);
+  }
+  if (widget == this) {
+    setWindowTitle(caption);
+  } else {
+    widget->setVisible(state.visible);
+    widget->setToolTip(Q(controller_.Hint(control)));
+  }
+  widget->setEnabled(state.enabled);
+  drawing_ = false;
+}
+
+void SettingsWindow::showEvent(QShowEvent* event) {
+  if (!event->spontaneous()) {
+    controller_.FormShow();
+    CentreOnScreen();
+  }
+  QDialog::showEvent(event);
+}
+
+void SettingsWindow::CentreOnScreen() {
+  QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  QRect frame = frameGeometry();
+  frame.moveCenter(screen->availableGeometry().center());
+  move(frame.topLeft());
+}
+
+void SettingsWindow::ShowMessage(MessageIcon icon, const std::string& text) {
+  QMessageBox box(BoxIcon(icon), Q(controller_.MessageTitle()), Q(text), QMessageBox::Ok, this);
+  box.exec();
+}
+
+bool SettingsWindow::AskYesNo(const std::string& text) {
+  QMessageBox box(QMessageBox::Question, Q(controller_.MessageTitle()), Q(text),
+                  QMessageBox::Yes | QMessageBox::No, this);
+  return box.exec() == QMessageBox::Yes;
+}
+
+void SettingsWindow::SetFocus(int control) {
+  if (control >= 0 && control < static_cast<int>(C::kCount))
+    Widget(static_cast<C>(control))->setFocus();
+}
+
+void SettingsWindow::Repaint() {
+  repaint();
+}
+
+void SettingsWindow::Close() {
+  close();
+}
+
+}  // namespace tarvo

@@ -1,0 +1,42 @@
+#include "vpn/ip_change_hotkey.h"
+
+#include <utility>
+
+namespace tarvo {
+
+IpChangeHotkey::IpChangeHotkey(Session& session, Hotkeys* hotkeys)
+    : session_(session), hotkeys_(hotkeys) {
+  if (hotkeys_) hotkeys_->Listen([this](int id) { HotKeyDown(id); });
+}
+
+IpChangeHotkey::~IpChangeHotkey() {
+  if (hotkeys_) hotkeys_->Listen(nullptr);
+}
+
+void IpChangeHotkey::SetOneChangeLine(std::function<void()> onechangeline) {
+  onechangeline_ = std::move(onechangeline);
+}
+
+void IpChangeHotkey::SetHotKeyClick(VirtualKey key) {
+  if (!hotkeys_) return;
+  const int atom = hotkeys_->AddAtom(kHotkeyAtomName);
+  if (atom == 0) return;  // the atom table is full
+  session_.HotkeyId = atom - kStringAtomBase;
+  hotkeys_->Register(session_.HotkeyId, key);
+}
+
+void IpChangeHotkey::ReleaseHotkey() {
+  if (!hotkeys_) return;
+  hotkeys_->Unregister(session_.HotkeyId);
+  hotkeys_->DeleteAtom(kHotkeyAtomName);
+}
+
+void IpChangeHotkey::HotKeyDown(int id) {
+  if (onechangeline_) onechangeline_();
+}
+
+bool IpChangeHotkey::Available() const {
+  return hotkeys_ && hotkeys_->Available();
+}
+
+}  // namespace tarvo
