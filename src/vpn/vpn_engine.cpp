@@ -56,7 +56,6 @@ void VpnEngine::InstallHandlers() {
   operations.disconnect = [this] { Disconnect(); };
   operations.changeLine = [this] { ChangeLine(); };
   operations.linkClientAddress = [this] { return link_.LinkClientAddress(); };
-  link_.accountChecks.SetDisconnect([this] { Disconnect(); });
 }
 
 void VpnEngine::RemoveHandlers() {
@@ -70,7 +69,6 @@ void VpnEngine::RemoveHandlers() {
   operations.disconnect = nullptr;
   operations.changeLine = nullptr;
   operations.linkClientAddress = nullptr;
-  link_.accountChecks.SetDisconnect(nullptr);
 }
 
 }  // namespace tarvo

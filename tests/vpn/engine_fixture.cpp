@@ -135,7 +135,9 @@ EngineTest::EngineTest() {
   main_->ApplyLanguage(s.LangMode);
   routes_ = std::make_unique<RouteSteps>(helper_, s);
   service_ = std::make_unique<ServiceClient>(http_, s, app_.deployment);
-  checks_ = std::make_unique<AccountChecks>(scheduler_, *service_, main_->state(), view_);
+  // The expiry check's verdict presses "停止加速", as the program's composition has it.
+  checks_ = std::make_unique<AccountChecks>(scheduler_, *service_, main_->state(), view_,
+                                            [this] { main_->btn_disconnClick(); });
   engine_ = std::make_unique<VpnEngine>(
       LinkParts{app_, *main_, view_, *routes_, *service_, *checks_}, [this] { ++batchTestEnds_; });
   SetLineList(LineListOf("1"));
