@@ -1,6 +1,7 @@
 #include "platform/linux/child_process.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -146,14 +147,28 @@ WatchedProcess::~WatchedProcess() {
   pidfd_ = -1;
 }
 
+namespace {
+
+// The network namespace a process lives in, as the inode of its namespace file; 0 when unknown.
+ino_t NetworkNamespaceOf(const std::string& process) {
+  struct stat info {};
+  return ::stat(("/proc/" + process + "/ns/net").c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+}  // namespace
+
 std::optional<WatchedProcess> WatchedProcess::FindByArgument(const std::string& argument) {
   DIR* proc = ::opendir("/proc");
   if (!proc) return std::nullopt;
+  // Programs we start share our network namespace; a process elsewhere is never ours, however
+  // alike its command line.
+  const ino_t ownNamespace = NetworkNamespaceOf("self");
   std::optional<WatchedProcess> found;
   while (dirent* item = ::readdir(proc)) {
     char* end = nullptr;
     long pid = std::strtol(item->d_name, &end, 10);
     if (pid <= 0 || *end != '\0' || pid == ::getpid()) continue;
+    if (NetworkNamespaceOf(item->d_name) != ownNamespace) continue;
     auto words = ProcessCommandLine(static_cast<pid_t>(pid));
     bool matches = false;
     for (std::size_t i = 1; i < words.size(); ++i) matches = matches || words[i] == argument;

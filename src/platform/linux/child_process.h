@@ -56,7 +56,8 @@ class WatchedProcess {
   WatchedProcess& operator=(const WatchedProcess&) = delete;
   ~WatchedProcess();
 
-  // The running process whose command line has `argument` as one of its words.
+  // The running process of our network namespace whose command line has `argument` as one of
+  // its words.
   static std::optional<WatchedProcess> FindByArgument(const std::string& argument);
 
   pid_t Pid() const { return pid_; }
