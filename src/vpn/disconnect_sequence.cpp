@@ -4,18 +4,6 @@
 
 namespace tarvo {
 
-namespace {
-constexpr int kSubEntry = 0;
-
-template <class Step>
-void IgnoringErrors(Step step) {
-  try {
-    step();
-  } catch (const std::exception&) {
-  }
-}
-}  // namespace
-
 void DisconnectSequence::HangUpAndDeleteEntry() {
   Session& session = link_.session;
   Dialer& dialer = link_.dialer;

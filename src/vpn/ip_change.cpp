@@ -4,16 +4,6 @@
 
 namespace tarvo {
 
-namespace {
-template <class Step>
-void IgnoringErrors(Step step) {
-  try {
-    step();
-  } catch (const std::exception&) {
-  }
-}
-}  // namespace
-
 void IpChange::autochangelineTimer() {
   Session& session = link_.session;
   if (session.AutoIpChangeOn != kPreferenceOn) return;

@@ -3,6 +3,7 @@
 // layer, the main window with its timers and view, the route steps, the service and the expiry
 // check; and the few steps every way into and out of a link repeats (the busy and idle
 // controls, the timers of a link, the route clean-up).
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,8 +30,23 @@ inline constexpr int kAutoIpChangeExtraSeconds = 10;
 inline constexpr int kMsPerSecond = 1000;
 inline constexpr int kBalloonTimeoutMs = 10000;
 
+// The dial-up layer's sub-entry of a VPN link, and the traffic-counter slots: slot 1 names the
+// connection, slot 0 receives its counters.
+inline constexpr int kSubEntry = 0;
+inline constexpr int kPerfConnectionSlot = 1;
+inline constexpr int kPerfCounterSlot = 0;
+
 // The dial-up layer's text of the connected state.
 inline constexpr std::string_view kConnectedMessText = "Connected/Online";
+
+// Runs steps whose errors end only those steps.
+template <class Steps>
+void IgnoringErrors(Steps steps) {
+  try {
+    steps();
+  } catch (const std::exception&) {
+  }
+}
 
 // The parts the engine is built from. The platform bundle of `app` must hold a dialer, an L2TP
 // system and the browser data.

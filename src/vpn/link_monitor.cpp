@@ -9,12 +9,6 @@
 
 namespace tarvo {
 
-namespace {
-constexpr int kSubEntry = 0;
-constexpr int kPerfConnectionSlot = 1;
-constexpr int kPerfCounterSlot = 0;
-}  // namespace
-
 void LinkMonitor::ConnectedSteps() {
   Session& session = link_.session;
   session.VpnConnected = true;

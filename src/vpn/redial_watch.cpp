@@ -7,11 +7,6 @@
 
 namespace tarvo {
 
-namespace {
-constexpr int kSubEntry = 0;
-constexpr int kPerfConnectionSlot = 1;
-}  // namespace
-
 void RedialWatch::autodialstatusTimer() {
   try {
     Session& session = link_.session;

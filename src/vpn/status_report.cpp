@@ -4,12 +4,6 @@
 
 namespace tarvo {
 
-namespace {
-constexpr int kSubEntry = 0;
-constexpr int kPerfConnectionSlot = 1;
-constexpr int kPerfCounterSlot = 0;
-}  // namespace
-
 void StatusReport::statuscheckTimer() {
   Session& session = link_.session;
   Dialer& dialer = link_.dialer;
