@@ -53,8 +53,9 @@ void IpChange::ClearBrowserData() {
   link_.ShowStatus(link_.Text("cleaning IE cache and cookies", "正在清理缓存和cookies"),
                    FontColor::Red);
   link_.scheduler.WaitPumping(kCleanPauseMs);
-  link_.browser.ClearIeCookies();
-  link_.browser.ClearIeCache();
+  if (!link_.browser) return;
+  link_.browser->ClearIeCookies();
+  link_.browser->ClearIeCache();
 }
 
 void IpChange::DialNextLine() {

@@ -33,7 +33,7 @@ LinkContext::LinkContext(const LinkParts& parts)
       scheduler(Required(parts.app.platform.scheduler, "a scheduler")),
       dialer(Required(parts.app.platform.dialer, "a dialer")),
       l2tp(Required(parts.app.platform.l2tp, "an L2TP system")),
-      browser(Required(parts.app.platform.browser, "the browser data")),
+      browser(parts.app.platform.browser),
       main(parts.main),
       view(parts.view),
       routes(parts.routes),

@@ -48,8 +48,9 @@ void IgnoringErrors(Steps steps) {
   }
 }
 
-// The parts the engine is built from. The platform bundle of `app` must hold a dialer, an L2TP
-// system and the browser data.
+// The parts the engine is built from. The platform bundle of `app` must hold a scheduler, a
+// dialer and an L2TP system; without browser data (a front end with no embedded browser) the IP
+// change has no cookies or cache to clear.
 struct LinkParts {
   AppContext& app;
   MainWindowController& main;
@@ -69,7 +70,7 @@ class LinkContext {
   Scheduler& scheduler;
   Dialer& dialer;
   L2tpSystem& l2tp;
-  BrowserData& browser;
+  BrowserData* browser;  // may be null
   MainWindowController& main;
   MainView& view;
   RouteSteps& routes;

@@ -395,6 +395,7 @@ TEST_F(ConnectSequenceTest, ModeTwoOnAMachineWithoutL2tpDoesNotDial) {
   MemorySettingsStore empty;
   SimL2tpSystem missing(empty, false);
   app_.platform.l2tp = &missing;
+  engine_.reset();
   VpnEngine engine(LinkParts{app_, *main_, view_, *routes_, *service_, *checks_});
   main_->rb_lp2pClick();
   main_->btn_connClick();

@@ -177,6 +177,19 @@ TEST_F(IpChangeTest, OneRowTableReconnectsTheSameLineAndCleansTheBrowserWhenAske
   EXPECT_EQ(browser_.calls, (std::vector<std::string>{"ClearIeCookies", "ClearIeCache"}));
 }
 
+TEST_F(IpChangeTest, WithoutAnEmbeddedBrowserTheCleanUpIsSkippedAndTheLineStillChanges) {
+  app_.platform.browser = nullptr;
+  engine_.reset();  // unhooks the fixture's engine before the new one hooks in
+  engine_ =
+      std::make_unique<VpnEngine>(LinkParts{app_, *main_, view_, *routes_, *service_, *checks_});
+  session().AutoIpChangeCleanIe = "2";
+  ConnectAndWaitUp();
+  Advance(40000);
+  ASSERT_EQ(dialer_.Dials().size(), 2u);
+  EXPECT_EQ(LastDialServer(), "198.51.100.2");
+  EXPECT_TRUE(browser_.calls.empty());
+}
+
 TEST_F(IpChangeTest, SwitchedOffWhileArmedTheTickDoesNothingAndKeepsRunning) {
   ConnectAndWaitUp();
   session().AutoIpChangeOn = "1";
