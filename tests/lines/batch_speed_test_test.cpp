@@ -78,11 +78,15 @@ class BatchSpeedTestTest : public ::testing::Test {
     pace_->Advance(BatchSpeedTest::kRowInterval);
     ASSERT_TRUE(pace_->AwaitWaiting(1, kLimit));
   }
-  // The producer's next row comes after a pause: it queues the row, then ends.
+  // After a pause the producer ends at its next row: when it waits for that row, the clock
+  // moves on and it queues the row first. (One started just before the pause may end before
+  // it ever waits.)
   void StepRowAndEnd() {
-    ASSERT_TRUE(pace_->AwaitWaiting(1, kLimit));
-    pace_->Advance(BatchSpeedTest::kRowInterval);
-    ASSERT_TRUE(Eventually([&] { return !batch().ProducerRunning(); }));
+    ASSERT_TRUE(Eventually([&] {
+      if (!batch().ProducerRunning()) return true;
+      if (pace_->AwaitWaiting(1, 1ms)) pace_->Advance(BatchSpeedTest::kRowInterval);
+      return false;
+    }));
   }
   // Every queued task has run.
   void AwaitTasks() {
@@ -108,6 +112,12 @@ class BatchSpeedTestTest : public ::testing::Test {
     std::vector<int32_t> lost;
     for (const auto& row : table().Rows()) lost.push_back(table().LostTimes(*row));
     return lost;
+  }
+
+  Texts MessageTexts() const {
+    Texts texts;
+    for (const auto& message : view_.messages) texts.push_back(message.text);
+    return texts;
   }
 
   MainWindowWorld world_;
@@ -166,7 +176,7 @@ TEST_F(BatchSpeedTestTest, NoLineInTheLineListOnlyMovesTheFocus) {
   state().SetItemIndex(MainControl::IPAddrTxt, 0);
   controller_.btn_speedClick();
   EXPECT_FALSE(world_.app.session.SpeedTestRunning);
-  EXPECT_EQ(view_.LastFocus(), static_cast<int>(MainControl::IPAddrTxt));
+  EXPECT_EQ(view_.focus, (std::vector<int>{static_cast<int>(MainControl::IPAddrTxt)}));
   EXPECT_EQ(batch().ProducersStarted(), 0u);
   EXPECT_EQ(state().Caption(MainControl::btn_speed), "批量测速");
 }
@@ -289,7 +299,7 @@ TEST_F(BatchSpeedTestTest, AreaChangesAreRefusedWhileTheTestRuns) {
   Build();
   controller_.btn_speedClick();
   controller_.AreaTxt2Select(1);
-  ASSERT_EQ(view_.MessageTexts(), (Texts{"请先关闭测速"}));
+  ASSERT_EQ(MessageTexts(), (Texts{"请先关闭测速"}));
   EXPECT_EQ(view_.messages[0].icon, MessageIcon::Information);
   EXPECT_EQ(Column(kNameColumn), (Texts{"HK", "SG", "JP"}));
 
