@@ -323,6 +323,7 @@ TEST_F(BatchSpeedTestTest, TaskWhoseRowIsGoneStoresNothing) {
   controller_.btn_speedClick();
   EXPECT_TRUE(hk.expired());
   pinger_->Advance(100);
+  ASSERT_TRUE(pinger_->AwaitInFlight(0, kLimit));
   // The old producer goes on through the slots of the rows that are gone, then walks the new
   // table.
   StepRow();
