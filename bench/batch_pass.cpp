@@ -145,7 +145,8 @@ int Main(int argc, char** argv) {
   SilentView view;
   RecordingPinger pinger(static_cast<std::size_t>(rows));
   BatchSpeedTest* test = nullptr;
-  std::unique_ptr<Timer> timer1 = mainThread.CreateTimer("Timer1", 2000, [&] { test->Timer1Timer(); });
+  std::unique_ptr<Timer> timer1 =
+      mainThread.CreateTimer("Timer1", 2000, [&] { test->Timer1Timer(); });
   BatchSpeedTest batch(
       BatchSpeedTest::Parts{session, mainThread, pinger, state, table, *timer1, view});
   test = &batch;
@@ -195,8 +196,10 @@ int Main(int argc, char** argv) {
   int measured = 0, failed = 0;
   for (const auto& record : table.Rows()) {
     std::string delay = table.Delay(*record);
-    if (ParseInt32(delay)) ++measured;
-    else if (delay != "NA") ++failed;
+    if (ParseInt32(delay))
+      ++measured;
+    else if (delay != "NA")
+      ++failed;
   }
   std::printf("  rows with a latency %d, with the failure text %d, unmeasured %d\n", measured,
               failed, rows - measured - failed);
@@ -217,8 +220,8 @@ int Main(int argc, char** argv) {
     char mine[64], theirs[64];
     std::snprintf(mine, sizeof mine, "%.3f/%.3f/%.3f (%zu of %d)", ours.Min(), ours.Avg(),
                   ours.Max(), ours.ms.size(), ours.sent);
-    std::snprintf(theirs, sizeof theirs, "%.3f/%.3f/%.3f (%d of %d)", reference.min,
-                  reference.avg, reference.max, reference.received, count);
+    std::snprintf(theirs, sizeof theirs, "%.3f/%.3f/%.3f (%d of %d)", reference.min, reference.avg,
+                  reference.max, reference.received, count);
     std::printf("  %-12s %-32s %-32s %.2f\n", target.c_str(), mine, theirs,
                 reference.avg > 0 ? ours.Avg() / reference.avg : 0.0);
   }

@@ -137,8 +137,7 @@ inline SystemPing RunSystemPing(const std::string& target, int count, int payloa
   double before = ChildrenCpuMs();
   std::string out = Capture("ping -n -q -c " + std::to_string(count) + " -i 0.01 -s " +
                             std::to_string(payloadBytes) + " -t " + std::to_string(ttl) + " -W " +
-                            std::to_string(std::max(timeoutMs / 1000, 1)) + " " + target +
-                            " 2>&1");
+                            std::to_string(std::max(timeoutMs / 1000, 1)) + " " + target + " 2>&1");
   result.cpuMs = ChildrenCpuMs() - before;
   size_t stats = out.find("min/avg/max/mdev = ");
   if (stats != std::string::npos) {

@@ -11,8 +11,8 @@ LatencyTests::LatencyTests(AppContext& app, MainWindowController& window, Window
                                      window.state(), mainView, dialog_, app.deployment.scramble,
                                      std::move(mainWindowOrigin)}),
       batch_(BatchSpeedTest::Parts{app.session, *app.platform.scheduler, *app.platform.pinger,
-                                   window.state(), window.table(),
-                                   window.timer(MainTimer::Timer1), mainView},
+                                   window.state(), window.table(), window.timer(MainTimer::Timer1),
+                                   mainView},
              batchOptions) {
   dialog_.SetRetry([this] { single_.cesuClick(); });
   MainOperations& operations = window.operations();

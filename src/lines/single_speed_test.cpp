@@ -51,8 +51,9 @@ void SpeedTestDialogController::ClearList() {
 void SpeedTestDialogController::ICMPReply(const PingResult& reply,
                                           const std::string& lineListText) {
   if (lineListText.empty() && view_)
-    view_->ShowMessage(MessageIcon::None, PickText(session_.LangMode, "The error occurred, please retry",
-                                                   "发生错误，请关闭程序再重新运行"));
+    view_->ShowMessage(MessageIcon::None,
+                       PickText(session_.LangMode, "The error occurred, please retry",
+                                "发生错误，请关闭程序再重新运行"));
   std::string name = lineListText.substr(0, lineListText.find(','));
   std::vector<std::string> lines = state_.Items(SpeedTestControl::ListBox1);
   lines.push_back(ReplyLine(name, reply));

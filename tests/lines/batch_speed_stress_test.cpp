@@ -62,8 +62,8 @@ class BatchSpeedStressTest : public ::testing::Test {
     world_.app.platform.pinger = &pinger_;
     BatchSpeedTest::Options options;
     options.pace = &pace_;
-    tests_ = std::make_unique<LatencyTests>(world_.app, controller_, view_,
-                                            [] { return WindowPoint{}; }, options);
+    tests_ = std::make_unique<LatencyTests>(
+        world_.app, controller_, view_, [] { return WindowPoint{}; }, options);
     controller_.selection().RestoreAtFirstShow();
   }
 

@@ -49,7 +49,8 @@ class BatchSpeedTestTest : public ::testing::Test {
   }
 
   // The tests and the pinger they use; the first line of the first area is selected.
-  void Build(SimPinger::Timing timing = SimPinger::Timing::kInstant, int langMode = kLangSimplified) {
+  void Build(SimPinger::Timing timing = SimPinger::Timing::kInstant,
+             int langMode = kLangSimplified) {
     tests_.reset();
     world_.app.session.LangMode = langMode;
     controller_.ApplyLanguage(langMode);
@@ -62,8 +63,8 @@ class BatchSpeedTestTest : public ::testing::Test {
     pace_ = std::make_unique<VirtualPace>();  // a closed test has released its pace for good
     BatchSpeedTest::Options options;
     options.pace = pace_.get();
-    tests_ = std::make_unique<LatencyTests>(world_.app, controller_, view_, [] { return WindowPoint{}; },
-                                            options);
+    tests_ = std::make_unique<LatencyTests>(
+        world_.app, controller_, view_, [] { return WindowPoint{}; }, options);
     controller_.selection().RestoreAtFirstShow();
     resorts_ = 0;
   }

@@ -50,13 +50,15 @@ class SingleSpeedTestTest : public ::testing::Test {
  protected:
   SingleSpeedTestTest() { world_.SetLineList(kCatalogue); }
 
-  void Build(SimPinger::Timing timing = SimPinger::Timing::kInstant, int langMode = kLangSimplified) {
+  void Build(SimPinger::Timing timing = SimPinger::Timing::kInstant,
+             int langMode = kLangSimplified) {
     tests_.reset();
     world_.app.session.LangMode = langMode;
     pinger_ = std::make_unique<SimPinger>(timing);
     world_.app.platform.pinger = pinger_.get();
-    tests_ = std::make_unique<LatencyTests>(world_.app, controller_, view_,
-                                            [] { return WindowPoint{120, 80}; });
+    tests_ = std::make_unique<LatencyTests>(world_.app, controller_, view_, [] {
+      return WindowPoint{120, 80};
+    });
     tests_->dialog().SetView(&dialogView_);
     controller_.selection().RestoreAtFirstShow();  // Asia, its first line
   }
@@ -127,9 +129,9 @@ TEST(ReplyLineTest, ThreeFormsByRoundTrip) {
 TEST_F(SingleSpeedTestTest, SevenPingsListedInTheDialogBesideTheMainWindow) {
   Build();
   pinger_->RecordRequests(true);
-  pinger_->Script(kHost, {SimAnswer::Reply(23), SimAnswer::Reply(0), SimAnswer::NoReply(),
-                               SimAnswer::Reply(5), SimAnswer::Reply(999), SimAnswer::Reply(1),
-                               SimAnswer::Reply(2)});
+  pinger_->Script(
+      kHost, {SimAnswer::Reply(23), SimAnswer::Reply(0), SimAnswer::NoReply(), SimAnswer::Reply(5),
+              SimAnswer::Reply(999), SimAnswer::Reply(1), SimAnswer::Reply(2)});
   controller_.cesuClick();
   EXPECT_FALSE(CesuEnabled());
   ASSERT_EQ(dialogView_.shownAt.size(), 1u);
@@ -137,9 +139,9 @@ TEST_F(SingleSpeedTestTest, SevenPingsListedInTheDialogBesideTheMainWindow) {
   EXPECT_EQ(dialog().Position(), (WindowPoint{420, 100}));
 
   ASSERT_TRUE(FinishSeries());
-  EXPECT_EQ(Lines(), (Texts{"HK:  time=23 ms", "HK:  time<1 ms", "Request timed out.",
-                            "HK:  time=5 ms", "HK:  time=999 ms", "HK:  time=1 ms",
-                            "HK:  time=2 ms"}));
+  EXPECT_EQ(Lines(),
+            (Texts{"HK:  time=23 ms", "HK:  time<1 ms", "Request timed out.", "HK:  time=5 ms",
+                   "HK:  time=999 ms", "HK:  time=1 ms", "HK:  time=2 ms"}));
   EXPECT_TRUE(CesuEnabled());
   std::vector<PingRequest> requests = pinger_->Requests();
   ASSERT_EQ(requests.size(), 7u);
