@@ -27,7 +27,6 @@ QStringList Shown(const QListWidget* list) {
 class SpeedTestDialogUiTest : public ::testing::Test {
  protected:
   SpeedTestDialogUiTest() {
-    testing::TestApplication();
     session_.LangMode = kLangSimplified;
     controller_.SetRetry([this] { ++retries_; });
     dialog_.messageHook = [this](MessageIcon, const std::string& text) {
@@ -35,6 +34,7 @@ class SpeedTestDialogUiTest : public ::testing::Test {
     };
   }
 
+  QApplication& app_ = testing::TestApplication();  // before any widget
   Session session_;
   SpeedTestDialogController controller_{session_};
   QWidget mainWindow_;
