@@ -53,25 +53,45 @@ struct Rtts {
   }
 };
 
-// The real pinger, remembering the round trip of each of the first `limit` pings per host.
+// The real pinger, remembering the round trip of each of the first `limit` pings per host, and
+// when the last of them was sent and answered.
 class RecordingPinger : public Pinger {
  public:
   explicit RecordingPinger(std::size_t limit) : limit_(limit) {}
 
   PingResult Ping(const PingRequest& request) override {
+    std::size_t index;
+    {
+      std::lock_guard lock(mutex_);
+      index = started_++;
+      if (index + 1 == limit_) lastSent_ = Clock::now();
+    }
     PingResult result = pinger_.Ping(request);
     std::lock_guard lock(mutex_);
-    if (recorded_ < limit_) {
-      ++recorded_;
+    if (index < limit_) {
       Rtts& rtts = byHost_[request.host];
       ++rtts.sent;
       if (result.Replied())
         rtts.ms.push_back(std::chrono::duration<double, std::milli>(result.elapsed).count());
+      if (++returned_ == limit_) lastAnswered_ = Clock::now();
     }
     return result;
   }
   void Interrupt() override { pinger_.Interrupt(); }
 
+  // Whether the first `limit` pings have all returned.
+  bool Done() const {
+    std::lock_guard lock(mutex_);
+    return returned_ == limit_;
+  }
+  Clock::time_point LastSent() const {
+    std::lock_guard lock(mutex_);
+    return lastSent_;
+  }
+  Clock::time_point LastAnswered() const {
+    std::lock_guard lock(mutex_);
+    return lastAnswered_;
+  }
   std::map<std::string, Rtts> ByHost() const {
     std::lock_guard lock(mutex_);
     return byHost_;
@@ -81,7 +101,8 @@ class RecordingPinger : public Pinger {
   IcmpPinger pinger_;
   const std::size_t limit_;
   mutable std::mutex mutex_;
-  std::size_t recorded_ = 0;
+  std::size_t started_ = 0, returned_ = 0;
+  Clock::time_point lastSent_{}, lastAnswered_{};
   std::map<std::string, Rtts> byHost_;
 };
 
@@ -95,13 +116,6 @@ class SilentView : public WindowView {
   void Repaint() override {}
   void Close() override {}
 };
-
-uint64_t Submitted(const WorkerPool::Counts& c) {
-  return c.queued + static_cast<uint64_t>(c.busy) + c.completed + c.failed;
-}
-uint64_t Finished(const WorkerPool::Counts& c) {
-  return c.completed + c.failed;
-}
 
 int Main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -158,40 +172,35 @@ int Main(int argc, char** argv) {
 
   const double cpuStart = bench::ProcessCpuMs(), mainCpuStart = bench::ThreadCpuMs();
   const Clock::time_point start = Clock::now();
-  Clock::time_point last = start, queued{}, answered{};
+  Clock::time_point last = start;
   batch.btn_speedClick();
   // The window runs its timers and posted work while the producer queues the pass and the pool
-  // pings; the pass has ended when its last row is queued, its pings when they have all returned.
-  for (;;) {
+  // pings, until every ping of the pass has returned.
+  while (!pinger.Done()) {
     std::this_thread::sleep_for(kMainLoopTick);
     Clock::time_point now = Clock::now();
     mainThread.Advance(static_cast<uint64_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count()));
     last = now;
-    WorkerPool::Counts counts = batch.PoolCounts();
-    if (queued == Clock::time_point{} && Submitted(counts) >= static_cast<uint64_t>(rows))
-      queued = now;
-    if (Finished(counts) >= static_cast<uint64_t>(rows)) {
-      answered = now;
-      break;
-    }
   }
   const double cpuMs = bench::ProcessCpuMs() - cpuStart;
   const double mainCpuMs = bench::ThreadCpuMs() - mainCpuStart;
+  const int threads = batch.PoolCounts().threads;
   batch.btn_speedClick();  // pause: one re-sort
   mainThread.RunPosted();
 
   auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
-  const double passMs = ms(queued - start);
-  std::printf("  pass queued in %.0f ms; pace %d rows x 50 ms = %.0f ms; ratio %.4f\n", passMs,
-              rows, pace, passMs / pace);
-  std::printf("  last reply of the pass %.1f ms after its last row was queued\n",
-              ms(answered - queued));
+  // The last row's ping is sent as soon as the producer queues it: the pool has idle threads.
+  const double passMs = ms(pinger.LastSent() - start);
+  std::printf("  pass: last row sent after %.1f ms; pace %d rows x 50 ms = %.0f ms; ratio %.4f\n",
+              passMs, rows, pace, passMs / pace);
+  std::printf("  its reply came %.3f ms later\n", ms(pinger.LastAnswered() - pinger.LastSent()));
+  const double testCpuPerPing = (cpuMs - mainCpuMs) * 1000 / rows;
   std::printf(
       "  CPU per ping: %.1f us for the producer, pool and pinger; %.1f us with the window's "
-      "thread (%.0f ms of CPU in all over %.0f ms)\n",
-      (cpuMs - mainCpuMs) * 1000 / rows, cpuMs * 1000 / rows, cpuMs, ms(answered - start));
-  std::printf("  pool: %d threads at the end of the pass\n", batch.PoolCounts().threads);
+      "thread (%.0f ms of CPU in all)\n",
+      testCpuPerPing, cpuMs * 1000 / rows, cpuMs);
+  std::printf("  pool: %d threads at the end of the pass\n", threads);
 
   int measured = 0, failed = 0;
   for (const auto& record : table.Rows()) {
@@ -225,8 +234,11 @@ int Main(int argc, char** argv) {
     std::printf("  %-12s %-32s %-32s %.2f\n", target.c_str(), mine, theirs,
                 reference.avg > 0 ? ours.Avg() / reference.avg : 0.0);
   }
-  std::printf("  CPU per ping of the system's ping, its process start included: %.1f us\n",
-              pingCount ? pingCpu * 1000 / pingCount : 0.0);
+  const double pingCpuPerPing = pingCount ? pingCpu * 1000 / pingCount : 0.0;
+  std::printf(
+      "  CPU per ping of the system's ping, its process start included: %.1f us; "
+      "ratio test/ping %.2f\n",
+      pingCpuPerPing, pingCpuPerPing > 0 ? testCpuPerPing / pingCpuPerPing : 0.0);
   return 0;
 }
 
