@@ -62,7 +62,7 @@ class MainWindowUiTest : public ::testing::Test {
     window_->messageHook = [this](MessageIcon, const std::string& text) {
       messages_.push_back(text);
     };
-    controller_ = std::make_unique<MainWindowController>(world_.app, *window_, ops);
+    controller_ = std::make_unique<MainWindowController>(world_.app, *window_, world_.routerlist, ops);
     controller_->games().SetRouteSets({"全部游戏", "WoW", "Dota"});
     window_->Attach(*controller_);
   }
