@@ -43,6 +43,9 @@ class ClientCoreTest : public ::testing::Test {
   RasHandle DialUp() {
     SimDialer& dialer = backends_.dialer();
     EntryProperties entry = EntryProperties::Defaults();
+    entry.DeviceType = "vpn";
+    entry.DeviceName = "WAN Miniport (PPTP)";
+    entry.VpnStrategy = kVpnPptpFirst;
     entry.LocalPhoneNumber = "198.51.100.11";
     entry.UserName = "demo";
     entry.Password = "demo2026";
