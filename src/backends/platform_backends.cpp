@@ -25,6 +25,12 @@ void PlatformBackends::Fill(Platform& platform) {
   platform.settings = &settings_;
   platform.secrets = &secrets_;
   platform.http = &http_;
+  platform.net = machine_.net;
+  platform.dns = machine_.dns;
+  platform.pinger = machine_.pinger;
+  platform.dialer = machine_.dialer;
+  platform.l2tp = machine_.l2tp;
+  platform.system = machine_.system;
 }
 
 namespace {
@@ -34,16 +40,8 @@ class RealBackends : public PlatformBackends {
   RealBackends(const SettingsFiles& files, Scheduler& scheduler)
       : PlatformBackends(files),
         dialer_(PppdDialerSettings{}, &scheduler),
-        l2tp_(settings_, dialer_.L2tpDaemon(), dialer_.Settings().pppd) {}
-
-  void Fill(Platform& platform) override {
-    PlatformBackends::Fill(platform);
-    platform.net = &net_;
-    platform.dns = &dns_;
-    platform.pinger = &pinger_;
-    platform.dialer = &dialer_;
-    platform.l2tp = &l2tp_;
-    platform.system = &system_;
+        l2tp_(settings_, dialer_.L2tpDaemon(), dialer_.Settings().pppd) {
+    SetMachine({&net_, &dns_, &pinger_, &dialer_, &l2tp_, &system_});
   }
 
  private:
@@ -70,16 +68,7 @@ DemoBackends::DemoBackends(const SettingsFiles& files, Scheduler& scheduler)
       l2tp_(settings_) {
   pinger_.UseDemoNetwork();
   dialer_.SetLinkObserver(&links_);
-}
-
-void DemoBackends::Fill(Platform& platform) {
-  PlatformBackends::Fill(platform);
-  platform.net = &net_;
-  platform.dns = &dns_;
-  platform.pinger = &pinger_;
-  platform.dialer = &dialer_;
-  platform.l2tp = &l2tp_;
-  platform.system = &system_;
+  SetMachine({&net_, &dns_, &pinger_, &dialer_, &l2tp_, &system_});
 }
 
 }  // namespace tarvo

@@ -41,16 +41,30 @@ class PlatformBackends {
   // Sets every member of `platform` these backends own: settings, secrets, net, dns, pinger,
   // dialer, l2tp and system. `platform.http` is set to the blocking HTTP client; the windows'
   // side may put a client of its own over it.
-  virtual void Fill(Platform& platform);
+  void Fill(Platform& platform);
 
   HttpClient& http() { return http_; }
 
  protected:
   explicit PlatformBackends(const SettingsFiles& files);
 
+  // The machine's backends, owned by the subclass; set once by its constructor.
+  struct Machine {
+    NetTables* net;
+    DnsApplier* dns;
+    Pinger* pinger;
+    Dialer* dialer;
+    L2tpSystem* l2tp;
+    SystemInfo* system;
+  };
+  void SetMachine(const Machine& machine) { machine_ = machine; }
+
   FileSettingsStore settings_;
   LibsecretStore secrets_;
   CurlHttpClient http_;
+
+ private:
+  Machine machine_{};
 };
 
 // rtnetlink, resolved or resolvconf, ICMP sockets, pppd with pptp and xl2tpd, the machine's own
@@ -64,8 +78,6 @@ std::unique_ptr<PlatformBackends> MakeRealBackends(const SettingsFiles& files,
 class DemoBackends : public PlatformBackends {
  public:
   DemoBackends(const SettingsFiles& files, Scheduler& scheduler);
-
-  void Fill(Platform& platform) override;
 
   SimNetTables& net() { return net_; }
   RecordingDnsApplier& dns() { return dns_; }

@@ -27,16 +27,13 @@ namespace tarvo::testing {
 
 // Dialogs that record their openings; the update prompt runs its real controller and presses
 // the button the test chose.
-class ScriptedDialogs : public AccountDialogs {
+class ScriptedDialogs : public RecordingDialogs {
  public:
   enum class UpdateAnswer { Later, Download };
   ScriptedDialogs(Session& session, Shell& shell) : session_(session), shell_(shell) {}
 
-  void ShowRegistration() override { opened.push_back("registration"); }
-  void ShowTopUp() override { opened.push_back("topup"); }
-  void ShowPasswordChange() override { opened.push_back("password"); }
   void ShowUpdatePrompt() override {
-    opened.push_back("update");
+    RecordingDialogs::ShowUpdatePrompt();
     RecordingWindowView view;
     UpdatePromptController prompt(session_, shell_, view);
     prompt.FormShow();
@@ -47,7 +44,6 @@ class ScriptedDialogs : public AccountDialogs {
   }
 
   UpdateAnswer updateAnswer = UpdateAnswer::Later;
-  std::vector<std::string> opened;
 
  private:
   Session& session_;

@@ -20,15 +20,6 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
-class RecordingDialogs : public AccountDialogs {
- public:
-  void ShowRegistration() override { opened.push_back("registration"); }
-  void ShowTopUp() override { opened.push_back("topup"); }
-  void ShowPasswordChange() override { opened.push_back("password"); }
-  void ShowUpdatePrompt() override { opened.push_back("update"); }
-  Texts opened;
-};
-
 class ClientCoreTest : public ::testing::Test {
  protected:
   ClientCoreTest() : backends_(SettingsFiles::In(dir_.path()), scheduler_) {
@@ -105,7 +96,7 @@ TEST_F(ClientCoreTest, MenusTimersAndTheStartUpWorkReachTheirParts) {
   main.V1Click();
   EXPECT_EQ(shell_.opened, Texts{session.TutorialUrl});
 
-  RecordingDialogs dialogs;
+  testing::RecordingDialogs dialogs;
   core_->UseAccountDialogs(dialogs);
   main.N11Click();
   main.N3Click();

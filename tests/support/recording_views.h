@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "account/account_dialogs.h"
 #include "app/main_window_controller.h"
 #include "app/views.h"
 
@@ -108,6 +109,16 @@ class RecordingMainView : public RecordingViewBase<MainWindowView> {
   int restores = 0;
   int gameDialogs = 0;
   std::function<void(GameDialogController&)> onGameDialog;  // runs while the dialog is "open"
+};
+
+// Account dialogs that only record which one was opened.
+class RecordingDialogs : public AccountDialogs {
+ public:
+  void ShowRegistration() override { opened.push_back("registration"); }
+  void ShowTopUp() override { opened.push_back("topup"); }
+  void ShowPasswordChange() override { opened.push_back("password"); }
+  void ShowUpdatePrompt() override { opened.push_back("update"); }
+  std::vector<std::string> opened;
 };
 
 }  // namespace tarvo::testing

@@ -174,7 +174,8 @@ TEST_F(DemoClientTest, LoginShowsTheCatalogueARefreshReplacesItAndAGamePageChoic
 }
 
 TEST_F(DemoClientTest, ClosingTheLoginWindowLeavesNoMainWindow) {
-  auto close = OnModal<LoginDialog>([](LoginDialog& dialog) { dialog.reject(); });
+  // As the close box or Esc would.
+  auto close = OnModal<LoginDialog>([](LoginDialog& dialog) { static_cast<QDialog&>(dialog).reject(); });
   EXPECT_FALSE(client_->LogIn(std::nullopt));
   EXPECT_FALSE(context_.session.LoginOk);
   EXPECT_FALSE(window().isVisible());
@@ -199,11 +200,15 @@ TEST_F(DemoClientTest, EnglishListsAndARegistrationCarryingTheMachinesIdentity) 
   window().action(MainControl::N11)->trigger();
   EXPECT_EQ(closer.texts, Texts{"Successfully registered"});
 
-  service::ServiceDatabase db(demo_->DatabaseFile());
-  std::optional<service::Account> account = db.accounts().Find("newplayer1");
-  ASSERT_TRUE(account.has_value());
-  EXPECT_EQ(account->machine.mac, "52-54-00-12-34-56");  // eth0 of the demo's machine
-  EXPECT_EQ(account->machine.sid, "S-1-22-1-1000");
+  // The identity the service stored with the new account.
+  service::DatabasePool pool(demo_->DatabaseFile());
+  auto db = pool.Acquire();
+  service::Statement row =
+      db->Prepare("SELECT machine_mac, machine_sid FROM accounts WHERE name = ?");
+  row.Bind(1, "newplayer1");
+  ASSERT_TRUE(row.Step());
+  EXPECT_EQ(row.Text(0), "52-54-00-12-34-56");  // eth0 of the demo's machine
+  EXPECT_EQ(row.Text(1), "S-1-22-1-1000");
 }
 
 // Pictures of the main window after a demo login, with its pages loaded. scripts/screenshots

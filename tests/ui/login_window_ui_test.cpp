@@ -35,15 +35,6 @@ using testing::CannedService;
 using testing::TestApplication;
 using testing::Type;
 
-class NoDialogs : public AccountDialogs {
- public:
-  void ShowRegistration() override { opened.push_back("registration"); }
-  void ShowTopUp() override { opened.push_back("topup"); }
-  void ShowPasswordChange() override { opened.push_back("password"); }
-  void ShowUpdatePrompt() override { opened.push_back("update"); }
-  std::vector<std::string> opened;
-};
-
 std::string Text(QWidget* w) {
   if (auto* b = qobject_cast<QAbstractButton*>(w)) return ToStdString(b->text());
   if (auto* l = qobject_cast<QLabel*>(w)) return ToStdString(l->text());
@@ -111,7 +102,7 @@ class LoginWindowUiTest : public ::testing::Test {
   ServiceClient service_;
   RememberedLoginStore remembered_;
   RecordingShell shell_;
-  NoDialogs dialogs_;
+  testing::RecordingDialogs dialogs_;
   testing::RecordingMainView mainView_;
   Tmyrouters routerlist_ = Tmyrouters(kRouteListCapacity);
   MainWindowController mainWindow_;
