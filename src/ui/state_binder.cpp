@@ -56,7 +56,7 @@ void DrawPage(QWebEngineView* web, const std::string& address) {
   QUrl url(ToQString(address));
   if (web->property(kAddressProperty).toUrl() == url) return;
   web->setProperty(kAddressProperty, url);
-  web->load(url);
+  web->setUrl(url);
 }
 
 }  // namespace
