@@ -206,9 +206,9 @@ void MainWindow::BuildGamePage(QWidget* page) {
   int y = 6;
   for (const auto& [caption, info] : rows) {
     auto* label = new QLabel(page);
-    label->setGeometry(8, y, 72, 18);
+    label->setGeometry(8, y, 80, 18);
     auto* value = new QLabel(page);
-    value->setGeometry(82, y, 200, 18);
+    value->setGeometry(90, y, 194, 18);
     widgets_[caption] = label;
     widgets_[info] = value;
     y += 21;
@@ -230,16 +230,17 @@ void MainWindow::BuildSelectionGroup(QWidget* parent) {
   AreaTxt2_ = add(new QComboBox(group), MainControl::AreaTxt2, {42, 16, 140, 22});
   add(new QLabel(group), MainControl::sLabel3, {190, 16, 36, 22});
   IPAddrTxt_ = add(new QComboBox(group), MainControl::IPAddrTxt, {226, 16, 156, 22});
-  add(new QLabel(group), MainControl::sLabel4, {6, 46, 36, 22});
+  add(new QLabel(group), MainControl::sLabel4, {4, 46, 34, 22});
   const MainControl modes[] = {MainControl::rb_pptp, MainControl::rb_lp2p, MainControl::rb_mod3,
                                MainControl::rb_mod4};
-  int x = 42;
+  constexpr int kModeWidth = 55;
+  int x = 38;
   for (MainControl mode : modes) {
-    add(new QRadioButton(group), mode, {x, 46, 52, 22});
-    x += 52;
+    add(new QRadioButton(group), mode, {x, 46, kModeWidth, 22});
+    x += kModeWidth;
   }
-  add(new QPushButton(group), MainControl::btn_speed, {250, 44, 64, 26});
-  add(new QPushButton(group), MainControl::cesu, {318, 44, 64, 26});
+  add(new QPushButton(group), MainControl::btn_speed, {262, 44, 61, 26});
+  add(new QPushButton(group), MainControl::cesu, {324, 44, 61, 26});
   IPAddrTxt_->installEventFilter(this);
 }
 

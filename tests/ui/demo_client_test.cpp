@@ -33,22 +33,6 @@ using Texts = std::vector<std::string>;
 
 constexpr int kPageLoadMs = 30000;
 
-// Runs `act` once on the first modal window of type W to open while the returned timer lives.
-template <typename W>
-std::unique_ptr<QTimer> OnModal(std::function<void(W&)> act) {
-  constexpr int kPollMs = 20;
-  auto timer = std::make_unique<QTimer>();
-  QTimer* poll = timer.get();
-  QObject::connect(poll, &QTimer::timeout, [poll, act] {
-    if (auto* window = dynamic_cast<W*>(QApplication::activeModalWidget())) {
-      poll->stop();
-      act(*window);
-    }
-  });
-  timer->start(kPollMs);
-  return timer;
-}
-
 Texts Items(QComboBox* box) {
   Texts items;
   for (int i = 0; i < box->count(); ++i) items.push_back(ToStdString(box->itemText(i)));
@@ -69,7 +53,7 @@ class DemoClientTest : public ::testing::Test {
 
   // The login window with the demo account typed in, the language chosen, and the login pressed.
   bool LogIn(int languageEntry) {
-    auto login = OnModal<LoginDialog>([languageEntry](LoginDialog& dialog) {
+    auto login = testing::OnWindow<LoginDialog>([languageEntry](LoginDialog& dialog) {
       auto* lang = dialog.findChild<QComboBox*>("lang");
       lang->setCurrentIndex(languageEntry);
       emit lang->activated(languageEntry);
@@ -175,7 +159,7 @@ TEST_F(DemoClientTest, LoginShowsTheCatalogueARefreshReplacesItAndAGamePageChoic
 
 TEST_F(DemoClientTest, ClosingTheLoginWindowLeavesNoMainWindow) {
   // As the close box or Esc would.
-  auto close = OnModal<LoginDialog>([](LoginDialog& dialog) { static_cast<QDialog&>(dialog).reject(); });
+  auto close = testing::OnWindow<LoginDialog>([](LoginDialog& dialog) { static_cast<QDialog&>(dialog).reject(); });
   EXPECT_FALSE(client_->LogIn(std::nullopt));
   EXPECT_FALSE(context_.session.LoginOk);
   EXPECT_FALSE(window().isVisible());
@@ -190,7 +174,7 @@ TEST_F(DemoClientTest, EnglishListsAndARegistrationCarryingTheMachinesIdentity) 
   EXPECT_EQ(window().windowTitle(), QString("Tarvo Network Game Client v19.9"));
 
   testing::MessageBoxCloser closer;  // the service's answer
-  auto registration = OnModal<RegistrationDialog>([](RegistrationDialog& dialog) {
+  auto registration = testing::OnWindow<RegistrationDialog>([](RegistrationDialog& dialog) {
     testing::Type(dialog.findChild<QLineEdit*>("UserID"), "newplayer1");
     testing::Type(dialog.findChild<QLineEdit*>("Upassword"), "secret01");
     testing::Type(dialog.findChild<QLineEdit*>("Upassword2"), "secret01");

@@ -86,7 +86,7 @@ void Type(QWidget* widget, const std::string& text) {
 MessageBoxCloser::MessageBoxCloser() {
   timer_.setInterval(20);
   QObject::connect(&timer_, &QTimer::timeout, [this] {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+    if (auto* box = VisibleWindow<QMessageBox>()) {
       texts.push_back(ToStdString(box->text()));
       box->done(QMessageBox::Ok);
     }

@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QWidget>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,31 @@ void DoubleClick(QWidget* widget, QPoint at);
 void PressKey(QWidget* widget, int key);
 // Types `text` into `widget` as key presses.
 void Type(QWidget* widget, const std::string& text);
+
+// The first visible top-level window of type W (modal ones included, on every platform), or null.
+template <typename W>
+W* VisibleWindow() {
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (auto* found = dynamic_cast<W*>(window); found && found->isVisible()) return found;
+  return nullptr;
+}
+
+// Runs `act` once on the first window of type W to show while the returned timer lives (a modal
+// dialog's own event loop runs it).
+template <typename W>
+std::unique_ptr<QTimer> OnWindow(std::function<void(W&)> act) {
+  constexpr int kPollMs = 20;
+  auto timer = std::make_unique<QTimer>();
+  QTimer* poll = timer.get();
+  QObject::connect(poll, &QTimer::timeout, [poll, act] {
+    if (W* window = VisibleWindow<W>()) {
+      poll->stop();
+      act(*window);
+    }
+  });
+  timer->start(kPollMs);
+  return timer;
+}
 
 // Closes every message box that opens while it lives, remembering its text.
 class MessageBoxCloser {
