@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,6 +33,13 @@ namespace {
 constexpr QRect kBannerRect{0, 0, 797, 75};
 constexpr QRect kTabsRect{5, 80, 388, 102};
 constexpr QRect kSelectionGroupRect{5, 184, 388, 78};
+// Rows inside the selection group.
+constexpr QRect kListsRowRect{6, 4, 376, 22};
+constexpr QRect kModesRowRect{6, 28, 376, 22};
+constexpr QRect kTestsRowRect{6, 51, 376, 25};
+constexpr int kRowSpacing = 6;
+constexpr int kAreaStretch = 4;  // the area list takes 4 parts of the row's spare width
+constexpr int kLineStretch = 5;  // the line list 5
 constexpr QRect kNewsRect{5, 266, 383, 220};
 constexpr QRect kConnectRect{404, 82, 120, 32};
 constexpr QRect kDisconnectRect{532, 82, 120, 32};
@@ -221,26 +229,39 @@ void MainWindow::BuildGamePage(QWidget* page) {
 void MainWindow::BuildSelectionGroup(QWidget* parent) {
   auto* group = new QGroupBox(parent);
   group->setGeometry(kSelectionGroupRect);
-  auto add = [&](auto* widget, MainControl control, QRect rect) {
-    widget->setGeometry(rect);
+  auto add = [&](auto* widget, MainControl control) {
     widgets_[control] = widget;
     return widget;
   };
-  add(new QLabel(group), MainControl::sLabel2, {6, 16, 36, 22});
-  AreaTxt2_ = add(new QComboBox(group), MainControl::AreaTxt2, {42, 16, 140, 22});
-  add(new QLabel(group), MainControl::sLabel3, {190, 16, 36, 22});
-  IPAddrTxt_ = add(new QComboBox(group), MainControl::IPAddrTxt, {226, 16, 156, 22});
-  add(new QLabel(group), MainControl::sLabel4, {4, 46, 34, 22});
-  const MainControl modes[] = {MainControl::rb_pptp, MainControl::rb_lp2p, MainControl::rb_mod3,
-                               MainControl::rb_mod4};
-  constexpr int kModeWidth = 55;
-  int x = 38;
-  for (MainControl mode : modes) {
-    add(new QRadioButton(group), mode, {x, 46, kModeWidth, 22});
-    x += kModeWidth;
-  }
-  add(new QPushButton(group), MainControl::btn_speed, {262, 44, 61, 26});
-  add(new QPushButton(group), MainControl::cesu, {324, 44, 61, 26});
+  // Three rows, each taking the widths its texts need in the interface language: area and line,
+  // the modes, the latency tests.
+  auto addRow = [&](const QRect& rect) {
+    auto* row = new QWidget(group);
+    row->setGeometry(rect);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(kRowSpacing);
+    return layout;
+  };
+  QHBoxLayout* lists = addRow(kListsRowRect);
+  lists->addWidget(add(new QLabel, MainControl::sLabel2));
+  AreaTxt2_ = add(new QComboBox, MainControl::AreaTxt2);
+  lists->addWidget(AreaTxt2_, kAreaStretch);
+  lists->addWidget(add(new QLabel, MainControl::sLabel3));
+  IPAddrTxt_ = add(new QComboBox, MainControl::IPAddrTxt);
+  lists->addWidget(IPAddrTxt_, kLineStretch);
+
+  QHBoxLayout* modes = addRow(kModesRowRect);
+  modes->addWidget(add(new QLabel, MainControl::sLabel4));
+  for (MainControl mode : {MainControl::rb_pptp, MainControl::rb_lp2p, MainControl::rb_mod3,
+                           MainControl::rb_mod4})
+    modes->addWidget(add(new QRadioButton, mode));
+  modes->addStretch();
+
+  QHBoxLayout* tests = addRow(kTestsRowRect);
+  tests->addStretch();
+  tests->addWidget(add(new QPushButton, MainControl::btn_speed));
+  tests->addWidget(add(new QPushButton, MainControl::cesu));
   IPAddrTxt_->installEventFilter(this);
 }
 

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QWebEngineView>
+#include <optional>
 
 #include "ui/qt_views.h"
 
@@ -16,23 +17,33 @@ namespace {
 
 constexpr const char* kAddressProperty = "address";
 
-QColor ColorOf(FontColor color) {
+// A text colour the controller chose; none for the window's own colours.
+std::optional<QColor> ChosenColor(FontColor color) {
   switch (color) {
     case FontColor::Red:
-      return Qt::red;
+      return QColor(Qt::red);
     case FontColor::Blue:
-      return Qt::blue;
+      return QColor(Qt::blue);
     case FontColor::WindowText:
     case FontColor::Default:
       break;
   }
-  return QApplication::palette().color(QPalette::WindowText);
+  return std::nullopt;
 }
 
+// Labels and buttons take the chosen colour while enabled; disabled, and without a chosen
+// colour, they keep the colours they inherit.
 void DrawColor(QWidget* widget, FontColor color) {
+  std::optional<QColor> chosen = ChosenColor(color);
+  QWidget* parent = widget->parentWidget();
+  const QPalette inherited = parent ? parent->palette() : QApplication::palette();
   QPalette palette = widget->palette();
-  palette.setColor(QPalette::WindowText, ColorOf(color));
-  palette.setColor(QPalette::ButtonText, ColorOf(color));
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText}) {
+      bool useChosen = chosen && group != QPalette::Disabled;
+      palette.setColor(group, role, useChosen ? *chosen : inherited.color(group, role));
+    }
+  }
   widget->setPalette(palette);
 }
 

@@ -122,6 +122,10 @@ TEST_F(MainWindowUiTest, LayoutShowsTheCatalogueAndTheControlsOfTheWindow) {
   EXPECT_TRUE(Widget<QRadioButton>(MainControl::rb_pptp)->isChecked());
   EXPECT_TRUE(Widget<QRadioButton>(MainControl::rb_mod4)->isVisible());
   EXPECT_FALSE(Widget<QRadioButton>(MainControl::rb_mod4)->isEnabled());
+  // Shown disabled: greyed like every disabled control.
+  EXPECT_EQ(Widget<QRadioButton>(MainControl::rb_mod4)->palette().color(QPalette::Disabled,
+                                                                         QPalette::ButtonText),
+            QApplication::palette().color(QPalette::Disabled, QPalette::ButtonText));
   EXPECT_FALSE(Widget<QPushButton>(MainControl::btn_disconn)->isEnabled());
   EXPECT_FALSE(window_->action(MainControl::H1)->isVisible());
   EXPECT_TRUE(window_->action(MainControl::O1)->isVisible());
