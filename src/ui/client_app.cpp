@@ -51,8 +51,8 @@ void Refuse(const std::string& message) {
 Client::Client(AppContext& context, bool demo) : context_(context) {
   Platform& p = context.platform;
   if (demo) {
-    backends_ =
-        std::make_unique<DemoBackends>(SettingsFiles::In(DemoEnvironment::SettingsDir()), scheduler_);
+    backends_ = std::make_unique<DemoBackends>(SettingsFiles::In(DemoEnvironment::SettingsDir()),
+                                               scheduler_);
   } else {
     backends_ = MakeRealBackends(SettingsFiles::Default(), scheduler_);
   }
@@ -66,8 +66,8 @@ Client::Client(AppContext& context, bool demo) : context_(context) {
 
   window_ = std::make_unique<MainWindow>();
   core_ = std::make_unique<ClientCore>(context, *window_);
-  dialogs_ = std::make_unique<QtAccountDialogs>(core_->service(), *p.system,
-                                                [this] { return core_->GatewayMac(); }, shell_);
+  dialogs_ = std::make_unique<QtAccountDialogs>(
+      core_->service(), *p.system, [this] { return core_->GatewayMac(); }, shell_);
   core_->UseAccountDialogs(*dialogs_);
   window_->Attach(core_->main());
   // Closing the main window ends the program, also when it closes from the tray while hidden.

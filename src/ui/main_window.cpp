@@ -253,8 +253,8 @@ void MainWindow::BuildSelectionGroup(QWidget* parent) {
 
   QHBoxLayout* modes = addRow(kModesRowRect);
   modes->addWidget(add(new QLabel, MainControl::sLabel4));
-  for (MainControl mode : {MainControl::rb_pptp, MainControl::rb_lp2p, MainControl::rb_mod3,
-                           MainControl::rb_mod4})
+  for (MainControl mode :
+       {MainControl::rb_pptp, MainControl::rb_lp2p, MainControl::rb_mod3, MainControl::rb_mod4})
     modes->addWidget(add(new QRadioButton, mode));
   modes->addStretch();
 

@@ -46,8 +46,8 @@ void ShowMessageBox(QWidget* parent, int langMode, MessageIcon icon, const std::
 }
 
 bool AskYesNoBox(QWidget* parent, const QString& title, const std::string& text) {
-  QMessageBox box(QMessageBox::Question, title, ToQString(text),
-                  QMessageBox::Yes | QMessageBox::No, parent);
+  QMessageBox box(QMessageBox::Question, title, ToQString(text), QMessageBox::Yes | QMessageBox::No,
+                  parent);
   return box.exec() == QMessageBox::Yes;
 }
 

@@ -85,8 +85,7 @@ class AccountFixture : public ::testing::Test {
   LoginController& Login() {
     if (!login_) {
       login_ = std::make_unique<LoginController>(
-          LoginController::Parts{service_, remembered_, mainWindow_, dialogs_, shell_},
-          loginView_);
+          LoginController::Parts{service_, remembered_, mainWindow_, dialogs_, shell_}, loginView_);
       login_->FormCreate();
     }
     return *login_;

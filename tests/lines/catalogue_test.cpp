@@ -227,7 +227,8 @@ TEST_F(CatalogueDownloadTest, LoginLoadsTheLineListAndTheRouteListOnlyWhenOffere
   EXPECT_EQ(DownloadListsAfterLogin(client_, "bob"), std::nullopt);
   EXPECT_EQ(session.LineListIni.SectionNames(), std::vector<std::string>{"香港"});
   ASSERT_EQ(Requests().size(), 1u);
-  EXPECT_EQ(Requests()[0], "/sysadmin/useradmin/vpnlisttarvo199_en.php?viewstr=abcd1234&&viewuser=bob");
+  EXPECT_EQ(Requests()[0],
+            "/sysadmin/useradmin/vpnlisttarvo199_en.php?viewstr=abcd1234&&viewuser=bob");
 
   session.GameRoutesFlag = "2";
   auto names = DownloadListsAfterLogin(client_, "bob");

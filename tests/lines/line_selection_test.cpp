@@ -28,7 +28,9 @@ constexpr const char* kCatalogue =
 
 class LineSelectionTest : public ::testing::Test {
  protected:
-  LineSelectionTest() : controller_(world_.app, view_, world_.routerlist) { world_.SetLineList(kCatalogue); }
+  LineSelectionTest() : controller_(world_.app, view_, world_.routerlist) {
+    world_.SetLineList(kCatalogue);
+  }
 
   WindowState<MainControl>& state() { return controller_.state(); }
   LineSelection& selection() { return controller_.selection(); }

@@ -199,8 +199,10 @@ TEST_F(MainWindowTest, RefreshReplacesTheCatalogueOrLeavesEverythingWithOneMessa
   ASSERT_EQ(service_.Requests().size(), 1u);
   EXPECT_EQ(service_.Requests()[0].path, endpoints::kLineListRefresh);
 
-  service_.Reply(endpoints::kLineListRefresh, testing::WithScrambledAddresses(
-      "[Asia]\nTW={10.0.0.9},60%,1,1\nHK={10.0.0.1},95%,1,1\n", world_.app.deployment.scramble));
+  service_.Reply(
+      endpoints::kLineListRefresh,
+      testing::WithScrambledAddresses("[Asia]\nTW={10.0.0.9},60%,1,1\nHK={10.0.0.1},95%,1,1\n",
+                                      world_.app.deployment.scramble));
   world_.StoreSelection(stored_selection::kAreaIndex, "0");
   world_.StoreSelection(stored_selection::kLineIndex, "1");
   controller_.N14Click();

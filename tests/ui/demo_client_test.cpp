@@ -157,12 +157,14 @@ TEST_F(DemoClientTest, LoginShowsTheCatalogueARefreshReplacesItAndAGamePageChoic
   EXPECT_EQ(dialogMessages, Texts{"请您选择好游戏后，再选择一条合适的线路，最后点击启动加速"});
 }
 
-TEST_F(DemoClientTest, ClosingTheLoginWindowLeavesNoMainWindow) {
+TEST_F(DemoClientTest, ClosingTheLoginWindowEndsTheProgramWithoutAMainWindow) {
   // As the close box or Esc would.
-  auto close = testing::OnWindow<LoginDialog>([](LoginDialog& dialog) { static_cast<QDialog&>(dialog).reject(); });
-  EXPECT_FALSE(client_->LogIn(std::nullopt));
+  auto close = testing::OnWindow<LoginDialog>(
+      [](LoginDialog& dialog) { static_cast<QDialog&>(dialog).reject(); });
+  EXPECT_EQ(client_->Run(std::nullopt), kExitOk);
   EXPECT_FALSE(context_.session.LoginOk);
   EXPECT_FALSE(window().isVisible());
+  EXPECT_TRUE(context_.session.LineListIni.Empty());
 }
 
 TEST_F(DemoClientTest, EnglishListsAndARegistrationCarryingTheMachinesIdentity) {

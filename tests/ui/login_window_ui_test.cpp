@@ -121,6 +121,8 @@ TEST_F(LoginWindowUiTest, SwitchingLanguagesRelabelsTheWindowsCaptions) {
   EXPECT_TRUE(dialog->testAttribute(Qt::WA_WState_Visible));
   EXPECT_TRUE(dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
   EXPECT_TRUE(Find<QPushButton>(dialog.get(), "btn_login")->isDefault());
+  EXPECT_EQ(Find(dialog.get(), "Label3")->palette().color(QPalette::Active, QPalette::WindowText),
+            QColor(Qt::red));
 
   struct Case {
     int entry;

@@ -15,11 +15,11 @@
 #include "support/canned_service.h"
 #include "support/loopback_server.h"
 #include "support/temp_dir.h"
+#include "ui/account_form_dialogs.h"
 #include "ui/client_app.h"
 #include "ui/pumping_http_client.h"
 #include "ui/qt_scheduler.h"
 #include "ui/qt_views.h"
-#include "ui/account_form_dialogs.h"
 #include "ui/update_prompt_dialog.h"
 
 namespace tarvo {
