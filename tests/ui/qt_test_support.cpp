@@ -28,8 +28,16 @@ void SendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButton bu
 }  // namespace
 
 const std::filesystem::path& TestHome() {
-  static const std::filesystem::path home = MakeHome();
-  return home;
+  // Removed when the test program ends, with everything the client and its web engine wrote.
+  struct Home {
+    std::filesystem::path path = MakeHome();
+    ~Home() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  };
+  static const Home home;
+  return home.path;
 }
 
 QApplication& TestApplication() {
