@@ -93,7 +93,7 @@ class BatchSpeedStressTest : public ::testing::Test {
 
   MainWindowWorld world_;
   RecordingMainView view_;
-  MainWindowController controller_{world_.app, view_};
+  MainWindowController controller_{world_.app, view_, world_.routerlist};
   VirtualPace pace_;
   SimPinger pinger_{SimPinger::Timing::kRealSleep};
   std::unique_ptr<LatencyTests> tests_;

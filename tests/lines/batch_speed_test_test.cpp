@@ -123,7 +123,7 @@ class BatchSpeedTestTest : public ::testing::Test {
 
   MainWindowWorld world_;
   RecordingMainView view_;
-  MainWindowController controller_{world_.app, view_};
+  MainWindowController controller_{world_.app, view_, world_.routerlist};
   std::unique_ptr<VirtualPace> pace_;
   std::unique_ptr<SimPinger> pinger_;
   std::unique_ptr<LatencyTests> tests_;

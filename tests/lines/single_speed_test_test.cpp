@@ -103,7 +103,7 @@ class SingleSpeedTestTest : public ::testing::Test {
 
   MainWindowWorld world_;
   RecordingMainView view_;
-  MainWindowController controller_{world_.app, view_};
+  MainWindowController controller_{world_.app, view_, world_.routerlist};
   RecordingDialogView dialogView_;
   std::unique_ptr<SimPinger> pinger_;
   std::unique_ptr<LatencyTests> tests_;
