@@ -10,25 +10,27 @@ namespace {
 constexpr const char* kNewerVersion = "20.0";
 }
 
-AccountChecks::AccountChecks(Scheduler& scheduler, ServiceClient& service,
-                             WindowState<MainControl>& main, MainView& view,
+AccountChecks::AccountChecks(MainWindowController& main, ServiceClient& service,
                              std::function<void()> disconnect)
-    : service_(service), main_(main), view_(view), disconnect_(std::move(disconnect)) {
-  vercheck_ =
-      scheduler.CreateTimer("vercheck", kVersionCheckIntervalMs, [this] { vercheckTimer(); });
-  datecheck_ =
-      scheduler.CreateTimer("datecheck", kExpiryCheckIntervalMs, [this] { datecheckTimer(); });
+    : main_(main), service_(service), disconnect_(std::move(disconnect)) {
+  main_.SetTimerHandler(MainTimer::vercheck, [this] { vercheckTimer(); });
+  main_.SetTimerHandler(MainTimer::datecheck, [this] { datecheckTimer(); });
+}
+
+AccountChecks::~AccountChecks() {
+  main_.SetTimerHandler(MainTimer::vercheck, {});
+  main_.SetTimerHandler(MainTimer::datecheck, {});
 }
 
 void AccountChecks::vercheckTimer() {
   Session& session = service_.session();
   if (session.UpdateHintCount >= kMaxHints) {
-    vercheck_->Stop();
+    vercheck().Stop();
     return;
   }
   if (session.UpdateVersion == kNewerVersion) {
     int lang = session.LangMode;
-    view_.ShowBalloon(
+    main_.view().ShowBalloon(
         PickText(lang, "Update Info", "更新提示"),
         PickText(
             lang,
@@ -61,8 +63,8 @@ void AccountChecks::datecheckTimer() {
 void AccountChecks::EndLink(const char* english, const char* chinese) {
   if (disconnect_) disconnect_();
   int lang = service_.session().LangMode;
-  main_.SetCaption(MainControl::statuslabel, PickText(lang, "Disconnected", "已经断开"));
-  view_.ShowMessage(MessageIcon::None, PickText(lang, english, chinese));
+  main_.state().SetCaption(MainControl::statuslabel, PickText(lang, "Disconnected", "已经断开"));
+  main_.view().ShowMessage(MessageIcon::None, PickText(lang, english, chinese));
 }
 
 void AccountChecks::WarnOfRemainingDays(const std::string& reply) {
@@ -76,7 +78,7 @@ void AccountChecks::WarnOfRemainingDays(const std::string& reply) {
   // A count that is not a whole number gives no warning.
   auto days = ParseInt32(count);
   if (!days || *days > kMaxRemainingDays) return;
-  view_.ShowBalloon(
+  main_.view().ShowBalloon(
       PickText(lang, "Expired prompt", "过期提醒"),
       lang == kLangEnglish
           ? "Your Account remaind day:" + count + "day,please top up in time"

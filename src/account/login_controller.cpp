@@ -15,7 +15,6 @@ using C = LoginControl;
 
 constexpr const char* kNewerVersion = "20.0";
 constexpr const char* kForcedUpdate = "3";
-constexpr const char* kGameRoutesOffered = "2";
 
 constexpr const char* kPoorNetworkEnglish =
     "network quality is poor, please try connecting again or try again later";
@@ -92,7 +91,7 @@ void LoginController::ApplyLanguage() {
   if (entry < 0) return;
   session().LangMode = LangModeOfEntry(entry);
   SetLoginTexts(state_, session().LangMode);
-  SetMainTexts(parts_.main, session().LangMode);
+  parts_.main.ApplyLanguage(session().LangMode);
   ShowProgressNote();
 }
 
@@ -196,7 +195,7 @@ bool LoginController::DecideUpdate() {
   Session& s = session();
   if (s.UpdateVersion != kNewerVersion) return true;
   s.UpdateHintCount = 0;
-  if (parts_.startVersionCheck) parts_.startVersionCheck();
+  parts_.main.timer(MainTimer::vercheck).Start();
   if (s.UpdateMode == kForcedUpdate) {
     CloseWindow();
     OpenDownloadAddress(parts_.shell, s.UpdateUrl);
@@ -250,13 +249,12 @@ void LoginController::Succeed(const std::string& user, const std::string& passwo
   s.LoginReply = reply;
   FillMainStatus(user, reply);
   RememberLogin();
-  LoadLineList(user);
-  if (s.GameRoutesFlag == kGameRoutesOffered) LoadRouteList(user);
+  parts_.main.DownloadListsAfterLogin(user);
   CloseWindow();
 }
 
 void LoginController::FillMainStatus(const std::string& user, const std::string& reply) {
-  WindowState<MainControl>& main = parts_.main;
+  WindowState<MainControl>& main = parts_.main.state();
   main.SetCaption(MainControl::userlabel, Text("UserName：", "用户名：") + user + "  " + reply);
   main.SetCaption(MainControl::statuslabel, Text("Disconnected", "未连接"));
   main.SetCaption(MainControl::localiplabel, Text("Local IP：", "本地IP为：") + session().LocalIp);
@@ -274,25 +272,6 @@ void LoginController::RememberLogin() {
   } catch (const std::exception&) {
     // The login stands even when its settings cannot be kept.
   }
-}
-
-void LoginController::LoadLineList(const std::string& user) {
-  ServiceClient& service = parts_.service;
-  std::string text = service.HttpGet(
-      service.ServerUrl(service.LanguageVariant(endpoints::kLineList)) + service.ListQuery(user));
-  session().LineListIni = IniDocument::Parse(text);
-}
-
-void LoginController::LoadRouteList(const std::string& user) {
-  ServiceClient& service = parts_.service;
-  std::string text = service.HttpGet(
-      service.ServerUrl(service.LanguageVariant(endpoints::kRouteList)) + service.ListQuery(user));
-  WindowState<MainControl>& main = parts_.main;
-  if (!text.empty()) {
-    session().RouteListIni = IniDocument::Parse(text);
-    main.SetItems(MainControl::routetype, session().RouteListIni.SectionNames());
-  }
-  main.SetItemIndex(MainControl::routetype, 0);
 }
 
 }  // namespace tarvo

@@ -9,7 +9,7 @@
 #include "account/account_dialogs.h"
 #include "account/login_controls.h"
 #include "account/remembered_login.h"
-#include "app/main_controls.h"
+#include "app/main_window_controller.h"
 #include "app/service_client.h"
 #include "app/texts.h"
 #include "app/views.h"
@@ -31,11 +31,11 @@ class LoginController {
   struct Parts {
     ServiceClient& service;
     RememberedLoginStore& remembered;
-    WindowState<MainControl>&
-        main;  // the main window, relabelled with the language and filled on success
+    // The (still hidden) main window: relabelled with the language, its `vercheck` started by an
+    // announced update, its status panel and lists filled on success.
+    MainWindowController& main;
     AccountDialogs& dialogs;
     Shell& shell;
-    std::function<void()> startVersionCheck;  // the main window's `vercheck`
   };
 
   LoginController(Parts parts, WindowView& view);
@@ -78,8 +78,6 @@ class LoginController {
   void Succeed(const std::string& user, const std::string& password, const std::string& reply);
   void FillMainStatus(const std::string& user, const std::string& reply);
   void RememberLogin();
-  void LoadLineList(const std::string& user);
-  void LoadRouteList(const std::string& user);
   void CloseWindow();
 
   Parts parts_;

@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "account/account_form.h"
 #include "app/endpoints.h"
 
 namespace tarvo {
@@ -10,12 +9,7 @@ namespace tarvo {
 namespace {
 
 using C = PasswordControl;
-
-struct Caption {
-  C control;
-  const char* simplified;
-  const char* english;
-};
+using Caption = PasswordController::Caption;
 
 constexpr std::array kCaptions = {
     Caption{C::Form4, "修改密码", "Update Password"},
@@ -37,19 +31,7 @@ const std::vector<ReplyMessage> kReplies = {
 }  // namespace
 
 void PasswordController::FormShow() {
-  int lang = service_.session().LangMode;
-  for (const Caption& c : kCaptions)
-    state_.SetCaption(c.control, PickText(lang, c.english, c.simplified));
-}
-
-std::string PasswordController::TargetUrl() {
-  const Session& s = service_.session();
-  if (!s.PasswordUrl.empty()) return s.PasswordUrl;
-  return ServiceClient::Url(service_.deployment().accountHost, endpoints::kPassword);
-}
-
-void PasswordController::Refuse(const char* english, const char* chinese, C focus) {
-  RefuseField(view_, service_.session().LangMode, english, chinese, static_cast<int>(focus));
+  ShowCaptions(kCaptions);
 }
 
 void PasswordController::sButton1Click() {
@@ -67,17 +49,12 @@ void PasswordController::sButton1Click() {
   if (state_.Get(C::Upassword1).text != state_.Get(C::Upassword2).text)
     return Refuse("The two input password do not match", "输入的二次密码不一致", C::Upassword1);
 
-  std::string reply = service_.Post(TargetUrl(),
-                                    {{"UserID", user},
-                                     {"Upassword", current},
-                                     {"Upassword1", fresh},
-                                     {"Upassword2", confirmation}},
-                                    kAccountPostTimeoutMs);
-  view_.Repaint();
-  const ReplyMessage& answer = MatchReply(kReplies, reply);
-  view_.ShowMessage(MessageIcon::Warning,
-                    PickText(service_.session().LangMode, answer.english, answer.chinese));
-  if (answer.closesDialog) view_.Close();
+  Submit(TargetUrl(session().PasswordUrl, endpoints::kPassword),
+         {{"UserID", user},
+          {"Upassword", current},
+          {"Upassword1", fresh},
+          {"Upassword2", confirmation}},
+         kReplies);
 }
 
 }  // namespace tarvo

@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "account/account_form.h"
 #include "app/endpoints.h"
 
 namespace tarvo {
@@ -10,14 +9,7 @@ namespace tarvo {
 namespace {
 
 using C = RegistrationControl;
-
-constexpr std::size_t kMinPasswordLength = 6;
-
-struct Caption {
-  C control;
-  const char* simplified;
-  const char* english;
-};
+using Caption = RegistrationController::Caption;
 
 constexpr std::array kCaptions = {
     Caption{C::Form2, "帐户注册", "Register"},
@@ -47,30 +39,16 @@ const std::vector<ReplyMessage> kReplies = {
 
 RegistrationController::RegistrationController(ServiceClient& service, SystemInfo& system,
                                                GatewayMacReader gatewayMac, WindowView& view)
-    : service_(service), system_(system), gatewayMac_(std::move(gatewayMac)), view_(view) {
+    : AccountFormController(service, view), system_(system), gatewayMac_(std::move(gatewayMac)) {
   state_.SetFontColor(C::sLabel9, FontColor::Red);
 }
 
 void RegistrationController::FormShow() {
-  int lang = service_.session().LangMode;
-  for (const Caption& c : kCaptions)
-    state_.SetCaption(c.control, PickText(lang, c.english, c.simplified));
-}
-
-std::string RegistrationController::TargetUrl() {
-  const Session& s = service_.session();
-  if (!s.RegisterUrl.empty()) return s.RegisterUrl;
-  return ServiceClient::Url(service_.deployment().accountHost, endpoints::kRegister);
-}
-
-void RegistrationController::Refuse(const char* english, const char* chinese, C focus) {
-  RefuseField(view_, service_.session().LangMode, english, chinese,
-              focus == C::kCount ? -1 : static_cast<int>(focus));
+  ShowCaptions(kCaptions);
 }
 
 void RegistrationController::sButton1Click() {
-  Session& session = service_.session();
-  if (session.VpnConnected)
+  if (session().VpnConnected)
     return Refuse("Please disconnect before you operate", "请您断开连接后进行操作", C::kCount);
   std::string user = Field(C::UserID);
   if (AccountNameCheck check = CheckAccountName(user); !check.ok)
@@ -103,16 +81,7 @@ void RegistrationController::sButton1Click() {
       {"userpcname", system_.ComputerName()},
       {"userosname", system_.OsProductName()},
   };
-  std::string reply = service_.Post(TargetUrl(), fields, kAccountPostTimeoutMs);
-  view_.Repaint();
-  const ReplyMessage& answer = MatchReply(kReplies, reply);
-  view_.ShowMessage(MessageIcon::Warning,
-                    PickText(session.LangMode, answer.english, answer.chinese));
-  if (answer.closesDialog) view_.Close();
-}
-
-void RegistrationController::sButton2Click() {
-  view_.Close();
+  Submit(TargetUrl(session().RegisterUrl, endpoints::kRegister), fields, kReplies);
 }
 
 }  // namespace tarvo

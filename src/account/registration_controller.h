@@ -4,11 +4,8 @@
 #include <functional>
 #include <string>
 
-#include "app/service_client.h"
-#include "app/views.h"
-#include "app/window_state.h"
+#include "account/account_form.h"
 #include "platform/system_info.h"
-#include "util/text.h"
 
 namespace tarvo {
 
@@ -39,29 +36,19 @@ enum class RegistrationControl {
 // The hardware address of the adapter that carries the default gateway, or empty text.
 using GatewayMacReader = std::function<std::string()>;
 
-class RegistrationController {
+class RegistrationController : public AccountFormController<RegistrationControl> {
  public:
+  static constexpr std::size_t kMinPasswordLength = 6;
+
   RegistrationController(ServiceClient& service, SystemInfo& system, GatewayMacReader gatewayMac,
                          WindowView& view);
 
-  WindowState<RegistrationControl>& state() { return state_; }
-
   void FormShow();       // texts for the interface language
   void sButton1Click();  // submit
-  void sButton2Click();  // cancel
-
-  // Where the form goes: RegisterUrl after a login, else the account host.
-  std::string TargetUrl();
 
  private:
-  std::string Field(RegistrationControl c) const { return Trim(state_.Get(c).text); }
-  void Refuse(const char* english, const char* chinese, RegistrationControl focus);
-
-  ServiceClient& service_;
   SystemInfo& system_;
   GatewayMacReader gatewayMac_;
-  WindowView& view_;
-  WindowState<RegistrationControl> state_;
 };
 
 }  // namespace tarvo

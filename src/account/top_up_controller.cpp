@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "account/account_form.h"
 #include "app/endpoints.h"
 
 namespace tarvo {
@@ -10,12 +9,7 @@ namespace tarvo {
 namespace {
 
 using C = TopUpControl;
-
-struct Caption {
-  C control;
-  const char* simplified;
-  const char* english;
-};
+using Caption = TopUpController::Caption;
 
 constexpr std::array kCaptions = {
     Caption{C::Form3, "帐户充值", "Top Up by Pre-paid cards"},
@@ -41,19 +35,7 @@ const std::vector<ReplyMessage> kReplies = {
 }  // namespace
 
 void TopUpController::FormShow() {
-  int lang = service_.session().LangMode;
-  for (const Caption& c : kCaptions)
-    state_.SetCaption(c.control, PickText(lang, c.english, c.simplified));
-}
-
-std::string TopUpController::TargetUrl() {
-  const Session& s = service_.session();
-  if (!s.TopUpUrl.empty()) return s.TopUpUrl;
-  return ServiceClient::Url(service_.deployment().accountHost, endpoints::kTopUp);
-}
-
-void TopUpController::Refuse(const char* english, const char* chinese, C focus) {
-  RefuseField(view_, service_.session().LangMode, english, chinese, static_cast<int>(focus));
+  ShowCaptions(kCaptions);
 }
 
 void TopUpController::sButton1Click() {
@@ -73,17 +55,12 @@ void TopUpController::sButton1Click() {
   if (CharacterCount(cardPassword) < kMinCardPasswordLength)
     return Refuse("Card password format is wrong", "充值卡密码格式不对", C::mycardpass);
 
-  std::string reply = service_.Post(TargetUrl(),
-                                    {{"UserID", user},
-                                     {"Upassword", password},
-                                     {"mycardid", cardId},
-                                     {"mycardpass", cardPassword}},
-                                    kAccountPostTimeoutMs);
-  view_.Repaint();
-  const ReplyMessage& answer = MatchReply(kReplies, reply);
-  view_.ShowMessage(MessageIcon::Warning,
-                    PickText(service_.session().LangMode, answer.english, answer.chinese));
-  if (answer.closesDialog) view_.Close();
+  Submit(TargetUrl(session().TopUpUrl, endpoints::kTopUp),
+         {{"UserID", user},
+          {"Upassword", password},
+          {"mycardid", cardId},
+          {"mycardpass", cardPassword}},
+         kReplies);
 }
 
 }  // namespace tarvo

@@ -1,11 +1,6 @@
 #pragma once
 // The prepaid-card top-up dialog.
-#include <string>
-
-#include "app/service_client.h"
-#include "app/views.h"
-#include "app/window_state.h"
-#include "util/text.h"
+#include "account/account_form.h"
 
 namespace tarvo {
 
@@ -24,28 +19,16 @@ enum class TopUpControl {
   kCount
 };
 
-class TopUpController {
+class TopUpController : public AccountFormController<TopUpControl> {
  public:
   static constexpr std::size_t kMinCardIdLength = 18;
   static constexpr std::size_t kMinCardPasswordLength = 12;
 
-  TopUpController(ServiceClient& service, WindowView& view) : service_(service), view_(view) {}
+  TopUpController(ServiceClient& service, WindowView& view)
+      : AccountFormController(service, view) {}
 
-  WindowState<TopUpControl>& state() { return state_; }
   void FormShow();
   void sButton1Click();
-  void sButton2Click() { view_.Close(); }
-
-  // TopUpUrl after a login, else the account host.
-  std::string TargetUrl();
-
- private:
-  std::string Field(TopUpControl c) const { return Trim(state_.Get(c).text); }
-  void Refuse(const char* english, const char* chinese, TopUpControl focus);
-
-  ServiceClient& service_;
-  WindowView& view_;
-  WindowState<TopUpControl> state_;
 };
 
 }  // namespace tarvo

@@ -123,7 +123,7 @@ void Tolerate(Step&& step) {
 }  // namespace
 
 MainWindowController::MainWindowController(AppContext& app, MainWindowView& view,
-                                           MainOperations operations)
+                                           Tmyrouters& routerlist, MainOperations operations)
     : app_(app),
       view_(view),
       operations_(std::move(operations)),
@@ -131,7 +131,7 @@ MainWindowController::MainWindowController(AppContext& app, MainWindowView& view
       selection_(app.session, state_, table_, *app.platform.settings, view,
                  app.deployment.scramble),
       games_(app.session, state_, *app.platform.settings),
-      routerlist_(kRouteListCapacity) {
+      routerlist_(routerlist) {
   CreateTimers();
   SetInitialState();
 }

@@ -96,13 +96,16 @@ class MainWindowController {
   static constexpr int kClientWidth = 797;
   static constexpr int kClientHeight = 533;
 
-  MainWindowController(AppContext& app, MainWindowView& view, MainOperations operations = {});
+  // `routerlist` is the game route list of the route steps: LoadGameRoutes fills it.
+  MainWindowController(AppContext& app, MainWindowView& view, Tmyrouters& routerlist,
+                       MainOperations operations = {});
   MainWindowController(const MainWindowController&) = delete;
   MainWindowController& operator=(const MainWindowController&) = delete;
 
   WindowState<MainControl>& state() { return state_; }
   const WindowState<MainControl>& state() const { return state_; }
   Session& session() { return app_.session; }
+  MainWindowView& view() { return view_; }
   LineTable& table() { return table_; }
   LineSelection& selection() { return selection_; }
   GameSelection& games() { return games_; }
@@ -110,15 +113,17 @@ class MainWindowController {
   Tmyrouters& routerlist() { return routerlist_; }
 
   Timer& timer(MainTimer id) { return *timers_[Index(id)]; }
-  // The handler of a timer owned by another part.
+  // The handler of a timer owned by another part (an empty one: the timer does nothing).
   void SetTimerHandler(MainTimer id, std::function<void()> handler) {
     handlers_[Index(id)] = std::move(handler);
   }
 
   // --- Start-up ---
-  // Sets every text of the window for an interface language (also the texts before any choice).
+  // Sets every text of the window for an interface language (also the texts before any choice):
+  // at creation, and from the login window's language list.
   void ApplyLanguage(int langMode);
-  // The line list and, when offered, the route list, right after a login was accepted.
+  // The login's list step, right after a login was accepted: the line list and, when offered,
+  // the route list, whose route sets then fill `routetype` with its first item selected.
   void DownloadListsAfterLogin(const std::string& userName);
   // After a successful login: caption and tray icon.
   void FormCreate();
@@ -212,7 +217,7 @@ class MainWindowController {
   LineTable table_;
   LineSelection selection_;
   GameSelection games_;
-  Tmyrouters routerlist_;
+  Tmyrouters& routerlist_;
   std::array<std::unique_ptr<Timer>, kMainTimers.size()> timers_;
   std::array<std::function<void()>, kMainTimers.size()> handlers_;
   bool routeSetsLoaded_ = false;

@@ -48,6 +48,10 @@ std::shared_ptr<ps> DecodeLineEntry(std::string_view key, std::string_view value
   return record;
 }
 
+std::string LineEntryAddress(std::string_view value, const ScrambleScheme& scramble) {
+  return UnscrambleAddress(Split5(value, ",")[kAddressField], scramble);
+}
+
 std::string MalformedEntryMessage(const MalformedLineEntry& error, int langMode) {
   if (langMode == kLangEnglish)
     return "The server list is damaged: line \"" + error.lineName() +

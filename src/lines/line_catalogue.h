@@ -42,6 +42,9 @@ class MalformedLineEntry : public std::runtime_error {
 std::shared_ptr<ps> DecodeLineEntry(std::string_view key, std::string_view value, int langMode,
                                     const ScrambleScheme& scramble);
 
+// The address of a line-list entry: its 1st field, after the same split, unscrambled.
+std::string LineEntryAddress(std::string_view value, const ScrambleScheme& scramble);
+
 // "yes" / "支持" for a line that supports mode two, "-" / "不支持" otherwise.
 std::string L2tpStatusText(bool supported, int langMode);
 

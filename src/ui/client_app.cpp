@@ -10,25 +10,9 @@
 #include <iostream>
 #include <memory>
 
-#include "account/account_checks.h"
-#include "account/account_keys.h"
-#include "account/interface_language.h"
-#include "account/remembered_login.h"
-#include "app/app_context.h"
-#include "app/texts.h"
-#include "platform/linux/curl_http_client.h"
-#include "platform/linux/file_settings_store.h"
-#include "platform/linux/libsecret_store.h"
-#include "platform/linux/linux_system_info.h"
-#include "platform/sim/fixed_system_info.h"
 #include "ui/default_deployment.h"
 #include "ui/demo_environment.h"
 #include "ui/login_dialog.h"
-#include "ui/main_window_standin.h"
-#include "ui/pumping_http_client.h"
-#include "ui/qt_account_dialogs.h"
-#include "ui/qt_scheduler.h"
-#include "ui/qt_shell.h"
 #include "ui/qt_views.h"
 
 namespace tarvo {
@@ -39,7 +23,6 @@ namespace {
 
 constexpr const char* kDeployFileName = "deploy.ini";
 constexpr const char* kDemoSecretName = "demo password";
-constexpr int kMainShowDelayMs = 100;
 
 std::atomic<bool> interrupted{false};
 extern "C" void NoteInterrupt(int) {
@@ -63,81 +46,53 @@ void Refuse(const std::string& message) {
   ShowMessageBox(nullptr, kLangUnset, MessageIcon::Error, message);
 }
 
-// Everything the windows share, alive until the program ends.
-class Client {
- public:
-  Client(AppContext& context, bool demo)
-      : context_(context),
-        settings_(
-            demo ? DemoEnvironment::SettingsDir() / FileSettingsStore::kUserFileName
-                 : FileSettingsStore::DefaultUserDir() / FileSettingsStore::kUserFileName,
-            demo ? DemoEnvironment::SettingsDir() / FileSettingsStore::kMachineFileName
-                 : FileSettingsStore::DefaultMachineDir() / FileSettingsStore::kMachineFileName),
-        pumpingHttp_(curl_, scheduler_),
-        service_(pumpingHttp_, context.session, context.deployment),
-        remembered_(settings_, secrets_, demo ? kDemoSecretName : kPasswordSecretName),
-        dialogs_(
-            service_, SystemIdentity(demo), [] { return std::string(); }, shell_) {
-    Platform& p = context.platform;
-    p.scheduler = &scheduler_;
-    p.settings = &settings_;
-    p.secrets = &secrets_;
-    p.http = &pumpingHttp_;
-    p.shell = &shell_;
-    p.system = demo ? static_cast<SystemInfo*>(&fixedSystem_) : &linuxSystem_;
-  }
-
-  // The main window's creation: caption, the login window, then it lives only after a login.
-  int Run(std::optional<AccountHint> hint) {
-    Session& session = context_.session;
-    SetMainTextsBeforeChoice(mainState_);
-    MainWindowStandin mainWindow(mainState_, session, dialogs_);
-    AccountChecks checks(scheduler_, service_, mainState_, mainWindow);
-    mainState_.SetCaption(MainControl::frmmain, ApplicationTitle(session.LangMode));
-    {
-      LoginDialog login({service_, remembered_, mainState_, dialogs_, shell_,
-                         [&checks] { checks.StartVersionCheck(); }},
-                        session, hint);
-      login.exec();
-    }
-    if (!session.LoginOk) return kExitOk;
-
-    mainState_.SetCaption(MainControl::RzTrayIcon1, mainState_.Caption(MainControl::frmmain));
-    // The main window's one-shot first-show work.
-    std::unique_ptr<Timer> mainshow;
-    mainshow = scheduler_.CreateTimer("mainshow", kMainShowDelayMs, [this, &mainshow] {
-      mainshow->Stop();
-      if (context_.session.MainShowPending == "2")
-        DeriveCheckKeys(context_.session, context_.deployment);
-      context_.session.MainShowPending = "1";
-    });
-    session.MainShowPending = "2";
-    mainWindow.show();
-    mainshow->Start();
-    return QApplication::exec();
-  }
-
- private:
-  SystemInfo& SystemIdentity(bool demo) {
-    return demo ? static_cast<SystemInfo&>(fixedSystem_) : linuxSystem_;
-  }
-
-  AppContext& context_;
-  FileSettingsStore settings_;
-  LibsecretStore secrets_;
-  CurlHttpClient curl_;
-  QtScheduler scheduler_;
-  PumpingHttpClient pumpingHttp_;
-  ServiceClient service_;
-  RememberedLoginStore remembered_;
-  QtShell shell_;
-  LinuxSystemInfo linuxSystem_;
-  FixedSystemInfo fixedSystem_;
-  QtAccountDialogs dialogs_;
-  WindowState<MainControl> mainState_;
-};
-
 }  // namespace
+
+Client::Client(AppContext& context, bool demo) : context_(context) {
+  Platform& p = context.platform;
+  if (demo) {
+    backends_ = std::make_unique<DemoBackends>(SettingsFiles::In(DemoEnvironment::SettingsDir()),
+                                               scheduler_);
+  } else {
+    backends_ = MakeRealBackends(SettingsFiles::Default(), scheduler_);
+  }
+  backends_->Fill(p);
+  http_ = std::make_unique<PumpingHttpClient>(backends_->http(), scheduler_);
+  p.scheduler = &scheduler_;
+  p.http = http_.get();
+  p.shell = &shell_;
+  remembered_ = std::make_unique<RememberedLoginStore>(
+      *p.settings, *p.secrets, demo ? kDemoSecretName : kPasswordSecretName);
+
+  window_ = std::make_unique<MainWindow>();
+  core_ = std::make_unique<ClientCore>(context, *window_);
+  dialogs_ = std::make_unique<QtAccountDialogs>(
+      core_->service(), *p.system, [this] { return core_->GatewayMac(); }, shell_);
+  core_->UseAccountDialogs(*dialogs_);
+  window_->Attach(core_->main());
+  // Closing the main window ends the program, also when it closes from the tray while hidden.
+  QObject::connect(window_.get(), &MainWindow::closed, [] { QCoreApplication::quit(); });
+}
+
+Client::~Client() = default;
+
+bool Client::LogIn(const std::optional<AccountHint>& hint) {
+  LoginDialog login({core_->service(), *remembered_, core_->main(), *dialogs_, shell_},
+                    context_.session, hint);
+  login.exec();
+  return context_.session.LoginOk;
+}
+
+void Client::ShowMainWindow() {
+  core_->main().FormCreate();
+  window_->show();
+}
+
+int Client::Run(const std::optional<AccountHint>& hint) {
+  if (!LogIn(hint)) return kExitOk;  // the main window never lives without a login
+  ShowMainWindow();
+  return QApplication::exec();
+}
 
 ClientOptions ParseClientOptions(const QStringList& arguments) {
   ClientOptions options;

@@ -3,10 +3,21 @@
 // windows.
 #include <QStringList>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "account/login_controller.h"
+#include "account/remembered_login.h"
+#include "app/app_context.h"
+#include "app/client_core.h"
 #include "app/deployment.h"
+#include "backends/platform_backends.h"
+#include "ui/main_window.h"
+#include "ui/pumping_http_client.h"
+#include "ui/qt_account_dialogs.h"
+#include "ui/qt_scheduler.h"
+#include "ui/qt_shell.h"
 
 namespace tarvo {
 
@@ -26,6 +37,45 @@ ClientOptions ParseClientOptions(const QStringList& arguments);
 // deployment built into the program. Raises DeploymentError naming the file and the key.
 Deployment ChooseDeployment(const ClientOptions& options,
                             const std::filesystem::path& programFolder);
+
+// Everything the windows share, alive until the program ends: the backends of the run (real, or
+// the demo's simulated machine), the windows' scheduler, HTTP client and shell, the core, the
+// main window and the account dialogs. The main window is created hidden, before the login
+// window, so that the language chosen there relabels it; it is shown only after a login.
+class Client {
+ public:
+  // `context.deployment` is the one to use; the demo keeps its settings under its own folder.
+  Client(AppContext& context, bool demo);
+  ~Client();
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+
+  // The login window, modal (`hint`: an account shown in its progress line); true once a login
+  // succeeded.
+  bool LogIn(const std::optional<AccountHint>& hint);
+  // After a login: the main window's creation work, then its first show, which starts its
+  // one-shot work 100 ms later.
+  void ShowMainWindow();
+  // The whole start-up: LogIn, then, after a login, the main window and the event loop until it
+  // closes. Returns the process exit code.
+  int Run(const std::optional<AccountHint>& hint);
+
+  ClientCore& core() { return *core_; }
+  MainWindow& mainWindow() { return *window_; }
+  PlatformBackends& backends() { return *backends_; }
+
+ private:
+  AppContext& context_;
+  QtScheduler scheduler_;
+  std::unique_ptr<PlatformBackends> backends_;
+  std::unique_ptr<PumpingHttpClient> http_;
+  QtShell shell_;
+  std::unique_ptr<RememberedLoginStore> remembered_;
+  // Destroyed in reverse order: the dialogs and the window before the core they use.
+  std::unique_ptr<ClientCore> core_;
+  std::unique_ptr<MainWindow> window_;
+  std::unique_ptr<QtAccountDialogs> dialogs_;
+};
 
 // Runs the client; returns the process exit code.
 int RunClient(int argc, char** argv);

@@ -29,6 +29,7 @@ fs::path DemoEnvironment::SettingsDir() {
 
 struct DemoEnvironment::Impl {
   fs::path folder;
+  fs::path database;
   std::unique_ptr<service::ReferenceService> service;
 };
 
@@ -41,10 +42,10 @@ std::string DemoEnvironment::Password() {
 
 DemoEnvironment::DemoEnvironment(Deployment& deployment) : impl_(std::make_unique<Impl>()) {
   impl_->folder = FreshTemporaryFolder();
-  fs::path database = impl_->folder / "demo.sqlite";
-  service::CreateDemoDatabase(database, deployment);
+  impl_->database = impl_->folder / "demo.sqlite";
+  service::CreateDemoDatabase(impl_->database, deployment);
   impl_->service =
-      std::make_unique<service::ReferenceService>(deployment, database, "127.0.0.1", 0);
+      std::make_unique<service::ReferenceService>(deployment, impl_->database, "127.0.0.1", 0);
   impl_->service->Start();
   std::string host = impl_->service->HostAndPort();
   deployment.primaryCheckHost = host;
@@ -53,12 +54,15 @@ DemoEnvironment::DemoEnvironment(Deployment& deployment) : impl_(std::make_uniqu
   deployment.bannerHost = host;
 }
 
+fs::path DemoEnvironment::DatabaseFile() const {
+  return impl_->database;
+}
+
 DemoEnvironment::~DemoEnvironment() {
   if (impl_->service) impl_->service->Stop();
   impl_->service.reset();
   std::error_code ec;
   fs::remove_all(impl_->folder, ec);
 }
-
 
 }  // namespace tarvo

@@ -25,6 +25,9 @@ class DemoEnvironment {
   static std::string UserName();
   static std::string Password();
 
+  // The demo's database, for changing what the service answers while the demo runs.
+  std::filesystem::path DatabaseFile() const;
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;

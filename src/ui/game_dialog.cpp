@@ -2,34 +2,19 @@
 
 #include <QEvent>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <QWebEngineView>
 
+#include "ui/qt_views.h"
+
 namespace tarvo {
 
 namespace {
 
 constexpr int kPageMargin = 2;
-
-QMessageBox::Icon ToQtIcon(MessageIcon icon) {
-  switch (icon) {
-    case MessageIcon::Information:
-      return QMessageBox::Information;
-    case MessageIcon::Warning:
-      return QMessageBox::Warning;
-    case MessageIcon::Error:
-      return QMessageBox::Critical;
-    case MessageIcon::Question:
-      return QMessageBox::Question;
-    case MessageIcon::None:
-      return QMessageBox::NoIcon;
-  }
-  return QMessageBox::NoIcon;
-}
 
 }  // namespace
 
@@ -102,7 +87,7 @@ GameDialog::GameDialog(GameDialogController& controller, QString title, QWidget*
 
 void GameDialog::Draw() {
   auto& s = controller_.state();
-  auto text = [&](GameDialogControl c) { return QString::fromStdString(s.Caption(c)); };
+  auto text = [&](GameDialogControl c) { return ToQString(s.Caption(c)); };
   setWindowTitle(text(GameDialogControl::Form5));
   tabs_->setTabText(0, text(GameDialogControl::sTabSheet1));
   tabs_->setTabText(1, text(GameDialogControl::sTabSheet2));
@@ -148,7 +133,7 @@ bool GameDialog::Report(const QUrl& url) {
 
 void GameDialog::NavigationCompleted(const QUrl& url) {
   if (closing_) return;
-  controller_.wb1NavigateComplete2(GameAddressText(url).toStdString());
+  controller_.wb1NavigateComplete2(ToStdString(GameAddressText(url)));
 }
 
 void GameDialog::ShowMessage(MessageIcon icon, const std::string& text) {
@@ -156,12 +141,11 @@ void GameDialog::ShowMessage(MessageIcon icon, const std::string& text) {
     messageHook(icon, text);
     return;
   }
-  QMessageBox box(ToQtIcon(icon), title_, QString::fromStdString(text), QMessageBox::Ok, this);
-  box.exec();
+  ShowMessageBox(this, title_, icon, text);
 }
 
 bool GameDialog::AskYesNo(const std::string& text) {
-  return QMessageBox::question(this, title_, QString::fromStdString(text)) == QMessageBox::Yes;
+  return AskYesNoBox(this, title_, text);
 }
 
 void GameDialog::SetFocus(int control) {

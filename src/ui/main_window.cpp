@@ -5,12 +5,12 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -22,6 +22,8 @@
 
 #include "ui/game_dialog.h"
 #include "ui/line_table_view.h"
+#include "ui/qt_views.h"
+#include "ui/state_binder.h"
 
 namespace tarvo {
 
@@ -31,6 +33,13 @@ namespace {
 constexpr QRect kBannerRect{0, 0, 797, 75};
 constexpr QRect kTabsRect{5, 80, 388, 102};
 constexpr QRect kSelectionGroupRect{5, 184, 388, 78};
+// Rows inside the selection group.
+constexpr QRect kListsRowRect{6, 4, 376, 22};
+constexpr QRect kModesRowRect{6, 28, 376, 22};
+constexpr QRect kTestsRowRect{6, 51, 376, 25};
+constexpr int kRowSpacing = 6;
+constexpr int kAreaStretch = 4;  // the area list takes 4 parts of the row's spare width
+constexpr int kLineStretch = 5;  // the line list 5
 constexpr QRect kNewsRect{5, 266, 383, 220};
 constexpr QRect kConnectRect{404, 82, 120, 32};
 constexpr QRect kDisconnectRect{532, 82, 120, 32};
@@ -81,42 +90,9 @@ QIcon TabPicture(int picture) {
   return QIcon(pixmap);
 }
 
-QString Q(const std::string& text) {
-  return QString::fromStdString(text);
-}
-
 // Menu captions are plain text: an "&" is shown, not taken as a shortcut mark.
 QString MenuText(const std::string& text) {
-  return Q(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
-
-QMessageBox::Icon ToQtIcon(MessageIcon icon) {
-  switch (icon) {
-    case MessageIcon::Information:
-      return QMessageBox::Information;
-    case MessageIcon::Warning:
-      return QMessageBox::Warning;
-    case MessageIcon::Error:
-      return QMessageBox::Critical;
-    case MessageIcon::Question:
-      return QMessageBox::Question;
-    case MessageIcon::None:
-      return QMessageBox::NoIcon;
-  }
-  return QMessageBox::NoIcon;
-}
-
-QColor ToQColor(FontColor color, const QPalette& palette) {
-  switch (color) {
-    case FontColor::Red:
-      return Qt::red;
-    case FontColor::Blue:
-      return Qt::blue;
-    case FontColor::WindowText:
-    case FontColor::Default:
-      return palette.color(QPalette::WindowText);
-  }
-  return palette.color(QPalette::WindowText);
+  return ToQString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
 bool IsEnter(const QKeyEvent* event) {
@@ -138,8 +114,12 @@ MainWindow::MainWindow(QWidget* parent)
 }
 
 MainWindow::~MainWindow() {
+  Detach();
+}
+
+void MainWindow::Detach() {
   if (!controller_) return;
-  // The window goes first: nothing of the teardown reaches the controller or its table.
+  // Nothing of the window's teardown reaches the controller or its table.
   controller_->state().Listen(nullptr);
   controller_->table().Listen(nullptr);
   controller_ = nullptr;
@@ -234,9 +214,9 @@ void MainWindow::BuildGamePage(QWidget* page) {
   int y = 6;
   for (const auto& [caption, info] : rows) {
     auto* label = new QLabel(page);
-    label->setGeometry(8, y, 72, 18);
+    label->setGeometry(8, y, 80, 18);
     auto* value = new QLabel(page);
-    value->setGeometry(82, y, 200, 18);
+    value->setGeometry(90, y, 194, 18);
     widgets_[caption] = label;
     widgets_[info] = value;
     y += 21;
@@ -249,25 +229,39 @@ void MainWindow::BuildGamePage(QWidget* page) {
 void MainWindow::BuildSelectionGroup(QWidget* parent) {
   auto* group = new QGroupBox(parent);
   group->setGeometry(kSelectionGroupRect);
-  auto add = [&](auto* widget, MainControl control, QRect rect) {
-    widget->setGeometry(rect);
+  auto add = [&](auto* widget, MainControl control) {
     widgets_[control] = widget;
     return widget;
   };
-  add(new QLabel(group), MainControl::sLabel2, {6, 16, 36, 22});
-  AreaTxt2_ = add(new QComboBox(group), MainControl::AreaTxt2, {42, 16, 140, 22});
-  add(new QLabel(group), MainControl::sLabel3, {190, 16, 36, 22});
-  IPAddrTxt_ = add(new QComboBox(group), MainControl::IPAddrTxt, {226, 16, 156, 22});
-  add(new QLabel(group), MainControl::sLabel4, {6, 46, 36, 22});
-  const MainControl modes[] = {MainControl::rb_pptp, MainControl::rb_lp2p, MainControl::rb_mod3,
-                               MainControl::rb_mod4};
-  int x = 42;
-  for (MainControl mode : modes) {
-    add(new QRadioButton(group), mode, {x, 46, 52, 22});
-    x += 52;
-  }
-  add(new QPushButton(group), MainControl::btn_speed, {250, 44, 64, 26});
-  add(new QPushButton(group), MainControl::cesu, {318, 44, 64, 26});
+  // Three rows, each taking the widths its texts need in the interface language: area and line,
+  // the modes, the latency tests.
+  auto addRow = [&](const QRect& rect) {
+    auto* row = new QWidget(group);
+    row->setGeometry(rect);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(kRowSpacing);
+    return layout;
+  };
+  QHBoxLayout* lists = addRow(kListsRowRect);
+  lists->addWidget(add(new QLabel, MainControl::sLabel2));
+  AreaTxt2_ = add(new QComboBox, MainControl::AreaTxt2);
+  lists->addWidget(AreaTxt2_, kAreaStretch);
+  lists->addWidget(add(new QLabel, MainControl::sLabel3));
+  IPAddrTxt_ = add(new QComboBox, MainControl::IPAddrTxt);
+  lists->addWidget(IPAddrTxt_, kLineStretch);
+
+  QHBoxLayout* modes = addRow(kModesRowRect);
+  modes->addWidget(add(new QLabel, MainControl::sLabel4));
+  for (MainControl mode :
+       {MainControl::rb_pptp, MainControl::rb_lp2p, MainControl::rb_mod3, MainControl::rb_mod4})
+    modes->addWidget(add(new QRadioButton, mode));
+  modes->addStretch();
+
+  QHBoxLayout* tests = addRow(kTestsRowRect);
+  tests->addStretch();
+  tests->addWidget(add(new QPushButton, MainControl::btn_speed));
+  tests->addWidget(add(new QPushButton, MainControl::cesu));
   IPAddrTxt_->installEventFilter(this);
 }
 
@@ -394,36 +388,15 @@ void MainWindow::DrawAll() {
   for (int c = 0; c < static_cast<int>(MainControl::kCount); ++c) Draw(static_cast<MainControl>(c));
 }
 
-void MainWindow::DrawList(QComboBox* box, const ControlState& state) {
-  QStringList items;
-  items.reserve(static_cast<qsizetype>(state.items.size()));
-  for (const std::string& item : state.items) items.push_back(Q(item));
-  bool same = box->count() == items.size();
-  for (int i = 0; same && i < items.size(); ++i) same = box->itemText(i) == items[i];
-  if (!same) {
-    box->clear();
-    box->addItems(items);
-  }
-  box->setCurrentIndex(state.itemIndex);
-}
-
 void MainWindow::DrawTabs() {
   const auto& s = controller_->state();
-  sPageControl1_->setTabText(0, Q(s.Caption(MainControl::sTabSheet1)));
-  sPageControl1_->setTabText(1, Q(s.Caption(MainControl::sTabSheet2)));
+  sPageControl1_->setTabText(0, ToQString(s.Caption(MainControl::sTabSheet1)));
+  sPageControl1_->setTabText(1, ToQString(s.Caption(MainControl::sTabSheet2)));
   int active = s.ItemIndex(MainControl::sPageControl1);
   sPageControl1_->setCurrentIndex(active < 0 ? 0 : active);
   for (int tab = 0; tab < sPageControl1_->count(); ++tab)
     sPageControl1_->setTabIcon(tab, TabPicture(tab == sPageControl1_->currentIndex() ? 0 : 1));
   sPageControl1_->setVisible(s.Visible(MainControl::sPageControl1));
-}
-
-void MainWindow::DrawPage(QWebEngineView* view, const std::string& address) {
-  if (address.empty()) return;
-  QUrl url(Q(address));
-  if (view->property("address").toUrl() == url) return;
-  view->setProperty("address", url);
-  view->setUrl(url);
 }
 
 void MainWindow::Draw(MainControl control) {
@@ -432,37 +405,16 @@ void MainWindow::Draw(MainControl control) {
   const ControlState& s = controller_->state().Get(control);
   switch (control) {
     case MainControl::frmmain:
-      setWindowTitle(Q(s.caption));
+      setWindowTitle(ToQString(s.caption));
       break;
     case MainControl::RzTrayIcon1:
-      tray_->setToolTip(Q(s.caption));
+      tray_->setToolTip(ToQString(s.caption));
       tray_->setVisible(s.enabled && QSystemTrayIcon::isSystemTrayAvailable());
-      break;
-    case MainControl::web1:
-      DrawPage(web1_, s.caption);
-      break;
-    case MainControl::web2:
-      DrawPage(web2_, s.caption);
-      break;
-    case MainControl::web3:
-      DrawPage(web3_, s.caption);
       break;
     case MainControl::sPageControl1:
     case MainControl::sTabSheet1:
     case MainControl::sTabSheet2:
       DrawTabs();
-      break;
-    case MainControl::AreaTxt2:
-    case MainControl::IPAddrTxt:
-      DrawList(control == MainControl::AreaTxt2 ? AreaTxt2_ : IPAddrTxt_, s);
-      widgets_.at(control)->setEnabled(s.enabled);
-      break;
-    case MainControl::linenametxt:
-      if (linenametxt_->text() != Q(s.text)) linenametxt_->setText(Q(s.text));
-      linenametxt_->setEnabled(s.enabled);
-      break;
-    case MainControl::vt1:
-      vt1_->setEnabled(s.enabled);
       break;
     case MainControl::vt1Column0:
     case MainControl::vt1Column1:
@@ -476,21 +428,7 @@ void MainWindow::Draw(MainControl control) {
         a->second->setVisible(s.visible);
         a->second->setEnabled(s.enabled);
       } else if (auto w = widgets_.find(control); w != widgets_.end()) {
-        QWidget* widget = w->second;
-        if (auto* label = qobject_cast<QLabel*>(widget)) label->setText(Q(s.caption));
-        if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-          button->setText(Q(s.caption));
-          if (qobject_cast<QRadioButton*>(widget)) button->setChecked(s.checked);
-        }
-        widget->setEnabled(s.enabled);
-        widget->setVisible(s.visible);
-        QFont font = widget->font();
-        font.setBold(s.bold);
-        widget->setFont(font);
-        QPalette palette = widget->palette();
-        palette.setColor(QPalette::WindowText, ToQColor(s.fontColor, this->palette()));
-        palette.setColor(QPalette::ButtonText, ToQColor(s.fontColor, this->palette()));
-        widget->setPalette(palette);
+        DrawControl(w->second, s);
       }
       break;
   }
@@ -536,14 +474,12 @@ void MainWindow::ShowMessage(MessageIcon icon, const std::string& text) {
     messageHook(icon, text);
     return;
   }
-  QMessageBox box(ToQtIcon(icon), windowTitle(), Q(text), QMessageBox::Ok, this);
-  box.exec();
+  ShowMessageBox(this, windowTitle(), icon, text);
 }
 
 bool MainWindow::AskYesNo(const std::string& text) {
   if (questionHook) return questionHook(text);
-  return QMessageBox::question(this, windowTitle(), Q(text), QMessageBox::Yes | QMessageBox::No) ==
-         QMessageBox::Yes;
+  return AskYesNoBox(this, windowTitle(), text);
 }
 
 void MainWindow::SetFocus(int control) {
@@ -559,7 +495,7 @@ void MainWindow::Close() {
 }
 
 void MainWindow::ShowBalloon(const std::string& title, const std::string& text, int timeoutMs) {
-  tray_->showMessage(Q(title), Q(text), QSystemTrayIcon::Information, timeoutMs);
+  tray_->showMessage(ToQString(title), ToQString(text), QSystemTrayIcon::Information, timeoutMs);
 }
 
 void MainWindow::MinimizeToTray() {
@@ -574,7 +510,7 @@ void MainWindow::RestoreFromTray() {
 }
 
 void MainWindow::CopyToClipboard(const std::string& text) {
-  QGuiApplication::clipboard()->setText(Q(text));
+  QGuiApplication::clipboard()->setText(ToQString(text));
 }
 
 void MainWindow::RunGameDialog(GameDialogController& controller) {
@@ -607,6 +543,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   if (controller_) controller_->FormClose();
   tray_->hide();
   event->accept();
+  emit closed();
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {

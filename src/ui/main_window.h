@@ -30,8 +30,10 @@ class MainWindow : public QMainWindow, public MainWindowView {
   ~MainWindow() override;
 
   // Draws `controller` and sends it the user's actions from now on; call once, before showing.
-  // The controller must outlive the window.
+  // The controller must outlive the window, or the window must be detached first.
   void Attach(MainWindowController& controller);
+  // Stops drawing the controller and sending it anything (also done at destruction).
+  void Detach();
 
   // MainView
   void ShowMessage(MessageIcon icon, const std::string& text) override;
@@ -60,6 +62,10 @@ class MainWindow : public QMainWindow, public MainWindowView {
   QMenu* lineMenu() const { return linemenu_; }
   QWidget* clientArea() const { return centralWidget(); }
 
+ signals:
+  // The window accepted a close (also a close while it sat in the tray): the program ends.
+  void closed();
+
  protected:
   void showEvent(QShowEvent* event) override;
   void changeEvent(QEvent* event) override;
@@ -76,9 +82,7 @@ class MainWindow : public QMainWindow, public MainWindowView {
   void Connect();
   void Draw(MainControl control);
   void DrawAll();
-  void DrawList(QComboBox* box, const ControlState& state);
   void DrawTabs();
-  void DrawPage(QWebEngineView* view, const std::string& address);
   void TableChanged(LineTable::Change change, std::size_t row);
   void ShowFocusedRow();
   QAction* AddAction(QMenu* menu, MainControl control, void (MainWindowController::*handler)());

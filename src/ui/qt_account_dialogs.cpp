@@ -2,9 +2,7 @@
 
 #include <QApplication>
 
-#include "ui/password_dialog.h"
-#include "ui/registration_dialog.h"
-#include "ui/top_up_dialog.h"
+#include "ui/account_form_dialogs.h"
 #include "ui/update_prompt_dialog.h"
 
 namespace tarvo {

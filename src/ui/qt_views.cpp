@@ -35,10 +35,20 @@ QMessageBox::Icon BoxIcon(MessageIcon icon) {
 
 }  // namespace
 
-void ShowMessageBox(QWidget* parent, int langMode, MessageIcon icon, const std::string& text) {
-  QMessageBox box(BoxIcon(icon), ToQString(ApplicationTitle(langMode)), ToQString(text),
-                  QMessageBox::Ok, parent);
+void ShowMessageBox(QWidget* parent, const QString& title, MessageIcon icon,
+                    const std::string& text) {
+  QMessageBox box(BoxIcon(icon), title, ToQString(text), QMessageBox::Ok, parent);
   box.exec();
+}
+
+void ShowMessageBox(QWidget* parent, int langMode, MessageIcon icon, const std::string& text) {
+  ShowMessageBox(parent, ToQString(ApplicationTitle(langMode)), icon, text);
+}
+
+bool AskYesNoBox(QWidget* parent, const QString& title, const std::string& text) {
+  QMessageBox box(QMessageBox::Question, title, ToQString(text), QMessageBox::Yes | QMessageBox::No,
+                  parent);
+  return box.exec() == QMessageBox::Yes;
 }
 
 void QtWindowView::ShowMessage(MessageIcon icon, const std::string& text) {
@@ -46,9 +56,7 @@ void QtWindowView::ShowMessage(MessageIcon icon, const std::string& text) {
 }
 
 bool QtWindowView::AskYesNo(const std::string& text) {
-  QMessageBox box(QMessageBox::Question, ToQString(ApplicationTitle(session_.LangMode)),
-                  ToQString(text), QMessageBox::Yes | QMessageBox::No, window_);
-  return box.exec() == QMessageBox::Yes;
+  return AskYesNoBox(window_, ToQString(ApplicationTitle(session_.LangMode)), text);
 }
 
 void QtWindowView::SetFocus(int control) {

@@ -13,8 +13,13 @@ namespace tarvo {
 QString ToQString(const std::string& text);
 std::string ToStdString(const QString& text);
 
-// A message box titled with the application title; returns when it is closed.
+// A modal message box with an OK button, titled `title`; returns when it is closed.
+void ShowMessageBox(QWidget* parent, const QString& title, MessageIcon icon,
+                    const std::string& text);
+// The same, titled with the application title in the interface language.
 void ShowMessageBox(QWidget* parent, int langMode, MessageIcon icon, const std::string& text);
+// A modal Yes/No question titled `title`; true for Yes.
+bool AskYesNoBox(QWidget* parent, const QString& title, const std::string& text);
 
 class QtWindowView : public WindowView {
  public:

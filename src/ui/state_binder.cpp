@@ -7,34 +7,49 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QWebEngineView>
+#include <optional>
+
+#include "ui/qt_views.h"
 
 namespace tarvo {
 
 namespace {
 
-QString Q(const std::string& text) {
-  return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
-}
+constexpr const char* kAddressProperty = "address";
 
-void DrawColor(QWidget* widget, FontColor color) {
-  QPalette palette = widget->palette();
+// A text colour the controller chose; none for the window's own colours.
+std::optional<QColor> ChosenColor(FontColor color) {
   switch (color) {
     case FontColor::Red:
-      palette.setColor(QPalette::WindowText, Qt::red);
-      break;
+      return QColor(Qt::red);
     case FontColor::Blue:
-      palette.setColor(QPalette::WindowText, Qt::blue);
+      return QColor(Qt::blue);
+    case FontColor::WindowText:
+    case FontColor::Default:
       break;
-    default:
-      palette.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::WindowText));
-      break;
+  }
+  return std::nullopt;
+}
+
+// Labels and buttons take the chosen colour while enabled; disabled, and without a chosen
+// colour, they keep the colours they inherit.
+void DrawColor(QWidget* widget, FontColor color) {
+  std::optional<QColor> chosen = ChosenColor(color);
+  QWidget* parent = widget->parentWidget();
+  const QPalette inherited = parent ? parent->palette() : QApplication::palette();
+  QPalette palette = widget->palette();
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText}) {
+      bool useChosen = chosen && group != QPalette::Disabled;
+      palette.setColor(group, role, useChosen ? *chosen : inherited.color(group, role));
+    }
   }
   widget->setPalette(palette);
 }
 
 void DrawItems(QComboBox* combo, const ControlState& state) {
   QStringList items;
-  for (const std::string& item : state.items) items << Q(item);
+  for (const std::string& item : state.items) items << ToQString(item);
   QStringList current;
   for (int i = 0; i < combo->count(); ++i) current << combo->itemText(i);
   if (items != current) {
@@ -42,31 +57,41 @@ void DrawItems(QComboBox* combo, const ControlState& state) {
     combo->addItems(items);
   }
   combo->setCurrentIndex(state.itemIndex);
-  if (combo->isEditable() && state.itemIndex < 0) combo->setEditText(Q(state.text));
+  if (combo->isEditable() && state.itemIndex < 0) combo->setEditText(ToQString(state.text));
+}
+
+// A page is loaded when its address changes, not again when the page itself moved on (a
+// redirect, a link followed inside it).
+void DrawPage(QWebEngineView* web, const std::string& address) {
+  if (address.empty()) return;
+  QUrl url(ToQString(address));
+  if (web->property(kAddressProperty).toUrl() == url) return;
+  web->setProperty(kAddressProperty, url);
+  web->setUrl(url);
 }
 
 }  // namespace
 
 void DrawControl(QWidget* widget, const ControlState& state) {
   if (widget->isWindow()) {
-    widget->setWindowTitle(Q(state.caption));
+    widget->setWindowTitle(ToQString(state.caption));
     return;
   }
   if (auto* label = qobject_cast<QLabel*>(widget)) {
-    label->setText(Q(state.caption));
+    label->setText(ToQString(state.caption));
     DrawColor(label, state.fontColor);
   } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-    button->setText(Q(state.caption));
+    button->setText(ToQString(state.caption));
     if (button->isCheckable()) button->setChecked(state.checked);
+    DrawColor(button, state.fontColor);
   } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
-    group->setTitle(Q(state.caption));
+    group->setTitle(ToQString(state.caption));
   } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
-    if (edit->text() != Q(state.text)) edit->setText(Q(state.text));
+    if (edit->text() != ToQString(state.text)) edit->setText(ToQString(state.text));
   } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
     DrawItems(combo, state);
   } else if (auto* web = qobject_cast<QWebEngineView*>(widget)) {
-    QUrl address(Q(state.caption));
-    if (!state.caption.empty() && web->url() != address) web->load(address);
+    DrawPage(web, state.caption);
   }
   QFont font = widget->font();
   if (font.bold() != state.bold) {

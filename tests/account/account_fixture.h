@@ -1,7 +1,8 @@
 #pragma once
 // The parts every account controller test needs: the service conventions over real HTTP to
 // stand-in hosts on loopback (the primary check host, the service host it names, and the
-// fallback host), simulated settings and secrets, recording views and virtual time.
+// fallback host), simulated settings and secrets, virtual time, and the main window's
+// controller over a recording view (the login fills it; its timers carry the account checks).
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -18,6 +19,7 @@
 #include "platform/sim/recording_shell.h"
 #include "platform/sim/virtual_scheduler.h"
 #include "support/canned_service.h"
+#include "support/main_window_fixture.h"
 #include "support/recording_views.h"
 #include "support/temp_dir.h"
 
@@ -25,16 +27,13 @@ namespace tarvo::testing {
 
 // Dialogs that record their openings; the update prompt runs its real controller and presses
 // the button the test chose.
-class ScriptedDialogs : public AccountDialogs {
+class ScriptedDialogs : public RecordingDialogs {
  public:
   enum class UpdateAnswer { Later, Download };
   ScriptedDialogs(Session& session, Shell& shell) : session_(session), shell_(shell) {}
 
-  void ShowRegistration() override { opened.push_back("registration"); }
-  void ShowTopUp() override { opened.push_back("topup"); }
-  void ShowPasswordChange() override { opened.push_back("password"); }
   void ShowUpdatePrompt() override {
-    opened.push_back("update");
+    RecordingDialogs::ShowUpdatePrompt();
     RecordingWindowView view;
     UpdatePromptController prompt(session_, shell_, view);
     prompt.FormShow();
@@ -45,7 +44,6 @@ class ScriptedDialogs : public AccountDialogs {
   }
 
   UpdateAnswer updateAnswer = UpdateAnswer::Later;
-  std::vector<std::string> opened;
 
  private:
   Session& session_;
@@ -66,7 +64,8 @@ class AccountFixture : public ::testing::Test {
         service_(http_, session_, deployment_),
         remembered_(settings_, secrets_),
         dialogs_(session_, shell_),
-        checks_(scheduler_, service_, main_, mainView_) {
+        mainWindow_(world_.app, mainView_, world_.routerlist),
+        checks_(mainWindow_, service_) {
     check_.Reply(endpoints::kBootstrap, BootstrapLine(server_.HostAndPort()));
     for (int lang : {kLangSimplified, kLangEnglish, kLangTraditional}) {
       server_.Reply(ServiceClient::LanguageVariant(endpoints::kLogin, lang), "2026-12-31");
@@ -75,8 +74,8 @@ class AccountFixture : public ::testing::Test {
     }
   }
 
-  Deployment MakeDeployment() {
-    Deployment d = LoadDeployment(SourcePath("config/deploy.example.ini"));
+  Deployment& MakeDeployment() {
+    Deployment& d = world_.app.deployment;
     d.primaryCheckHost = check_.HostAndPort();
     d.fallbackServiceHost = fallback_.HostAndPort();
     d.accountHost = fallback_.HostAndPort();
@@ -86,9 +85,7 @@ class AccountFixture : public ::testing::Test {
   LoginController& Login() {
     if (!login_) {
       login_ = std::make_unique<LoginController>(
-          LoginController::Parts{service_, remembered_, main_, dialogs_, shell_,
-                                 [this] { checks_.StartVersionCheck(); }},
-          loginView_);
+          LoginController::Parts{service_, remembered_, mainWindow_, dialogs_, shell_}, loginView_);
       login_->FormCreate();
     }
     return *login_;
@@ -105,18 +102,20 @@ class AccountFixture : public ::testing::Test {
   const WindowState<LoginControl>& LoginState() { return Login().state(); }
 
   CannedService check_, server_, fallback_;
-  Deployment deployment_;
-  CurlHttpClient http_;
-  Session session_;
+  MainWindowWorld world_;
+  Deployment& deployment_;
+  CurlHttpClient& http_ = world_.http;
+  Session& session_ = world_.app.session;
   ServiceClient service_;
-  MemorySettingsStore settings_;
+  MemorySettingsStore& settings_ = world_.settings;
   MemorySecretStore secrets_;
   RememberedLoginStore remembered_;
   RecordingShell shell_;
   ScriptedDialogs dialogs_;
-  VirtualScheduler scheduler_;
-  WindowState<MainControl> main_;
+  VirtualScheduler& scheduler_ = world_.scheduler;
   RecordingMainView mainView_;
+  MainWindowController mainWindow_;
+  WindowState<MainControl>& main_ = mainWindow_.state();
   AccountChecks checks_;
   RecordingWindowView loginView_;
   std::unique_ptr<LoginController> login_;

@@ -23,7 +23,6 @@ class LoginWindowTest : public AccountFixture {
 };
 
 TEST_F(LoginWindowTest, FirstRunCreatesTheKeyAndKeepsTheTextsBeforeAnyChoice) {
-  SetMainTextsBeforeChoice(main_);
   Login();
   EXPECT_TRUE(settings_.KeyExists(SettingsRoot::CurrentUser, kUserSettingsKey));
   EXPECT_EQ(session_.LangMode, kLangUnset);
@@ -204,7 +203,7 @@ TEST_F(LoginWindowTest, PlainPasswordLeavesTheFileEvenWhenNotRemembered) {
 TEST_F(LoginWindowTest, WithoutASecretServiceThePasswordIsNotRememberedAndTheUserIsTold) {
   MemorySecretStore none(false);
   RememberedLoginStore remembered(settings_, none);
-  LoginController login({service_, remembered, main_, dialogs_, shell_, {}}, loginView_);
+  LoginController login({service_, remembered, mainWindow_, dialogs_, shell_}, loginView_);
   login.FormCreate();
   EXPECT_EQ(login.state().Caption(LoginControl::Label3), "");
   login.chkpassClick(true);

@@ -12,57 +12,31 @@
 namespace tarvo {
 namespace {
 
-using testing::RecordingMainView;
 using testing::RecordingWindowView;
-using testing::ScriptedDialogs;
 
-class ReferenceServiceTest : public ::testing::Test {
+// The account fixture with every host of the deployment pointed at the reference service.
+class ReferenceServiceTest : public testing::AccountFixture {
  protected:
-  ReferenceServiceTest()
-      : deployment_(LoadDeployment(testing::SourcePath("config/deploy.example.ini"))),
-        service_(http_, session_, deployment_),
-        remembered_(settings_, secrets_),
-        dialogs_(session_, shell_),
-        checks_(scheduler_, service_, main_, mainView_, [this] { ++disconnects_; }) {
+  ReferenceServiceTest() {
     service::CreateDemoDatabase(dir_ / "demo.sqlite", deployment_);
     reference_ = std::make_unique<service::ReferenceService>(deployment_, dir_ / "demo.sqlite");
     reference_->Start();
     std::string host = reference_->HostAndPort();
     deployment_.primaryCheckHost = deployment_.fallbackServiceHost = deployment_.accountHost = host;
     deployment_.bannerHost = host;
+    checks_.SetDisconnect([this] { ++disconnects_; });
   }
 
   void LogIn(const std::string& user, const std::string& password, int entry = kEntrySimplified) {
-    login_ = std::make_unique<LoginController>(
-        LoginController::Parts{service_, remembered_, main_, dialogs_, shell_,
-                               [this] { checks_.StartVersionCheck(); }},
-        loginView_);
-    login_->FormCreate();
-    login_->langChange(entry);
-    login_->chkpassClick(true);
-    login_->edt_userChange(user);
-    login_->edt_passChange(password);
-    login_->btn_loginClick();
+    login_.reset();
+    Login().langChange(entry);
+    Login().chkpassClick(true);
+    AccountFixture::LogIn(user, password);
   }
 
   testing::TempDir dir_;
-  Deployment deployment_;
   std::unique_ptr<service::ReferenceService> reference_;
-  CurlHttpClient http_;
-  Session session_;
-  ServiceClient service_;
-  MemorySettingsStore settings_;
-  MemorySecretStore secrets_;
-  RememberedLoginStore remembered_;
-  RecordingShell shell_;
-  ScriptedDialogs dialogs_;
-  VirtualScheduler scheduler_;
-  WindowState<MainControl> main_;
-  RecordingMainView mainView_;
   int disconnects_ = 0;
-  AccountChecks checks_;
-  RecordingWindowView loginView_;
-  std::unique_ptr<LoginController> login_;
   FixedSystemInfo system_;
 };
 
@@ -103,7 +77,7 @@ TEST_F(ReferenceServiceTest, AValidAccountPassesTheExpiryCheckQuietly) {
   LogIn(service::kDemoUser, service::kDemoPassword);
   ASSERT_TRUE(session_.LoginOk);
   checks_.StartExpiryCheck();
-  scheduler_.Advance(AccountChecks::kExpiryCheckIntervalMs);
+  scheduler_.Advance(checks_.datecheck().Interval());
   EXPECT_EQ(disconnects_, 0);
   EXPECT_TRUE(mainView_.messages.empty());
   EXPECT_TRUE(mainView_.balloons.empty());  // a year remains

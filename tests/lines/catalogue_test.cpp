@@ -2,13 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include "app/endpoints.h"
-#include "support/loopback_server.h"
+#include "support/canned_service.h"
 #include "support/main_window_fixture.h"
 #include "util/chinese.h"
-#include "util/codepage.h"
 
 namespace tarvo {
 namespace {
@@ -200,46 +197,45 @@ TEST_F(LoadGameRoutesTest, EntriesBeyondTheArrayAreIgnored) {
 class CatalogueDownloadTest : public ::testing::Test {
  protected:
   CatalogueDownloadTest() : client_(world_.http, world_.app.session, world_.app.deployment) {
-    auto& s = server_.server();
-    s.Get(R"(/sysadmin/.*)", [this](const httplib::Request& req, httplib::Response& res) {
-      requests_.push_back(req.path + "?" + req.get_param_value("viewstr") + "|" +
-                          req.get_param_value("viewuser"));
-      auto reply = replies_.find(req.path);
-      res.set_content(EncodeCodePage(reply == replies_.end() ? "" : reply->second, "GBK"),
-                      "text/plain");
-    });
-    server_.Start();
     Session& session = world_.app.session;
-    session.ServerHost = server_.HostAndPort();
+    session.ServerHost = service_.HostAndPort();
     session.ViewStr = "abcd1234";
     session.UserName = "alice";
   }
 
+  // Every request as "path?query".
+  std::vector<std::string> Requests() const {
+    std::vector<std::string> requests;
+    for (const testing::RecordedRequest& r : service_.Requests())
+      requests.push_back(r.path + "?" + r.query);
+    return requests;
+  }
+
   MainWindowWorld world_;
-  testing::LoopbackServer server_;
+  testing::CannedService service_;
   ServiceClient client_;
-  std::map<std::string, std::string> replies_;
-  std::vector<std::string> requests_;
 };
 
 TEST_F(CatalogueDownloadTest, LoginLoadsTheLineListAndTheRouteListOnlyWhenOffered) {
-  replies_["/sysadmin/useradmin/vpnlisttarvo199_en.php"] = "[香港]\nHK1=x,1,1,1\n";
-  replies_["/sysadmin/gameapi/routelisttarvo199_en.php"] =
-      "[global]\n[Warcraft]\n1=10.0.0.0|255.0.0.0\n";
+  service_.Reply("/sysadmin/useradmin/vpnlisttarvo199_en.php", "[香港]\nHK1=x,1,1,1\n");
+  service_.Reply("/sysadmin/gameapi/routelisttarvo199_en.php",
+                 "[global]\n[Warcraft]\n1=10.0.0.0|255.0.0.0\n");
   Session& session = world_.app.session;
   session.LangMode = kLangEnglish;
 
   session.GameRoutesFlag = "1";
   EXPECT_EQ(DownloadListsAfterLogin(client_, "bob"), std::nullopt);
   EXPECT_EQ(session.LineListIni.SectionNames(), std::vector<std::string>{"香港"});
-  ASSERT_EQ(requests_.size(), 1u);
-  EXPECT_EQ(requests_[0], "/sysadmin/useradmin/vpnlisttarvo199_en.php?abcd1234|bob");
+  ASSERT_EQ(Requests().size(), 1u);
+  EXPECT_EQ(Requests()[0],
+            "/sysadmin/useradmin/vpnlisttarvo199_en.php?viewstr=abcd1234&&viewuser=bob");
 
   session.GameRoutesFlag = "2";
   auto names = DownloadListsAfterLogin(client_, "bob");
   ASSERT_TRUE(names);
   EXPECT_EQ(*names, (std::vector<std::string>{"global", "Warcraft"}));
-  EXPECT_EQ(requests_.back(), "/sysadmin/gameapi/routelisttarvo199_en.php?abcd1234|bob");
+  EXPECT_EQ(Requests().back(),
+            "/sysadmin/gameapi/routelisttarvo199_en.php?viewstr=abcd1234&&viewuser=bob");
   EXPECT_TRUE(session.RouteListIni.FindSection("warcraft"));
 }
 
@@ -247,18 +243,21 @@ TEST_F(CatalogueDownloadTest, EmptyRepliesGiveAnEmptyCatalogueAndNoRouteSets) {
   Session& session = world_.app.session;
   session.LineListIni = IniDocument::Parse("[old]\na=b\n");
   session.GameRoutesFlag = "2";
+  service_.Reply(endpoints::kLineList, "");
+  service_.Reply(endpoints::kRouteList, "");
   EXPECT_EQ(DownloadListsAfterLogin(client_, "bob"), std::nullopt);
   EXPECT_TRUE(session.LineListIni.Empty());
-  EXPECT_EQ(requests_.size(), 2u);
+  EXPECT_EQ(Requests().size(), 2u);
 }
 
 TEST_F(CatalogueDownloadTest, RefreshAsksForUserNameAndReportsAnEmptyReply) {
   EXPECT_EQ(DownloadRefreshedLineList(client_), std::nullopt);
-  replies_["/sysadmin/useradmin/flushvpnlisttarvo199.php"] = "[new]\nN1=x,1,1,1\n";
+  service_.Reply(endpoints::kLineListRefresh, "[new]\nN1=x,1,1,1\n");
   auto refreshed = DownloadRefreshedLineList(client_);
   ASSERT_TRUE(refreshed);
   EXPECT_EQ(refreshed->SectionNames(), std::vector<std::string>{"new"});
-  EXPECT_EQ(requests_.back(), "/sysadmin/useradmin/flushvpnlisttarvo199.php?abcd1234|alice");
+  EXPECT_EQ(Requests().back(),
+            "/sysadmin/useradmin/flushvpnlisttarvo199.php?viewstr=abcd1234&&viewuser=alice");
 }
 
 }  // namespace

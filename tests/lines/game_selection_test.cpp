@@ -81,7 +81,7 @@ TEST(RouteModeTest, TheRouteSetAndTheTabChooseTheMode) {
 
 class GameDialogTest : public ::testing::Test {
  protected:
-  GameDialogTest() : controller_(world_.app, view_) {
+  GameDialogTest() : controller_(world_.app, view_, world_.routerlist) {
     world_.app.session.ServerHost = "service.example:8080";
     controller_.games().SetRouteSets({"全部游戏", "WoW", "Dota", "LoL"});
     view_.onGameDialog = [this](GameDialogController& dialog) {
@@ -132,7 +132,7 @@ TEST_F(GameDialogTest, AReportedChoiceFillsTheLabelsAndClosesAfterTheMessage) {
   EXPECT_EQ(Caption(MainControl::gameclassinfo), "二区");
   EXPECT_EQ(Caption(MainControl::addgame), "更换游戏");
   EXPECT_EQ(world_.app.session.GameRouteId, "dota");
-  EXPECT_EQ(dialogView_.messages,
+  EXPECT_EQ(dialogView_.MessageTexts(),
             Texts{"请您选择好游戏后，再选择一条合适的线路，最后点击启动加速"});
   EXPECT_EQ(dialogView_.closes, 1);
   EXPECT_EQ(controller_.CurrentRouteMode(), RouteMode::PerGame);
@@ -167,7 +167,7 @@ TEST_F(GameDialogTest, AnUnknownSetOrMissingPiecesStillCloseTheDialog) {
   EXPECT_EQ(Caption(MainControl::gamenameinfo), "Q");  // labels unchanged
   EXPECT_EQ(controller_.state().ItemIndex(MainControl::routetype), -1);
   EXPECT_EQ(dialogView_.closes, 2);
-  EXPECT_EQ(dialogView_.messages.back(),
+  EXPECT_EQ(dialogView_.MessageTexts().back(),
             "Please select a good game, then choose a suitable line, and finally click Connect");
 }
 
@@ -216,7 +216,7 @@ TEST(GameRestoreTest, StoredChoiceComesBackOnlyWhenItStillFits) {
     MainWindowWorld world;
     RecordingMainView view;
     world.app.session.LangMode = c.lang;
-    MainWindowController controller(world.app, view);
+    MainWindowController controller(world.app, view, world.routerlist);
     controller.games().SetRouteSets({"全部游戏", "WoW", "Dota", "LoL"});
     if (c.routeType) world.StoreSelection(stored_selection::kRouteType, c.routeType);
     world.StoreSelection(stored_selection::kGameName, c.gameName);
@@ -239,7 +239,7 @@ TEST(GameRestoreTest, StoredChoiceComesBackOnlyWhenItStillFits) {
 TEST(GameRestoreTest, TheTotalAppTabSendsEverythingThroughTheTunnel) {
   MainWindowWorld world;
   RecordingMainView view;
-  MainWindowController controller(world.app, view);
+  MainWindowController controller(world.app, view, world.routerlist);
   controller.games().SetRouteSets({"全部游戏", "WoW", "Dota", "LoL"});
   world.StoreSelection(stored_selection::kRouteType, "2");
   world.StoreSelection(stored_selection::kGameName, "Dota");

@@ -28,7 +28,9 @@ constexpr const char* kCatalogue =
 
 class LineSelectionTest : public ::testing::Test {
  protected:
-  LineSelectionTest() : controller_(world_.app, view_) { world_.SetLineList(kCatalogue); }
+  LineSelectionTest() : controller_(world_.app, view_, world_.routerlist) {
+    world_.SetLineList(kCatalogue);
+  }
 
   WindowState<MainControl>& state() { return controller_.state(); }
   LineSelection& selection() { return controller_.selection(); }
@@ -75,7 +77,7 @@ TEST_F(LineSelectionTest, FirstShowRestoresTheStoredAreaAndLine) {
                  (c.line ? c.line : "(missing)"));
     MainWindowWorld world;
     RecordingMainView view;
-    MainWindowController controller(world.app, view);
+    MainWindowController controller(world.app, view, world.routerlist);
     world.SetLineList(kCatalogue);
     if (c.area) world.StoreSelection(stored_selection::kAreaIndex, c.area);
     if (c.line) world.StoreSelection(stored_selection::kLineIndex, c.line);

@@ -4,10 +4,10 @@
 
 #include <map>
 
+#include "app/endpoints.h"
 #include "lines/stored_selection.h"
-#include "support/loopback_server.h"
+#include "support/canned_service.h"
 #include "support/main_window_fixture.h"
-#include "util/codepage.h"
 
 namespace tarvo {
 namespace {
@@ -18,17 +18,9 @@ using Texts = std::vector<std::string>;
 
 class MainWindowTest : public ::testing::Test {
  protected:
-  MainWindowTest() : controller_(world_.app, view_, Operations()) {
-    server_.server().Get(
-        R"(/sysadmin/.*)", [this](const httplib::Request& req, httplib::Response& res) {
-          requests_.push_back(req.path);
-          auto reply = replies_.find(req.path);
-          res.set_content(EncodeCodePage(reply == replies_.end() ? "" : reply->second, "GBK"),
-                          "text/plain");
-        });
-    server_.Start();
+  MainWindowTest() : controller_(world_.app, view_, world_.routerlist, Operations()) {
     Session& session = world_.app.session;
-    session.ServerHost = server_.HostAndPort();
+    session.ServerHost = service_.HostAndPort();
     session.UserName = "alice";
     session.TutorialUrl = "http://tutorial";
     session.FaqUrl = "http://faq";
@@ -68,9 +60,7 @@ class MainWindowTest : public ::testing::Test {
   RecordingMainView view_;
   std::vector<std::string> calls_;
   MainWindowController controller_;
-  testing::LoopbackServer server_;
-  std::map<std::string, std::string> replies_;
-  std::vector<std::string> requests_;
+  testing::CannedService service_;
 };
 
 TEST_F(MainWindowTest, EveryTimerIsCreatedStoppedWithItsInterval) {
@@ -175,9 +165,8 @@ TEST_F(MainWindowTest, LanguageSetsEveryTextOfTheWindow) {
 }
 
 TEST_F(MainWindowTest, LoginDownloadsFillTheRouteSetsWhenOffered) {
-  replies_["/sysadmin/useradmin/vpnlisttarvo199.php"] = "[日本]\nJP={1.2.3.4},1,1,1\n";
-  replies_["/sysadmin/gameapi/routelisttarvo199.php"] =
-      "[全部游戏]\n[魔兽世界]\n1=10.0.0.0|255.0.0.0\n";
+  service_.Reply(endpoints::kLineList, "[日本]\nJP={1.2.3.4},1,1,1\n");
+  service_.Reply(endpoints::kRouteList, "[全部游戏]\n[魔兽世界]\n1=10.0.0.0|255.0.0.0\n");
   world_.app.session.GameRoutesFlag = "2";
   controller_.DownloadListsAfterLogin("alice");
   EXPECT_EQ(state().Items(MainControl::routetype), (Texts{"全部游戏", "魔兽世界"}));
@@ -207,10 +196,13 @@ TEST_F(MainWindowTest, RefreshReplacesTheCatalogueOrLeavesEverythingWithOneMessa
   EXPECT_EQ(state().Items(MainControl::AreaTxt2), areas);
   EXPECT_EQ(state().Text(MainControl::IPAddrTxt), "SG");
   EXPECT_EQ(controller_.table().Row(0), row);
-  EXPECT_EQ(requests_, Texts{"/sysadmin/useradmin/flushvpnlisttarvo199.php"});
+  ASSERT_EQ(service_.Requests().size(), 1u);
+  EXPECT_EQ(service_.Requests()[0].path, endpoints::kLineListRefresh);
 
-  replies_["/sysadmin/useradmin/flushvpnlisttarvo199.php"] = testing::WithScrambledAddresses(
-      "[Asia]\nTW={10.0.0.9},60%,1,1\nHK={10.0.0.1},95%,1,1\n", world_.app.deployment.scramble);
+  service_.Reply(
+      endpoints::kLineListRefresh,
+      testing::WithScrambledAddresses("[Asia]\nTW={10.0.0.9},60%,1,1\nHK={10.0.0.1},95%,1,1\n",
+                                      world_.app.deployment.scramble));
   world_.StoreSelection(stored_selection::kAreaIndex, "0");
   world_.StoreSelection(stored_selection::kLineIndex, "1");
   controller_.N14Click();

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "account/account_dialogs.h"
+#include "app/main_window_controller.h"
 #include "app/views.h"
 
 namespace tarvo::testing {
@@ -79,18 +81,44 @@ class RecordingViewBase : public Base {
 
 using RecordingWindowView = RecordingViewBase<WindowView>;
 
-class RecordingMainView : public RecordingViewBase<MainView> {
+// The main window: balloons, the tray, the clipboard and the game dialog as well.
+class RecordingMainView : public RecordingViewBase<MainWindowView> {
  public:
   void ShowBalloon(const std::string& title, const std::string& text, int timeoutMs) override {
     balloons.push_back({title, text, timeoutMs});
     events.push_back("balloon:" + title);
   }
-  void MinimizeToTray() override { events.push_back("minimize"); }
-  void RestoreFromTray() override { events.push_back("restore"); }
-  void CopyToClipboard(const std::string& text) override { clipboard = text; }
+  void MinimizeToTray() override {
+    ++minimizes;
+    events.push_back("minimize");
+  }
+  void RestoreFromTray() override {
+    ++restores;
+    events.push_back("restore");
+  }
+  void CopyToClipboard(const std::string& text) override { clipboard.push_back(text); }
+  void RunGameDialog(GameDialogController& dialog) override {
+    ++gameDialogs;
+    events.push_back("game dialog");
+    if (onGameDialog) onGameDialog(dialog);
+  }
 
   std::vector<RecordedBalloon> balloons;
-  std::string clipboard;
+  std::vector<std::string> clipboard;  // every text copied, in order
+  int minimizes = 0;
+  int restores = 0;
+  int gameDialogs = 0;
+  std::function<void(GameDialogController&)> onGameDialog;  // runs while the dialog is "open"
+};
+
+// Account dialogs that only record which one was opened.
+class RecordingDialogs : public AccountDialogs {
+ public:
+  void ShowRegistration() override { opened.push_back("registration"); }
+  void ShowTopUp() override { opened.push_back("topup"); }
+  void ShowPasswordChange() override { opened.push_back("password"); }
+  void ShowUpdatePrompt() override { opened.push_back("update"); }
+  std::vector<std::string> opened;
 };
 
 }  // namespace tarvo::testing

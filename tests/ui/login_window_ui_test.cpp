@@ -13,15 +13,17 @@
 
 #include "account/interface_language.h"
 #include "app/endpoints.h"
+#include "app/main_window_controller.h"
 #include "platform/linux/curl_http_client.h"
 #include "platform/linux/file_settings_store.h"
 #include "platform/sim/memory_secret_store.h"
 #include "platform/sim/recording_shell.h"
-#include "qt_test_app.h"
+#include "qt_test_support.h"
 #include "support/canned_service.h"
+#include "support/recording_views.h"
 #include "support/temp_dir.h"
 #include "ui/login_dialog.h"
-#include "ui/main_window_standin.h"
+#include "ui/main_window.h"
 #include "ui/pumping_http_client.h"
 #include "ui/qt_scheduler.h"
 #include "util/chinese.h"
@@ -30,16 +32,8 @@ namespace tarvo {
 namespace {
 
 using testing::CannedService;
-using testing::TestApp;
-
-class NoDialogs : public AccountDialogs {
- public:
-  void ShowRegistration() override { opened.push_back("registration"); }
-  void ShowTopUp() override { opened.push_back("topup"); }
-  void ShowPasswordChange() override { opened.push_back("password"); }
-  void ShowUpdatePrompt() override { opened.push_back("update"); }
-  std::vector<std::string> opened;
-};
+using testing::TestApplication;
+using testing::Type;
 
 std::string Text(QWidget* w) {
   if (auto* b = qobject_cast<QAbstractButton*>(w)) return ToStdString(b->text());
@@ -49,23 +43,16 @@ std::string Text(QWidget* w) {
   return {};
 }
 
-void Type(QWidget* widget, const std::string& text) {
-  for (QChar c : ToQString(text)) {
-    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-    QApplication::sendEvent(widget, &press);
-  }
-}
-
 class LoginWindowUiTest : public ::testing::Test {
  protected:
   LoginWindowUiTest()
-      : app_(TestApp()),
+      : app_(TestApplication()),
         settings_(FileSettingsStore::DefaultUserDir() / "user.conf",
                   FileSettingsStore::DefaultMachineDir() / "machine.conf"),
         pumping_(curl_, scheduler_),
         service_(pumping_, session_, deployment_),
-        remembered_(settings_, secrets_) {
-    deployment_ = LoadDeployment(testing::SourcePath("config/deploy.example.ini"));
+        remembered_(settings_, secrets_),
+        mainWindow_(Context(), mainView_, routerlist_) {
     deployment_.primaryCheckHost = canned_.HostAndPort();
     deployment_.fallbackServiceHost = canned_.HostAndPort();
     deployment_.bannerHost = canned_.HostAndPort();
@@ -78,10 +65,19 @@ class LoginWindowUiTest : public ::testing::Test {
     std::filesystem::remove(settings_.FileOf(SettingsRoot::CurrentUser));
   }
 
+  // The main window's side of the client: its controller over a recording view; a test that
+  // looks at the main window attaches a MainWindow to it.
+  AppContext& Context() {
+    context_.deployment = LoadDeployment(testing::SourcePath("config/deploy.example.ini"));
+    context_.platform.scheduler = &scheduler_;
+    context_.platform.settings = &settings_;
+    context_.platform.http = &pumping_;
+    return context_;
+  }
+
   std::unique_ptr<LoginDialog> OpenLogin() {
-    SetMainTextsBeforeChoice(mainState_);
     auto dialog = std::make_unique<LoginDialog>(
-        LoginController::Parts{service_, remembered_, mainState_, dialogs_, shell_, {}}, session_);
+        LoginController::Parts{service_, remembered_, mainWindow_, dialogs_, shell_}, session_);
     dialog->show();
     return dialog;
   }
@@ -95,8 +91,9 @@ class LoginWindowUiTest : public ::testing::Test {
 
   QApplication& app_;
   CannedService canned_;
-  Session session_;
-  Deployment deployment_;
+  AppContext context_;
+  Session& session_ = context_.session;
+  Deployment& deployment_ = context_.deployment;
   FileSettingsStore settings_;
   MemorySecretStore secrets_;
   CurlHttpClient curl_;
@@ -105,14 +102,16 @@ class LoginWindowUiTest : public ::testing::Test {
   ServiceClient service_;
   RememberedLoginStore remembered_;
   RecordingShell shell_;
-  NoDialogs dialogs_;
-  WindowState<MainControl> mainState_;
+  testing::RecordingDialogs dialogs_;
+  testing::RecordingMainView mainView_;
+  Tmyrouters routerlist_ = Tmyrouters(kRouteListCapacity);
+  MainWindowController mainWindow_;
 };
 
 TEST_F(LoginWindowUiTest, SwitchingLanguagesRelabelsTheWindowsCaptions) {
   auto dialog = OpenLogin();
-  NoDialogs mainDialogs;
-  MainWindowStandin main(mainState_, session_, mainDialogs);
+  MainWindow main;
+  main.Attach(mainWindow_);
   auto* lang = Find<QComboBox>(dialog.get(), "lang");
   ASSERT_NE(lang, nullptr);
   EXPECT_EQ(lang->count(), 3);
@@ -122,6 +121,8 @@ TEST_F(LoginWindowUiTest, SwitchingLanguagesRelabelsTheWindowsCaptions) {
   EXPECT_TRUE(dialog->testAttribute(Qt::WA_WState_Visible));
   EXPECT_TRUE(dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
   EXPECT_TRUE(Find<QPushButton>(dialog.get(), "btn_login")->isDefault());
+  EXPECT_EQ(Find(dialog.get(), "Label3")->palette().color(QPalette::Active, QPalette::WindowText),
+            QColor(Qt::red));
 
   struct Case {
     int entry;
@@ -153,7 +154,7 @@ TEST_F(LoginWindowUiTest, SwitchingLanguagesRelabelsTheWindowsCaptions) {
     EXPECT_EQ(Text(Find(dialog.get(), "sGroupBox1")), c.group);
     EXPECT_EQ(Text(Find(dialog.get(), "Label3")), c.welcome);
     EXPECT_EQ(ToStdString(main.windowTitle()), c.title);
-    EXPECT_EQ(Text(Find(&main, "statuslabel")), c.statusLabel);
+    EXPECT_EQ(Text(main.widget(MainControl::statuslabel)), c.statusLabel);
   }
 
   // A double click on the list goes from traditional to simplified, then to English.

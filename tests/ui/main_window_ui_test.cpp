@@ -62,7 +62,8 @@ class MainWindowUiTest : public ::testing::Test {
     window_->messageHook = [this](MessageIcon, const std::string& text) {
       messages_.push_back(text);
     };
-    controller_ = std::make_unique<MainWindowController>(world_.app, *window_, ops);
+    controller_ =
+        std::make_unique<MainWindowController>(world_.app, *window_, world_.routerlist, ops);
     controller_->games().SetRouteSets({"全部游戏", "WoW", "Dota"});
     window_->Attach(*controller_);
   }
@@ -122,6 +123,11 @@ TEST_F(MainWindowUiTest, LayoutShowsTheCatalogueAndTheControlsOfTheWindow) {
   EXPECT_TRUE(Widget<QRadioButton>(MainControl::rb_pptp)->isChecked());
   EXPECT_TRUE(Widget<QRadioButton>(MainControl::rb_mod4)->isVisible());
   EXPECT_FALSE(Widget<QRadioButton>(MainControl::rb_mod4)->isEnabled());
+  // Shown disabled: greyed like every disabled control.
+  EXPECT_EQ(Widget<QRadioButton>(MainControl::rb_mod4)
+                ->palette()
+                .color(QPalette::Disabled, QPalette::ButtonText),
+            QApplication::palette().color(QPalette::Disabled, QPalette::ButtonText));
   EXPECT_FALSE(Widget<QPushButton>(MainControl::btn_disconn)->isEnabled());
   EXPECT_FALSE(window_->action(MainControl::H1)->isVisible());
   EXPECT_TRUE(window_->action(MainControl::O1)->isVisible());

@@ -11,25 +11,24 @@
 #include "platform/linux/curl_http_client.h"
 #include "platform/sim/fixed_system_info.h"
 #include "platform/sim/recording_shell.h"
-#include "qt_test_app.h"
+#include "qt_test_support.h"
 #include "support/canned_service.h"
 #include "support/loopback_server.h"
 #include "support/temp_dir.h"
+#include "ui/account_form_dialogs.h"
 #include "ui/client_app.h"
 #include "ui/pumping_http_client.h"
 #include "ui/qt_scheduler.h"
 #include "ui/qt_views.h"
-#include "ui/registration_dialog.h"
-#include "ui/top_up_dialog.h"
 #include "ui/update_prompt_dialog.h"
 
 namespace tarvo {
 namespace {
 
-using testing::TestApp;
+using testing::TestApplication;
 
 TEST(QtSchedulerTest, TimersTickOnTheEventLoopAndWaitsKeepThemGoing) {
-  TestApp();
+  TestApplication();
   QtScheduler scheduler;
   int ticks = 0;
   auto timer = scheduler.CreateTimer("dialupstatus", 20, [&] { ++ticks; });
@@ -48,7 +47,7 @@ TEST(QtSchedulerTest, TimersTickOnTheEventLoopAndWaitsKeepThemGoing) {
 }
 
 TEST(QtSchedulerTest, ATickIsNotDeliveredAgainWhileItsHandlerWaits) {
-  TestApp();
+  TestApplication();
   QtScheduler scheduler;
   int entered = 0;
   int depth = 0;
@@ -68,7 +67,7 @@ TEST(QtSchedulerTest, ATickIsNotDeliveredAgainWhileItsHandlerWaits) {
 }
 
 TEST(QtSchedulerTest, AHandlerMayDestroyItsOwnTimer) {
-  TestApp();
+  TestApplication();
   QtScheduler scheduler;
   int ticks = 0;
   std::unique_ptr<Timer> timer;
@@ -83,7 +82,7 @@ TEST(QtSchedulerTest, AHandlerMayDestroyItsOwnTimer) {
 }
 
 TEST(QtSchedulerTest, PostedWorkRunsOnTheGuiThread) {
-  TestApp();
+  TestApplication();
   QtScheduler scheduler;
   std::atomic<int> ran{0};
   std::thread::id where;
@@ -99,7 +98,7 @@ TEST(QtSchedulerTest, PostedWorkRunsOnTheGuiThread) {
 }
 
 TEST(PumpingHttpClientTest, TheWindowKeepsRunningWhileARequestWaits) {
-  TestApp();
+  TestApplication();
   testing::LoopbackServer slow;
   slow.server().Get("/slow", [](const httplib::Request&, httplib::Response& res) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -171,7 +170,7 @@ TEST(ClientOptionsTest, DeploymentChoice) {
 }
 
 TEST(AccountDialogWindowsTest, CaptionsFollowTheLanguage) {
-  TestApp();
+  TestApplication();
   Session session;
   Deployment deployment;
   CurlHttpClient curl;

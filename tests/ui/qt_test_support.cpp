@@ -2,17 +2,59 @@
 
 #include <unistd.h>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <cstdlib>
+
+#include "ui/qt_views.h"
 
 namespace tarvo::testing {
 
+namespace {
+
+std::filesystem::path MakeHome() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "tarvo-ui-test-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) std::abort();
+  return pattern;
+}
+
+void SendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButton button) {
+  QPointF local(at);
+  QMouseEvent event(type, local, widget->mapToGlobal(local), button,
+                    type == QEvent::MouseButtonRelease ? Qt::NoButton : button, Qt::NoModifier);
+  QApplication::sendEvent(widget, &event);
+}
+
+}  // namespace
+
+const std::filesystem::path& TestHome() {
+  // Removed when the test program ends, with everything the client and its web engine wrote.
+  struct Home {
+    std::filesystem::path path = MakeHome();
+    ~Home() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  };
+  static const Home home;
+  return home.path;
+}
+
 QApplication& TestApplication() {
   static QApplication* app = [] {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
-      qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
-      qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    const std::filesystem::path& home = TestHome();
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    if (::geteuid() == 0) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+    ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 0);
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+    ::setenv("TARVO_USER_CONFIG_DIR", (home / "config" / "tarvovpnclient").c_str(), 1);
+    ::setenv("TARVO_MACHINE_CONFIG_DIR", (home / "machine").c_str(), 1);
+    ::setenv("TARVO_RUNTIME_DIR", (home / "run").c_str(), 1);
+    // No session bus: the secret store finds no service at once, and none is started for it.
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (home / "no-bus").string()).c_str(), 0);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     static int argc = 1;
     static char name[] = "ui_tests";
@@ -22,15 +64,6 @@ QApplication& TestApplication() {
   }();
   return *app;
 }
-
-namespace {
-void SendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButton button) {
-  QPointF local(at);
-  QMouseEvent event(type, local, widget->mapToGlobal(local), button,
-                    type == QEvent::MouseButtonRelease ? Qt::NoButton : button, Qt::NoModifier);
-  QApplication::sendEvent(widget, &event);
-}
-}  // namespace
 
 void Click(QWidget* widget, QPoint at, Qt::MouseButton button) {
   SendMouse(widget, QEvent::MouseButtonPress, at, button);
@@ -49,6 +82,24 @@ void PressKey(QWidget* widget, int key) {
   QApplication::sendEvent(widget, &press);
   QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
   QApplication::sendEvent(widget, &release);
+}
+
+void Type(QWidget* widget, const std::string& text) {
+  for (QChar c : ToQString(text)) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(widget, &press);
+  }
+}
+
+MessageBoxCloser::MessageBoxCloser() {
+  timer_.setInterval(20);
+  QObject::connect(&timer_, &QTimer::timeout, [this] {
+    if (auto* box = VisibleWindow<QMessageBox>()) {
+      texts.push_back(ToStdString(box->text()));
+      box->done(QMessageBox::Ok);
+    }
+  });
+  timer_.start();
 }
 
 }  // namespace tarvo::testing

@@ -1,7 +1,7 @@
 #pragma once
-// Shows the simulated dialer's links in a simulated routing table: a link that comes up appears
-// as its point-to-point interface ("pppN") with the client address and the server's end as peer,
-// and goes away with its addresses and routes when the link ends, as the kernel does.
+// Shows the simulated dial-up links in a simulated machine: a link that comes up appears as its
+// "pppN" interface holding the client's address with the server's end as its peer, and a link
+// that goes away takes its interface, addresses and routes with it, as the kernel does.
 #include <string>
 
 #include "platform/sim/sim_dialer.h"

@@ -1,0 +1,69 @@
+#include "app/client_core.h"
+
+#include <stdexcept>
+
+#include "account/account_keys.h"
+#include "net/gateway_mac.h"
+#include "platform/dialer.h"
+#include "platform/shell.h"
+
+namespace tarvo {
+
+AppContext& ClientCore::Checked(AppContext& app) {
+  const Platform& p = app.platform;
+  const std::pair<const void*, const char*> required[] = {
+      {p.scheduler, "scheduler"}, {p.settings, "settings"}, {p.secrets, "secrets"},
+      {p.http, "http"},           {p.net, "net"},           {p.dns, "dns"},
+      {p.pinger, "pinger"},       {p.dialer, "dialer"},     {p.l2tp, "l2tp"},
+      {p.shell, "shell"},         {p.system, "system"},
+  };
+  for (const auto& [backend, name] : required)
+    if (!backend) throw std::invalid_argument(std::string("the platform has no ") + name);
+  return app;
+}
+
+ClientCore::ClientCore(AppContext& app, MainWindowView& mainView)
+    : app_(Checked(app)),
+      service_(*app.platform.http, app.session, app.deployment),
+      ipHelper_(*app.platform.net),
+      routes_(ipHelper_, app.session),
+      dns_(ipHelper_, routes_.routerlist, app.session, *app.platform.settings, app.platform.dns),
+      main_(app, mainView, routes_.routerlist, Operations()),
+      checks_(main_, service_, [this] { main_.btn_disconnClick(); }) {
+  // The network tables are bound once, before the login; a failed binding is tried again by
+  // each listing.
+  ipHelper_.BindIpHelper();
+
+  // Later parts: the connection engine, the latency tests, the settings window and the shutdown
+  // are built here, in that order, each from the parts above (see client_core.h), and fill
+  // main_.operations() and main_.SetTimerHandler(...) with what they own.
+}
+
+MainOperations ClientCore::Operations() {
+  MainOperations ops;
+  ops.deriveCheckKeys = [this] { DeriveCheckKeys(app_.session, app_.deployment); };
+  ops.readLocalDns = [this] { dns_.getlocaldns(); };
+  ops.openUrl = [this](const std::string& url) { app_.platform.shell->OpenUrl(url); };
+  ops.linkClientAddress = [this] { return LinkClientAddress(); };
+  return ops;
+}
+
+void ClientCore::UseAccountDialogs(AccountDialogs& dialogs) {
+  MainOperations& ops = main_.operations();
+  ops.registerDialog = [&dialogs] { dialogs.ShowRegistration(); };
+  ops.topUpDialog = [&dialogs] { dialogs.ShowTopUp(); };
+  ops.passwordDialog = [&dialogs] { dialogs.ShowPasswordChange(); };
+}
+
+std::string ClientCore::GatewayMac() {
+  return ::tarvo::GatewayMac(ipHelper_);
+}
+
+std::optional<std::string> ClientCore::LinkClientAddress() {
+  ProtocolInfo info;
+  if (app_.platform.dialer->GetProtocolEx(app_.session.RasConnHandle, info) != kRasSuccess)
+    return std::nullopt;
+  return info.ClientIP;
+}
+
+}  // namespace tarvo

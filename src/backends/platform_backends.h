@@ -1,0 +1,98 @@
+#pragma once
+// The machine backends of one run, chosen together: the real Linux ones, or the demo's simulated
+// network, ping and dial-up over the same settings files, secret store and HTTP client as a real
+// run. The windows' side adds what belongs to it: the scheduler, the HTTP client its windows
+// keep running through, the shell, and later the hot keys and the browser data.
+#include <filesystem>
+#include <memory>
+
+#include "app/app_context.h"
+#include "platform/linux/curl_http_client.h"
+#include "platform/linux/file_settings_store.h"
+#include "platform/linux/libsecret_store.h"
+#include "platform/sim/fixed_system_info.h"
+#include "platform/sim/recording_dns_applier.h"
+#include "platform/sim/sim_dialer.h"
+#include "platform/sim/sim_l2tp_system.h"
+#include "platform/sim/sim_link_tables.h"
+#include "platform/sim/sim_net_tables.h"
+#include "platform/sim/sim_pinger.h"
+
+namespace tarvo {
+
+class Scheduler;
+
+// Where the per-user and per-machine settings live.
+struct SettingsFiles {
+  std::filesystem::path user;
+  std::filesystem::path machine;
+
+  // $XDG_CONFIG_HOME/tarvovpnclient/user.conf and /var/lib/tarvovpnclient/machine.conf (both
+  // moved by TARVO_USER_CONFIG_DIR and TARVO_MACHINE_CONFIG_DIR).
+  static SettingsFiles Default();
+  // Both files in one folder (the demo keeps them under the user's own data folder).
+  static SettingsFiles In(const std::filesystem::path& folder);
+};
+
+class PlatformBackends {
+ public:
+  virtual ~PlatformBackends() = default;
+
+  // Sets every member of `platform` these backends own: settings, secrets, net, dns, pinger,
+  // dialer, l2tp and system. `platform.http` is set to the blocking HTTP client; the windows'
+  // side may put a client of its own over it.
+  void Fill(Platform& platform);
+
+  HttpClient& http() { return http_; }
+
+ protected:
+  explicit PlatformBackends(const SettingsFiles& files);
+
+  // The machine's backends, owned by the subclass; set once by its constructor.
+  struct Machine {
+    NetTables* net;
+    DnsApplier* dns;
+    Pinger* pinger;
+    Dialer* dialer;
+    L2tpSystem* l2tp;
+    SystemInfo* system;
+  };
+  void SetMachine(const Machine& machine) { machine_ = machine; }
+
+  FileSettingsStore settings_;
+  LibsecretStore secrets_;
+  CurlHttpClient http_;
+
+ private:
+  Machine machine_{};
+};
+
+// rtnetlink, resolved or resolvconf, ICMP sockets, pppd with pptp and xl2tpd, the machine's own
+// identity. Changing routes needs root or cap_net_admin and cap_net_raw.
+std::unique_ptr<PlatformBackends> MakeRealBackends(const SettingsFiles& files,
+                                                   Scheduler& scheduler);
+
+// The demo's machine: an ethernet adapter with a leased address behind a home gateway, DNS
+// changes recorded, every line pinging with believable latencies in real time, and dial-ups that
+// connect after a few seconds, bringing up "ppp0" with the client's address.
+class DemoBackends : public PlatformBackends {
+ public:
+  DemoBackends(const SettingsFiles& files, Scheduler& scheduler);
+
+  SimNetTables& net() { return net_; }
+  RecordingDnsApplier& dns() { return dns_; }
+  SimPinger& pinger() { return pinger_; }
+  SimDialer& dialer() { return dialer_; }
+  SimL2tpSystem& l2tp() { return l2tp_; }
+
+ private:
+  SimNetTables net_;
+  SimLinkTables links_;
+  RecordingDnsApplier dns_;
+  SimPinger pinger_;
+  SimDialer dialer_;
+  SimL2tpSystem l2tp_;
+  FixedSystemInfo system_;
+};
+
+}  // namespace tarvo

@@ -1,0 +1,177 @@
+// The client's parts put together over the demo's backends: what the main window's menus and
+// timers reach, and one game route list shared by the main window, the route steps and DNS
+// control, with a dial-up that brings its link up in the simulated machine.
+#include "app/client_core.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/endpoints.h"
+#include "backends/platform_backends.h"
+#include "platform/sim/recording_shell.h"
+#include "platform/sim/virtual_scheduler.h"
+#include "support/canned_service.h"
+#include "support/recording_views.h"
+#include "support/temp_dir.h"
+
+namespace tarvo {
+namespace {
+
+using Texts = std::vector<std::string>;
+
+class ClientCoreTest : public ::testing::Test {
+ protected:
+  ClientCoreTest() : backends_(SettingsFiles::In(dir_.path()), scheduler_) {
+    app_.deployment = LoadDeployment(testing::SourcePath("config/deploy.example.ini"));
+    backends_.Fill(app_.platform);
+    app_.platform.scheduler = &scheduler_;
+    app_.platform.shell = &shell_;
+    core_ = std::make_unique<ClientCore>(app_, view_);
+  }
+
+  // Dials a line through the demo's dialer and waits until the link is up.
+  RasHandle DialUp() {
+    SimDialer& dialer = backends_.dialer();
+    EntryProperties entry = EntryProperties::Defaults();
+    entry.DeviceType = "vpn";
+    entry.DeviceName = "WAN Miniport (PPTP)";
+    entry.VpnStrategy = kVpnPptpFirst;
+    entry.LocalPhoneNumber = "198.51.100.11";
+    entry.UserName = "demo";
+    entry.Password = "demo2026";
+    const std::string name = "0305789045";
+    EXPECT_EQ(dialer.PutAllEntryProps(name, entry), kRasSuccess);
+    EXPECT_EQ(dialer.PutDialProps(name, entry), kRasSuccess);
+    DialParams params;
+    EXPECT_EQ(dialer.GetDialParams(name, params), kRasSuccess);
+    RasHandle handle = 0;
+    EXPECT_EQ(dialer.ConnectEx(params, handle), kRasSuccess);
+    scheduler_.Advance(5000);
+    EXPECT_EQ(dialer.ConnectState(), kRasConnected);
+    return handle;
+  }
+
+  // The routes of the simulated machine that go out through interface `name`.
+  Texts RoutesThrough(const std::string& name) {
+    std::optional<uint32_t> index = backends_.net().IndexOf(name);
+    Texts routes;
+    if (!index) return routes;
+    for (const RouteFact& route : backends_.net().Facts().routes)
+      if (route.oif == *index)
+        routes.push_back(DottedText(route.destination) + "/" + std::to_string(route.prefix_length));
+    return routes;
+  }
+
+  testing::TempDir dir_;
+  VirtualScheduler scheduler_;
+  DemoBackends backends_;
+  RecordingShell shell_;
+  AppContext app_;
+  testing::RecordingMainView view_;
+  std::unique_ptr<ClientCore> core_;
+};
+
+TEST(ClientCoreCompositionTest, AMissingBackendIsNamed) {
+  VirtualScheduler scheduler;
+  testing::TempDir dir;
+  DemoBackends backends(SettingsFiles::In(dir.path()), scheduler);
+  AppContext app;
+  backends.Fill(app.platform);
+  app.platform.scheduler = &scheduler;
+  testing::RecordingMainView view;
+  try {
+    ClientCore core(app, view);
+    ADD_FAILURE() << "a platform without a shell was accepted";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_NE(std::string(e.what()).find("shell"), std::string::npos) << e.what();
+  }
+}
+
+TEST_F(ClientCoreTest, MenusTimersAndTheStartUpWorkReachTheirParts) {
+  Session& session = app_.session;
+  MainWindowController& main = core_->main();
+
+  session.TutorialUrl = "http://service.example/tarvoclient199/help.htm";
+  main.V1Click();
+  EXPECT_EQ(shell_.opened, Texts{session.TutorialUrl});
+
+  testing::RecordingDialogs dialogs;
+  core_->UseAccountDialogs(dialogs);
+  main.N11Click();
+  main.N3Click();
+  main.N4Click();
+  EXPECT_EQ(dialogs.opened, (Texts{"registration", "topup", "password"}));
+
+  // The first show derives the second-stage keys.
+  session.UserKey = "23043637f93064f7cbf1e7a9bd041ef7";
+  session.PassKey = "cf3643b276519914190f3ba7012ce827";
+  main.FormShow();
+  scheduler_.Advance(100);
+  EXPECT_EQ(session.CheckKeyA, "a74cefefec3e45f1ad5496f35006348a");
+  EXPECT_EQ(session.CheckKeyB, "875980c57a72f38a199732bc77b85513");
+
+  // The account checks run on the main window's own timers.
+  session.UpdateVersion = "20.0";
+  core_->checks().StartVersionCheck();
+  EXPECT_TRUE(main.timer(MainTimer::vercheck).Running());
+  scheduler_.Advance(15000);
+  ASSERT_EQ(view_.balloons.size(), 1u);
+  EXPECT_EQ(view_.balloons[0].title, "更新提示");
+
+  // An expired account cuts the link through the main window's disconnect operation, which the
+  // connection engine fills.
+  testing::CannedService service;
+  service.Reply(endpoints::kExpiryCheck, "expire");
+  session.ServerHost = session.BackupServerHost = service.HostAndPort();
+  int disconnects = 0;
+  main.operations().disconnect = [&] { ++disconnects; };
+  core_->checks().StartExpiryCheck();
+  scheduler_.Advance(main.timer(MainTimer::datecheck).Interval());
+  EXPECT_EQ(disconnects, 1);
+  EXPECT_EQ(view_.MessageTexts(), Texts{"此帐户已过期，请及时充值后才能使用此功能"});
+}
+
+TEST_F(ClientCoreTest, OneGameRouteListServesTheMainWindowTheRouteStepsAndDns) {
+  Session& session = app_.session;
+  EXPECT_EQ(&core_->main().routerlist(), &core_->routes().routerlist);
+  session.RouteListIni = IniDocument::Parse(
+      "[全部游戏]\n[lol]\n1=203.0.113.0|255.255.255.0\n2=198.51.100.0|255.255.255.128\n");
+
+  // No link yet: routes without a gateway, and DNS control sees no game routes.
+  EXPECT_EQ(core_->LinkClientAddress(), std::nullopt);
+  core_->dns().setlocaldns("8.8.8.8");
+  EXPECT_EQ(session.DnsChangedFlag, "");
+
+  session.RasConnHandle = DialUp();
+  ASSERT_TRUE(backends_.net().IndexOf("ppp0").has_value());
+  EXPECT_EQ(core_->LinkClientAddress(), "10.8.0.2");
+
+  core_->main().LoadGameRoutes("lol");
+  const Tmyrouters& list = core_->routes().routerlist;
+  EXPECT_EQ(list[0].destionation, "203.0.113.0");
+  EXPECT_EQ(list[0].gateway, "10.8.0.2");
+  EXPECT_EQ(list[1].mask, "255.255.255.128");
+  core_->dns().setlocaldns("8.8.8.8");
+  EXPECT_EQ(session.DnsChangedFlag, "2");
+
+  // The route steps put the game routes on the link's interface of the simulated machine.
+  core_->routes().AddGameRoutes();
+  Texts through = RoutesThrough("ppp0");
+  EXPECT_NE(std::find(through.begin(), through.end(), "203.0.113.0/24"), through.end());
+  EXPECT_NE(std::find(through.begin(), through.end(), "198.51.100.0/25"), through.end());
+
+  // A dropped link takes its interface and its routes with it.
+  backends_.dialer().DropLinks();
+  EXPECT_EQ(backends_.dialer().ConnectState(), kRasDisconnected);
+  EXPECT_FALSE(backends_.net().IndexOf("ppp0").has_value());
+  EXPECT_EQ(core_->LinkClientAddress(), std::nullopt);
+}
+
+TEST_F(ClientCoreTest, TheDemoMachineHasAGatewayWithAHardwareAddress) {
+  // The registration's identity: the adapter behind the default route, eth0 of the demo machine.
+  EXPECT_EQ(core_->GatewayMac(), "52-54-00-12-34-56");
+}
+
+}  // namespace
+}  // namespace tarvo
