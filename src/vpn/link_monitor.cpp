@@ -3,7 +3,6 @@
 #include <exception>
 
 #include "app/texts.h"
-#include "lines/line_catalogue.h"
 #include "net/route_steps.h"
 #include "vpn/link_texts.h"
 

@@ -23,6 +23,10 @@ class LinkMonitor {
         ipChange_(ipChange),
         endBatchTest_(std::move(endBatchTest)) {}
 
+  void SetEndBatchTest(std::function<void()> endBatchTest) {
+    endBatchTest_ = std::move(endBatchTest);
+  }
+
   void dialupstatusTimer();
   void dialupcheckTimer();
   void Timer2Timer();

@@ -45,6 +45,11 @@ class VpnEngine {
   void ChangeLine() {
     Guarded([this] { ipChange_.onechangelineClick(); });
   }
+  // What ends a running batch latency test when a link comes up (LatencyTests::batch().End()),
+  // for a composition that builds the latency tests after the engine.
+  void SetEndBatchTest(std::function<void()> endBatchTest) {
+    monitor_.SetEndBatchTest(std::move(endBatchTest));
+  }
 
   // The parts, for tests and for callers that need one step.
   LinkContext& link() { return link_; }

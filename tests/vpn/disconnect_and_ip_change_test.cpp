@@ -72,7 +72,8 @@ TEST_F(DisconnectTest, DropWithoutRedialTellsTheUserAndStaysIdle) {
   ConnectAndWaitUp();
   dialer_.DropLinks();
   Advance(20000);
-  EXPECT_EQ(view_.balloons.back(), "Status Info|vpn is disconnected");
+  EXPECT_EQ(view_.balloons.back(),
+            (RecordedBalloon{"Status Info", "vpn is disconnected", kBalloonTimeoutMs}));
   EXPECT_EQ(Status(), "Disconnected");
   EXPECT_FALSE(session().VpnConnected);
   EXPECT_FALSE(state().Enabled(MainControl::routetype));

@@ -131,13 +131,13 @@ EngineTest::EngineTest() {
   s.RouteListIni = IniDocument::Parse(std::string("[") + kRouteSet + "]\n1=" + kGameNet1 +
                                       "|255.255.255.0\n2=" + kGameNet2 + "|255.255.255.192\n");
 
-  main_ = std::make_unique<MainWindowController>(app_, view_);
-  main_->ApplyLanguage(s.LangMode);
   routes_ = std::make_unique<RouteSteps>(helper_, s);
+  main_ = std::make_unique<MainWindowController>(app_, view_, routes_->routerlist);
+  main_->ApplyLanguage(s.LangMode);
   service_ = std::make_unique<ServiceClient>(http_, s, app_.deployment);
   // The expiry check's verdict presses "停止加速", as the program's composition has it.
-  checks_ = std::make_unique<AccountChecks>(scheduler_, *service_, main_->state(), view_,
-                                            [this] { main_->btn_disconnClick(); });
+  checks_ =
+      std::make_unique<AccountChecks>(*main_, *service_, [this] { main_->btn_disconnClick(); });
   engine_ = std::make_unique<VpnEngine>(
       LinkParts{app_, *main_, view_, *routes_, *service_, *checks_}, [this] { ++batchTestEnds_; });
   SetLineList(LineListOf("1"));

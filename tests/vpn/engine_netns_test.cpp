@@ -90,10 +90,10 @@ TEST_F(EngineNetnsTest, PerGameLinkRoutesTheGameThroughPppAndTheDisconnectRemove
         IniDocument::Parse("[dnf]\n1=192.0.2.0|255.255.255.0\n2=198.51.100.128|255.255.255.128\n");
 
     testing::RecordingMainView view;
-    MainWindowController main(app, view);
     RouteSteps routes(helper, session);
+    MainWindowController main(app, view, routes.routerlist);
     ServiceClient service(http, session, app.deployment);
-    AccountChecks checks(scheduler, service, main.state(), view);
+    AccountChecks checks(main, service, [&main] { main.btn_disconnClick(); });
     VpnEngine engine(LinkParts{app, main, view, routes, service, checks});
 
     main.selection().RebuildAreas();

@@ -163,7 +163,9 @@ TEST_F(LinkMonitorTest, BalloonMinimiseAndTheEndOfABatchTestWhenTheLinkIsUp) {
 
     ConnectAndWaitUp();
     std::string title = ApplicationTitle(kLangEnglish);
-    EXPECT_EQ(view_.balloons, std::vector<std::string>{title + "|UserName:player1\n2026-12-31"});
+    EXPECT_EQ(
+        view_.balloons,
+        (std::vector<RecordedBalloon>{{title, "UserName:player1\n2026-12-31", kBalloonTimeoutMs}}));
     EXPECT_EQ(view_.minimizes, std::string(minimize) == "2" ? 1 : 0);
     EXPECT_EQ(state().Caption(MainControl::RzTrayIcon1), title);
     EXPECT_FALSE(TimerRunning(MainTimer::Timer2));
@@ -181,8 +183,8 @@ TEST_F(LinkMonitorTest, BalloonTextInTraditionalChineseConvertsAllButTheUserName
   session().LoginReply = "剩余天数:30";
   ConnectAndWaitUp();
   ASSERT_EQ(view_.balloons.size(), 1u);
-  std::string text = view_.balloons[0].substr(view_.balloons[0].find('|') + 1);
-  EXPECT_EQ(text, ToTraditional("用户名:") + "张三\n" + ToTraditional("剩余天数:30"));
+  EXPECT_EQ(view_.balloons[0].text,
+            ToTraditional("用户名:") + "张三\n" + ToTraditional("剩余天数:30"));
 }
 
 TEST_F(LinkMonitorTest, CountersAndOnlineTimeEveryFourSeconds) {
