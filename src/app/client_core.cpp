@@ -29,14 +29,16 @@ ClientCore::ClientCore(AppContext& app, MainWindowView& mainView)
       routes_(ipHelper_, app.session),
       dns_(ipHelper_, routes_.routerlist, app.session, *app.platform.settings, app.platform.dns),
       main_(app, mainView, routes_.routerlist, Operations()),
-      checks_(main_, service_, [this] { main_.btn_disconnClick(); }) {
+      checks_(main_, service_, [this] { main_.btn_disconnClick(); }),
+      engine_(LinkParts{app, main_, mainView, routes_, service_, checks_}) {
   // The network tables are bound once, before the login; a failed binding is tried again by
   // each listing.
   ipHelper_.BindIpHelper();
 
-  // Later parts: the connection engine, the latency tests, the settings window and the shutdown
-  // are built here, in that order, each from the parts above (see client_core.h), and fill
-  // main_.operations() and main_.SetTimerHandler(...) with what they own.
+  // Later parts: the latency tests, the settings window and the shutdown are built here, in that
+  // order, each from the parts above (see client_core.h), and fill main_.operations() and
+  // main_.SetTimerHandler(...) with what they own. The connection engine (engine_) has hooked
+  // itself in already.
 }
 
 MainOperations ClientCore::Operations() {

@@ -5,14 +5,14 @@
 // tests put windows on top of it; the platform bundle comes from the backends of the run (real
 // or the demo's) plus the windows' scheduler, HTTP client and shell.
 //
+// The connection engine (engine()) is built from the parts below and hooks itself into the main
+// window's operations (connect, disconnect, changeLine, the link's client address) and timers
+// (Timer2, dialupstatus, dialupcheck, rast12, autodialstatus, autochangeline, onechangetime,
+// statuscheck); the expiry check's verdict reaches it through the stop button.
+//
 // The parts still to come each join as one class built from the parts below, in the constructor
 // (client_core.cpp, "Later parts"), and reach the windows only through the main window's
 // operations and timer handlers:
-// - the connection engine, over app() (dialer, L2TP system, session), routes(), dns(), main()
-//   and checks(): it fills the operations connect, disconnect and changeLine and the link's
-//   client address, installs the handlers of Timer2, dialupstatus, dialupcheck, rast12,
-//   autodialstatus, autochangeline, onechangetime and statuscheck, and starts and stops
-//   checks().StartExpiryCheck()/StopExpiryCheck() as links come up and go down;
 // - the latency tests, over app() (pinger, scheduler, session) and main() (table, selection,
 //   state): batchSpeedTest, singleSpeedTest and the handler of Timer1;
 // - the settings window, over app() (settings store, hot keys), dns() and main(): settingsDialog,
@@ -29,6 +29,7 @@
 #include "net/dns_control.h"
 #include "net/route_steps.h"
 #include "net/table_listings.h"
+#include "vpn/vpn_engine.h"
 
 namespace tarvo {
 
@@ -47,6 +48,7 @@ class ClientCore {
   DnsControl& dns() { return dns_; }
   MainWindowController& main() { return main_; }
   AccountChecks& checks() { return checks_; }
+  VpnEngine& engine() { return engine_; }
 
   // The dialogs the account menu opens (the login window opens the same ones).
   void UseAccountDialogs(AccountDialogs& dialogs);
@@ -67,6 +69,7 @@ class ClientCore {
   DnsControl dns_;
   MainWindowController main_;
   AccountChecks checks_;
+  VpnEngine engine_;
 };
 
 }  // namespace tarvo

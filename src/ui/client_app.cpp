@@ -61,6 +61,7 @@ Client::Client(AppContext& context, bool demo) : context_(context) {
   p.scheduler = &scheduler_;
   p.http = http_.get();
   p.shell = &shell_;
+  p.browser = &browser_;
   remembered_ = std::make_unique<RememberedLoginStore>(
       *p.settings, *p.secrets, demo ? kDemoSecretName : kPasswordSecretName);
 

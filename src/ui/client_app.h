@@ -15,6 +15,7 @@
 #include "backends/platform_backends.h"
 #include "ui/main_window.h"
 #include "ui/pumping_http_client.h"
+#include "ui/qt_browser_data.h"
 #include "ui/qt_account_dialogs.h"
 #include "ui/qt_scheduler.h"
 #include "ui/qt_shell.h"
@@ -70,6 +71,7 @@ class Client {
   std::unique_ptr<PlatformBackends> backends_;
   std::unique_ptr<PumpingHttpClient> http_;
   QtShell shell_;
+  QtBrowserData browser_;
   std::unique_ptr<RememberedLoginStore> remembered_;
   // Destroyed in reverse order: the dialogs and the window before the core they use.
   std::unique_ptr<ClientCore> core_;

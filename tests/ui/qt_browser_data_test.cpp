@@ -9,16 +9,16 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 
-#include "qt_test_app.h"
+#include "qt_test_support.h"
 
 namespace tarvo {
 namespace {
 
-using testing::TestApp;
+using testing::TestApplication;
 using testing::WaitFor;
 
 TEST(QtBrowserDataTest, ClearsStoredAndSessionCookiesAndTheCache) {
-  TestApp();
+  TestApplication();
   QWebEngineProfile profile(QStringLiteral("browser-data-test"));
   // The profile's storage comes up with its first page.
   QWebEnginePage page(&profile);

@@ -1,0 +1,159 @@
+// The connection as a user meets it on the demo: log in, choose a line, "启动加速", see the link
+// come up with its counters, change the IP to the next line, "停止加速". Drives the real Qt
+// windows over the demo's simulated machine and dialer, in real time. With TARVO_SCREENSHOT_DIR
+// set (scripts/screenshots), the window is pictured at each stage.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <cstdlib>
+
+#include "account/login_controls.h"
+#include "qt_test_support.h"
+#include "support/temp_dir.h"
+#include "ui/client_app.h"
+#include "ui/demo_environment.h"
+#include "ui/login_dialog.h"
+#include "ui/qt_views.h"
+
+namespace tarvo {
+namespace {
+
+// The demo's dial takes a few seconds, the counters follow within four more; generous for a
+// loaded machine.
+constexpr int kLinkUpMs = 20000;
+
+struct Stage {
+  int languageEntry;
+  const char* suffix;        // of the pictures' names
+  const char* connected;     // status label once the link is up
+  const char* dataPrefix;    // start of the counters text
+  const char* disconnected;  // status label after the stop button
+  const char* linePrefix;    // before the line name in the line label
+};
+
+constexpr Stage kSimplified{kEntrySimplified, "simplified",   "连接成功",
+                            "已加速:",        "连接已经断开", "连接线路："};
+constexpr Stage kEnglish{kEntryEnglish, "english", "Connected", "Data:", "Disconected", "Line:"};
+
+class DemoConnectionTest : public ::testing::Test {
+ protected:
+  DemoConnectionTest() {
+    testing::TestApplication();
+    context_.deployment = LoadDeployment(testing::SourcePath("config/deploy.example.ini"));
+    demo_ = std::make_unique<DemoEnvironment>(context_.deployment);
+    client_ = std::make_unique<Client>(context_, /*demo=*/true);
+    window().messageHook = [this](MessageIcon, const std::string& text) {
+      messages_.push_back(text);
+    };
+    const char* chosen = std::getenv("TARVO_SCREENSHOT_DIR");
+    pictures_ = chosen && *chosen ? std::filesystem::path(chosen) : scratch_.path();
+  }
+
+  bool LogIn(int languageEntry) {
+    auto login = testing::OnWindow<LoginDialog>([languageEntry](LoginDialog& dialog) {
+      auto* lang = dialog.findChild<QComboBox*>("lang");
+      lang->setCurrentIndex(languageEntry);
+      emit lang->activated(languageEntry);
+      testing::Type(dialog.findChild<QLineEdit*>("edt_user"), DemoEnvironment::UserName());
+      testing::Type(dialog.findChild<QLineEdit*>("edt_pass"), DemoEnvironment::Password());
+      dialog.findChild<QPushButton*>("btn_login")->click();
+    });
+    return client_->LogIn(AccountHint{DemoEnvironment::UserName(), DemoEnvironment::Password()});
+  }
+
+  MainWindow& window() { return client_->mainWindow(); }
+  SimDialer& dialer() { return static_cast<DemoBackends&>(client_->backends()).dialer(); }
+  QString Text(MainControl control) {
+    if (auto* label = qobject_cast<QLabel*>(window().widget(control))) return label->text();
+    return {};
+  }
+  QPushButton* Button(MainControl control) {
+    return qobject_cast<QPushButton*>(window().widget(control));
+  }
+  bool StatusIs(const char* text) { return Text(MainControl::statuslabel) == QString(text); }
+
+  void Picture(const std::string& name) {
+    testing::WaitFor([] { return false; }, 300);  // let the window paint
+    QPixmap picture = window().screen()->grabWindow(window().winId());
+    if (picture.isNull() || picture.width() < window().width()) picture = window().grab();
+    ASSERT_FALSE(picture.isNull());
+    std::filesystem::path out = pictures_ / name;
+    ASSERT_TRUE(picture.save(ToQString(out.string()))) << out;
+  }
+
+  void RunThePath(const Stage& stage);
+
+  AppContext context_;
+  std::unique_ptr<DemoEnvironment> demo_;
+  std::unique_ptr<Client> client_;
+  std::vector<std::string> messages_;
+  testing::TempDir scratch_;
+  std::filesystem::path pictures_;
+};
+
+void DemoConnectionTest::RunThePath(const Stage& stage) {
+  ASSERT_TRUE(LogIn(stage.languageEntry));
+  Session& session = context_.session;
+  // As the settings window would have stored them: stay on screen, the hot key changes lines.
+  session.MinimizeOnConnect = "1";
+  session.HotkeyOn = "2";
+  session.AutoIpChangeOn = "1";
+  session.AutoRedialOn = "1";
+  client_->ShowMainWindow();
+  ASSERT_TRUE(testing::WaitFor([&] { return session.MainShowPending == "1"; }));
+
+  // The first line of the first area, chosen in the line list and in the table.
+  auto* lines = qobject_cast<QComboBox*>(window().widget(MainControl::IPAddrTxt));
+  ASSERT_GE(lines->count(), 2);
+  const QString first = lines->itemText(0), second = lines->itemText(1);
+  client_->core().main().vt1FocusRow(0);
+
+  Button(MainControl::btn_conn)->click();
+  EXPECT_FALSE(Button(MainControl::btn_conn)->isEnabled());
+  EXPECT_TRUE(Button(MainControl::btn_disconn)->isEnabled());
+  ASSERT_TRUE(testing::WaitFor([&] { return StatusIs(stage.connected); }, kLinkUpMs))
+      << ToStdString(Text(MainControl::statuslabel));
+  ASSERT_TRUE(testing::WaitFor(
+      [&] { return Text(MainControl::datalabel).startsWith(stage.dataPrefix); }, kLinkUpMs));
+  EXPECT_EQ(Text(MainControl::linelabel), QString(stage.linePrefix) + first);
+  EXPECT_TRUE(session.VpnConnected);
+  ASSERT_EQ(dialer().Dials().size(), 1u);
+  Picture(std::string("main-connected-") + stage.suffix + ".png");
+
+  // The one-key IP change (the hot key's menu item): the next line comes up.
+  window().action(MainControl::onechangeline)->trigger();
+  ASSERT_EQ(dialer().Dials().size(), 2u);
+  EXPECT_EQ(lines->currentText(), second);
+  ASSERT_TRUE(testing::WaitFor([&] { return StatusIs(stage.connected); }, kLinkUpMs))
+      << ToStdString(Text(MainControl::statuslabel));
+  EXPECT_EQ(Text(MainControl::linelabel), QString(stage.linePrefix) + second);
+  EXPECT_EQ(dialer().ActiveHandles().size(), 1u);
+  ASSERT_TRUE(testing::WaitFor(
+      [&] { return Text(MainControl::datalabel).startsWith(stage.dataPrefix); }, kLinkUpMs));
+  Picture(std::string("main-ip-changed-") + stage.suffix + ".png");
+
+  Button(MainControl::btn_disconn)->click();
+  EXPECT_TRUE(StatusIs(stage.disconnected)) << ToStdString(Text(MainControl::statuslabel));
+  EXPECT_TRUE(Button(MainControl::btn_conn)->isEnabled());
+  EXPECT_FALSE(Button(MainControl::btn_disconn)->isEnabled());
+  EXPECT_FALSE(session.VpnConnected);
+  EXPECT_TRUE(dialer().ActiveHandles().empty());
+  EXPECT_TRUE(messages_.empty()) << messages_.front();
+  Picture(std::string("main-disconnected-") + stage.suffix + ".png");
+}
+
+TEST_F(DemoConnectionTest, ConnectCountersIpChangeAndDisconnectInSimplifiedChinese) {
+  RunThePath(kSimplified);
+}
+
+TEST_F(DemoConnectionTest, ConnectCountersIpChangeAndDisconnectInEnglish) {
+  RunThePath(kEnglish);
+}
+
+}  // namespace
+}  // namespace tarvo
