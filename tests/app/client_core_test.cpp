@@ -1,6 +1,7 @@
 // The client's parts put together over the demo's backends: what the main window's menus and
-// timers reach, and one game route list shared by the main window, the route steps and DNS
-// control, with a dial-up that brings its link up in the simulated machine.
+// timers reach, one game route list shared by the main window, the route steps and DNS
+// control, with a dial-up that brings its link up in the simulated machine, and the connection
+// engine behind the connect button.
 #include "app/client_core.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "platform/sim/recording_shell.h"
 #include "platform/sim/virtual_scheduler.h"
 #include "support/canned_service.h"
+#include "support/main_window_fixture.h"
 #include "support/recording_views.h"
 #include "support/temp_dir.h"
 
@@ -166,6 +168,32 @@ TEST_F(ClientCoreTest, OneGameRouteListServesTheMainWindowTheRouteStepsAndDns) {
   EXPECT_EQ(backends_.dialer().ConnectState(), kRasDisconnected);
   EXPECT_FALSE(backends_.net().IndexOf("ppp0").has_value());
   EXPECT_EQ(core_->LinkClientAddress(), std::nullopt);
+}
+
+TEST_F(ClientCoreTest, TheConnectButtonReachesTheEngineWhoseLinkCarriesTheGamesRoutes) {
+  Session& session = app_.session;
+  MainWindowController& main = core_->main();
+  session.LangMode = kLangEnglish;
+  session.UserName = "demo";
+  session.UserPassword = "demo2026";
+  session.LineListIni = IniDocument::Parse(testing::WithScrambledAddresses(
+      "[Telecom]\nTelecom 01={198.51.100.11},12%,1,1\n", app_.deployment.scramble));
+  session.RouteListIni = IniDocument::Parse("[全部游戏]\n[lol]\n1=203.0.113.0|255.255.255.0\n");
+  main.selection().RebuildAreas();
+  main.AreaTxt2Select(0);
+  main.games().SetRouteSets({"全部游戏", "lol"});
+  main.state().SetItemIndex(MainControl::routetype, 1);
+
+  main.btn_connClick();
+  scheduler_.Advance(5000);
+  EXPECT_TRUE(session.VpnConnected);
+  EXPECT_EQ(main.state().Caption(MainControl::statuslabel), "Connected");
+  EXPECT_EQ(RoutesThrough("ppp0"), (Texts{"10.8.0.1/32", "203.0.113.0/24"}));
+
+  main.btn_disconnClick();
+  EXPECT_FALSE(session.VpnConnected);
+  EXPECT_TRUE(backends_.dialer().ActiveHandles().empty());
+  EXPECT_TRUE(RoutesThrough("ppp0").empty());
 }
 
 TEST_F(ClientCoreTest, TheDemoMachineHasAGatewayWithAHardwareAddress) {
