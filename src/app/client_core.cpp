@@ -29,14 +29,31 @@ ClientCore::ClientCore(AppContext& app, MainWindowView& mainView)
       routes_(ipHelper_, app.session),
       dns_(ipHelper_, routes_.routerlist, app.session, *app.platform.settings, app.platform.dns),
       main_(app, mainView, routes_.routerlist, Operations()),
-      checks_(main_, service_, [this] { main_.btn_disconnClick(); }) {
+      checks_(main_, service_, [this] { main_.btn_disconnClick(); }),
+      hotkey_(app.session, app.platform.hotkeys),
+      latency_(app, main_, mainView, [this] { return origin_ ? origin_() : WindowPoint{}; }) {
   // The network tables are bound once, before the login; a failed binding is tried again by
   // each listing.
   ipHelper_.BindIpHelper();
 
-  // Later parts: the connection engine, the latency tests, the settings window and the shutdown
-  // are built here, in that order, each from the parts above (see client_core.h), and fill
-  // main_.operations() and main_.SetTimerHandler(...) with what they own.
+  main_.operations().settingsDialog = [this] {
+    if (!runSettings_) return;
+    SettingsController settings(app_.session, *app_.platform.settings, hotkey_, &dns_,
+                                [this] { return LinkClientAddress().value_or(""); });
+    runSettings_(settings);
+  };
+
+  // Later parts: the connection engine and the shutdown are built here, each from the parts
+  // above (see client_core.h), and fill main_.operations() and main_.SetTimerHandler(...) with
+  // what they own.
+}
+
+void ClientCore::UseSettingsWindow(SettingsWindowRunner run) {
+  runSettings_ = std::move(run);
+}
+
+void ClientCore::AfterLogin() {
+  LoadPreferencesAtStartup(app_.session, *app_.platform.settings, hotkey_);
 }
 
 MainOperations ClientCore::Operations() {

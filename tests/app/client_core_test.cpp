@@ -10,6 +10,7 @@
 #include "app/endpoints.h"
 #include "backends/platform_backends.h"
 #include "platform/sim/recording_shell.h"
+#include "platform/sim/sim_hotkeys.h"
 #include "platform/sim/virtual_scheduler.h"
 #include "support/canned_service.h"
 #include "support/recording_views.h"
@@ -166,6 +167,60 @@ TEST_F(ClientCoreTest, OneGameRouteListServesTheMainWindowTheRouteStepsAndDns) {
   EXPECT_EQ(backends_.dialer().ConnectState(), kRasDisconnected);
   EXPECT_FALSE(backends_.net().IndexOf("ppp0").has_value());
   EXPECT_EQ(core_->LinkClientAddress(), std::nullopt);
+}
+
+TEST(ClientCoreSettingsTest, TheSettingsWindowStoresWhatTheStartUpLoadsAndTheHotKeyFollows) {
+  VirtualScheduler scheduler;
+  testing::TempDir dir;
+  DemoBackends backends(SettingsFiles::In(dir.path()), scheduler);
+  SimHotkeys hotkeys(scheduler);
+  RecordingShell shell;
+  AppContext app;
+  app.deployment = LoadDeployment(testing::SourcePath("config/deploy.example.ini"));
+  backends.Fill(app.platform);
+  app.platform.scheduler = &scheduler;
+  app.platform.shell = &shell;
+  app.platform.hotkeys = &hotkeys;
+  app.session.IpChangeFlag = "2";
+  testing::RecordingMainView view;
+  ClientCore core(app, view);
+
+  EXPECT_TRUE(core.main().operations().batchSpeedTest);
+  EXPECT_TRUE(core.main().operations().singleSpeedTest);
+
+  // Without a window nothing opens; with one, every opening loads the stored values afresh.
+  core.main().N15Click();
+  int openings = 0;
+  core.UseSettingsWindow([&](SettingsController& settings) {
+    ++openings;
+    settings.FormShow();
+    settings.SetChecked(SettingsControl::shortcutkeycheck, true);
+    settings.SelectItem(SettingsControl::shortcutname, 3);  // F9
+    settings.SetChecked(SettingsControl::stoplocalcheck, true);
+    settings.btn_okClick();
+  });
+  core.main().N15Click();
+  EXPECT_EQ(openings, 1);
+  EXPECT_EQ(app.session.HotkeyOn, "2");
+  EXPECT_EQ(app.session.HotkeyName, "F9");
+  EXPECT_EQ(app.session.LocalLockOn, "2");
+  EXPECT_TRUE(hotkeys.Press(VirtualKey::F9));
+
+  // A second run of the program loads the same preferences at start-up.
+  AppContext again;
+  again.deployment = app.deployment;
+  backends.Fill(again.platform);
+  again.platform.scheduler = &scheduler;
+  again.platform.shell = &shell;
+  SimHotkeys otherDesktop(scheduler);
+  again.platform.hotkeys = &otherDesktop;
+  testing::RecordingMainView otherView;
+  core.hotkey().ReleaseHotkey();
+  ClientCore second(again, otherView);
+  second.AfterLogin();
+  EXPECT_EQ(again.session.HotkeyName, "F9");
+  EXPECT_EQ(again.session.LocalLockOn, "2");
+  EXPECT_TRUE(otherDesktop.Press(VirtualKey::F9));
 }
 
 TEST_F(ClientCoreTest, TheDemoMachineHasAGatewayWithAHardwareAddress) {
