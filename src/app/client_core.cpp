@@ -30,15 +30,34 @@ ClientCore::ClientCore(AppContext& app, MainWindowView& mainView)
       dns_(ipHelper_, routes_.routerlist, app.session, *app.platform.settings, app.platform.dns),
       main_(app, mainView, routes_.routerlist, Operations()),
       checks_(main_, service_, [this] { main_.btn_disconnClick(); }),
-      engine_(LinkParts{app, main_, mainView, routes_, service_, checks_}) {
+      hotkey_(app.session, app.platform.hotkeys),
+      latency_(app, main_, mainView, [this] { return origin_ ? origin_() : WindowPoint{}; }),
+      engine_(LinkParts{app, main_, mainView, routes_, service_, checks_},
+              [this] { latency_.batch().End(); }) {
   // The network tables are bound once, before the login; a failed binding is tried again by
   // each listing.
   ipHelper_.BindIpHelper();
 
-  // Later parts: the latency tests, the settings window and the shutdown are built here, in that
-  // order, each from the parts above (see client_core.h), and fill main_.operations() and
-  // main_.SetTimerHandler(...) with what they own. The connection engine (engine_) has hooked
-  // itself in already.
+  main_.operations().settingsDialog = [this] {
+    if (!runSettings_) return;
+    SettingsController settings(app_.session, *app_.platform.settings, hotkey_, &dns_,
+                                [this] { return LinkClientAddress().value_or(""); });
+    runSettings_(settings);
+  };
+
+  // Every press of the hot key is the one-key IP change.
+  hotkey_.SetOneChangeLine([this] { main_.onechangelineClick(); });
+
+  // Later parts: the shutdown is built here from the parts above (see client_core.h), and fills
+  // main_.operations() with what it owns.
+}
+
+void ClientCore::UseSettingsWindow(SettingsWindowRunner run) {
+  runSettings_ = std::move(run);
+}
+
+void ClientCore::AfterLogin() {
+  LoadPreferencesAtStartup(app_.session, *app_.platform.settings, hotkey_);
 }
 
 MainOperations ClientCore::Operations() {

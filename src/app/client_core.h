@@ -5,37 +5,40 @@
 // tests put windows on top of it; the platform bundle comes from the backends of the run (real
 // or the demo's) plus the windows' scheduler, HTTP client and shell.
 //
-// The connection engine (engine()) is built from the parts below and hooks itself into the main
-// window's operations (connect, disconnect, changeLine, the link's client address) and timers
-// (Timer2, dialupstatus, dialupcheck, rast12, autodialstatus, autochangeline, onechangetime,
-// statuscheck); the expiry check's verdict reaches it through the stop button.
-//
-// The parts still to come each join as one class built from the parts below, in the constructor
-// (client_core.cpp, "Later parts"), and reach the windows only through the main window's
-// operations and timer handlers:
-// - the latency tests, over app() (pinger, scheduler, session) and main() (table, selection,
-//   state): batchSpeedTest, singleSpeedTest and the handler of Timer1;
-// - the settings window, over app() (settings store, hot keys), dns() and main(): settingsDialog,
-//   with its window opened through the windows' side as the account dialogs are;
-// - the shutdown, over app(), routes(), main() and the engine: closeQuery and shutdown.
+// The latency tests, the IP-change hot key, the settings window and the connection engine are
+// built here. The engine (engine()) hooks itself into the main window's operations (connect,
+// disconnect, changeLine, the link's client address) and timers (Timer2, dialupstatus,
+// dialupcheck, rast12, autodialstatus, autochangeline, onechangetime, statuscheck); the hot key
+// runs its one-key IP change, a link that comes up ends the batch latency test, and the expiry
+// check's verdict reaches it through the stop button. The part still to come joins as one class
+// built from the parts below, in the constructor (client_core.cpp, "Later parts"), and reaches
+// the windows only through the main window's operations and timer handlers:
+// - the shutdown, over app(), routes(), main(), hotkey(), latency() and engine() (its
+//   HangUpAndDeleteEntry and Disconnect): closeQuery and shutdown.
 #include <optional>
 #include <string>
+
+#include <functional>
 
 #include "account/account_checks.h"
 #include "account/account_dialogs.h"
 #include "app/app_context.h"
 #include "app/main_window_controller.h"
 #include "app/service_client.h"
+#include "lines/latency_tests.h"
 #include "net/dns_control.h"
 #include "net/route_steps.h"
+#include "net/settings_controller.h"
 #include "net/table_listings.h"
+#include "vpn/ip_change_hotkey.h"
 #include "vpn/vpn_engine.h"
 
 namespace tarvo {
 
 class ClientCore {
  public:
-  // `app.platform` must hold every backend but the hot keys and the browser data; raises
+  // `app.platform` must hold every backend but the hot keys and the browser data (without hot
+  // keys, the IP-change hot key is unavailable); raises
   // std::invalid_argument naming the first one missing. `app` and `mainView` must outlive this.
   ClientCore(AppContext& app, MainWindowView& mainView);
   ClientCore(const ClientCore&) = delete;
@@ -48,10 +51,23 @@ class ClientCore {
   DnsControl& dns() { return dns_; }
   MainWindowController& main() { return main_; }
   AccountChecks& checks() { return checks_; }
+  IpChangeHotkey& hotkey() { return hotkey_; }
+  LatencyTests& latency() { return latency_; }
   VpnEngine& engine() { return engine_; }
 
   // The dialogs the account menu opens (the login window opens the same ones).
   void UseAccountDialogs(AccountDialogs& dialogs);
+  // How the windows' side shows the settings window over a controller that lives while it is
+  // open; every opening loads the stored values afresh.
+  using SettingsWindowRunner = std::function<void(SettingsController&)>;
+  void UseSettingsWindow(SettingsWindowRunner run);
+  // Where the main window's top-left corner is on the screen (the speed-test dialog opens
+  // beside it).
+  void UseMainWindowOrigin(SingleSpeedTest::WindowOrigin origin) { origin_ = std::move(origin); }
+
+  // The start-up work after a successful login: the stored preferences into the session, the
+  // hot key taken when it is on.
+  void AfterLogin();
 
   // The hardware address of the default gateway's adapter, for the registration's identity.
   std::string GatewayMac();
@@ -69,6 +85,10 @@ class ClientCore {
   DnsControl dns_;
   MainWindowController main_;
   AccountChecks checks_;
+  IpChangeHotkey hotkey_;
+  SingleSpeedTest::WindowOrigin origin_;
+  LatencyTests latency_;
+  SettingsWindowRunner runSettings_;
   VpnEngine engine_;
 };
 

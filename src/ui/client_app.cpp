@@ -14,6 +14,7 @@
 #include "ui/demo_environment.h"
 #include "ui/login_dialog.h"
 #include "ui/qt_views.h"
+#include "ui/settings_window.h"
 
 namespace tarvo {
 
@@ -62,6 +63,9 @@ Client::Client(AppContext& context, bool demo) : context_(context) {
   p.http = http_.get();
   p.shell = &shell_;
   p.browser = &browser_;
+  // The IP-change hot key is a key grab on the user's own X display, in the demo too.
+  hotkeys_ = std::make_unique<X11Hotkeys>(scheduler_);
+  p.hotkeys = hotkeys_.get();
   remembered_ = std::make_unique<RememberedLoginStore>(
       *p.settings, *p.secrets, demo ? kDemoSecretName : kPasswordSecretName);
 
@@ -70,6 +74,16 @@ Client::Client(AppContext& context, bool demo) : context_(context) {
   dialogs_ = std::make_unique<QtAccountDialogs>(
       core_->service(), *p.system, [this] { return core_->GatewayMac(); }, shell_);
   core_->UseAccountDialogs(*dialogs_);
+  core_->UseSettingsWindow([this](SettingsController& settings) {
+    SettingsWindow window(settings, window_.get());
+    window.exec();
+  });
+  core_->UseMainWindowOrigin([this] {
+    QPoint corner = window_->geometry().topLeft();
+    return WindowPoint{corner.x(), corner.y()};
+  });
+  speedTest_ =
+      std::make_unique<SpeedTestDialog>(core_->latency().dialog(), context.session, window_.get());
   window_->Attach(core_->main());
   // Closing the main window ends the program, also when it closes from the tray while hidden.
   QObject::connect(window_.get(), &MainWindow::closed, [] { QCoreApplication::quit(); });
@@ -85,6 +99,7 @@ bool Client::LogIn(const std::optional<AccountHint>& hint) {
 }
 
 void Client::ShowMainWindow() {
+  core_->AfterLogin();
   core_->main().FormCreate();
   window_->show();
 }

@@ -13,12 +13,14 @@
 #include "app/client_core.h"
 #include "app/deployment.h"
 #include "backends/platform_backends.h"
+#include "platform/linux/x11_hotkeys.h"
 #include "ui/main_window.h"
 #include "ui/pumping_http_client.h"
 #include "ui/qt_browser_data.h"
 #include "ui/qt_account_dialogs.h"
 #include "ui/qt_scheduler.h"
 #include "ui/qt_shell.h"
+#include "ui/speed_test_dialog.h"
 
 namespace tarvo {
 
@@ -72,11 +74,13 @@ class Client {
   std::unique_ptr<PumpingHttpClient> http_;
   QtShell shell_;
   QtBrowserData browser_;
+  std::unique_ptr<X11Hotkeys> hotkeys_;
   std::unique_ptr<RememberedLoginStore> remembered_;
   // Destroyed in reverse order: the dialogs and the window before the core they use.
   std::unique_ptr<ClientCore> core_;
   std::unique_ptr<MainWindow> window_;
   std::unique_ptr<QtAccountDialogs> dialogs_;
+  std::unique_ptr<SpeedTestDialog> speedTest_;
 };
 
 // Runs the client; returns the process exit code.

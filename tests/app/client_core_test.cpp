@@ -11,6 +11,7 @@
 #include "app/endpoints.h"
 #include "backends/platform_backends.h"
 #include "platform/sim/recording_shell.h"
+#include "platform/sim/sim_hotkeys.h"
 #include "platform/sim/virtual_scheduler.h"
 #include "support/canned_service.h"
 #include "support/main_window_fixture.h"
@@ -170,7 +171,7 @@ TEST_F(ClientCoreTest, OneGameRouteListServesTheMainWindowTheRouteStepsAndDns) {
   EXPECT_EQ(core_->LinkClientAddress(), std::nullopt);
 }
 
-TEST_F(ClientCoreTest, TheConnectButtonReachesTheEngineWhoseLinkCarriesTheGamesRoutes) {
+TEST_F(ClientCoreTest, TheConnectButtonAndTheHotKeyReachTheEngineWhoseLinkCarriesTheGamesRoutes) {
   Session& session = app_.session;
   MainWindowController& main = core_->main();
   session.LangMode = kLangEnglish;
@@ -190,10 +191,72 @@ TEST_F(ClientCoreTest, TheConnectButtonReachesTheEngineWhoseLinkCarriesTheGamesR
   EXPECT_EQ(main.state().Caption(MainControl::statuslabel), "Connected");
   EXPECT_EQ(RoutesThrough("ppp0"), (Texts{"10.8.0.1/32", "203.0.113.0/24"}));
 
+  // A press of the hot key is the one-key IP change: with one line, the same line again.
+  session.HotkeyOn = "2";
+  core_->hotkey().HotKeyDown(session.HotkeyId);
+  EXPECT_EQ(backends_.dialer().Dials().size(), 2u);
+  EXPECT_TRUE(main.timer(MainTimer::onechangetime).Running());
+  scheduler_.Advance(5000);
+  EXPECT_TRUE(session.VpnConnected);
+
   main.btn_disconnClick();
   EXPECT_FALSE(session.VpnConnected);
   EXPECT_TRUE(backends_.dialer().ActiveHandles().empty());
   EXPECT_TRUE(RoutesThrough("ppp0").empty());
+}
+
+TEST(ClientCoreSettingsTest, TheSettingsWindowStoresWhatTheStartUpLoadsAndTheHotKeyFollows) {
+  VirtualScheduler scheduler;
+  testing::TempDir dir;
+  DemoBackends backends(SettingsFiles::In(dir.path()), scheduler);
+  SimHotkeys hotkeys(scheduler);
+  RecordingShell shell;
+  AppContext app;
+  app.deployment = LoadDeployment(testing::SourcePath("config/deploy.example.ini"));
+  backends.Fill(app.platform);
+  app.platform.scheduler = &scheduler;
+  app.platform.shell = &shell;
+  app.platform.hotkeys = &hotkeys;
+  app.session.IpChangeFlag = "2";
+  testing::RecordingMainView view;
+  ClientCore core(app, view);
+
+  EXPECT_TRUE(core.main().operations().batchSpeedTest);
+  EXPECT_TRUE(core.main().operations().singleSpeedTest);
+
+  // Without a window nothing opens; with one, every opening loads the stored values afresh.
+  core.main().N15Click();
+  int openings = 0;
+  core.UseSettingsWindow([&](SettingsController& settings) {
+    ++openings;
+    settings.FormShow();
+    settings.SetChecked(SettingsControl::shortcutkeycheck, true);
+    settings.SelectItem(SettingsControl::shortcutname, 3);  // F9
+    settings.SetChecked(SettingsControl::stoplocalcheck, true);
+    settings.btn_okClick();
+  });
+  core.main().N15Click();
+  EXPECT_EQ(openings, 1);
+  EXPECT_EQ(app.session.HotkeyOn, "2");
+  EXPECT_EQ(app.session.HotkeyName, "F9");
+  EXPECT_EQ(app.session.LocalLockOn, "2");
+  EXPECT_TRUE(hotkeys.Press(VirtualKey::F9));
+
+  // A second run of the program loads the same preferences at start-up.
+  AppContext again;
+  again.deployment = app.deployment;
+  backends.Fill(again.platform);
+  again.platform.scheduler = &scheduler;
+  again.platform.shell = &shell;
+  SimHotkeys otherDesktop(scheduler);
+  again.platform.hotkeys = &otherDesktop;
+  testing::RecordingMainView otherView;
+  core.hotkey().ReleaseHotkey();
+  ClientCore second(again, otherView);
+  second.AfterLogin();
+  EXPECT_EQ(again.session.HotkeyName, "F9");
+  EXPECT_EQ(again.session.LocalLockOn, "2");
+  EXPECT_TRUE(otherDesktop.Press(VirtualKey::F9));
 }
 
 TEST_F(ClientCoreTest, TheDemoMachineHasAGatewayWithAHardwareAddress) {
