@@ -5,6 +5,7 @@
 
 #include "app/texts.h"
 #include "net/network_lock.h"
+#include "net/settings_controller.h"  // kMinAutoIpChangeSeconds
 #include "util/text.h"
 
 namespace tarvo {

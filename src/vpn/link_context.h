@@ -12,6 +12,7 @@
 #include "app/app_context.h"
 #include "app/main_window_controller.h"
 #include "app/service_client.h"
+#include "app/stored_values.h"  // kPreferenceOn
 #include "net/route_steps.h"
 #include "platform/browser_data.h"
 #include "platform/dialer.h"
@@ -20,11 +21,7 @@
 
 namespace tarvo {
 
-// Preference texts ("2" on, "1" off).
-inline constexpr char kPreferenceOn[] = "2";
-
-// Shortest automatic IP change interval that arms the timer, and the seconds added to it.
-inline constexpr int kMinAutoIpChangeSeconds = 30;
+// Seconds added to the automatic IP change interval when its timer is armed.
 inline constexpr int kAutoIpChangeExtraSeconds = 10;
 
 inline constexpr int kMsPerSecond = 1000;
