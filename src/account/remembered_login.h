@@ -7,20 +7,11 @@
 #include <optional>
 #include <string>
 
+#include "app/stored_values.h"
 #include "platform/secret_store.h"
 #include "platform/settings_store.h"
 
 namespace tarvo {
-
-inline constexpr const char* kUserSettingsKey = "Software\\tarvovpnclient";
-
-namespace values {
-inline constexpr const char* kSavePassword = "savepassword";
-inline constexpr const char* kUserName = "username";
-inline constexpr const char* kPassword = "password";
-inline constexpr const char* kSaveLang = "savelang";
-inline constexpr const char* kSaveAutoDial = "saveautodial";
-}  // namespace values
 
 // The name of the remembered password in the secret store.
 inline constexpr const char* kPasswordSecretName = "password";

@@ -132,7 +132,7 @@ TEST_F(LoginWindowTest, SavedLanguageIsAppliedAtCreation) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.saved.text);
-    SetUserValue(values::kSaveLang, c.saved);
+    SetUserValue(stored::savelang, c.saved);
     session_.LangMode = kLangUnset;
     login_.reset();
     Login();
@@ -147,11 +147,11 @@ TEST_F(LoginWindowTest, RememberedSettingsRoundTrip) {
   Login().langChange(kEntryEnglish);
   LogIn(" demo ", "demo2026 ");
   ASSERT_TRUE(session_.LoginOk);
-  EXPECT_EQ(UserValue(values::kSavePassword), SettingValue::Integer(1));
-  EXPECT_EQ(UserValue(values::kUserName), SettingValue::String(" demo "));  // as typed
-  EXPECT_EQ(UserValue(values::kSaveLang), SettingValue::String("1"));
-  EXPECT_EQ(UserValue(values::kSaveAutoDial), SettingValue::Integer(0));
-  EXPECT_FALSE(UserValue(values::kPassword).has_value());
+  EXPECT_EQ(UserValue(stored::savepassword), SettingValue::Integer(1));
+  EXPECT_EQ(UserValue(stored::username), SettingValue::String(" demo "));  // as typed
+  EXPECT_EQ(UserValue(stored::savelang), SettingValue::String("1"));
+  EXPECT_EQ(UserValue(stored::saveautodial), SettingValue::Integer(0));
+  EXPECT_FALSE(UserValue(stored::password).has_value());
   EXPECT_EQ(secrets_.Load(kPasswordSecretName), "demo2026 ");
 
   // The next start shows it all again.
@@ -165,14 +165,14 @@ TEST_F(LoginWindowTest, RememberedSettingsRoundTrip) {
 }
 
 TEST_F(LoginWindowTest, UncheckedRememberKeepsOlderValuesButDoesNotLoadThem) {
-  SetUserValue(values::kUserName, SettingValue::String("older"));
+  SetUserValue(stored::username, SettingValue::String("older"));
   secrets_.Store(kPasswordSecretName, "olderpass");
   LogIn();
   ASSERT_TRUE(session_.LoginOk);
-  EXPECT_EQ(UserValue(values::kSavePassword), SettingValue::Integer(0));
-  EXPECT_EQ(UserValue(values::kSaveLang), SettingValue::String("0"));
-  EXPECT_EQ(UserValue(values::kSaveAutoDial), SettingValue::Integer(0));
-  EXPECT_EQ(UserValue(values::kUserName), SettingValue::String("older"));
+  EXPECT_EQ(UserValue(stored::savepassword), SettingValue::Integer(0));
+  EXPECT_EQ(UserValue(stored::savelang), SettingValue::String("0"));
+  EXPECT_EQ(UserValue(stored::saveautodial), SettingValue::Integer(0));
+  EXPECT_EQ(UserValue(stored::username), SettingValue::String("older"));
   EXPECT_EQ(secrets_.Load(kPasswordSecretName), "olderpass");
   login_.reset();
   Login();
@@ -181,22 +181,22 @@ TEST_F(LoginWindowTest, UncheckedRememberKeepsOlderValuesButDoesNotLoadThem) {
 }
 
 TEST_F(LoginWindowTest, PlainPasswordOfAnEarlierInstallationIsReadOnceThenMoved) {
-  SetUserValue(values::kSavePassword, SettingValue::Integer(1));
-  SetUserValue(values::kUserName, SettingValue::String("demo"));
-  SetUserValue(values::kPassword, SettingValue::String("demo2026"));
+  SetUserValue(stored::savepassword, SettingValue::Integer(1));
+  SetUserValue(stored::username, SettingValue::String("demo"));
+  SetUserValue(stored::password, SettingValue::String("demo2026"));
   Login();
   EXPECT_EQ(LoginState().Get(LoginControl::edt_pass).text, "demo2026");
   Login().btn_loginClick();
   ASSERT_TRUE(session_.LoginOk);
-  EXPECT_FALSE(UserValue(values::kPassword).has_value());
+  EXPECT_FALSE(UserValue(stored::password).has_value());
   EXPECT_EQ(secrets_.Load(kPasswordSecretName), "demo2026");
 }
 
 TEST_F(LoginWindowTest, PlainPasswordLeavesTheFileEvenWhenNotRemembered) {
-  SetUserValue(values::kPassword, SettingValue::String("demo2026"));
+  SetUserValue(stored::password, SettingValue::String("demo2026"));
   LogIn();
   ASSERT_TRUE(session_.LoginOk);
-  EXPECT_FALSE(UserValue(values::kPassword).has_value());
+  EXPECT_FALSE(UserValue(stored::password).has_value());
   EXPECT_FALSE(secrets_.Load(kPasswordSecretName).has_value());
 }
 
@@ -215,8 +215,8 @@ TEST_F(LoginWindowTest, WithoutASecretServiceThePasswordIsNotRememberedAndTheUse
   login.edt_passChange("demo2026");
   login.btn_loginClick();
   ASSERT_TRUE(session_.LoginOk);
-  EXPECT_EQ(UserValue(values::kUserName), SettingValue::String("demo"));
-  EXPECT_FALSE(UserValue(values::kPassword).has_value());
+  EXPECT_EQ(UserValue(stored::username), SettingValue::String("demo"));
+  EXPECT_FALSE(UserValue(stored::password).has_value());
 }
 
 TEST_F(LoginWindowTest, AccountHintStandsInTheProgressLine) {

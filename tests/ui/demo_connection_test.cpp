@@ -99,12 +99,12 @@ class DemoConnectionTest : public ::testing::Test {
 void DemoConnectionTest::RunThePath(const Stage& stage) {
   ASSERT_TRUE(LogIn(stage.languageEntry));
   Session& session = context_.session;
-  // As the settings window would have stored them: stay on screen, the hot key changes lines.
+  client_->ShowMainWindow();  // loads the stored preferences into the session
+  // As the settings window would have set them: stay on screen, the hot key changes lines.
   session.MinimizeOnConnect = "1";
   session.HotkeyOn = "2";
   session.AutoIpChangeOn = "1";
   session.AutoRedialOn = "1";
-  client_->ShowMainWindow();
   ASSERT_TRUE(testing::WaitFor([&] { return session.MainShowPending == "1"; }));
 
   // The first line of the first area, chosen in the line list and in the table.
