@@ -10,8 +10,7 @@
 #include <iostream>
 #include <memory>
 
-#include "ui/default_deployment.h"
-#include "ui/demo_environment.h"
+#include "backends/demo_environment.h"
 #include "ui/login_dialog.h"
 #include "ui/qt_views.h"
 #include "ui/settings_window.h"
@@ -22,7 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kDeployFileName = "deploy.ini";
 constexpr const char* kDemoSecretName = "demo password";
 
 std::atomic<bool> interrupted{false};
@@ -133,13 +131,6 @@ ClientOptions ParseClientOptions(const QStringList& arguments) {
   return options;
 }
 
-Deployment ChooseDeployment(const ClientOptions& options, const fs::path& programFolder) {
-  if (options.deployFile) return LoadDeployment(*options.deployFile);
-  fs::path beside = programFolder / kDeployFileName;
-  if (fs::exists(beside)) return LoadDeployment(beside);
-  return ParseDeployment(BuiltInDeploymentText(), "built-in deploy.example.ini");
-}
-
 namespace {
 // The web engine's sandbox refuses to run as root; then it runs without it, and says so.
 void AllowWebEngineAsRoot() {
@@ -165,7 +156,7 @@ int RunClient(int argc, char** argv) {
     return kExitBadStart;
   }
   try {
-    context.deployment = ChooseDeployment(options, context.session.ExeDir);
+    context.deployment = ChooseDeployment(options.deployFile, context.session.ExeDir);
   } catch (const DeploymentError& e) {
     Refuse(std::string("The deployment file cannot be used: ") + e.what());
     return kExitBadStart;

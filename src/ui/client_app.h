@@ -12,6 +12,7 @@
 #include "app/app_context.h"
 #include "app/client_core.h"
 #include "app/deployment.h"
+#include "backends/deployment_choice.h"
 #include "backends/platform_backends.h"
 #include "platform/linux/x11_hotkeys.h"
 #include "ui/main_window.h"
@@ -35,11 +36,6 @@ struct ClientOptions {
 
 // "--demo", "--deploy FILE" (or "--deploy=FILE"); the first argument is the program.
 ClientOptions ParseClientOptions(const QStringList& arguments);
-
-// The deployment named by --deploy, else deploy.ini in the program folder, else the example
-// deployment built into the program. Raises DeploymentError naming the file and the key.
-Deployment ChooseDeployment(const ClientOptions& options,
-                            const std::filesystem::path& programFolder);
 
 // Everything the windows share, alive until the program ends: the backends of the run (real, or
 // the demo's simulated machine), the windows' scheduler, HTTP client and shell, the core, the

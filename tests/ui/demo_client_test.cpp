@@ -20,7 +20,7 @@
 #include "support/temp_dir.h"
 #include "ui/account_form_dialogs.h"
 #include "ui/client_app.h"
-#include "ui/demo_environment.h"
+#include "backends/demo_environment.h"
 #include "ui/game_dialog.h"
 #include "ui/line_table_view.h"
 #include "ui/login_dialog.h"

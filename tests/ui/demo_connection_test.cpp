@@ -16,7 +16,7 @@
 #include "qt_test_support.h"
 #include "support/temp_dir.h"
 #include "ui/client_app.h"
-#include "ui/demo_environment.h"
+#include "backends/demo_environment.h"
 #include "ui/login_dialog.h"
 #include "ui/qt_views.h"
 

@@ -1,4 +1,4 @@
-#include "ui/demo_environment.h"
+#include "backends/demo_environment.h"
 
 #include <cstdlib>
 #include <stdexcept>
@@ -40,10 +40,17 @@ std::string DemoEnvironment::Password() {
   return service::kDemoPassword;
 }
 
-DemoEnvironment::DemoEnvironment(Deployment& deployment) : impl_(std::make_unique<Impl>()) {
+DemoEnvironment::DemoEnvironment(Deployment& deployment, std::optional<fs::path> database)
+    : impl_(std::make_unique<Impl>()) {
   impl_->folder = FreshTemporaryFolder();
-  impl_->database = impl_->folder / "demo.sqlite";
-  service::CreateDemoDatabase(impl_->database, deployment);
+  if (database) {
+    if (!fs::is_regular_file(*database))
+      throw std::runtime_error("no database file " + database->string());
+    impl_->database = *database;
+  } else {
+    impl_->database = impl_->folder / "demo.sqlite";
+    service::CreateDemoDatabase(impl_->database, deployment);
+  }
   impl_->service =
       std::make_unique<service::ReferenceService>(deployment, impl_->database, "127.0.0.1", 0);
   impl_->service->Start();

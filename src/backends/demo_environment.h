@@ -4,6 +4,7 @@
 // the user's own data folder. Needs no root and no VPN server.
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/deployment.h"
@@ -13,8 +14,10 @@ namespace tarvo {
 class DemoEnvironment {
  public:
   // Starts the service and points `deployment` at it; raises std::runtime_error when the demo
-  // cannot start.
-  explicit DemoEnvironment(Deployment& deployment);
+  // cannot start. With `database`, the service answers from that existing database (kept when
+  // the demo ends) instead of a fresh demo database.
+  explicit DemoEnvironment(Deployment& deployment,
+                           std::optional<std::filesystem::path> database = std::nullopt);
   ~DemoEnvironment();
   DemoEnvironment(const DemoEnvironment&) = delete;
   DemoEnvironment& operator=(const DemoEnvironment&) = delete;

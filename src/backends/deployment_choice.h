@@ -1,0 +1,18 @@
+#pragma once
+// Which deployment a front end starts on: the file named on its command line, else deploy.ini
+// beside the program, else the example deployment built into the program.
+#include <filesystem>
+#include <optional>
+
+#include "app/deployment.h"
+
+namespace tarvo {
+
+// The deployment file looked for beside the program.
+inline constexpr const char* kDeployFileName = "deploy.ini";
+
+// Raises DeploymentError naming the file and the key when the chosen file cannot be used.
+Deployment ChooseDeployment(const std::optional<std::filesystem::path>& deployFile,
+                            const std::filesystem::path& programFolder);
+
+}  // namespace tarvo

@@ -1,0 +1,163 @@
+#include "cli/cli_client.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <iostream>
+
+#include "account/interface_language.h"
+#include "account/login_controller.h"
+#include "backends/demo_environment.h"
+#include "backends/deployment_choice.h"
+#include "util/text.h"
+
+namespace tarvo {
+
+namespace {
+
+// The demo's password is kept apart from a real account's, as the desktop client's demo does.
+constexpr const char* kDemoSecretName = "demo password";
+// How often the loop looks at a condition that changes outside it.
+constexpr int kLoopPollMs = 50;
+
+// One line of standard input without echo when it is a terminal.
+std::optional<std::string> ReadHiddenLine(std::ostream& prompt, const std::string& label) {
+  const bool terminal = ::isatty(STDIN_FILENO);
+  if (!terminal) return std::nullopt;
+  prompt << label << std::flush;
+  termios saved{};
+  ::tcgetattr(STDIN_FILENO, &saved);
+  termios hidden = saved;
+  hidden.c_lflag &= static_cast<tcflag_t>(~ECHO);
+  ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &hidden);
+  std::string line;
+  const bool read = static_cast<bool>(std::getline(std::cin, line));
+  ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+  prompt << std::endl;
+  if (!read) return std::nullopt;
+  return line;
+}
+
+std::optional<std::string> ReadVisibleLine(std::ostream& prompt, const std::string& label) {
+  if (!::isatty(STDIN_FILENO)) return std::nullopt;
+  prompt << label << std::flush;
+  std::string line;
+  if (!std::getline(std::cin, line)) return std::nullopt;
+  return line;
+}
+
+std::string WithoutLineEnd(std::string line) {
+  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+  return line;
+}
+
+}  // namespace
+
+int LanguageEntryOf(const std::string& lang) {
+  if (lang == "zh") return kEntrySimplified;
+  if (lang == "en") return kEntryEnglish;
+  if (lang == "tw") return kEntryTraditional;
+  return -1;
+}
+
+CliClient::CliClient(const CliOptions& options, Console& console, const std::string& programFolder)
+    : options_(options), console_(console), shell_(console), mainView_(console) {
+  context_.session.ExeDir = programFolder;
+  try {
+    context_.deployment = ChooseDeployment(options.deployFile, programFolder);
+  } catch (const DeploymentError& e) {
+    console_.err << "tarvo-cli: the deployment file cannot be used: " << e.what() << std::endl;
+    throw CliExit{kCliExitBadUsage};
+  }
+  if (options.demo) {
+    try {
+      demo_ = std::make_unique<DemoEnvironment>(context_.deployment, options.demoDatabase);
+    } catch (const std::exception& e) {
+      console_.err << "tarvo-cli: the demo cannot start: " << e.what() << std::endl;
+      throw CliExit{kCliExitBadUsage};
+    }
+    backends_ = std::make_unique<DemoBackends>(SettingsFiles::In(DemoEnvironment::SettingsDir()),
+                                               scheduler_);
+  } else {
+    backends_ = MakeRealBackends(SettingsFiles::Default(), scheduler_);
+  }
+  Platform& p = context_.platform;
+  backends_->Fill(p);
+  p.scheduler = &scheduler_;
+  p.shell = &shell_;
+  remembered_ = std::make_unique<RememberedLoginStore>(
+      *p.settings, *p.secrets, options.demo ? kDemoSecretName : kPasswordSecretName);
+  core_ = std::make_unique<ClientCore>(context_, mainView_);
+  dialogs_ = std::make_unique<ConsoleAccountDialogs>(context_.session, shell_, console_);
+  core_->UseAccountDialogs(*dialogs_);
+}
+
+CliClient::~CliClient() = default;
+
+void CliClient::ChooseLanguageWithoutLogin() {
+  int entry = LanguageEntryOf(options_.lang);
+  if (entry < 0) {
+    RememberedLogin remembered;
+    try {
+      remembered_->Read(remembered);
+    } catch (const std::exception&) {
+      // A stored value of a wrong type leaves the default language.
+    }
+    entry = ParseInt32(remembered.saveLang).value_or(kEntrySimplified);
+  }
+  context_.session.LangMode = LangModeOfEntry(entry);
+  core_->main().ApplyLanguage(context_.session.LangMode);
+}
+
+std::string CliClient::PasswordToUse(const std::string& label) {
+  if (options_.passwordFromStdin) {
+    std::string line;
+    std::getline(std::cin, line);
+    return WithoutLineEnd(line);
+  }
+  return WithoutLineEnd(ReadHiddenLine(console_.out, label).value_or(""));
+}
+
+void CliClient::LogIn() {
+  ConsoleWindowView view(console_);
+  LoginController login({core_->service(), *remembered_, core_->main(), *dialogs_, shell_}, view);
+  if (demo_) login.SetAccountHint({DemoEnvironment::UserName(), DemoEnvironment::Password()});
+  login.FormCreate();
+  if (int entry = LanguageEntryOf(options_.lang); entry >= 0) login.langChange(entry);
+  WindowState<LoginControl>& state = login.state();
+
+  const std::string rememberedUser = state.Get(LoginControl::edt_user).text;
+  std::string user = options_.user;
+  if (user.empty()) user = rememberedUser;
+  if (user.empty())
+    user = WithoutLineEnd(
+        ReadVisibleLine(console_.out, state.Caption(LoginControl::sLabel1)).value_or(""));
+  login.edt_userChange(user);
+
+  // The remembered password belongs to the remembered name only.
+  const bool rememberedPassword =
+      user == rememberedUser && !state.Get(LoginControl::edt_pass).text.empty();
+  if (options_.passwordFromStdin || !rememberedPassword) {
+    std::string password = PasswordToUse(state.Caption(LoginControl::sLabel2));
+    if (password.empty() && !options_.passwordFromStdin && !::isatty(STDIN_FILENO)) {
+      console_.err << "tarvo-cli: no password: give --password-stdin, or run on a terminal"
+                   << std::endl;
+      throw CliExit{kCliExitBadUsage};
+    }
+    login.edt_passChange(password);
+  }
+  if (options_.remember) login.chkpassClick(true);
+
+  login.btn_loginClick();
+  if (!context_.session.LoginOk) throw CliExit{kCliExitFailed};
+}
+
+void CliClient::StartMainWindow() {
+  core_->AfterLogin();
+  MainWindowController& main = core_->main();
+  main.FormCreate();
+  main.FormShow();
+  scheduler_.RunUntil([this] { return context_.session.MainShowPending == "1"; }, kLoopPollMs);
+}
+
+}  // namespace tarvo

@@ -1,0 +1,420 @@
+#include "cli/cli_commands.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <iostream>
+
+#include <atomic>
+#include <csignal>
+#include "app/main_window_controller.h"
+#include "cli/line_table_text.h"
+#include "lines/game_selection.h"
+#include "net/settings_controller.h"
+
+namespace tarvo {
+
+namespace {
+
+using C = MainControl;
+
+constexpr int kLoopPollMs = 50;
+// The terminal sequence that clears the screen and puts the cursor top left (the live table).
+constexpr const char* kClearScreen = "\x1b[H\x1b[2J";
+
+// INTERIM until the shared termination signals land.
+std::atomic<int> received{0};
+extern "C" void NoteSignal(int signal) {
+  received = signal;
+}
+struct TerminationSignals {
+  static void Install() {
+    std::signal(SIGINT, NoteSignal);
+    std::signal(SIGTERM, NoteSignal);
+    std::signal(SIGHUP, NoteSignal);
+  }
+  static int Received() { return received; }
+};
+
+// --- Shared steps ---
+
+// Selects `area` in the area list (the main window's choice of an area); raises CliExit 2 with
+// the areas there are when it is not one of them.
+void SelectArea(CliClient& client, const std::string& area) {
+  MainWindowController& main = client.core().main();
+  if (area.empty()) return;
+  const std::vector<std::string>& areas = main.state().Items(C::AreaTxt2);
+  auto found = std::find(areas.begin(), areas.end(), area);
+  if (found == areas.end()) {
+    client.console().err << "tarvo-cli: no area \"" << TerminalText(area) << "\"; the areas are:";
+    for (const std::string& a : areas) client.console().err << " \"" << TerminalText(a) << "\"";
+    client.console().err << std::endl;
+    throw CliExit{kCliExitBadUsage};
+  }
+  main.AreaTxt2Select(static_cast<int>(found - areas.begin()));
+}
+
+// Selects `line` in the line list and focuses its row in the table; raises CliExit 2 when the
+// area has no such line.
+void SelectLine(CliClient& client, const std::string& line) {
+  MainWindowController& main = client.core().main();
+  main.selection().SelectLine(line, /*ignoreCase=*/false);
+  if (main.state().ItemIndex(C::IPAddrTxt) < 0) {
+    client.console().err << "tarvo-cli: no line \"" << TerminalText(line) << "\" in area \""
+                         << TerminalText(main.state().Text(C::AreaTxt2)) << "\"" << std::endl;
+    throw CliExit{kCliExitBadUsage};
+  }
+  LineTable& table = main.table();
+  for (std::size_t row = 0; row < table.RowCount(); ++row)
+    if (table.Row(row)->name == line) main.vt1FocusRow(row);
+}
+
+void LogInAndStart(CliClient& client) {
+  client.LogIn();
+  client.StartMainWindow();
+}
+
+// --- login ---
+
+int RunLogin(CliClient& client) {
+  LogInAndStart(client);
+  const WindowState<MainControl>& state = client.core().main().state();
+  std::ostream& out = client.console().out;
+  for (C label : {C::userlabel, C::statuslabel, C::localiplabel})
+    out << TerminalText(state.Caption(label)) << "\n";
+  out << "\n";
+  const IniDocument& lines = client.session().LineListIni;
+  for (const std::string& area : state.Items(C::AreaTxt2)) {
+    const IniSection* section = lines.FindSection(area);
+    out << TerminalText(area) << "\t" << (section ? section->entries.size() : 0) << "\n";
+  }
+  out.flush();
+  return kCliExitOk;
+}
+
+// --- lines ---
+
+int RunLines(CliClient& client) {
+  LogInAndStart(client);
+  MainWindowController& main = client.core().main();
+  SelectArea(client, client.options().area);
+  if (!client.options().search.empty()) {
+    main.linenametxtEdit(client.options().search);
+    main.linenamesearchClick();
+  }
+  client.console().out << LineTableText(main.table(), main.state()) << std::flush;
+  return kCliExitOk;
+}
+
+// --- ping ---
+
+int RunSinglePing(CliClient& client) {
+  MainWindowController& main = client.core().main();
+  SelectLine(client, client.options().line);
+  SpeedTestDialogController& dialog = client.core().latency().dialog();
+  std::size_t printed = 0;
+  auto printNew = [&] {
+    const std::vector<std::string>& replies = dialog.state().Items(SpeedTestControl::ListBox1);
+    if (replies.size() < printed) printed = 0;  // the list was cleared for a new series
+    for (; printed < replies.size(); ++printed)
+      client.console().out << TerminalText(replies[printed]) << std::endl;
+  };
+  dialog.state().Listen([&](SpeedTestControl control) {
+    if (control == SpeedTestControl::ListBox1) printNew();
+  });
+  main.cesuClick();
+  SingleSpeedTest& single = client.core().latency().single();
+  client.scheduler().RunUntil([&] { return !single.Running(); }, kLoopPollMs);
+  dialog.state().Listen({});
+  return kCliExitOk;
+}
+
+int RunBatchPing(CliClient& client) {
+  MainWindowController& main = client.core().main();
+  LineTable& table = main.table();
+  BatchSpeedTest& batch = client.core().latency().batch();
+  const bool live = ::isatty(STDOUT_FILENO);
+  std::ostream& out = client.console().out;
+  if (live) {
+    table.Listen([&](LineTable::Change change, std::size_t) {
+      if (change == LineTable::Change::Reordered)
+        out << kClearScreen << LineTableText(table, main.state()) << std::flush;
+    });
+  }
+  // Every pass pings each row once: the passes are done when the pool has answered that many.
+  const uint64_t answeredBefore = batch.PoolCounts().completed;
+  const uint64_t wanted =
+      static_cast<uint64_t>(client.options().passes) * static_cast<uint64_t>(table.RowCount());
+  main.btn_speedClick();
+  if (batch.Running()) {
+    client.scheduler().RunUntil(
+        [&] { return batch.PoolCounts().completed - answeredBefore >= wanted; }, kLoopPollMs);
+    main.btn_speedClick();  // pause: the idle caption and one re-sort
+    client.scheduler().RunUntil(
+        [&] {
+          WorkerPool::Counts counts = batch.PoolCounts();
+          return counts.busy == 0 && counts.queued == 0;
+        },
+        kLoopPollMs);
+    table.Resort();
+  }
+  table.Listen({});
+  if (live) out << kClearScreen;
+  out << LineTableText(table, main.state()) << std::flush;
+  return kCliExitOk;
+}
+
+int RunPing(CliClient& client) {
+  LogInAndStart(client);
+  SelectArea(client, client.options().area);
+  return client.options().line.empty() ? RunBatchPing(client) : RunSinglePing(client);
+}
+
+// --- connect ---
+
+// The preferences of this run, as the settings window would have stored them.
+void ApplyRunPreferences(CliClient& client) {
+  const CliOptions& o = client.options();
+  Session& session = client.session();
+  auto refuse = [&](const std::string& why) {
+    client.console().err << "tarvo-cli: " << why << std::endl;
+    throw CliExit{kCliExitBadUsage};
+  };
+  if (o.ipChangeSeconds && o.redialSeconds)
+    refuse("--ip-change and --redial cannot be used together");
+  if (o.ipChangeSeconds) {
+    if (*o.ipChangeSeconds < kMinAutoIpChangeSeconds)
+      refuse("--ip-change needs at least " + std::to_string(kMinAutoIpChangeSeconds) + " seconds");
+    session.AutoIpChangeOn = kPreferenceOn;
+    session.AutoIpChangeSeconds = std::to_string(*o.ipChangeSeconds);
+    session.AutoRedialOn = kPreferenceOff;
+  }
+  if (o.redialSeconds) {
+    if (*o.redialSeconds < kMinAutoRedialSeconds)
+      refuse("--redial needs at least " + std::to_string(kMinAutoRedialSeconds) + " seconds");
+    session.AutoRedialOn = kPreferenceOn;
+    session.AutoRedialSeconds = std::to_string(*o.redialSeconds);
+    session.AutoIpChangeOn = kPreferenceOff;
+  }
+}
+
+void ChooseModeAndRoutes(CliClient& client) {
+  const CliOptions& o = client.options();
+  MainWindowController& main = client.core().main();
+  if (o.mode == 1) main.rb_pptpClick();
+  if (o.mode == 2) main.rb_lp2pClick();
+  if (o.allTraffic) main.sPageControl1Change(kTotalAppTab);
+  if (!o.game.empty()) {
+    const std::vector<std::string>& sets = main.state().Items(C::routetype);
+    const int index = RouteSetIndex(sets, o.game);
+    if (index < 0) {
+      client.console().err << "tarvo-cli: no route set \"" << TerminalText(o.game)
+                           << "\"; the route sets are:";
+      for (const std::string& s : sets) client.console().err << " \"" << TerminalText(s) << "\"";
+      client.console().err << std::endl;
+      throw CliExit{kCliExitBadUsage};
+    }
+    main.state().SetItemIndex(C::routetype, index);
+    main.sPageControl1Change(kGameSpeedTab);
+  }
+}
+
+// Prints the status label and the counters line whenever their texts change.
+void EchoLinkLabels(CliClient& client) {
+  auto last = std::make_shared<std::array<std::string, 2>>();
+  WindowState<MainControl>& state = client.core().main().state();
+  state.Listen([&client, &state, last](C control) {
+    const std::size_t slot = control == C::statuslabel ? 0 : control == C::datalabel ? 1 : 2;
+    if (slot > 1) return;
+    const std::string& caption = state.Caption(control);
+    if (caption.empty() || caption == (*last)[slot]) return;
+    (*last)[slot] = caption;
+    client.console().out << TerminalText(caption) << std::endl;
+  });
+}
+
+int RunConnect(CliClient& client) {
+  TerminationSignals::Install();
+  LogInAndStart(client);
+  SelectArea(client, client.options().area);
+  SelectLine(client, client.options().line);
+  ChooseModeAndRoutes(client);
+  ApplyRunPreferences(client);
+  EchoLinkLabels(client);
+
+  MainWindowController& main = client.core().main();
+  Session& session = client.session();
+  const bool redials = session.AutoRedialOn == kPreferenceOn;
+  main.btn_connClick();
+  // The connect sequence has ended without a link when the connect button is enabled again;
+  // with the redial watch on, the watch dials again and the run goes on.
+  auto failed = [&] {
+    return !redials && !session.VpnConnected && main.state().Enabled(C::btn_conn);
+  };
+  TerminationSignals::Install();  // again, after the backends that may have set their own
+  client.scheduler().RunUntil([&] { return TerminationSignals::Received() != 0 || failed(); },
+                              kLoopPollMs);
+  const bool signalled = TerminationSignals::Received() != 0;
+  client.core().engine().Disconnect();  // INTERIM
+  main.state().Listen({});
+  return signalled ? kCliExitOk : kCliExitFailed;
+}
+
+// --- settings ---
+
+enum class SettingKind { OnOff, Text, Choice };
+
+struct SettingName {
+  const char* name;
+  SettingsControl control;
+  SettingKind kind;
+};
+
+constexpr std::array<SettingName, 10> kSettingNames{{
+    {"hotkey", SettingsControl::shortcutkeycheck, SettingKind::OnOff},
+    {"hotkey-key", SettingsControl::shortcutname, SettingKind::Choice},
+    {"hotkey-clear-browser", SettingsControl::shortcutdelcheck, SettingKind::OnOff},
+    {"auto-ip-change", SettingsControl::aclcheck, SettingKind::OnOff},
+    {"auto-ip-change-seconds", SettingsControl::acltime, SettingKind::Text},
+    {"auto-ip-change-clear-browser", SettingsControl::acldelcheck, SettingKind::OnOff},
+    {"redial", SettingsControl::redialcheck, SettingKind::OnOff},
+    {"redial-seconds", SettingsControl::redialtime, SettingKind::Text},
+    {"network-lock", SettingsControl::stoplocalcheck, SettingKind::OnOff},
+    {"minimize", SettingsControl::taskmincheck, SettingKind::OnOff},
+}};
+
+constexpr const char* kOn = "on";
+constexpr const char* kOff = "off";
+
+// The caption that names a setting in the window: its own, or its label's for an edit box.
+SettingsControl CaptionOf(SettingsControl control) {
+  switch (control) {
+    case SettingsControl::shortcutname:
+      return SettingsControl::shortcutkeycheck;
+    case SettingsControl::acltime:
+      return SettingsControl::acltimelabel;
+    case SettingsControl::redialtime:
+      return SettingsControl::redialtimelabel;
+    default:
+      return control;
+  }
+}
+
+std::string ValueOf(const WindowState<SettingsControl>& state, const SettingName& s) {
+  return s.kind == SettingKind::OnOff ? (state.Checked(s.control) ? kOn : kOff)
+                                      : state.Text(s.control);
+}
+
+void ShowSettings(Console& console, SettingsController& settings) {
+  const WindowState<SettingsControl>& state = settings.State();
+  for (const SettingName& s : kSettingNames)
+    console.out << s.name << "\t" << TerminalText(ValueOf(state, s)) << "\t"
+                << TerminalText(state.Caption(CaptionOf(s.control))) << "\n";
+  console.out.flush();
+}
+
+// Puts `value` into the window's control; false (after saying why) when the value cannot be
+// one the control holds.
+bool EnterSetting(Console& console, SettingsController& settings, const SettingName& s,
+                  const std::string& value) {
+  switch (s.kind) {
+    case SettingKind::OnOff:
+      if (value != kOn && value != kOff) {
+        console.err << "tarvo-cli: " << s.name << " is on or off" << std::endl;
+        return false;
+      }
+      settings.SetChecked(s.control, value == kOn);
+      return true;
+    case SettingKind::Text:
+      settings.SetText(s.control, value);
+      return true;
+    case SettingKind::Choice: {
+      const std::vector<std::string>& items = settings.State().Items(s.control);
+      auto found = std::find(items.begin(), items.end(), value);
+      if (found == items.end()) {
+        console.err << "tarvo-cli: " << s.name << " is one of";
+        for (const std::string& item : items) console.err << " " << item;
+        console.err << std::endl;
+        return false;
+      }
+      settings.SelectItem(s.control, static_cast<int>(found - items.begin()));
+      return true;
+    }
+  }
+  return false;
+}
+
+int RunSettings(CliClient& client) {
+  client.ChooseLanguageWithoutLogin();
+  const CliOptions& o = client.options();
+  const SettingName* chosen = nullptr;
+  if (o.command == CliCommand::SettingsSet) {
+    for (const SettingName& s : kSettingNames)
+      if (o.settingName == s.name) chosen = &s;
+    if (!chosen) {
+      client.console().err << "tarvo-cli: no preference \"" << TerminalText(o.settingName)
+                           << "\"; the preferences are:";
+      for (const SettingName& s : kSettingNames) client.console().err << " " << s.name;
+      client.console().err << std::endl;
+      return kCliExitBadUsage;
+    }
+  }
+  int code = kCliExitOk;
+  client.core().UseSettingsWindow([&](SettingsController& settings) {
+    ConsoleWindowView view(client.console());
+    settings.AttachView(&view);
+    settings.FormShow();
+    if (!chosen) {
+      ShowSettings(client.console(), settings);
+    } else if (!EnterSetting(client.console(), settings, *chosen, o.settingValue)) {
+      code = kCliExitBadUsage;
+    } else {
+      settings.btn_okClick();  // checks, stores and closes, or warns and stays open
+      if (!view.Closed()) code = kCliExitBadUsage;
+    }
+    settings.AttachView(nullptr);
+  });
+  client.core().main().N15Click();
+  return code;
+}
+
+}  // namespace
+
+int RunCliCommand(CliClient& client) {
+  switch (client.options().command) {
+    case CliCommand::Login:
+      return RunLogin(client);
+    case CliCommand::Lines:
+      return RunLines(client);
+    case CliCommand::Ping:
+      return RunPing(client);
+    case CliCommand::Connect:
+      return RunConnect(client);
+    case CliCommand::SettingsShow:
+    case CliCommand::SettingsSet:
+      return RunSettings(client);
+    case CliCommand::None:
+      break;
+  }
+  return kCliExitBadUsage;
+}
+
+int RunCli(int argc, const char* const* argv) {
+  CliParse parse = ParseCliOptions(argc, argv, std::cout, std::cerr);
+  if (parse.exitCode) return *parse.exitCode;
+  Console console{std::cout, std::cerr,
+                  [](const std::string& question) { return AskOnTerminal(std::cout, question); }};
+  std::error_code ec;
+  std::filesystem::path program = std::filesystem::canonical("/proc/self/exe", ec);
+  const std::string folder = ec ? std::string("./") : program.parent_path().string() + "/";
+  try {
+    CliClient client(parse.options, console, folder);
+    return RunCliCommand(client);
+  } catch (const CliExit& e) {
+    return e.exitCode;
+  }
+}
+
+}  // namespace tarvo

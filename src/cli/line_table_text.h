@@ -1,0 +1,17 @@
+#pragma once
+// The line table as text: the column captions of the main window's table, then one row per
+// line in the table's order, the columns padded to their widest cell on a terminal.
+#include <string>
+
+#include "app/main_controls.h"
+#include "app/window_state.h"
+#include "lines/line_table.h"
+
+namespace tarvo {
+
+// Columns of a cell of mixed scripts on a terminal: East Asian wide characters take two.
+std::size_t TerminalWidth(const std::string& text);
+
+std::string LineTableText(const LineTable& table, const WindowState<MainControl>& state);
+
+}  // namespace tarvo
