@@ -38,7 +38,8 @@ ClientCore::ClientCore(AppContext& app, MainWindowView& mainView)
       shutdown_(app.session, *app.platform.settings, routes_, main_,
                 ShutdownSteps{[this] { hotkey_.ReleaseHotkey(); },
                               [this] { latency_.batch().Close(); },
-                              [this] { engine_.HangUpAndDeleteEntry(); }, {}}) {
+                              [this] { engine_.HangUpAndDeleteEntry(); },
+                              {}}) {
   // The network tables are bound once, before the login; a failed binding is tried again by
   // each listing.
   ipHelper_.BindIpHelper();

@@ -68,7 +68,9 @@ void RouteJournal::BypassRouteDeleted() {
 RouteJournal::Entries RouteJournal::Read() {
   Entries entries;
   if (!settings_.KeyExists(kRoot, route_journal::kKey)) return entries;
-  auto read = [&](const char* name) { return Text(settings_.Read(kRoot, route_journal::kKey, name)); };
+  auto read = [&](const char* name) {
+    return Text(settings_.Read(kRoot, route_journal::kKey, name));
+  };
   std::string gateway = read(route_journal::kDefaultGateway);
   std::optional<int32_t> index = ParseInt32(read(route_journal::kDefaultInterface));
   if (!gateway.empty() && index && *index >= 0)

@@ -50,7 +50,9 @@ class RouteJournal {
     std::optional<DefaultRoute> deletedDefaultRoute;
     std::string serverRoute;  // destination, empty when none
     std::string bypassRoute;  // destination, empty when none
-    bool Empty() const { return !deletedDefaultRoute && serverRoute.empty() && bypassRoute.empty(); }
+    bool Empty() const {
+      return !deletedDefaultRoute && serverRoute.empty() && bypassRoute.empty();
+    }
   };
   Entries Read();
 

@@ -23,7 +23,11 @@ void IgnoringErrors(const std::function<void()>& step) {
 
 Shutdown::Shutdown(Session& session, SettingsStore& settings, RouteSteps& routes,
                    MainWindowController& main, ShutdownSteps steps)
-    : session_(session), settings_(settings), routes_(routes), main_(main), steps_(std::move(steps)) {}
+    : session_(session),
+      settings_(settings),
+      routes_(routes),
+      main_(main),
+      steps_(std::move(steps)) {}
 
 bool Shutdown::FormCloseQuery() {
   if (!session_.VpnConnected) return true;

@@ -84,7 +84,7 @@ class ShutdownTest : public ::testing::Test {
             [this] {
               // The routes are given back while the link is still up.
               steps.push_back(HasRouteTo(kServer) || HasRouteTo(kGameNet) ? "hang up (routes left)"
-                                                                           : "hang up");
+                                                                          : "hang up");
               sim.RemoveLink("ppp0");
             },
             [this] { steps.push_back("free dialer"); }};
@@ -141,8 +141,8 @@ TEST_F(ShutdownTest, RestoreGivesTheRoutingTableBackBeforeTheHangUpInItsOrder) {
 
   shutdown.RestoreSequence();
 
-  EXPECT_EQ(steps, (std::vector<std::string>{"release hot key", "end batch", "hang up",
-                                             "free dialer"}));
+  EXPECT_EQ(steps,
+            (std::vector<std::string>{"release hot key", "end batch", "hang up", "free dialer"}));
   EXPECT_EQ(Routes(), before);
   EXPECT_FALSE(session().DefaultRouteRemoved);
   EXPECT_FALSE(main.timer(MainTimer::dialupstatus).Running());
@@ -227,7 +227,8 @@ TEST_F(ShutdownTest, StaleBatchFilesGoAndTheChangedNameServerStays) {
 
   shutdown.RestoreSequence();
 
-  for (const char* name : Shutdown::kStaleFiles) EXPECT_FALSE(std::filesystem::exists(dir.path() / name));
+  for (const char* name : Shutdown::kStaleFiles)
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / name));
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "other.bat"));
   EXPECT_EQ(world.settings.Read(SettingsRoot::CurrentUser, kUserSettingsKey, "NameServer"),
             SettingValue::String("8.8.8.8"));
