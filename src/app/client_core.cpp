@@ -26,6 +26,7 @@ ClientCore::ClientCore(AppContext& app, MainWindowView& mainView)
     : app_(Checked(app)),
       service_(*app.platform.http, app.session, app.deployment),
       ipHelper_(*app.platform.net),
+      journal_(*app.platform.settings),
       routes_(ipHelper_, app.session),
       dns_(ipHelper_, routes_.routerlist, app.session, *app.platform.settings, app.platform.dns),
       main_(app, mainView, routes_.routerlist, Operations()),
@@ -33,10 +34,16 @@ ClientCore::ClientCore(AppContext& app, MainWindowView& mainView)
       hotkey_(app.session, app.platform.hotkeys),
       latency_(app, main_, mainView, [this] { return origin_ ? origin_() : WindowPoint{}; }),
       engine_(LinkParts{app, main_, mainView, routes_, service_, checks_},
-              [this] { latency_.batch().End(); }) {
+              [this] { latency_.batch().End(); }),
+      shutdown_(app.session, *app.platform.settings, routes_, main_,
+                ShutdownSteps{[this] { hotkey_.ReleaseHotkey(); },
+                              [this] { latency_.batch().Close(); },
+                              [this] { engine_.HangUpAndDeleteEntry(); },
+                              {}}) {
   // The network tables are bound once, before the login; a failed binding is tried again by
   // each listing.
   ipHelper_.BindIpHelper();
+  routes_.KeepJournal(&journal_);
 
   main_.operations().settingsDialog = [this] {
     if (!runSettings_) return;
@@ -48,8 +55,8 @@ ClientCore::ClientCore(AppContext& app, MainWindowView& mainView)
   // Every press of the hot key is the one-key IP change.
   hotkey_.SetOneChangeLine([this] { main_.onechangelineClick(); });
 
-  // Later parts: the shutdown is built here from the parts above (see client_core.h), and fills
-  // main_.operations() with what it owns.
+  main_.operations().closeQuery = [this] { return shutdown_.FormCloseQuery(); };
+  main_.operations().shutdown = [this] { shutdown_.RestoreSequence(); };
 }
 
 void ClientCore::UseSettingsWindow(SettingsWindowRunner run) {

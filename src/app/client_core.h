@@ -5,16 +5,14 @@
 // tests put windows on top of it; the platform bundle comes from the backends of the run (real
 // or the demo's) plus the windows' scheduler, HTTP client and shell.
 //
-// The latency tests, the IP-change hot key, the settings window and the connection engine are
-// built here. The engine (engine()) hooks itself into the main window's operations (connect,
-// disconnect, changeLine, the link's client address) and timers (Timer2, dialupstatus,
-// dialupcheck, rast12, autodialstatus, autochangeline, onechangetime, statuscheck); the hot key
-// runs its one-key IP change, a link that comes up ends the batch latency test, and the expiry
-// check's verdict reaches it through the stop button. The part still to come joins as one class
-// built from the parts below, in the constructor (client_core.cpp, "Later parts"), and reaches
-// the windows only through the main window's operations and timer handlers:
-// - the shutdown, over app(), routes(), main(), hotkey(), latency() and engine() (its
-//   HangUpAndDeleteEntry and Disconnect): closeQuery and shutdown.
+// The latency tests, the IP-change hot key, the settings window, the connection engine and the
+// shutdown are built here. The engine (engine()) hooks itself into the main window's operations
+// (connect, disconnect, changeLine, the link's client address) and timers (Timer2,
+// dialupstatus, dialupcheck, rast12, autodialstatus, autochangeline, onechangetime,
+// statuscheck); the hot key runs its one-key IP change, a link that comes up ends the batch
+// latency test, and the expiry check's verdict reaches it through the stop button. The shutdown
+// answers the main window's close (closeQuery, shutdown); the route steps keep their journal in
+// the per-machine settings, from which RestoreFromJournal gives back what a killed run left.
 #include <optional>
 #include <string>
 
@@ -27,8 +25,10 @@
 #include "app/service_client.h"
 #include "lines/latency_tests.h"
 #include "net/dns_control.h"
+#include "net/route_journal.h"
 #include "net/route_steps.h"
 #include "net/settings_controller.h"
+#include "net/shutdown.h"
 #include "net/table_listings.h"
 #include "vpn/ip_change_hotkey.h"
 #include "vpn/vpn_engine.h"
@@ -54,6 +54,8 @@ class ClientCore {
   IpChangeHotkey& hotkey() { return hotkey_; }
   LatencyTests& latency() { return latency_; }
   VpnEngine& engine() { return engine_; }
+  Shutdown& shutdown() { return shutdown_; }
+  RouteJournal& journal() { return journal_; }
 
   // The dialogs the account menu opens (the login window opens the same ones).
   void UseAccountDialogs(AccountDialogs& dialogs);
@@ -69,6 +71,10 @@ class ClientCore {
   // hot key taken when it is on.
   void AfterLogin();
 
+  // Gives back the routes a run that ended without its restore left changed, from the journal
+  // alone (no login needed).
+  RouteJournal::Restored RestoreFromJournal() { return journal_.GiveBack(routes_); }
+
   // The hardware address of the default gateway's adapter, for the registration's identity.
   std::string GatewayMac();
   // The client-side address of the current VPN link, when the dialer reports one.
@@ -81,6 +87,7 @@ class ClientCore {
   AppContext& app_;
   ServiceClient service_;
   IpHelper ipHelper_;
+  RouteJournal journal_;
   RouteSteps routes_;
   DnsControl dns_;
   MainWindowController main_;
@@ -90,6 +97,7 @@ class ClientCore {
   LatencyTests latency_;
   SettingsWindowRunner runSettings_;
   VpnEngine engine_;
+  Shutdown shutdown_;
 };
 
 }  // namespace tarvo

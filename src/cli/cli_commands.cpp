@@ -7,12 +7,11 @@
 #include <filesystem>
 #include <iostream>
 
-#include <atomic>
-#include <csignal>
 #include "app/main_window_controller.h"
 #include "cli/line_table_text.h"
 #include "lines/game_selection.h"
 #include "net/settings_controller.h"
+#include "platform/linux/termination_signals.h"
 
 namespace tarvo {
 
@@ -23,20 +22,6 @@ using C = MainControl;
 constexpr int kLoopPollMs = 50;
 // The terminal sequence that clears the screen and puts the cursor top left (the live table).
 constexpr const char* kClearScreen = "\x1b[H\x1b[2J";
-
-// INTERIM until the shared termination signals land.
-std::atomic<int> received{0};
-extern "C" void NoteSignal(int signal) {
-  received = signal;
-}
-struct TerminationSignals {
-  static void Install() {
-    std::signal(SIGINT, NoteSignal);
-    std::signal(SIGTERM, NoteSignal);
-    std::signal(SIGHUP, NoteSignal);
-  }
-  static int Received() { return received; }
-};
 
 // --- Shared steps ---
 
@@ -257,7 +242,7 @@ int RunConnect(CliClient& client) {
   client.scheduler().RunUntil([&] { return TerminationSignals::Received() != 0 || failed(); },
                               kLoopPollMs);
   const bool signalled = TerminationSignals::Received() != 0;
-  client.core().engine().Disconnect();  // INTERIM
+  client.core().shutdown().RestoreSequence();
   main.state().Listen({});
   return signalled ? kCliExitOk : kCliExitFailed;
 }
@@ -380,6 +365,22 @@ int RunSettings(CliClient& client) {
   return code;
 }
 
+// --- restore ---
+
+int RunRestore(CliClient& client) {
+  client.ChooseLanguageWithoutLogin();
+  RouteJournal::Restored restored = client.core().RestoreFromJournal();
+  std::ostream& out = client.console().out;
+  if (!restored.serverRoute && !restored.bypassRoute && !restored.defaultRoute) {
+    out << "nothing to restore" << std::endl;
+    return kCliExitOk;
+  }
+  if (restored.serverRoute) out << "server route deleted" << std::endl;
+  if (restored.bypassRoute) out << "bypass route deleted" << std::endl;
+  if (restored.defaultRoute) out << "default route re-created" << std::endl;
+  return kCliExitOk;
+}
+
 }  // namespace
 
 int RunCliCommand(CliClient& client) {
@@ -395,6 +396,8 @@ int RunCliCommand(CliClient& client) {
     case CliCommand::SettingsShow:
     case CliCommand::SettingsSet:
       return RunSettings(client);
+    case CliCommand::Restore:
+      return RunRestore(client);
     case CliCommand::None:
       break;
   }

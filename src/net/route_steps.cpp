@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "net/address_text.h"
+#include "net/route_journal.h"
 #include "util/split.h"
 #include "util/text.h"
 
@@ -103,12 +104,17 @@ void RouteSteps::AddGameRoutes() {
 }
 void RouteSteps::AddBypassRoute() {
   AddRoutes(routerlist2, Step::Bypass);
+  if (journal_ && !routerlist2.empty() && !routerlist2[0].destionation.empty())
+    journal_->BypassRouteAdded(routerlist2[0].destionation);
 }
 void RouteSteps::RestoreDefaultRoute() {
   AddRoutes(routerlistdef2, Step::Restore);
+  if (journal_) journal_->DefaultRouteRestored();
 }
 void RouteSteps::AddServerRoute() {
   AddRoutes(routerlistip, Step::Server);
+  if (journal_ && !routerlistip.empty() && !routerlistip[0].destionation.empty())
+    journal_->ServerRouteAdded(routerlistip[0].destionation);
 }
 
 void RouteSteps::DeleteGameRoutes() {
@@ -116,12 +122,16 @@ void RouteSteps::DeleteGameRoutes() {
 }
 void RouteSteps::DeleteBypassRoute() {
   DeleteRoutes(routerlist2);
+  if (journal_) journal_->BypassRouteDeleted();
 }
 void RouteSteps::DeleteDefaultRoutes() {
+  // Noted first: a default route half deleted must still be given back.
+  if (journal_ && !routergwdef.empty()) journal_->DefaultRouteDeleted(routergwdef, ifindexdef);
   DeleteRoutes(routerlistdef);
 }
 void RouteSteps::DeleteServerRoute() {
   DeleteRoutes(routerlistip);
+  if (journal_) journal_->ServerRouteDeleted();
 }
 
 // The first address-listing line holding `address` gives its interface; kVpnInterfaceUnset

@@ -21,6 +21,8 @@
 
 namespace tarvo {
 
+class RouteJournal;
+
 // Raised by the gateway discovery when there is no gateway to find.
 class RouteDiscoveryError : public std::runtime_error {
  public:
@@ -33,6 +35,10 @@ inline constexpr char kAnyAddress[] = "0.0.0.0";
 class RouteSteps {
  public:
   RouteSteps(IpHelper& helper, Session& session);
+
+  // Where the steps note the default, server and bypass route changes that must be given back
+  // (may be null: nothing is noted).
+  void KeepJournal(RouteJournal* journal) { journal_ = journal; }
 
   Tmyrouters routerlist, routerlist2, routerlistdef, routerlistdef2, routerlistip;
   std::string routergwdef;  // own default gateway found by the last discovery, plain dotted text
@@ -70,6 +76,7 @@ class RouteSteps {
 
   IpHelper& helper_;
   Session& session_;
+  RouteJournal* journal_ = nullptr;
 };
 
 // The route-set flags around the steps (each pair ignores every error of its steps).

@@ -4,13 +4,13 @@
 #include <QApplication>
 #include <QTimer>
 
-#include <atomic>
-#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
 
 #include "backends/demo_environment.h"
+#include "platform/linux/termination_signals.h"
 #include "ui/login_dialog.h"
 #include "ui/qt_views.h"
 #include "ui/settings_window.h"
@@ -23,19 +23,15 @@ namespace {
 
 constexpr const char* kDemoSecretName = "demo password";
 
-std::atomic<bool> interrupted{false};
-extern "C" void NoteInterrupt(int) {
-  interrupted = true;
-}
-
-// The demo ends cleanly on Ctrl+C or SIGTERM, so its temporary folder goes with it. The web
-// engine installs handlers of its own when it starts, so ours are set again on every poll.
-void EndDemoOnInterrupt(QTimer& poll) {
+// SIGTERM, SIGINT and SIGHUP end the program as the main window's close does: the restore gives
+// the routing table back, then the program ends. The web engine installs handlers of its own
+// when it starts, so ours are set again on every poll.
+void EndOnTerminationSignal(QTimer& poll, Client& client) {
   constexpr int kPollMs = 200;
-  QObject::connect(&poll, &QTimer::timeout, [] {
-    std::signal(SIGINT, NoteInterrupt);
-    std::signal(SIGTERM, NoteInterrupt);
-    if (interrupted) QCoreApplication::exit(kExitOk);  // leaves every running event loop
+  TerminationSignals::Install();
+  QObject::connect(&poll, &QTimer::timeout, [&client] {
+    TerminationSignals::Install();
+    if (TerminationSignals::Received()) client.Terminate();
   });
   poll.start(kPollMs);
 }
@@ -47,7 +43,8 @@ void Refuse(const std::string& message) {
 
 }  // namespace
 
-Client::Client(AppContext& context, bool demo) : context_(context) {
+Client::Client(AppContext& context, bool demo)
+    : context_(context), end_([] { QCoreApplication::exit(kExitOk); }) {
   Platform& p = context.platform;
   if (demo) {
     backends_ = std::make_unique<DemoBackends>(SettingsFiles::In(DemoEnvironment::SettingsDir()),
@@ -84,7 +81,12 @@ Client::Client(AppContext& context, bool demo) : context_(context) {
       std::make_unique<SpeedTestDialog>(core_->latency().dialog(), context.session, window_.get());
   window_->Attach(core_->main());
   // Closing the main window ends the program, also when it closes from the tray while hidden.
-  QObject::connect(window_.get(), &MainWindow::closed, [] { QCoreApplication::quit(); });
+  QObject::connect(window_.get(), &MainWindow::closed, [this] { end_(); });
+}
+
+void Client::Terminate() {
+  core_->shutdown().RestoreSequence();
+  end_();
 }
 
 Client::~Client() = default;
@@ -173,10 +175,16 @@ int RunClient(int argc, char** argv) {
     }
     hint = AccountHint{DemoEnvironment::UserName(), DemoEnvironment::Password()};
   }
-  QTimer interruptPoll;
-  if (demo) EndDemoOnInterrupt(interruptPoll);
-
   Client client(context, options.demo);
+  // After the restore nothing else runs: the demo's service and temporary folder go, then the
+  // process ends with exit code 0.
+  client.SetEnd([&demo] {
+    demo.reset();
+    std::fflush(nullptr);
+    std::_Exit(kExitOk);
+  });
+  QTimer terminationPoll;
+  EndOnTerminationSignal(terminationPoll, client);
   return client.Run(hint);
 }
 

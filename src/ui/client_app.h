@@ -3,6 +3,7 @@
 // windows.
 #include <QStringList>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,12 +60,20 @@ class Client {
   // closes. Returns the process exit code.
   int Run(const std::optional<AccountHint>& hint);
 
+  // What ends the program once the restore ran (the window closed, or a termination signal):
+  // by default the event loops end; the program itself ends the process at once, so no
+  // handler waiting in a nested loop runs on after the restore.
+  void SetEnd(std::function<void()> end) { end_ = std::move(end); }
+  // The restore, then the end.
+  void Terminate();
+
   ClientCore& core() { return *core_; }
   MainWindow& mainWindow() { return *window_; }
   PlatformBackends& backends() { return *backends_; }
 
  private:
   AppContext& context_;
+  std::function<void()> end_;
   QtScheduler scheduler_;
   std::unique_ptr<PlatformBackends> backends_;
   std::unique_ptr<PumpingHttpClient> http_;

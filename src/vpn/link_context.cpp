@@ -94,4 +94,12 @@ std::optional<std::string> LinkContext::LinkClientAddress() {
   return info.ClientIP;
 }
 
+bool LinkContext::ReadCountersWhenConnected() {
+  dialer.CurrentStatusEx(session.RasConnHandle, kSubEntry);
+  dialer.SetPerfRasConn(kPerfConnectionSlot, session.RasConnHandle);
+  if (dialer.ConnectState() != kRasConnected) return false;
+  dialer.GetPerfStats();
+  return true;
+}
+
 }  // namespace tarvo

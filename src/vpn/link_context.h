@@ -100,6 +100,9 @@ class LinkContext {
 
   // The link's client address, when it is up.
   std::optional<std::string> LinkClientAddress();
+  // Asks the dialer for the link's state and, when it is connected, for fresh counters in the
+  // counter slot; false when the link is not connected.
+  bool ReadCountersWhenConnected();
 };
 
 }  // namespace tarvo

@@ -146,13 +146,9 @@ void LinkMonitor::EndBatchTest() {
 }
 
 void LinkMonitor::rast12Timer() {
+  if (!link_.ReadCountersWhenConnected()) return;
   Session& session = link_.session;
   Dialer& dialer = link_.dialer;
-  dialer.CurrentStatusEx(session.RasConnHandle, kSubEntry);
-  dialer.SetPerfRasConn(kPerfConnectionSlot, session.RasConnHandle);
-  if (dialer.ConnectState() != kRasConnected) return;
-
-  dialer.GetPerfStats();
   auto online = std::chrono::duration_cast<std::chrono::milliseconds>(link_.scheduler.Now() -
                                                                       session.ConnectTime);
   std::string text = TrafficText(session.LangMode, dialer.PerfXmitCur(kPerfCounterSlot),

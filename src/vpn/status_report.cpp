@@ -5,12 +5,9 @@
 namespace tarvo {
 
 void StatusReport::statuscheckTimer() {
+  if (!link_.ReadCountersWhenConnected()) return;
   Session& session = link_.session;
   Dialer& dialer = link_.dialer;
-  dialer.CurrentStatusEx(session.RasConnHandle, kSubEntry);
-  dialer.SetPerfRasConn(kPerfConnectionSlot, session.RasConnHandle);
-  if (dialer.ConnectState() != kRasConnected) return;
-  dialer.GetPerfStats();
 
   std::string clientIp;
   ProtocolInfo protocol;

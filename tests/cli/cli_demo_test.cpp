@@ -242,18 +242,30 @@ TEST_F(CliDemoTest, BadCommandLinesExitTwoAndEveryCommandHasHelp) {
   }
 }
 
-TEST_F(CliDemoTest, ConnectStaysUpPrintingItsStatusUntilSigterm) {
-  cli_.Start({"--demo", "--demo-db", database_.string(), "--lang", "en", "connect", "Telecom",
-              "Telecom 01", "--all", "--user", "demo", "--password-stdin"},
+TEST_F(CliDemoTest, ConnectStaysUpPrintingItsStatusUntilSigtermWhichRunsTheShutdown) {
+  CliResult unicom = Demo("en", {"lines", "Unicom"});
+  ASSERT_EQ(unicom.exitCode, kOk) << unicom.err;
+  const std::vector<std::string> names = Column(unicom.out, 0);
+  ASSERT_GE(names.size(), 2u) << unicom.out;
+
+  cli_.Start({"--demo", "--demo-db", database_.string(), "--lang", "en", "connect", "Unicom",
+              names[1], "--all", "--user", "demo", "--password-stdin"},
              "demo2026\n");
   ASSERT_TRUE(cli_.WaitForOutput("Connected", std::chrono::seconds(30)));
   ASSERT_TRUE(cli_.WaitForOutput("Data:", std::chrono::seconds(15)));
   cli_.Signal(SIGTERM);
   CliResult run = cli_.Finish(std::chrono::seconds(30));
   EXPECT_EQ(run.exitCode, kOk) << run.err;
+  EXPECT_TRUE(run.err.empty()) << run.err;
   const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.front(), "Connecting...") << run.out;
-  EXPECT_EQ(lines.back(), "Disconected") << run.out;
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Connected"), lines.end()) << run.out;
+
+  // The shutdown saved the selection: the next run starts on the same area.
+  CliResult next = Demo("en", {"lines"});
+  ASSERT_EQ(next.exitCode, kOk) << next.err;
+  EXPECT_EQ(Column(next.out, 0), names);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/linux/ppp_link.h"
 #include "platform/sim/virtual_scheduler.h"
 #include "support/netns.h"
+#include "support/standins.h"
 #include "support/temp_dir.h"
 
 namespace tarvo {
@@ -28,18 +29,6 @@ constexpr const char* kUser = "TARVOPREF3\\player1";
 // Quotes, backslashes, spaces, a comment sign and non-ASCII text must reach pppd unchanged.
 constexpr const char* kPassword = "s3cr\"et \\pass#word 密码";
 constexpr int kDialTimeoutMs = 5000;
-
-// The password the stand-in "server" accepts is handed over hex-encoded, so that the test's own
-// environment never holds it in the clear.
-std::string Hex(const std::string& text) {
-  static const char* digits = "0123456789abcdef";
-  std::string hex;
-  for (unsigned char c : text) {
-    hex += digits[c >> 4];
-    hex += digits[c & 15];
-  }
-  return hex;
-}
 
 unsigned Mode(const fs::path& path) {
   struct stat info {};
@@ -61,7 +50,7 @@ class PppdDialerTest : public ::testing::Test {
     settings.runtimeDir = dir / "run";
     fs::create_directories(dir / "reports");
     ::setenv("TARVO_STANDIN_REPORT_DIR", (dir / "reports").c_str(), 1);
-    ::setenv("TARVO_STANDIN_PASSWORD_HEX", Hex(kPassword).c_str(), 1);
+    ::setenv("TARVO_STANDIN_PASSWORD_HEX", testing::StandinPasswordHex(kPassword).c_str(), 1);
   }
   void TearDown() override {
     for (const char* name : {"REPORT_DIR", "PASSWORD_HEX", "PPPD", "PPTP", "XL2TPD", "RX_BYTES"})
@@ -289,11 +278,12 @@ TEST_F(PppdDialerTest, PppdExitStatusesBecomeTheMonitorsErrorNumbers) {
     }
     ::unsetenv("TARVO_STANDIN_PPPD");
 
-    ::setenv("TARVO_STANDIN_PASSWORD_HEX", Hex("another password").c_str(), 1);
+    ::setenv("TARVO_STANDIN_PASSWORD_HEX", testing::StandinPasswordHex("another password").c_str(),
+             1);
     Dial(dialer);
     EXPECT_EQ(Verdict(dialer), kErrorAuthenticationFailure) << "the server refused the password";
 
-    ::setenv("TARVO_STANDIN_PASSWORD_HEX", Hex(kPassword).c_str(), 1);
+    ::setenv("TARVO_STANDIN_PASSWORD_HEX", testing::StandinPasswordHex(kPassword).c_str(), 1);
     ::setenv("TARVO_STANDIN_PPTP", "fail", 1);
     RasHandle handle = Dial(dialer, "203.0.113.7", kVpnPptpFirst, "2");
     EXPECT_EQ(Verdict(dialer), kErrorVpnServerUnreachable) << "pptp could not reach the server";

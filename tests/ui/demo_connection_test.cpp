@@ -10,7 +10,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <algorithm>
 #include <cstdlib>
+#include <tuple>
 
 #include "account/login_controls.h"
 #include "qt_test_support.h"
@@ -145,6 +147,42 @@ void DemoConnectionTest::RunThePath(const Stage& stage) {
   EXPECT_TRUE(dialer().ActiveHandles().empty());
   EXPECT_TRUE(messages_.empty()) << messages_.front();
   Picture(std::string("main-disconnected-") + stage.suffix + ".png");
+}
+
+// The end of the program while a line is up with the network lock on (the close after Yes, or a
+// termination signal): the demo machine's routing table is as it was before the connect, the
+// link is gone, and the program's end comes last.
+TEST_F(DemoConnectionTest, TerminatingWhileConnectedWithTheLockGivesTheRoutesBack) {
+  ASSERT_TRUE(LogIn(kSimplified.languageEntry));
+  Session& session = context_.session;
+  client_->ShowMainWindow();
+  ASSERT_TRUE(testing::WaitFor([&] { return session.MainShowPending == "1"; }));
+  session.LocalLockOn = "2";
+  SimNetTables& net = static_cast<DemoBackends&>(client_->backends()).net();
+  auto routes = [&net] {
+    std::vector<std::tuple<AddressValue, AddressValue, AddressValue, uint32_t>> keys;
+    for (const RouteRow& r : net.ReadRouteTable().rows)
+      keys.emplace_back(r.destination, r.mask, r.next_hop, r.index);
+    std::sort(keys.begin(), keys.end());
+    return keys;
+  };
+  const auto before = routes();
+  client_->core().main().vt1FocusRow(0);
+  Button(MainControl::btn_conn)->click();
+  ASSERT_TRUE(testing::WaitFor([&] { return StatusIs(kSimplified.connected); }, kLinkUpMs))
+      << ToStdString(Text(MainControl::statuslabel)) << " " << messages_.size();
+  ASSERT_TRUE(session.DefaultRouteRemoved && session.ServerRouteAdded);
+  ASSERT_NE(routes(), before);
+
+  bool ended = false;
+  client_->SetEnd([&] {
+    ended = true;
+    EXPECT_TRUE(dialer().ActiveHandles().empty());
+    EXPECT_EQ(routes(), before);
+  });
+  client_->Terminate();
+  EXPECT_TRUE(ended);
+  EXPECT_FALSE(client_->core().main().state().Enabled(MainControl::RzTrayIcon1));
 }
 
 TEST_F(DemoConnectionTest, ConnectCountersIpChangeAndDisconnectInSimplifiedChinese) {

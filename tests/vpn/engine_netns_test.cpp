@@ -19,6 +19,7 @@
 #include "platform/sim/virtual_scheduler.h"
 #include "support/main_window_fixture.h"
 #include "support/netns.h"
+#include "support/standins.h"
 #include "support/temp_dir.h"
 #include "vpn/vpn_engine.h"
 
@@ -27,16 +28,6 @@ namespace {
 
 constexpr char kPassword[] = "Secret2026";
 constexpr int kLinkUpWaitMs = 10000;
-
-std::string Hex(const std::string& text) {
-  static const char* digits = "0123456789abcdef";
-  std::string hex;
-  for (unsigned char c : text) {
-    hex += digits[c >> 4];
-    hex += digits[c & 15];
-  }
-  return hex;
-}
 
 class EngineNetnsTest : public ::testing::Test {
  protected:
@@ -48,7 +39,7 @@ class EngineNetnsTest : public ::testing::Test {
     settings.runtimeDir = dir / "run";
     std::filesystem::create_directories(dir / "reports");
     ::setenv("TARVO_STANDIN_REPORT_DIR", (dir / "reports").c_str(), 1);
-    ::setenv("TARVO_STANDIN_PASSWORD_HEX", Hex(kPassword).c_str(), 1);
+    ::setenv("TARVO_STANDIN_PASSWORD_HEX", testing::StandinPasswordHex(kPassword).c_str(), 1);
   }
   void TearDown() override {
     ::unsetenv("TARVO_STANDIN_REPORT_DIR");

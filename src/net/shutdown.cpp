@@ -1,0 +1,77 @@
+#include "net/shutdown.h"
+
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+#include "app/stored_values.h"
+#include "app/texts.h"
+#include "net/network_lock.h"
+#include "util/registry.h"
+
+namespace tarvo {
+
+namespace {
+void IgnoringErrors(const std::function<void()>& step) {
+  if (!step) return;
+  try {
+    step();
+  } catch (const std::exception&) {
+  }
+}
+}  // namespace
+
+Shutdown::Shutdown(Session& session, SettingsStore& settings, RouteSteps& routes,
+                   MainWindowController& main, ShutdownSteps steps)
+    : session_(session),
+      settings_(settings),
+      routes_(routes),
+      main_(main),
+      steps_(std::move(steps)) {}
+
+bool Shutdown::FormCloseQuery() {
+  if (!session_.VpnConnected) return true;
+  bool close = main_.view().AskYesNo(
+      PickText(session_.LangMode, "Network is connected, are you sure you want to close it?",
+               "VPN正在连接,关闭将断开VPN连接,您确定要关闭吗"));
+  if (!close) main_.view().MinimizeToTray();
+  return close;
+}
+
+void Shutdown::RestoreSequence() {
+  if (done_) return;
+  done_ = true;
+  // No timer handler runs in the middle of the restore (a redial while the link is hung up).
+  for (const MainTimerSpec& spec : kMainTimers) main_.timer(spec.id).Stop();
+  if (session_.LoginOk) SaveSelection();
+  IgnoringErrors(steps_.releaseHotkey);
+  session_.SpeedTestRunning = false;
+  IgnoringErrors(steps_.endBatchTest);
+  GiveRoutesBackAtExit(routes_, session_);
+  IgnoringErrors(steps_.hangUpAndDeleteEntry);
+  main_.state().SetEnabled(MainControl::RzTrayIcon1, false);
+  RemoveStaleFiles();
+  IgnoringErrors(steps_.freeDialer);
+}
+
+void Shutdown::SaveSelection() {
+  try {
+    Registry registry(settings_, SettingsRoot::LocalMachine);
+    if (!registry.OpenKey(kMachineSettingsKey, true)) return;
+    for (const auto& [name, text] : main_.SelectionValues()) {
+      registry.SelectValue(name);
+      registry.WriteStr(text);
+    }
+  } catch (const std::exception&) {
+  }
+}
+
+void Shutdown::RemoveStaleFiles() {
+  if (session_.ExeDir.empty()) return;
+  for (const char* name : kStaleFiles) {
+    std::error_code ignored;
+    std::filesystem::remove(std::filesystem::path(session_.ExeDir) / name, ignored);
+  }
+}
+
+}  // namespace tarvo

@@ -1,0 +1,61 @@
+#pragma once
+// Closing the main window ends the program. While a line is connected the close is confirmed
+// first (No minimises the window and keeps everything). Then the restore runs once, in this
+// order:
+//   1. after a successful login, the line and game selection saved per machine;
+//   2. the IP-change hot key released;
+//   3. a running batch latency test ended;
+//   4-7. the game, bypass and lock server routes deleted and a deleted default route re-created,
+//      as far as the session's flags record them, while the link may still be up;
+//   8. the link hung up and its phone-book entry deleted;
+//   9. the tray icon off;
+//   10. stale "delroute.bat" and "route.bat" copies removed from the program folder;
+//   11. the dial-up components freed.
+// Every error is ignored: the sequence always reaches its end, after which the front end ends
+// the process with exit code 0. The same sequence runs when the process is asked to end by
+// SIGTERM, SIGINT or SIGHUP. Name servers changed by the settings stay as they are.
+#include <functional>
+
+#include "app/main_window_controller.h"
+#include "app/session.h"
+#include "net/route_steps.h"
+#include "platform/settings_store.h"
+
+namespace tarvo {
+
+// The steps other parts own. Any may be empty.
+struct ShutdownSteps {
+  std::function<void()> releaseHotkey;         // the IP-change hot key
+  std::function<void()> endBatchTest;          // the batch latency test, for good
+  std::function<void()> hangUpAndDeleteEntry;  // the link and its phone-book entry
+  std::function<void()> freeDialer;            // the dial-up components
+};
+
+class Shutdown {
+ public:
+  Shutdown(Session& session, SettingsStore& settings, RouteSteps& routes,
+           MainWindowController& main, ShutdownSteps steps);
+
+  // The close request: true when the window may close. While connected a Yes/No question
+  // decides; No minimises the main window.
+  bool FormCloseQuery();
+  // Steps 1 to 11, the first time only; later calls do nothing.
+  void RestoreSequence();
+  bool Done() const { return done_; }
+
+  // The stale batch files removed from the program folder.
+  static constexpr const char* kStaleFiles[] = {"delroute.bat", "route.bat"};
+
+ private:
+  void SaveSelection();
+  void RemoveStaleFiles();
+
+  Session& session_;
+  SettingsStore& settings_;
+  RouteSteps& routes_;
+  MainWindowController& main_;
+  ShutdownSteps steps_;
+  bool done_ = false;
+};
+
+}  // namespace tarvo
