@@ -4,7 +4,6 @@
 #include "platform/linux/linux_l2tp_system.h"
 #include "platform/linux/linux_system_info.h"
 #include "platform/linux/netlink_net_tables.h"
-#include "platform/linux/pppd_dialer.h"
 #include "platform/linux/resolver_dns_applier.h"
 
 namespace tarvo {
@@ -33,13 +32,28 @@ void PlatformBackends::Fill(Platform& platform) {
   platform.system = machine_.system;
 }
 
+PppdDialerSettings DialerSettingsFrom(SettingsStore& settings) {
+  PppdDialerSettings dialer;
+  auto take = [&](const char* name, std::filesystem::path& program) {
+    std::optional<SettingValue> value =
+        settings.Read(SettingsRoot::LocalMachine, kDialProgramsKey, name);
+    if (!value || value->kind != SettingValue::Kind::String) return;
+    std::filesystem::path path(value->text);
+    if (path.is_absolute()) program = path;
+  };
+  take(kPppdProgram, dialer.pppd);
+  take(kPptpProgram, dialer.pptp);
+  take(kXl2tpdProgram, dialer.xl2tpd);
+  return dialer;
+}
+
 namespace {
 
 class RealBackends : public PlatformBackends {
  public:
   RealBackends(const SettingsFiles& files, Scheduler& scheduler)
       : PlatformBackends(files),
-        dialer_(PppdDialerSettings{}, &scheduler),
+        dialer_(DialerSettingsFrom(settings_), &scheduler),
         l2tp_(settings_, dialer_.L2tpDaemon(), dialer_.Settings().pppd) {
     SetMachine({&net_, &dns_, &pinger_, &dialer_, &l2tp_, &system_});
   }

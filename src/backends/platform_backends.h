@@ -10,6 +10,7 @@
 #include "platform/linux/curl_http_client.h"
 #include "platform/linux/file_settings_store.h"
 #include "platform/linux/libsecret_store.h"
+#include "platform/linux/pppd_dialer.h"
 #include "platform/sim/fixed_system_info.h"
 #include "platform/sim/recording_dns_applier.h"
 #include "platform/sim/sim_dialer.h"
@@ -67,8 +68,18 @@ class PlatformBackends {
   Machine machine_{};
 };
 
-// rtnetlink, resolved or resolvconf, ICMP sockets, pppd with pptp and xl2tpd, the machine's own
-// identity. Changing routes needs root or cap_net_admin and cap_net_raw.
+// Where this machine's dial-up programs are: string values "pppd", "pptp" and "xl2tpd" of the
+// per-machine key below replace the usual paths (/usr/sbin/...). Only absolute paths are taken;
+// other values are ignored. The per-machine settings are the administrator's (root's) file.
+inline constexpr char kDialProgramsKey[] = "\\SOFTWARE\\tarvovpnclient\\programs";
+inline constexpr char kPppdProgram[] = "pppd";
+inline constexpr char kPptpProgram[] = "pptp";
+inline constexpr char kXl2tpdProgram[] = "xl2tpd";
+PppdDialerSettings DialerSettingsFrom(SettingsStore& settings);
+
+// rtnetlink, resolved or resolvconf, ICMP sockets, pppd with pptp and xl2tpd (see
+// DialerSettingsFrom), the machine's own identity. Changing routes needs root or cap_net_admin and
+// cap_net_raw.
 std::unique_ptr<PlatformBackends> MakeRealBackends(const SettingsFiles& files,
                                                    Scheduler& scheduler);
 

@@ -1,0 +1,145 @@
+// tarvo-cli on the real Linux backends inside a network namespace of the test's own: the
+// reference service on its loopback, a machine with an ethernet adapter and a default route,
+// and the stand-in pppd and pptp (tests/standins) named in the per-machine settings. A connect
+// ended by SIGTERM gives the routing table back; after a run killed outright, `restore` does.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+#include <sstream>
+
+#include "app/deployment.h"
+#include "backends/platform_backends.h"
+#include "cli_process.h"
+#include "platform/linux/file_settings_store.h"
+#include "reference_service.h"
+#include "support/netns.h"
+#include "support/standins.h"
+
+namespace tarvo {
+namespace {
+
+using testing::CliResult;
+
+constexpr auto kLinkUp = std::chrono::seconds(30);
+
+// The routing table, one route a line, sorted.
+std::vector<std::string> Routes() {
+  std::istringstream in(testing::Sh("ip -4 route show"));
+  std::vector<std::string> routes;
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) routes.push_back(line);
+  std::sort(routes.begin(), routes.end());
+  return routes;
+}
+
+// Ends the stand-in pppd and pptp processes that a killed run left (their reports name them).
+void EndLeftStandins(const std::filesystem::path& reports) {
+  static const std::regex report(R"((pppd|pptp)\.([0-9]+)\.report)");
+  for (const auto& entry : std::filesystem::directory_iterator(reports)) {
+    std::smatch match;
+    const std::string name = entry.path().filename().string();
+    if (std::regex_match(name, match, report)) ::kill(std::stoi(match[2]), SIGTERM);
+  }
+}
+
+class CliNetnsTest : public ::testing::Test {
+ protected:
+  // Inside the namespace: the machine's adapter with its gateway in the ARP cache, the service, the
+  // deployment file pointing at it, the stand-ins as the dial-up programs of this machine.
+  void SetUpMachine() {
+    testing::Sh(
+        "ip link add eth0 type veth peer name eth1 && ip link set eth1 up && ip link set eth0 up "
+        "&& "
+        "ip addr add 192.168.50.2/24 dev eth0 && "
+        "ip route add default via 192.168.50.1 dev eth0 && "
+        "ip neigh replace 192.168.50.1 lladdr 02:00:00:00:50:01 dev eth0 nud permanent");
+    const Deployment example = LoadDeployment(testing::SourcePath("config/deploy.example.ini"));
+    service::CreateDemoDatabase(cli_.folder() / "service.sqlite", example);
+    service_ = std::make_unique<service::ReferenceService>(
+        example, cli_.folder() / "service.sqlite", "127.0.0.1", 0);
+    service_->Start();
+    std::string text = testing::ReadFile(testing::SourcePath("config/deploy.example.ini"));
+    for (std::size_t at; (at = text.find("127.0.0.1:8199")) != std::string::npos;)
+      text.replace(at, std::string("127.0.0.1:8199").size(), service_->HostAndPort());
+    testing::WriteFile(deployFile_, text);
+
+    FileSettingsStore settings(cli_.folder() / "user" / FileSettingsStore::kUserFileName,
+                               cli_.folder() / "machine" / FileSettingsStore::kMachineFileName);
+    ASSERT_TRUE(settings.CreateKey(SettingsRoot::LocalMachine, kDialProgramsKey));
+    for (const char* program : {kPppdProgram, kPptpProgram, kXl2tpdProgram})
+      settings.Write(SettingsRoot::LocalMachine, kDialProgramsKey, program,
+                     SettingValue::String(testing::BuildPath(std::string("standins/") + program)));
+
+    std::filesystem::create_directories(reports_);
+    cli_.environment().push_back("TARVO_STANDIN_REPORT_DIR=" + reports_.string());
+    cli_.environment().push_back("TARVO_STANDIN_PASSWORD_HEX=" +
+                                 testing::StandinPasswordHex(service::kDemoPassword));
+  }
+
+  // With the local network lock on (set through the command line), starts `connect` on the demo
+  // account's first Telecom line with one game's routes, and waits until the link is up.
+  void ConnectAndWait() {
+    CliResult lock =
+        cli_.Run({"--deploy", deployFile_.string(), "settings", "set", "network-lock", "on"});
+    ASSERT_EQ(lock.exitCode, 0) << lock.err;
+    cli_.Start({"--deploy", deployFile_.string(), "--lang", "en", "connect", "Telecom",
+                "Telecom 01", "--game", "lol", "--user", service::kDemoUser, "--password-stdin"},
+               std::string(service::kDemoPassword) + "\n");
+    ASSERT_TRUE(cli_.WaitForOutput("Connected\n", kLinkUp)) << cli_.Finish({}).out;
+    // The route steps follow the link's first monitor tick; the counters line comes after.
+    ASSERT_TRUE(cli_.WaitForOutput("Data:", kLinkUp)) << cli_.Finish({}).out;
+  }
+
+  testing::CliProcess cli_;
+  std::filesystem::path deployFile_ = cli_.folder() / "deploy.ini";
+  std::filesystem::path reports_ = cli_.folder() / "reports";
+  std::unique_ptr<service::ReferenceService> service_;
+};
+
+TEST_F(CliNetnsTest, SigtermDisconnectsAndGivesTheRoutesBack) {
+  TARVO_IN_NETNS({
+    SetUpMachine();
+    const std::vector<std::string> before = Routes();
+    ConnectAndWait();
+    if (HasFatalFailure()) return;
+    // The lock: no default route, the server through the old gateway; the game through the link.
+    const std::string table = testing::Sh("ip -4 route show");
+    EXPECT_EQ(table.find("default"), std::string::npos) << table;
+    EXPECT_NE(table.find("198.51.100.11 via 192.168.50.1 dev eth0"), std::string::npos) << table;
+    EXPECT_NE(table.find("203.0.113.0/24 dev ppp0"), std::string::npos) << table;
+
+    cli_.Signal(SIGTERM);
+    CliResult run = cli_.Finish(std::chrono::seconds(30));
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(Routes(), before);
+    EXPECT_NE(testing::ShStatus("ip link show ppp0 2>/dev/null"), 0) << "the link is hung up";
+
+    // Nothing is left for a restore.
+    CliResult restore = cli_.Run({"--deploy", deployFile_.string(), "restore"});
+    EXPECT_EQ(restore.exitCode, 0) << restore.err;
+    EXPECT_EQ(restore.out, "nothing to restore\n");
+  });
+}
+
+TEST_F(CliNetnsTest, RestoreGivesBackWhatAKilledRunLeft) {
+  TARVO_IN_NETNS({
+    SetUpMachine();
+    const std::vector<std::string> before = Routes();
+    ConnectAndWait();
+    if (HasFatalFailure()) return;
+    cli_.Signal(SIGKILL);
+    cli_.Finish(std::chrono::seconds(10));
+    EndLeftStandins(reports_);
+
+    CliResult restore = cli_.Run({"--deploy", deployFile_.string(), "restore"});
+    EXPECT_EQ(restore.exitCode, 0) << restore.err;
+    EXPECT_EQ(restore.out, "server route deleted\ndefault route re-created\n");
+    EXPECT_EQ(Routes(), before);
+  });
+}
+
+}  // namespace
+}  // namespace tarvo
