@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "app/main_window_controller.h"
+#include "app/texts.h"
 #include "cli/line_table_text.h"
 #include "lines/game_selection.h"
 #include "net/settings_controller.h"
@@ -221,7 +222,7 @@ void EchoLinkLabels(CliClient& client) {
 }
 
 int RunConnect(CliClient& client) {
-  TerminationSignals::Install();
+  // Until the dial, an interrupt ends the program at once: nothing on the machine has changed.
   LogInAndStart(client);
   SelectArea(client, client.options().area);
   SelectLine(client, client.options().line);
@@ -232,13 +233,14 @@ int RunConnect(CliClient& client) {
   MainWindowController& main = client.core().main();
   Session& session = client.session();
   const bool redials = session.AutoRedialOn == kPreferenceOn;
+  TerminationSignals::Install();
   main.btn_connClick();
   // The connect sequence has ended without a link when the connect button is enabled again;
   // with the redial watch on, the watch dials again and the run goes on.
   auto failed = [&] {
     return !redials && !session.VpnConnected && main.state().Enabled(C::btn_conn);
   };
-  TerminationSignals::Install();  // again, after the backends that may have set their own
+  TerminationSignals::Install();  // again, after anything the dial started that set its own
   client.scheduler().RunUntil([&] { return TerminationSignals::Received() != 0 || failed(); },
                               kLoopPollMs);
   const bool signalled = TerminationSignals::Received() != 0;
@@ -369,15 +371,17 @@ int RunSettings(CliClient& client) {
 
 int RunRestore(CliClient& client) {
   client.ChooseLanguageWithoutLogin();
+  const int lang = client.session().LangMode;
   RouteJournal::Restored restored = client.core().RestoreFromJournal();
   std::ostream& out = client.console().out;
-  if (!restored.serverRoute && !restored.bypassRoute && !restored.defaultRoute) {
-    out << "nothing to restore" << std::endl;
-    return kCliExitOk;
-  }
-  if (restored.serverRoute) out << "server route deleted" << std::endl;
-  if (restored.bypassRoute) out << "bypass route deleted" << std::endl;
-  if (restored.defaultRoute) out << "default route re-created" << std::endl;
+  if (!restored.serverRoute && !restored.bypassRoute && !restored.defaultRoute)
+    out << PickText(lang, "Nothing to restore", "没有需要恢复的路由") << "\n";
+  if (restored.serverRoute)
+    out << PickText(lang, "Server route deleted", "已删除服务器路由") << "\n";
+  if (restored.bypassRoute) out << PickText(lang, "Bypass route deleted", "已删除绕行路由") << "\n";
+  if (restored.defaultRoute)
+    out << PickText(lang, "Default route re-created", "已恢复默认路由") << "\n";
+  out.flush();
   return kCliExitOk;
 }
 

@@ -118,9 +118,9 @@ TEST_F(CliNetnsTest, SigtermDisconnectsAndGivesTheRoutesBack) {
     EXPECT_NE(testing::ShStatus("ip link show ppp0 2>/dev/null"), 0) << "the link is hung up";
 
     // Nothing is left for a restore.
-    CliResult restore = cli_.Run({"--deploy", deployFile_.string(), "restore"});
+    CliResult restore = cli_.Run({"--deploy", deployFile_.string(), "--lang", "en", "restore"});
     EXPECT_EQ(restore.exitCode, 0) << restore.err;
-    EXPECT_EQ(restore.out, "nothing to restore\n");
+    EXPECT_EQ(restore.out, "Nothing to restore\n");
   });
 }
 
@@ -134,9 +134,9 @@ TEST_F(CliNetnsTest, RestoreGivesBackWhatAKilledRunLeft) {
     cli_.Finish(std::chrono::seconds(10));
     EndLeftStandins(reports_);
 
-    CliResult restore = cli_.Run({"--deploy", deployFile_.string(), "restore"});
+    CliResult restore = cli_.Run({"--deploy", deployFile_.string(), "--lang", "en", "restore"});
     EXPECT_EQ(restore.exitCode, 0) << restore.err;
-    EXPECT_EQ(restore.out, "server route deleted\ndefault route re-created\n");
+    EXPECT_EQ(restore.out, "Server route deleted\nDefault route re-created\n");
     EXPECT_EQ(Routes(), before);
   });
 }
