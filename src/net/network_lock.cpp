@@ -1,17 +1,8 @@
 #include "net/network_lock.h"
 
-namespace tarvo {
+#include "util/ignoring_errors.h"
 
-namespace {
-// Runs route steps whose errors are ignored.
-template <class Steps>
-void IgnoringErrors(Steps steps) {
-  try {
-    steps();
-  } catch (const std::exception&) {
-  }
-}
-}  // namespace
+namespace tarvo {
 
 void LockAtConnect(RouteSteps& steps, Session& session, const std::string& server_address) {
   if (session.LocalLockOn == kLocalLockOn) {

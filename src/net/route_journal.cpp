@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "net/route_steps.h"
+#include "util/ignoring_errors.h"
 #include "util/text.h"
 
 namespace tarvo {
@@ -14,13 +15,6 @@ std::string Text(const std::optional<SettingValue>& value) {
   return value && value->kind == SettingValue::Kind::String ? value->text : std::string();
 }
 
-template <class Step>
-void IgnoringErrors(Step step) {
-  try {
-    step();
-  } catch (const std::exception&) {
-  }
-}
 }  // namespace
 
 void RouteJournal::Write(const char* name, const SettingValue& value) {

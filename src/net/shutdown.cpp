@@ -7,17 +7,15 @@
 #include "app/stored_values.h"
 #include "app/texts.h"
 #include "net/network_lock.h"
+#include "util/ignoring_errors.h"
 #include "util/registry.h"
 
 namespace tarvo {
 
 namespace {
-void IgnoringErrors(const std::function<void()>& step) {
-  if (!step) return;
-  try {
-    step();
-  } catch (const std::exception&) {
-  }
+// A step another part owns; it may be empty.
+void RunStep(const std::function<void()>& step) {
+  if (step) IgnoringErrors(step);
 }
 }  // namespace
 
@@ -44,14 +42,14 @@ void Shutdown::RestoreSequence() {
   // No timer handler runs in the middle of the restore (a redial while the link is hung up).
   for (const MainTimerSpec& spec : kMainTimers) main_.timer(spec.id).Stop();
   if (session_.LoginOk) SaveSelection();
-  IgnoringErrors(steps_.releaseHotkey);
+  RunStep(steps_.releaseHotkey);
   session_.SpeedTestRunning = false;
-  IgnoringErrors(steps_.endBatchTest);
+  RunStep(steps_.endBatchTest);
   GiveRoutesBackAtExit(routes_, session_);
-  IgnoringErrors(steps_.hangUpAndDeleteEntry);
+  RunStep(steps_.hangUpAndDeleteEntry);
   main_.state().SetEnabled(MainControl::RzTrayIcon1, false);
   RemoveStaleFiles();
-  IgnoringErrors(steps_.freeDialer);
+  RunStep(steps_.freeDialer);
 }
 
 void Shutdown::SaveSelection() {

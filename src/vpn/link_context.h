@@ -16,6 +16,7 @@
 #include "net/route_steps.h"
 #include "platform/browser_data.h"
 #include "platform/dialer.h"
+#include "util/ignoring_errors.h"
 #include "platform/l2tp_system.h"
 #include "platform/scheduler.h"
 
@@ -35,15 +36,6 @@ inline constexpr int kPerfCounterSlot = 0;
 
 // The dial-up layer's text of the connected state.
 inline constexpr std::string_view kConnectedMessText = "Connected/Online";
-
-// Runs steps whose errors end only those steps.
-template <class Steps>
-void IgnoringErrors(Steps steps) {
-  try {
-    steps();
-  } catch (const std::exception&) {
-  }
-}
 
 // The parts the engine is built from. The platform bundle of `app` must hold a scheduler, a
 // dialer and an L2TP system; without browser data (a front end with no embedded browser) the IP
