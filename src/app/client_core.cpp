@@ -35,7 +35,7 @@ ClientCore::ClientCore(AppContext& app, MainWindowView& mainView)
       latency_(app, main_, mainView, [this] { return origin_ ? origin_() : WindowPoint{}; }),
       engine_(LinkParts{app, main_, mainView, routes_, service_, checks_},
               [this] { latency_.batch().End(); }),
-      shutdown_(app.session, *app.platform.settings, routes_, main_,
+      shutdown_(app.session, *app.platform.settings, routes_, &journal_, main_,
                 ShutdownSteps{[this] { hotkey_.ReleaseHotkey(); },
                               [this] { latency_.batch().Close(); },
                               [this] { engine_.HangUpAndDeleteEntry(); },

@@ -374,14 +374,21 @@ int RunRestore(CliClient& client) {
   const int lang = client.session().LangMode;
   RouteJournal::Restored restored = client.core().RestoreFromJournal();
   std::ostream& out = client.console().out;
-  if (!restored.serverRoute && !restored.bypassRoute && !restored.defaultRoute)
-    out << PickText(lang, "Nothing to restore", "没有需要恢复的路由") << "\n";
+  if (restored.Nothing()) out << PickText(lang, "Nothing to restore", "没有需要恢复的路由") << "\n";
   if (restored.serverRoute)
     out << PickText(lang, "Server route deleted", "已删除服务器路由") << "\n";
   if (restored.bypassRoute) out << PickText(lang, "Bypass route deleted", "已删除绕行路由") << "\n";
   if (restored.defaultRoute)
     out << PickText(lang, "Default route re-created", "已恢复默认路由") << "\n";
   out.flush();
+  if (restored.defaultRouteMissing) {
+    client.console().err << PickText(lang,
+                                     "The default route could not be re-created; it stays noted "
+                                     "for the next restore",
+                                     "无法恢复默认路由，已保留记录，下次恢复时再试")
+                         << std::endl;
+    return kCliExitFailed;
+  }
   return kCliExitOk;
 }
 

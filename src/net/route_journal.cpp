@@ -91,15 +91,17 @@ RouteJournal::Restored RouteJournal::GiveBack(RouteSteps& steps) {
     BypassRouteDeleted();
     restored.bypassRoute = true;
   }
-  if (entries.deletedDefaultRoute) {
+  if (entries.deletedDefaultRoute && steps.HasDefaultRoute()) {
+    DefaultRouteRestored();  // the machine has a default route again (its network came back)
+  } else if (entries.deletedDefaultRoute) {
     steps.routergwdef = entries.deletedDefaultRoute->gateway;
     steps.ifindexdef = entries.deletedDefaultRoute->interfaceIndex;
     IgnoringErrors([&] {
       steps.PrepareRestoreRoute();
       steps.RestoreDefaultRoute();
     });
-    DefaultRouteRestored();
-    restored.defaultRoute = true;
+    restored.defaultRoute = steps.HasDefaultRoute();
+    restored.defaultRouteMissing = !restored.defaultRoute;
   }
   return restored;
 }

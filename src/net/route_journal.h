@@ -60,11 +60,16 @@ class RouteJournal {
   struct Restored {
     bool serverRoute = false;
     bool bypassRoute = false;
-    bool defaultRoute = false;
+    bool defaultRoute = false;         // re-created
+    bool defaultRouteMissing = false;  // to be re-created, but the kernel refused it
+    bool Nothing() const {
+      return !serverRoute && !bypassRoute && !defaultRoute && !defaultRouteMissing;
+    }
   };
   // Gives back everything the journal holds through `steps` (whose journal is this one), in the
   // exit's order: server route and bypass route deleted, then the default route re-created
-  // through the journalled gateway on its interface. Route errors are ignored, as at exit.
+  // through the journalled gateway on the interface it ran on. A default route that could not
+  // be re-created stays in the journal.
   Restored GiveBack(RouteSteps& steps);
 
  private:

@@ -1,5 +1,6 @@
 #include "net/route_steps.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "net/address_text.h"
@@ -109,7 +110,8 @@ void RouteSteps::AddBypassRoute() {
 }
 void RouteSteps::RestoreDefaultRoute() {
   AddRoutes(routerlistdef2, Step::Restore);
-  if (journal_) journal_->DefaultRouteRestored();
+  // The journal keeps a default route the kernel refused (an interface that was not found).
+  if (journal_ && HasDefaultRoute()) journal_->DefaultRouteRestored();
 }
 void RouteSteps::AddServerRoute() {
   AddRoutes(routerlistip, Step::Server);
@@ -125,13 +127,31 @@ void RouteSteps::DeleteBypassRoute() {
   if (journal_) journal_->BypassRouteDeleted();
 }
 void RouteSteps::DeleteDefaultRoutes() {
-  // Noted first: a default route half deleted must still be given back.
-  if (journal_ && !routergwdef.empty()) journal_->DefaultRouteDeleted(routergwdef, ifindexdef);
+  // Noted first, with the interface the route itself runs on (the gateway may have left the
+  // ARP cache): a default route half deleted must still be given back.
+  if (journal_ && !routergwdef.empty())
+    journal_->DefaultRouteDeleted(routergwdef,
+                                  DefaultRouteInterface(routergwdef).value_or(ifindexdef));
   DeleteRoutes(routerlistdef);
 }
 void RouteSteps::DeleteServerRoute() {
   DeleteRoutes(routerlistip);
   if (journal_) journal_->ServerRouteDeleted();
+}
+
+bool RouteSteps::HasDefaultRoute() {
+  if (!helper_.BindIpHelper()) return false;
+  TableRead<RouteRow> table = helper_.Tables().ReadRouteTable();
+  return std::any_of(table.rows.begin(), table.rows.end(),
+                     [](const RouteRow& r) { return r.destination == 0 && r.mask == 0; });
+}
+
+std::optional<uint32_t> RouteSteps::DefaultRouteInterface(const std::string& gateway) {
+  if (!helper_.BindIpHelper()) return std::nullopt;
+  TableRead<RouteRow> table = helper_.Tables().ReadRouteTable();
+  for (const RouteRow& r : table.rows)
+    if (r.destination == 0 && r.mask == 0 && r.next_hop == TextToIp(gateway)) return r.index;
+  return std::nullopt;
 }
 
 // The first address-listing line holding `address` gives its interface; kVpnInterfaceUnset

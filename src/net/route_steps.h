@@ -11,6 +11,7 @@
 //
 // Results of route creation and deletion are not checked: a failed route is simply absent.
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -65,7 +66,12 @@ class RouteSteps {
   void DeleteDefaultRoutes();
   void DeleteServerRoute();
 
+  // Whether the routing table holds a default route (0.0.0.0 / 0.0.0.0).
+  bool HasDefaultRoute();
+
  private:
+  // The interface of the table's default route through `gateway`, when there is one.
+  std::optional<uint32_t> DefaultRouteInterface(const std::string& gateway);
   enum class Step { Game, Bypass, Restore, Server };
   // Clears `list`, finds the gateway and writes entry 0 as (destination, mask, gateway).
   void DiscoverGateway(Tmyrouters& list, const std::string& destination, const std::string& mask);

@@ -20,10 +20,11 @@ void RunStep(const std::function<void()>& step) {
 }  // namespace
 
 Shutdown::Shutdown(Session& session, SettingsStore& settings, RouteSteps& routes,
-                   MainWindowController& main, ShutdownSteps steps)
+                   RouteJournal* journal, MainWindowController& main, ShutdownSteps steps)
     : session_(session),
       settings_(settings),
       routes_(routes),
+      journal_(journal),
       main_(main),
       steps_(std::move(steps)) {}
 
@@ -46,6 +47,7 @@ void Shutdown::RestoreSequence() {
   session_.SpeedTestRunning = false;
   RunStep(steps_.endBatchTest);
   GiveRoutesBackAtExit(routes_, session_);
+  if (journal_ && journal_->Read().deletedDefaultRoute) journal_->GiveBack(routes_);
   RunStep(steps_.hangUpAndDeleteEntry);
   main_.state().SetEnabled(MainControl::RzTrayIcon1, false);
   RemoveStaleFiles();

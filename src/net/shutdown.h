@@ -6,7 +6,9 @@
 //   2. the IP-change hot key released;
 //   3. a running batch latency test ended;
 //   4-7. the game, bypass and lock server routes deleted and a deleted default route re-created,
-//      as far as the session's flags record them, while the link may still be up;
+//      as far as the session's flags record them, while the link may still be up; a default
+//      route the kernel refused there (its gateway had left the ARP cache) is re-created from
+//      the route journal, on the interface it ran on;
 //   8. the link hung up and its phone-book entry deleted;
 //   9. the tray icon off;
 //   10. stale "delroute.bat" and "route.bat" copies removed from the program folder;
@@ -18,6 +20,7 @@
 
 #include "app/main_window_controller.h"
 #include "app/session.h"
+#include "net/route_journal.h"
 #include "net/route_steps.h"
 #include "platform/settings_store.h"
 
@@ -33,7 +36,8 @@ struct ShutdownSteps {
 
 class Shutdown {
  public:
-  Shutdown(Session& session, SettingsStore& settings, RouteSteps& routes,
+  // `journal` (may be null) is the one `routes` keeps.
+  Shutdown(Session& session, SettingsStore& settings, RouteSteps& routes, RouteJournal* journal,
            MainWindowController& main, ShutdownSteps steps);
 
   // The close request: true when the window may close. While connected a Yes/No question
@@ -53,6 +57,7 @@ class Shutdown {
   Session& session_;
   SettingsStore& settings_;
   RouteSteps& routes_;
+  RouteJournal* journal_;
   MainWindowController& main_;
   ShutdownSteps steps_;
   bool done_ = false;

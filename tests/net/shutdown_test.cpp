@@ -13,6 +13,7 @@
 #include "net/address_text.h"
 #include "net/network_lock.h"
 #include "net/route_journal.h"
+#include "platform/kernel_net_facts.h"
 #include "platform/sim/sim_net_tables.h"
 #include "support/main_window_fixture.h"
 #include "support/temp_dir.h"
@@ -99,7 +100,7 @@ class ShutdownTest : public ::testing::Test {
   RouteJournal journal{world.settings};
   RouteSteps routes{helper, world.app.session};
   std::vector<std::string> steps;
-  Shutdown shutdown{world.app.session, world.settings, routes, main, RecordingSteps()};
+  Shutdown shutdown{world.app.session, world.settings, routes, &journal, main, RecordingSteps()};
 };
 
 TEST_F(ShutdownTest, CloseIsAskedOnlyWhileConnectedAndNoMinimisesKeepingEverything) {
@@ -203,8 +204,9 @@ TEST_F(ShutdownTest, EachFlagCombinationGivesBackOnlyWhatItRecords) {
     }
     std::size_t created = sim2.CreateCalls();
 
-    Shutdown shutdown2{s, world2.settings, routes2, main2,
-                       ShutdownSteps{{}, {}, [&] { sim2.RemoveLink("ppp0"); }, {}}};
+    Shutdown shutdown2{s,       world2.settings,
+                       routes2, nullptr,
+                       main2,   ShutdownSteps{{}, {}, [&] { sim2.RemoveLink("ppp0"); }, {}}};
     shutdown2.RestoreSequence();
 
     std::vector<RouteKey> after;
@@ -258,6 +260,64 @@ TEST_F(ShutdownTest, TheJournalGivesBackWhatAKilledRunLeft) {
   restored = journal2.GiveBack(later);  // nothing left to do
   EXPECT_FALSE(restored.serverRoute || restored.bypassRoute || restored.defaultRoute);
   EXPECT_EQ(Routes(), before);
+}
+
+// The gateway has left the ARP cache: the exit's own re-creation names no interface and the kernel
+// refuses it, so the journal, which noted the interface the default route ran on, gives it back.
+TEST(ShutdownJournalTest, DefaultRouteComesBackWhenTheGatewayIsNoLongerInTheArpCache) {
+  SimNetTables sim{SimNetTables::Empty{}};
+  uint32_t eth = sim.AddLink("eth0", 1, HardwareAddress{0x52, 0x54, 0, 0x12, 0x34, 0x56});
+  sim.AddAddress(eth, TextToIp("192.168.7.20"), 24);
+  RouteFact gatewayRoute;
+  gatewayRoute.oif = eth;
+  gatewayRoute.gateway = TextToIp("192.168.7.1");
+  gatewayRoute.type = 1;  // unicast
+  sim.AddRouteFact(gatewayRoute);
+
+  testing::MainWindowWorld world;
+  testing::RecordingMainView view;
+  MainWindowController main{world.app, view, world.routerlist};
+  IpHelper helper{sim};
+  Session& session = world.app.session;
+  RouteJournal journal{world.settings};
+  RouteSteps routes{helper, session};
+  routes.KeepJournal(&journal);
+  session.LocalLockOn = kLocalLockOn;
+  LockAtConnect(routes, session, kServer);
+  ASSERT_TRUE(session.DefaultRouteRemoved);
+  ASSERT_FALSE(routes.HasDefaultRoute());
+  ASSERT_EQ(journal.Read().deletedDefaultRoute->interfaceIndex, eth);
+
+  Shutdown shutdown{session, world.settings, routes, &journal, main, {}};
+  shutdown.RestoreSequence();
+  EXPECT_TRUE(routes.HasDefaultRoute());
+  EXPECT_TRUE(journal.Read().Empty());
+}
+
+TEST(ShutdownJournalTest, GivingBackTheDefaultRouteReportsWhatTheTableHolds) {
+  testing::MainWindowWorld world;
+  SimNetTables sim;
+  IpHelper helper{sim};
+  Session session;
+  RouteJournal journal{world.settings};
+  RouteSteps routes{helper, session};
+  routes.KeepJournal(&journal);
+
+  // The machine got a default route again by itself: nothing to add, the note goes.
+  journal.DefaultRouteDeleted(SimNetTables::kGatewayAddress, 2);
+  RouteJournal::Restored restored = journal.GiveBack(routes);
+  EXPECT_TRUE(restored.Nothing());
+  EXPECT_TRUE(journal.Read().Empty());
+
+  // The noted interface is gone: the failure is said and the note stays for a later try.
+  session.LocalLockOn = kLocalLockOn;
+  LockAtConnect(routes, session, kServer);
+  LockAtDisconnect(routes, session);
+  ASSERT_TRUE(sim.RemoveLink(SimNetTables::kEthernetName));
+  restored = journal.GiveBack(routes);
+  EXPECT_FALSE(restored.defaultRoute);
+  EXPECT_TRUE(restored.defaultRouteMissing);
+  EXPECT_TRUE(journal.Read().deletedDefaultRoute);
 }
 
 }  // namespace
