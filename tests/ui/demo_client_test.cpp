@@ -14,13 +14,14 @@
 #include <QWebEngineView>
 #include <functional>
 
+#include "backends/demo_environment.h"
+#include "demo_fixture.h"
 #include "lines/line_table.h"
 #include "qt_test_support.h"
 #include "service_database.h"
 #include "support/temp_dir.h"
 #include "ui/account_form_dialogs.h"
 #include "ui/client_app.h"
-#include "backends/demo_environment.h"
 #include "ui/game_dialog.h"
 #include "ui/line_table_view.h"
 #include "ui/login_dialog.h"
@@ -39,38 +40,8 @@ Texts Items(QComboBox* box) {
   return items;
 }
 
-class DemoClientTest : public ::testing::Test {
+class DemoClientTest : public testing::DemoFixture {
  protected:
-  DemoClientTest() {
-    testing::TestApplication();
-    context_.deployment = LoadDeployment(testing::SourcePath("config/deploy.example.ini"));
-    demo_ = std::make_unique<DemoEnvironment>(context_.deployment);
-    client_ = std::make_unique<Client>(context_, /*demo=*/true);
-    window().messageHook = [this](MessageIcon, const std::string& text) {
-      messages_.push_back(text);
-    };
-  }
-
-  // The login window with the demo account typed in, the language chosen, and the login pressed.
-  bool LogIn(int languageEntry) {
-    auto login = testing::OnWindow<LoginDialog>([languageEntry](LoginDialog& dialog) {
-      auto* lang = dialog.findChild<QComboBox*>("lang");
-      lang->setCurrentIndex(languageEntry);
-      emit lang->activated(languageEntry);
-      testing::Type(dialog.findChild<QLineEdit*>("edt_user"), DemoEnvironment::UserName());
-      testing::Type(dialog.findChild<QLineEdit*>("edt_pass"), DemoEnvironment::Password());
-      dialog.findChild<QPushButton*>("btn_login")->click();
-    });
-    return client_->LogIn(AccountHint{DemoEnvironment::UserName(), DemoEnvironment::Password()});
-  }
-
-  // The main window after its one-shot start-up work.
-  void ShowMainWindow() {
-    client_->ShowMainWindow();
-    ASSERT_TRUE(testing::WaitFor([&] { return context_.session.MainShowPending == "1"; }));
-  }
-
-  MainWindow& window() { return client_->mainWindow(); }
   template <typename W>
   W* Widget(MainControl control) {
     return qobject_cast<W*>(window().widget(control));
@@ -82,11 +53,6 @@ class DemoClientTest : public ::testing::Test {
       names.push_back(ToStdString(model->index(row, kNameColumn).data().toString()));
     return names;
   }
-
-  AppContext context_;
-  std::unique_ptr<DemoEnvironment> demo_;
-  std::unique_ptr<Client> client_;
-  Texts messages_;
 };
 
 TEST_F(DemoClientTest, LoginShowsTheCatalogueARefreshReplacesItAndAGamePageChoiceFillsTheLabels) {

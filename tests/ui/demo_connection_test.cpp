@@ -15,10 +15,11 @@
 #include <tuple>
 
 #include "account/login_controls.h"
+#include "backends/demo_environment.h"
+#include "demo_fixture.h"
 #include "qt_test_support.h"
 #include "support/temp_dir.h"
 #include "ui/client_app.h"
-#include "backends/demo_environment.h"
 #include "ui/login_dialog.h"
 #include "ui/qt_views.h"
 
@@ -42,34 +43,14 @@ constexpr Stage kSimplified{kEntrySimplified, "simplified",   "连接成功",
                             "已加速:",        "连接已经断开", "连接线路："};
 constexpr Stage kEnglish{kEntryEnglish, "english", "Connected", "Data:", "Disconected", "Line:"};
 
-class DemoConnectionTest : public ::testing::Test {
+class DemoConnectionTest : public testing::DemoFixture {
  protected:
   DemoConnectionTest() {
-    testing::TestApplication();
-    context_.deployment = LoadDeployment(testing::SourcePath("config/deploy.example.ini"));
-    demo_ = std::make_unique<DemoEnvironment>(context_.deployment);
-    client_ = std::make_unique<Client>(context_, /*demo=*/true);
-    window().messageHook = [this](MessageIcon, const std::string& text) {
-      messages_.push_back(text);
-    };
     const char* chosen = std::getenv("TARVO_SCREENSHOT_DIR");
     pictures_ = chosen && *chosen ? std::filesystem::path(chosen) : scratch_.path();
   }
 
-  bool LogIn(int languageEntry) {
-    auto login = testing::OnWindow<LoginDialog>([languageEntry](LoginDialog& dialog) {
-      auto* lang = dialog.findChild<QComboBox*>("lang");
-      lang->setCurrentIndex(languageEntry);
-      emit lang->activated(languageEntry);
-      testing::Type(dialog.findChild<QLineEdit*>("edt_user"), DemoEnvironment::UserName());
-      testing::Type(dialog.findChild<QLineEdit*>("edt_pass"), DemoEnvironment::Password());
-      dialog.findChild<QPushButton*>("btn_login")->click();
-    });
-    return client_->LogIn(AccountHint{DemoEnvironment::UserName(), DemoEnvironment::Password()});
-  }
-
-  MainWindow& window() { return client_->mainWindow(); }
-  SimDialer& dialer() { return static_cast<DemoBackends&>(client_->backends()).dialer(); }
+  SimDialer& dialer() { return machine().dialer(); }
   QString Text(MainControl control) {
     if (auto* label = qobject_cast<QLabel*>(window().widget(control))) return label->text();
     return {};
@@ -90,10 +71,6 @@ class DemoConnectionTest : public ::testing::Test {
 
   void RunThePath(const Stage& stage);
 
-  AppContext context_;
-  std::unique_ptr<DemoEnvironment> demo_;
-  std::unique_ptr<Client> client_;
-  std::vector<std::string> messages_;
   testing::TempDir scratch_;
   std::filesystem::path pictures_;
 };
@@ -101,13 +78,12 @@ class DemoConnectionTest : public ::testing::Test {
 void DemoConnectionTest::RunThePath(const Stage& stage) {
   ASSERT_TRUE(LogIn(stage.languageEntry));
   Session& session = context_.session;
-  client_->ShowMainWindow();  // loads the stored preferences into the session
+  ShowMainWindow();  // loads the stored preferences into the session
   // As the settings window would have set them: stay on screen, the hot key changes lines.
   session.MinimizeOnConnect = "1";
   session.HotkeyOn = "2";
   session.AutoIpChangeOn = "1";
   session.AutoRedialOn = "1";
-  ASSERT_TRUE(testing::WaitFor([&] { return session.MainShowPending == "1"; }));
 
   // The first line of the first area, chosen in the line list and in the table.
   auto* lines = qobject_cast<QComboBox*>(window().widget(MainControl::IPAddrTxt));
@@ -155,10 +131,9 @@ void DemoConnectionTest::RunThePath(const Stage& stage) {
 TEST_F(DemoConnectionTest, TerminatingWhileConnectedWithTheLockGivesTheRoutesBack) {
   ASSERT_TRUE(LogIn(kSimplified.languageEntry));
   Session& session = context_.session;
-  client_->ShowMainWindow();
-  ASSERT_TRUE(testing::WaitFor([&] { return session.MainShowPending == "1"; }));
+  ShowMainWindow();
   session.LocalLockOn = "2";
-  SimNetTables& net = static_cast<DemoBackends&>(client_->backends()).net();
+  SimNetTables& net = machine().net();
   auto routes = [&net] {
     std::vector<std::tuple<AddressValue, AddressValue, AddressValue, uint32_t>> keys;
     for (const RouteRow& r : net.ReadRouteTable().rows)
