@@ -41,7 +41,7 @@ void Shutdown::RestoreSequence() {
   if (done_) return;
   done_ = true;
   // No timer handler runs in the middle of the restore (a redial while the link is hung up).
-  for (const MainTimerSpec& spec : kMainTimers) main_.timer(spec.id).Stop();
+  for (const MainTimerSpec& timer : kMainTimers) main_.timer(timer.id).Stop();
   if (session_.LoginOk) SaveSelection();
   RunStep(steps_.releaseHotkey);
   session_.SpeedTestRunning = false;
