@@ -6,11 +6,12 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QShowEvent>
+
+#include "ui/qt_views.h"
 
 namespace tarvo {
 
@@ -73,10 +74,6 @@ constexpr Place kPlaces[] = {
 constexpr int kFontPixels = 11;
 constexpr int kSmallestFontPixels = 9;
 
-QString Q(const std::string& text) {
-  return QString::fromStdString(text);
-}
-
 void FitCaption(QWidget* widget, const QFont& base) {
   QFont font = base;
   widget->setFont(font);
@@ -84,22 +81,6 @@ void FitCaption(QWidget* widget, const QFont& base) {
     font.setPixelSize(font.pixelSize() - 1);
     widget->setFont(font);
   }
-}
-
-QMessageBox::Icon BoxIcon(MessageIcon icon) {
-  switch (icon) {
-    case MessageIcon::Information:
-      return QMessageBox::Information;
-    case MessageIcon::Warning:
-      return QMessageBox::Warning;
-    case MessageIcon::Error:
-      return QMessageBox::Critical;
-    case MessageIcon::Question:
-      return QMessageBox::Question;
-    case MessageIcon::None:
-      break;
-  }
-  return QMessageBox::NoIcon;
 }
 
 }  // namespace
@@ -164,7 +145,7 @@ void SettingsWindow::CreateControls() {
     widgets_[static_cast<std::size_t>(place.control)] = widget;
   }
   static_cast<QLineEdit*>(Widget(C::redialtime))
-      ->setPlaceholderText(Q(SettingsController::Placeholder(C::redialtime)));
+      ->setPlaceholderText(ToQString(SettingsController::Placeholder(C::redialtime)));
 }
 
 void SettingsWindow::ConnectInput() {
@@ -209,7 +190,7 @@ void SettingsWindow::Draw(SettingsControl control) {
   const ControlState& state = controller_.State().Get(control);
   QWidget* widget = Widget(control);
   drawing_ = true;
-  const QString caption = Q(state.caption);
+  const QString caption = ToQString(state.caption);
   if (auto* group = qobject_cast<QGroupBox*>(widget)) {
     group->setTitle(caption);
   } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
@@ -220,13 +201,13 @@ void SettingsWindow::Draw(SettingsControl control) {
     label->setText(caption);
     FitCaption(label, font());
   } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
-    if (edit->text() != Q(state.text)) {
-      edit->setText(Q(state.text));
+    if (edit->text() != ToQString(state.text)) {
+      edit->setText(ToQString(state.text));
       edit->setCursorPosition(0);  // long server lists show their beginning
     }
   } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
     QStringList items;
-    for (const std::string& item : state.items) items << Q(item);
+    for (const std::string& item : state.items) items << ToQString(item);
     QStringList shown;
     for (int i = 0; i < combo->count(); ++i) shown << combo->itemText(i);
     if (shown != items) {
@@ -239,7 +220,7 @@ void SettingsWindow::Draw(SettingsControl control) {
     setWindowTitle(caption);
   } else {
     widget->setVisible(state.visible);
-    widget->setToolTip(Q(controller_.Hint(control)));
+    widget->setToolTip(ToQString(controller_.Hint(control)));
   }
   widget->setEnabled(state.enabled);
   drawing_ = false;
@@ -262,14 +243,11 @@ void SettingsWindow::CentreOnScreen() {
 }
 
 void SettingsWindow::ShowMessage(MessageIcon icon, const std::string& text) {
-  QMessageBox box(BoxIcon(icon), Q(controller_.MessageTitle()), Q(text), QMessageBox::Ok, this);
-  box.exec();
+  ShowMessageBox(this, ToQString(controller_.MessageTitle()), icon, text);
 }
 
 bool SettingsWindow::AskYesNo(const std::string& text) {
-  QMessageBox box(QMessageBox::Question, Q(controller_.MessageTitle()), Q(text),
-                  QMessageBox::Yes | QMessageBox::No, this);
-  return box.exec() == QMessageBox::Yes;
+  return AskYesNoBox(this, ToQString(controller_.MessageTitle()), text);
 }
 
 void SettingsWindow::SetFocus(int control) {
