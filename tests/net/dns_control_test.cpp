@@ -11,20 +11,11 @@
 namespace tarvo {
 namespace {
 
+using testing::Adapter;
+
 using testing::FixedNetTables;
 
 constexpr char kClient[] = "10.8.0.5";
-
-AdapterRow Adapter(const std::string& name, uint32_t index, const std::string& address,
-                   const std::string& gateway) {
-  AdapterRow a;
-  a.name = name;
-  a.index = index;
-  a.type = 6;
-  a.addresses = {{address, "255.255.255.0"}};
-  if (!gateway.empty()) a.gateways = {gateway};
-  return a;
-}
 
 class DnsControlTest : public ::testing::Test {
  protected:

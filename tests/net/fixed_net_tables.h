@@ -1,6 +1,7 @@
 #pragma once
 // NetTables that answers with rows and statuses set by the test, and counts its calls.
 #include <cerrno>
+#include <string>
 #include <vector>
 
 #include "platform/net_tables.h"
@@ -59,6 +60,18 @@ inline HardwareAddress Hw(std::initializer_list<uint8_t> bytes) {
   for (uint8_t b : bytes) hw.bytes[n++] = b;
   hw.length = static_cast<uint32_t>(n);
   return hw;
+}
+
+// An ethernet adapter (IANA type 6) with one address in a /24 and, unless empty, a gateway.
+inline AdapterRow Adapter(const std::string& name, uint32_t index, const std::string& address,
+                          const std::string& gateway) {
+  AdapterRow a;
+  a.name = name;
+  a.index = index;
+  a.type = 6;
+  a.addresses = {{address, "255.255.255.0"}};
+  if (!gateway.empty()) a.gateways = {gateway};
+  return a;
 }
 
 }  // namespace tarvo::testing

@@ -17,6 +17,8 @@
 namespace tarvo {
 namespace {
 
+using testing::Adapter;
+
 using C = SettingsControl;
 using testing::FixedNetTables;
 
@@ -53,17 +55,6 @@ class FailingStore : public MemorySettingsStore {
   }
   std::set<std::string> failing;
 };
-
-AdapterRow Adapter(const std::string& name, uint32_t index, const std::string& address,
-                   const std::string& gateway) {
-  AdapterRow a;
-  a.name = name;
-  a.index = index;
-  a.type = 6;
-  a.addresses = {{address, "255.255.255.0"}};
-  if (!gateway.empty()) a.gateways = {gateway};
-  return a;
-}
 
 // The per-user values the settings window owns, with the control that shows each.
 const std::map<std::string, C> kSettingsValues = {

@@ -42,21 +42,6 @@ bool Contains(const std::string& text, const std::string& part) {
 
 class PppdDialerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    settings.pppd = testing::BuildPath("standins/pppd");
-    settings.pptp = testing::BuildPath("standins/pptp");
-    settings.xl2tpd = testing::BuildPath("standins/xl2tpd");
-    settings.phoneBookDir = dir / "phonebook";
-    settings.runtimeDir = dir / "run";
-    fs::create_directories(dir / "reports");
-    ::setenv("TARVO_STANDIN_REPORT_DIR", (dir / "reports").c_str(), 1);
-    ::setenv("TARVO_STANDIN_PASSWORD_HEX", testing::StandinPasswordHex(kPassword).c_str(), 1);
-  }
-  void TearDown() override {
-    for (const char* name : {"REPORT_DIR", "PASSWORD_HEX", "PPPD", "PPTP", "XL2TPD", "RX_BYTES"})
-      ::unsetenv((std::string("TARVO_STANDIN_") + name).c_str());
-  }
-
   static EntryProperties LineEntry(const std::string& server, int strategy = kVpnPptpFirst) {
     EntryProperties e = EntryProperties::Defaults();
     e.DeviceName = strategy == kVpnL2tpOnly ? "WAN Miniport (L2TP)" : "WAN Miniport (PPTP)";
@@ -139,7 +124,8 @@ class PppdDialerTest : public ::testing::Test {
   }
 
   testing::TempDir dir;
-  PppdDialerSettings settings;
+  testing::StandinEnvironment standins{dir / "reports", kPassword};
+  PppdDialerSettings settings = testing::StandinDialerSettings(dir.path());
 };
 
 TEST_F(PppdDialerTest, EntryAndSecretsFilesAreWrittenApartAndRemovedWithTheEntry) {

@@ -31,23 +31,9 @@ constexpr int kLinkUpWaitMs = 10000;
 
 class EngineNetnsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    settings.pppd = testing::BuildPath("standins/pppd");
-    settings.pptp = testing::BuildPath("standins/pptp");
-    settings.xl2tpd = testing::BuildPath("standins/xl2tpd");
-    settings.phoneBookDir = dir / "phonebook";
-    settings.runtimeDir = dir / "run";
-    std::filesystem::create_directories(dir / "reports");
-    ::setenv("TARVO_STANDIN_REPORT_DIR", (dir / "reports").c_str(), 1);
-    ::setenv("TARVO_STANDIN_PASSWORD_HEX", testing::StandinPasswordHex(kPassword).c_str(), 1);
-  }
-  void TearDown() override {
-    ::unsetenv("TARVO_STANDIN_REPORT_DIR");
-    ::unsetenv("TARVO_STANDIN_PASSWORD_HEX");
-  }
-
   testing::TempDir dir;
-  PppdDialerSettings settings;
+  testing::StandinEnvironment standins{dir / "reports", kPassword};
+  PppdDialerSettings settings = testing::StandinDialerSettings(dir.path());
 };
 
 TEST_F(EngineNetnsTest, PerGameLinkRoutesTheGameThroughPppAndTheDisconnectRemovesThem) {
