@@ -115,12 +115,6 @@ class BatchSpeedTestTest : public ::testing::Test {
     return lost;
   }
 
-  Texts MessageTexts() const {
-    Texts texts;
-    for (const auto& message : view_.messages) texts.push_back(message.text);
-    return texts;
-  }
-
   MainWindowWorld world_;
   RecordingMainView view_;
   MainWindowController controller_{world_.app, view_, world_.routerlist};
@@ -300,7 +294,7 @@ TEST_F(BatchSpeedTestTest, AreaChangesAreRefusedWhileTheTestRuns) {
   Build();
   controller_.btn_speedClick();
   controller_.AreaTxt2Select(1);
-  ASSERT_EQ(MessageTexts(), (Texts{"请先关闭测速"}));
+  ASSERT_EQ(view_.MessageTexts(), (Texts{"请先关闭测速"}));
   EXPECT_EQ(view_.messages[0].icon, MessageIcon::Information);
   EXPECT_EQ(Column(kNameColumn), (Texts{"HK", "SG", "JP"}));
 

@@ -247,6 +247,8 @@ TEST(LineTableTest, WorkersWriteWhileTheMainThreadSortsDrawsAndRefills) {
   }
 
   std::atomic<bool> go{false};
+  // A worker that finds the table empty in the middle of a refill skips its write.
+  std::atomic<int> lossesStored{0};
   std::vector<std::thread> workers;
   for (int w = 0; w < kWorkers; ++w) {
     workers.emplace_back([&, w] {
@@ -256,9 +258,10 @@ TEST(LineTableTest, WorkersWriteWhileTheMainThreadSortsDrawsAndRefills) {
         std::vector<std::shared_ptr<ps>> rows = table.Rows();
         if (rows.empty()) continue;
         const std::shared_ptr<ps>& row = rows[static_cast<std::size_t>(n + w) % rows.size()];
-        if (n % 4 == 0)
+        if (n % 4 == 0) {
           table.StoreLoss(row, "Unknown");
-        else
+          ++lossesStored;
+        } else
           table.StoreDelay(row, std::to_string((n * 7 + w) % 400));
       }
     });
@@ -283,7 +286,8 @@ TEST(LineTableTest, WorkersWriteWhileTheMainThreadSortsDrawsAndRefills) {
 
   int lost = 0;
   for (auto& record : records) lost += table.LostTimes(*record);
-  EXPECT_EQ(lost, kWorkers * kWritesPerWorker / 4);
+  EXPECT_EQ(lost, lossesStored.load());  // no count lost to a concurrent write
+  EXPECT_GT(lost, 0);
   EXPECT_GT(drawn, 0u);
 }
 

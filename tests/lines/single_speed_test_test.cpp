@@ -95,12 +95,6 @@ class SingleSpeedTestTest : public ::testing::Test {
     })) << n;
   }
 
-  Texts MessageTexts() const {
-    Texts texts;
-    for (const auto& message : view_.messages) texts.push_back(message.text);
-    return texts;
-  }
-
   MainWindowWorld world_;
   RecordingMainView view_;
   MainWindowController controller_{world_.app, view_, world_.routerlist};
@@ -224,7 +218,7 @@ TEST_F(SingleSpeedTestTest, LineMissingFromTheCatalogueIsReportedAndNothingIsPin
     controller_.state().SetItems(MainControl::IPAddrTxt, {"Gone"});
     controller_.state().SetItemIndex(MainControl::IPAddrTxt, 0);
     controller_.cesuClick();
-    EXPECT_EQ(MessageTexts(), (Texts{c.message}));
+    EXPECT_EQ(view_.MessageTexts(), (Texts{c.message}));
     EXPECT_EQ(dialogView_.shownAt.size(), 1u);  // the dialog opens, with an empty list
     EXPECT_FALSE(single().Running());
     EXPECT_TRUE(CesuEnabled());
