@@ -3,14 +3,19 @@
 // adapter's TCP/IP values `NameServer` (what the client wrote) and `DhcpNameServer` in the
 // per-machine settings, under
 //   SYSTEM\CurrentControlSet\Services\Tcpip\Parameters\Interfaces\<adapter registry name>
-// and hands what it writes to the DnsApplier, which makes it take effect on the interface.
-// The adapter is found on the adapter listing: by its first gateway (the game routes' gateway,
-// entry 0 of routerlist) or by its first address (the VPN link's client address), so nothing
+// and hands what it writes to the DNS journal, which makes it take effect on the interface
+// through the machine's resolver manager and keeps what was there for the restore.
+// The local adapter is the link of the machine's original default route (see LocalLinkFinder),
+// else the adapter whose first gateway is the game routes' gateway (entry 0 of routerlist); the
+// VPN adapter is the one whose first address holds the VPN link's client address. Nothing
 // happens unless game routes are loaded.
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/session.h"
+#include "net/dns_journal.h"
 #include "net/route_list.h"
 #include "net/table_listings.h"
 #include "platform/dns_applier.h"
@@ -30,11 +35,26 @@ inline constexpr char kSavedFromNameServer[] = "2";
 inline constexpr char kSavedFromDhcpNameServer[] = "3";
 inline constexpr char kDnsChanged[] = "2";
 
+// The registry name of the local adapter: the link the machine's default route ran on before
+// the client changed anything, or the link of the route to the service host; nullopt when not
+// known.
+using LocalLinkFinder = std::function<std::optional<std::string>()>;
+
 class DnsControl {
  public:
-  // `applier` may be null: the values are then only stored.
+  // `applier` may be null: the values are then only stored. The journal of DNS changes is kept in
+  // the per-machine root of `store`.
   DnsControl(IpHelper& helper, const Tmyrouters& routerlist, Session& session, SettingsStore& store,
              DnsApplier* applier);
+
+  // How the local adapter is found. Without one (or when it answers nullopt): the link of the
+  // current default route of the main table, else the adapter matched by gateway.
+  void SetLocalLinkFinder(LocalLinkFinder finder) { local_link_ = std::move(finder); }
+  // The local adapter's registry name, found as above.
+  std::optional<std::string> LocalAdapter();
+  // The DNS changes made since the last call (one per adapter written), for the window to say
+  // which resolver manager applied them or that none could.
+  std::vector<DnsChangeOutcome> TakeChanges();
 
   // Remembers the current name servers of the adapter whose first gateway is the game routes'
   // gateway: SavedDnsServers from NameServer (SavedDnsSource "2"), or from DhcpNameServer
@@ -61,6 +81,7 @@ class DnsControl {
 
  private:
   bool GameRoutesLoaded() const;
+  std::optional<std::string> AdapterOfDefaultRoute();
   void WriteNameServer(const std::string& adapter, const std::string& dnsipgroup);
 
   IpHelper& helper_;
@@ -68,6 +89,8 @@ class DnsControl {
   Session& session_;
   SettingsStore& store_;
   DnsApplier* applier_;
+  LocalLinkFinder local_link_;
+  std::vector<DnsChangeOutcome> changes_;
 };
 
 // The DNS options of the settings window, top to bottom.
@@ -97,5 +120,9 @@ bool ApplyDnsChoice(DnsControl& dns, DnsChoice choice, const std::string& custom
 
 // Warning shown for an empty custom DNS text.
 std::string DnsEmptyWarning(int lang_mode);
+
+// What the window says about `changes`: one line per change (which resolver manager set the
+// servers of which link, or that none could); empty when there were none.
+std::string DnsChangeNote(int lang_mode, const std::vector<DnsChangeOutcome>& changes);
 
 }  // namespace tarvo

@@ -359,6 +359,8 @@ bool SettingsController::ApplyDnsStep() {
         choice != DnsChoice::KeepCurrent && choice != DnsChoice::RestoreLocal;
     const std::string client_ip = needs_client_ip && vpn_client_ip_ ? vpn_client_ip_() : "";
     ApplyDnsChoice(*dns_, choice, custom, client_ip);
+    const std::string note = DnsChangeNote(session_.LangMode, dns_->TakeChanges());
+    if (view_ && !note.empty()) view_->ShowMessage(MessageIcon::Information, note);
   }
   return true;
 }

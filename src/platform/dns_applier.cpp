@@ -1,10 +1,58 @@
 #include "platform/dns_applier.h"
 
+#include <arpa/inet.h>
+
 namespace tarvo {
 
-namespace {
-constexpr std::size_t kMaxInterfaceName = 15;
-}  // namespace
+std::string_view DnsMechanismWord(DnsMechanism mechanism) {
+  switch (mechanism) {
+    case DnsMechanism::Resolved:
+      return "resolved";
+    case DnsMechanism::Resolvconf:
+      return "resolvconf";
+    case DnsMechanism::ResolvConfFile:
+      return "resolv.conf";
+    case DnsMechanism::None:
+      break;
+  }
+  return "none";
+}
+
+std::optional<DnsMechanism> DnsMechanismOfWord(std::string_view word) {
+  for (DnsMechanism m :
+       {DnsMechanism::Resolved, DnsMechanism::Resolvconf, DnsMechanism::ResolvConfFile})
+    if (DnsMechanismWord(m) == word) return m;
+  return std::nullopt;
+}
+
+bool IsNumericAddress(std::string_view text) {
+  if (IsDottedIpv4(text)) return true;
+  if (text.empty() || text.size() >= INET6_ADDRSTRLEN) return false;
+  in6_addr address{};
+  return ::inet_pton(AF_INET6, std::string(text).c_str(), &address) == 1;
+}
+
+std::string RefusedDnsUndo(const DnsUndo& undo) {
+  switch (undo.mechanism) {
+    case DnsMechanism::Resolved:
+    case DnsMechanism::Resolvconf:
+      if (!IsSafeInterfaceName(undo.interface_name))
+        return "interface \"" + undo.interface_name + "\" is not a valid name";
+      for (const std::string& server : undo.servers)
+        if (!IsNumericAddress(server)) return "\"" + server + "\" is not an address";
+      return {};
+    case DnsMechanism::ResolvConfFile:
+      if (undo.file_text.size() > kMaxResolvConfText) return "resolv.conf text too long";
+      if (undo.link_target.size() > kMaxLinkTarget) return "link target too long";
+      for (char c : undo.link_target)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+          return "link target \"" + undo.link_target + "\" holds a control character";
+      return {};
+    case DnsMechanism::None:
+      break;
+  }
+  return "no mechanism";
+}
 
 std::optional<std::vector<std::string>> NameServersOfText(std::string_view text) {
   std::vector<std::string> servers;
@@ -19,16 +67,6 @@ std::optional<std::vector<std::string>> NameServersOfText(std::string_view text)
     servers.emplace_back(piece);
   }
   return servers;
-}
-
-bool IsSafeInterfaceName(std::string_view name) {
-  if (name.empty() || name.size() > kMaxInterfaceName || name.front() == '-') return false;
-  for (char c : name) {
-    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-              c == '.' || c == '_' || c == '@' || c == '+' || c == '-';
-    if (!ok) return false;
-  }
-  return true;
 }
 
 }  // namespace tarvo

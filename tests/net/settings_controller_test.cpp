@@ -582,7 +582,14 @@ TEST_F(SettingsControllerTest, DnsChoiceIsAppliedBeforeValidationAndEvenWhenItFa
     settings->btn_okClick();
     EXPECT_EQ(NameServer("gwlink"), c.written);
     EXPECT_EQ(NameServer("vpnlink"), c.written);  // found through the client address
-    EXPECT_EQ(view.messages.size(), 1u);
+    // The note of what the DNS choice did, then the validation's warning.
+    ASSERT_EQ(view.messages.size(), c.written ? 2u : 1u);
+    if (c.written)
+      EXPECT_EQ(view.messages[0],
+                (Message{MessageIcon::Information,
+                         "DNS of gwlink set through systemd-resolved\n"
+                         "DNS of vpnlink set through systemd-resolved"}));
+    EXPECT_EQ(view.messages.back().icon, MessageIcon::Warning);
     EXPECT_EQ(view.closes, 0);
     EXPECT_TRUE(StoredNames().empty());
   }

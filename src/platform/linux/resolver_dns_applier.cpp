@@ -7,8 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <net/if.h>
+
 #include <cerrno>
+#include <fstream>
+#include <sstream>
 #include <thread>
+
+#include "platform/linux/resolved_bus.h"
 
 extern char** environ;
 
@@ -31,11 +37,6 @@ std::string FindTool(const std::string& configured, const char* name) {
     if (IsExecutable(path)) return path;
   }
   return {};
-}
-
-bool IsDirectory(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // Waits for `child` until `deadline`; then SIGTERM, and SIGKILL after a grace period. True when
@@ -98,38 +99,191 @@ bool RunTool(const std::vector<std::string>& argv, const std::string& input,
   return WaitSupervised(child, std::chrono::steady_clock::now() + limit);
 }
 
+constexpr char kFileHeader[] =
+    "# Name servers set by the Tarvo VPN client. The earlier file comes back when the client\n"
+    "# ends, or with `tarvo-cli restore`.\n";
+
+bool SyncFolderOf(const std::filesystem::path& path) {
+  int folder = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return false;
+  bool ok = ::fsync(folder) == 0;
+  ::close(folder);
+  return ok;
+}
+
+bool WriteAll(int fd, const std::string& text) {
+  const char* at = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    ssize_t written = ::write(fd, at, left);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    at += written;
+    left -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+// Rewrites `path` in place: for a file that cannot be replaced (a bind mount, as in containers).
+bool RewriteInPlace(const std::filesystem::path& path, const std::string& text) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
+  return ::close(fd) == 0 && ok;
+}
+
+// Puts a new file (`text`) or symbolic link (`link_target` set) at `path` in one step: made
+// beside it, then renamed over it. Where `path` cannot be replaced (EBUSY: a mount point), its
+// text is rewritten in place instead.
+bool ReplaceFile(const std::filesystem::path& path, const std::string& text,
+                 const std::string& link_target = {}) {
+  std::string temp = (path.parent_path() / ("." + path.filename().string() + ".tarvoXXXXXX"));
+  int fd = ::mkstemp(temp.data());
+  if (fd < 0) return false;
+  bool ok = true;
+  if (link_target.empty()) {
+    ok = ::fchmod(fd, 0644) == 0 && WriteAll(fd, text) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+  } else {
+    ::close(fd);
+    ok = ::unlink(temp.c_str()) == 0 && ::symlink(link_target.c_str(), temp.c_str()) == 0;
+  }
+  if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return SyncFolderOf(path);
+  const bool busy = errno == EBUSY;
+  ::unlink(temp.c_str());
+  return ok && busy && RewriteInPlace(path, text);
+}
+
+std::optional<std::string> ReadText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (text.str().size() > kMaxResolvConfText) return std::nullopt;
+  return text.str();
+}
+
+bool ServersAreSafe(const std::vector<std::string>& servers) {
+  if (servers.empty()) return false;
+  for (const std::string& server : servers)
+    if (!IsDottedIpv4(server)) return false;
+  return true;
+}
+
 }  // namespace
 
 ResolverDnsApplier::ResolverDnsApplier(ResolverTools tools) : tools_(std::move(tools)) {}
 
-DnsApplyResult ResolverDnsApplier::Apply(const std::string& interface_name,
-                                         const std::vector<std::string>& servers) {
-  if (!IsSafeInterfaceName(interface_name)) return DnsApplyResult::Refused;
-  for (const std::string& server : servers)
-    if (!IsDottedIpv4(server)) return DnsApplyResult::Refused;
+DnsMechanism ResolverDnsApplier::Mechanism() {
+  if (ResolvedBus(tools_.bus_address, tools_.time_limit).Running()) return DnsMechanism::Resolved;
+  if (!FindTool(tools_.resolvconf, "resolvconf").empty()) return DnsMechanism::Resolvconf;
+  if (::access(tools_.resolv_conf.parent_path().c_str(), W_OK) == 0)
+    return DnsMechanism::ResolvConfFile;
+  return DnsMechanism::None;
+}
 
-  std::string resolvectl = FindTool(tools_.resolvectl, "resolvectl");
-  if (!resolvectl.empty() && IsDirectory(tools_.resolved_runtime_dir)) {
-    std::vector<std::string> argv = {resolvectl};
-    if (servers.empty()) {
-      argv.insert(argv.end(), {"revert", interface_name});
-    } else {
-      argv.insert(argv.end(), {"dns", interface_name});
-      argv.insert(argv.end(), servers.begin(), servers.end());
+std::optional<DnsUndo> ResolverDnsApplier::Capture(DnsMechanism mechanism,
+                                                   const std::string& interface_name) {
+  DnsUndo undo;
+  undo.mechanism = mechanism;
+  switch (mechanism) {
+    case DnsMechanism::Resolved: {
+      if (!IsSafeInterfaceName(interface_name)) return std::nullopt;
+      const int index = static_cast<int>(::if_nametoindex(interface_name.c_str()));
+      if (index == 0) return std::nullopt;
+      auto servers = ResolvedBus(tools_.bus_address, tools_.time_limit).LinkServers(index);
+      if (!servers) return std::nullopt;
+      undo.interface_name = interface_name;
+      undo.servers = *servers;
+      return undo;
     }
-    return RunTool(argv, {}, tools_.time_limit) ? DnsApplyResult::Applied : DnsApplyResult::Failed;
+    case DnsMechanism::Resolvconf:
+      if (!IsSafeInterfaceName(interface_name)) return std::nullopt;
+      undo.interface_name = interface_name;
+      return undo;
+    case DnsMechanism::ResolvConfFile: {
+      std::error_code error;
+      if (std::filesystem::is_symlink(tools_.resolv_conf, error)) {
+        undo.link_target = std::filesystem::read_symlink(tools_.resolv_conf, error).string();
+        if (error) return std::nullopt;
+      }
+      // A link that leads nowhere has no text; a file is read whole.
+      if (std::filesystem::exists(tools_.resolv_conf, error)) {
+        std::optional<std::string> text = ReadText(tools_.resolv_conf);
+        if (!text) return std::nullopt;
+        undo.file_text = *text;
+      }
+      if (!RefusedDnsUndo(undo).empty()) return std::nullopt;
+      return undo;
+    }
+    case DnsMechanism::None:
+      break;
   }
+  return std::nullopt;
+}
 
-  std::string resolvconf = FindTool(tools_.resolvconf, "resolvconf");
-  if (!resolvconf.empty()) {
-    std::string record = interface_name + kResolvconfRecordSuffix;
-    std::string input;
-    for (const std::string& server : servers) input += "nameserver " + server + "\n";
-    std::vector<std::string> argv = {resolvconf, servers.empty() ? "-d" : "-a", record};
-    return RunTool(argv, input, tools_.time_limit) ? DnsApplyResult::Applied
+DnsApplyResult ResolverDnsApplier::Apply(DnsMechanism mechanism, const std::string& interface_name,
+                                         const std::vector<std::string>& servers) {
+  if (!ServersAreSafe(servers)) return DnsApplyResult::Refused;
+  switch (mechanism) {
+    case DnsMechanism::Resolved: {
+      if (!IsSafeInterfaceName(interface_name)) return DnsApplyResult::Refused;
+      const int index = static_cast<int>(::if_nametoindex(interface_name.c_str()));
+      if (index == 0) return DnsApplyResult::Failed;
+      return ResolvedBus(tools_.bus_address, tools_.time_limit).SetLinkServers(index, servers)
+                 ? DnsApplyResult::Applied
+                 : DnsApplyResult::Failed;
+    }
+    case DnsMechanism::Resolvconf: {
+      if (!IsSafeInterfaceName(interface_name)) return DnsApplyResult::Refused;
+      std::string resolvconf = FindTool(tools_.resolvconf, "resolvconf");
+      if (resolvconf.empty()) return DnsApplyResult::NoResolverManager;
+      std::string input;
+      for (const std::string& server : servers) input += "nameserver " + server + "\n";
+      return RunTool({resolvconf, "-a", interface_name + kResolvconfRecordSuffix}, input,
+                     tools_.time_limit)
+                 ? DnsApplyResult::Applied
+                 : DnsApplyResult::Failed;
+    }
+    case DnsMechanism::ResolvConfFile: {
+      std::string text = kFileHeader;
+      for (const std::string& server : servers) text += "nameserver " + server + "\n";
+      return ReplaceFile(tools_.resolv_conf, text) ? DnsApplyResult::Applied
                                                    : DnsApplyResult::Failed;
+    }
+    case DnsMechanism::None:
+      break;
   }
   return DnsApplyResult::NoResolverManager;
+}
+
+DnsApplyResult ResolverDnsApplier::Undo(const DnsUndo& undo) {
+  if (!RefusedDnsUndo(undo).empty()) return DnsApplyResult::Refused;
+  switch (undo.mechanism) {
+    case DnsMechanism::Resolved: {
+      const int index = static_cast<int>(::if_nametoindex(undo.interface_name.c_str()));
+      if (index == 0) return DnsApplyResult::Applied;  // the link is gone, and its settings too
+      ResolvedBus bus(tools_.bus_address, tools_.time_limit);
+      const bool ok =
+          undo.servers.empty() ? bus.RevertLink(index) : bus.SetLinkServers(index, undo.servers);
+      return ok ? DnsApplyResult::Applied : DnsApplyResult::Failed;
+    }
+    case DnsMechanism::Resolvconf: {
+      std::string resolvconf = FindTool(tools_.resolvconf, "resolvconf");
+      if (resolvconf.empty()) return DnsApplyResult::NoResolverManager;
+      return RunTool({resolvconf, "-d", undo.interface_name + kResolvconfRecordSuffix}, {},
+                     tools_.time_limit)
+                 ? DnsApplyResult::Applied
+                 : DnsApplyResult::Failed;
+    }
+    case DnsMechanism::ResolvConfFile:
+      return ReplaceFile(tools_.resolv_conf, undo.file_text, undo.link_target)
+                 ? DnsApplyResult::Applied
+                 : DnsApplyResult::Failed;
+    case DnsMechanism::None:
+      break;
+  }
+  return DnsApplyResult::Refused;
 }
 
 }  // namespace tarvo

@@ -1,0 +1,45 @@
+#include "platform/firewall.h"
+
+#include <arpa/inet.h>
+
+#include <cstdint>
+
+#include "util/address_checks.h"
+
+namespace tarvo {
+
+namespace {
+constexpr std::size_t kMaxInterfaceName = 15;
+}  // namespace
+
+bool IsUnicastIpv4(std::string_view text) {
+  if (!IsDottedIpv4(text)) return false;
+  in_addr address{};
+  if (::inet_pton(AF_INET, std::string(text).c_str(), &address) != 1) return false;
+  const uint32_t value = ntohl(address.s_addr);
+  const uint32_t first = value >> 24;
+  if (value == 0 || first == 0 || first == 127) return false;  // "this network", loopback
+  if (first >= 224) return false;  // multicast, reserved, limited broadcast
+  return true;
+}
+
+bool IsSafeInterfaceName(std::string_view name) {
+  if (name.empty() || name.size() > kMaxInterfaceName || name.front() == '-') return false;
+  for (char c : name) {
+    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+              c == '.' || c == '_' || c == '@' || c == '+' || c == '-';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+std::string RefusedFirewallValue(const FirewallRules& rules) {
+  for (const std::string& address : rules.allowed_ipv4)
+    if (!IsUnicastIpv4(address))
+      return "allowed address \"" + address + "\" is not a unicast IPv4 address";
+  for (const std::string& name : rules.tunnels)
+    if (!IsSafeInterfaceName(name)) return "tunnel interface \"" + name + "\" is not a valid name";
+  return {};
+}
+
+}  // namespace tarvo
