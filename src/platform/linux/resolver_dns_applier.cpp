@@ -224,10 +224,10 @@ std::optional<DnsUndo> ResolverDnsApplier::Capture(DnsMechanism mechanism,
 
 DnsApplyResult ResolverDnsApplier::Apply(DnsMechanism mechanism, const std::string& interface_name,
                                          const std::vector<std::string>& servers) {
-  if (!ServersAreSafe(servers)) return DnsApplyResult::Refused;
+  if (!ServersAreSafe(servers) || !IsSafeInterfaceName(interface_name))
+    return DnsApplyResult::Refused;
   switch (mechanism) {
     case DnsMechanism::Resolved: {
-      if (!IsSafeInterfaceName(interface_name)) return DnsApplyResult::Refused;
       const int index = static_cast<int>(::if_nametoindex(interface_name.c_str()));
       if (index == 0) return DnsApplyResult::Failed;
       return ResolvedBus(tools_.bus_address, tools_.time_limit).SetLinkServers(index, servers)
@@ -235,7 +235,6 @@ DnsApplyResult ResolverDnsApplier::Apply(DnsMechanism mechanism, const std::stri
                  : DnsApplyResult::Failed;
     }
     case DnsMechanism::Resolvconf: {
-      if (!IsSafeInterfaceName(interface_name)) return DnsApplyResult::Refused;
       std::string resolvconf = FindTool(tools_.resolvconf, "resolvconf");
       if (resolvconf.empty()) return DnsApplyResult::NoResolverManager;
       std::string input;
