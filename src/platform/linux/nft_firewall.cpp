@@ -36,8 +36,10 @@ NftFirewall::~NftFirewall() {
 
 FirewallResult NftFirewall::Run(const std::string& commands) {
   if (!ctx_) return FirewallResult::Failure("nftables is not available");
-  if (nft_run_cmd_from_buffer(ctx_, commands.c_str()) == 0) return {};
+  const bool ok = nft_run_cmd_from_buffer(ctx_, commands.c_str()) == 0;
+  nft_ctx_get_output_buffer(ctx_);  // taken, so the next command starts with empty buffers
   const char* error = nft_ctx_get_error_buffer(ctx_);
+  if (ok) return {};
   return FirewallResult::Failure("nftables refused the table " + table_ + ": " +
                                  Trimmed(error ? error : ""));
 }
@@ -90,7 +92,12 @@ FirewallResult NftFirewall::Remove() {
 }
 
 bool NftFirewall::Installed() {
-  return ctx_ && nft_run_cmd_from_buffer(ctx_, ("list table inet " + table_ + "\n").c_str()) == 0;
+  if (!ctx_) return false;
+  const bool listed =
+      nft_run_cmd_from_buffer(ctx_, ("list table inet " + table_ + "\n").c_str()) == 0;
+  nft_ctx_get_output_buffer(ctx_);
+  nft_ctx_get_error_buffer(ctx_);
+  return listed;
 }
 
 }  // namespace tarvo
