@@ -9,7 +9,8 @@
 
 namespace tarvo {
 
-// What the table lets out. A packet leaving by the loopback or one of `tunnels` always passes.
+// What the table lets out, of the machine's own packets and of those it forwards (containers,
+// virtual machines). A packet leaving by the loopback or one of `tunnels` always passes.
 // Any other packet passes unless its family is held:
 // - IPv4 held: only to `allowed_ipv4` (the line server, the service hosts) and DHCP;
 // - IPv6 held: only neighbour discovery, router solicitation, multicast listener reports and

@@ -232,6 +232,35 @@ TEST(NftFirewallNetnsTest, NothingLeavesByThePhysicalLinkButToTheAllowedHosts) {
   }
 }
 
+// A virtual machine or container behind the machine ("vm0", 10.10.0.0/24, forwarded): held
+// alike while locked, let through again once the lock is off.
+TEST(NftFirewallNetnsTest, PacketsTheMachineForwardsAreHeldToo) {
+  TARVO_IN_NETNS({
+    PeerNetns peer("eth0", "10.9.0.1/24", "eth1", "10.9.0.2/24");
+    PeerNetns guest("vm0", "10.10.0.1/24", "vm1", "10.10.0.2/24");
+    Sh("sysctl -qw net.ipv4.ip_forward=1");
+    Sh("ip route add default via 10.9.0.2 dev eth0");
+    guest.Sh("ip route add default via 10.10.0.1");
+    PeerCounters counters(peer);
+    NftFirewall firewall("tarvotest");
+    LockFirewall lock(firewall);
+    auto send_from_guest = [&](const char* address) {
+      guest.Sh(std::string("bash -c \"for i in 1 2 3; do echo probe > /dev/udp/") + address +
+               "/9; done\" 2>/dev/null; true");
+    };
+    ASSERT_TRUE(lock.Engage({kServer}).ok);
+    send_from_guest(kElsewhere4);
+    send_from_guest(kServer);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(counters.Packets("elsewhere4"), 0u);
+    EXPECT_GT(counters.Packets("server"), 0u);
+    ASSERT_TRUE(lock.Release().ok);
+    send_from_guest(kElsewhere4);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_GT(counters.Packets("elsewhere4"), 0u);
+  });
+}
+
 TEST(NftFirewallNetnsTest, BadValuesChangeNothingAndNameTheValue) {
   TARVO_IN_NETNS({
     NftFirewall firewall("tarvotest");

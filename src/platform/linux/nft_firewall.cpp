@@ -69,13 +69,17 @@ std::string NftFirewall::InstallCommands(const FirewallRules& rules) const {
   out += "    udp sport 546 udp dport 547 accept\n";
   out += "    counter drop\n";
   out += "  }\n";
-  out += "  chain output {\n";
-  out += "    type filter hook output priority filter; policy accept;\n";
-  out += "    oifname \"lo\" accept\n";
-  if (!rules.tunnels.empty()) out += "    oifname { " + Joined(rules.tunnels, true) + " } accept\n";
-  if (rules.hold_ipv4) out += "    meta nfproto ipv4 jump hold_ipv4\n";
-  if (rules.hold_ipv6) out += "    meta nfproto ipv6 jump hold_ipv6\n";
-  out += "  }\n";
+  // The machine's own packets and those it forwards (containers, virtual machines) alike.
+  for (const char* hook : {"output", "forward"}) {
+    out += std::string("  chain ") + hook + " {\n";
+    out += std::string("    type filter hook ") + hook + " priority filter; policy accept;\n";
+    out += "    oifname \"lo\" accept\n";
+    if (!rules.tunnels.empty())
+      out += "    oifname { " + Joined(rules.tunnels, true) + " } accept\n";
+    if (rules.hold_ipv4) out += "    meta nfproto ipv4 jump hold_ipv4\n";
+    if (rules.hold_ipv6) out += "    meta nfproto ipv6 jump hold_ipv6\n";
+    out += "  }\n";
+  }
   out += "}\n";
   return out;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Firewall on nftables, through libnftables: the table `inet <name>` (default "tarvovpnclient")
-// with one output chain. Commands are built only from checked addresses and interface names and
+// with an output and a forward chain. Commands are built only from checked addresses and interface names and
 // run as one transaction each; nothing is read back from the tool's text output.
 #include <string>
 
