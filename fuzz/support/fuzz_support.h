@@ -118,14 +118,13 @@ using QuietWindowView = QuietViewBase<WindowView>;
 // Interface language from an input byte: unset, simplified, English or traditional.
 inline int LangModeOf(uint8_t byte) { return byte % 4; }
 
-// The main window's controller over simulated platforms and canned HTTP, logged in to
-// "service.test" (the backup "backup.test") as "demo", for targets that feed a reply through the
-// controllers that read it.
-struct ClientWorld {
+// Simulated platforms and canned HTTP, logged in to "service.test" (the backup "backup.test") as
+// "demo".
+struct ClientPlatform {
   static constexpr const char* kServiceHost = "service.test:8199";
   static constexpr const char* kBackupHost = "backup.test:8199";
 
-  explicit ClientWorld(int langMode) {
+  explicit ClientPlatform(int langMode) {
     app.deployment = ExampleDeployment();
     app.platform.scheduler = &scheduler;
     app.platform.settings = &settings;
@@ -136,13 +135,19 @@ struct ClientWorld {
     app.session.UserName = "demo";
     app.session.UserPassword = "demo2026";
     app.session.LoginOk = true;
-    main.ApplyLanguage(langMode);
   }
 
   VirtualScheduler scheduler;
   MemorySettingsStore settings;
   CannedHttp http;
   AppContext app;
+};
+
+// The main window's controller over those platforms, for targets that feed a reply through the
+// controllers that read it.
+struct ClientWorld : ClientPlatform {
+  explicit ClientWorld(int langMode) : ClientPlatform(langMode) { main.ApplyLanguage(langMode); }
+
   Tmyrouters routerlist = Tmyrouters(256);
   QuietMainView view;
   MainWindowController main{app, view, routerlist};
