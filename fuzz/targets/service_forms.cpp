@@ -1,6 +1,6 @@
 // The reference service's reading of requests: any form body or request target is parsed into
 // fields (or refused as badly encoded) and the fields reach the endpoint the service would run,
-// on a demo database made once per run. Input: a byte choosing the endpoint and the language,
+// on a demo database made once per run, before the first input. Input: a byte choosing the endpoint and the language,
 // then the body (for the list requests the request target). "VIEWSTR" in the input stands for
 // the demo account's list key, so that seeds reach the lists.
 #include <unistd.h>
@@ -52,6 +52,12 @@ DemoService& Service() {
 }
 
 }  // namespace
+
+// The demo database is made before the first input (hashing its passwords takes a while).
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  Service();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tarvo;
