@@ -29,7 +29,8 @@ namespace tarvo::fuzz {
 
 // The deployment of config/deploy.example.ini, read once.
 inline const Deployment& ExampleDeployment() {
-  static const Deployment deployment = LoadDeployment(TARVO_SOURCE_DIR "/config/deploy.example.ini");
+  static const Deployment deployment =
+      LoadDeployment(TARVO_SOURCE_DIR "/config/deploy.example.ini");
   return deployment;
 }
 
@@ -77,7 +78,9 @@ class CannedHttp : public HttpClient {
   std::map<std::string, std::string> replies;
   std::vector<std::string> requested;
 
-  HttpResponse Get(const std::string& url, const HttpRequestOptions&) override { return Answer(url); }
+  HttpResponse Get(const std::string& url, const HttpRequestOptions&) override {
+    return Answer(url);
+  }
   HttpResponse PostForm(const std::string& url, const std::vector<FormField>&,
                         const HttpRequestOptions&) override {
     return Answer(url);
@@ -106,7 +109,9 @@ class QuietViewBase : public Base {
 
 class QuietMainView : public QuietViewBase<MainWindowView> {
  public:
-  void ShowBalloon(const std::string&, const std::string& text, int) override { shown.push_back(text); }
+  void ShowBalloon(const std::string&, const std::string& text, int) override {
+    shown.push_back(text);
+  }
   void MinimizeToTray() override {}
   void RestoreFromTray() override {}
   void CopyToClipboard(const std::string&) override {}
@@ -116,7 +121,9 @@ class QuietMainView : public QuietViewBase<MainWindowView> {
 using QuietWindowView = QuietViewBase<WindowView>;
 
 // Interface language from an input byte: unset, simplified, English or traditional.
-inline int LangModeOf(uint8_t byte) { return byte % 4; }
+inline int LangModeOf(uint8_t byte) {
+  return byte % 4;
+}
 
 // Simulated platforms and canned HTTP, logged in to "service.test" (the backup "backup.test") as
 // "demo".

@@ -1,7 +1,7 @@
 // Base64 of the scrambling scheme: any text decodes; any bytes encode (padded or not) and
 // decode back to themselves; a decoded text encodes and decodes to the same bytes.
-#include "support/fuzz_support.h"
 #include "util/base64.h"
+#include "support/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tarvo;

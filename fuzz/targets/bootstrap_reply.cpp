@@ -7,9 +7,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tarvo;
   std::string reply(fuzz::AsText(data, size));
   BootstrapReply fields = ParseBootstrapReply(reply);
-  for (const std::string* field : {&fields.localIp, &fields.bypassIp, &fields.updateVersion,
-                                   &fields.updateMode, &fields.gameRoutesFlag, &fields.serviceHost,
-                                   &fields.updateUrl, &fields.ipChangeFlag})
+  for (const std::string* field :
+       {&fields.localIp, &fields.bypassIp, &fields.updateVersion, &fields.updateMode,
+        &fields.gameRoutesFlag, &fields.serviceHost, &fields.updateUrl, &fields.ipChangeFlag})
     fuzz::Require(field->size() <= reply.size(), "a field comes from the reply");
   fuzz::Require(fields.serviceHost.find('|') == std::string::npos, "fields are cut at |");
   fuzz::Require(fields.updateUrl.find_first_of("()") == std::string::npos,

@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ServiceClient service(world.http, world.app.session, world.app.deployment);
 
   std::string reply = QueryCredentials(service, "198.51.100.20");
-  CredentialReply meaning = InterpretCredentialReply(reply, world.app.session, world.app.deployment);
+  CredentialReply meaning =
+      InterpretCredentialReply(reply, world.app.session, world.app.deployment);
   if (meaning.outcome == CredentialReply::Outcome::Credentials) {
     fuzz::Require(!meaning.credentials.userName.empty(), "credentials carry a user name");
     CheckCredentials(meaning.credentials.userName, meaning.credentials.password);

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   for (const std::string* host : {&deployment.primaryCheckHost, &deployment.fallbackServiceHost,
-                                   &deployment.accountHost, &deployment.bannerHost})
+                                  &deployment.accountHost, &deployment.bannerHost})
     fuzz::Require(IsHostAndPort(*host), "hosts are host:port");
   for (int block : deployment.scramble.addressBlocks)
     fuzz::Require(block >= 1 && block <= 64, "address blocks in range");

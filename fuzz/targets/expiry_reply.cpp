@@ -20,8 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   bool keyword = reply == endpoints::kReplyExpire || reply == endpoints::kReplyUseup ||
                  reply == endpoints::kReplyError;
-  fuzz::Require(keyword ? disconnects == 3 : disconnects == 0,
-                "only the keywords end the link");
+  fuzz::Require(keyword ? disconnects == 3 : disconnects == 0, "only the keywords end the link");
   fuzz::Require(world.app.session.ExpiryHintCount <= AccountChecks::kMaxHints,
                 "at most two warnings of the days left");
   return 0;

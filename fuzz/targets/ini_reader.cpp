@@ -12,7 +12,8 @@ std::string Render(const tarvo::IniDocument& document) {
   std::string text;
   for (const tarvo::IniSection& section : document.Sections()) {
     text += "[" + section.name + "]\r\n";
-    for (const tarvo::IniEntry& entry : section.entries) text += entry.key + "=" + entry.value + "\n";
+    for (const tarvo::IniEntry& entry : section.entries)
+      text += entry.key + "=" + entry.value + "\n";
   }
   return text;
 }

@@ -21,8 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (std::size_t i = 0; i < sets.size() && i < 32; ++i) {
     main.LoadGameRoutes(sets[i]);
     for (const Tmyrouter& route : world.routerlist)
-      fuzz::Require(route.destionation.empty() || !route.mask.empty(),
-                    "a loaded route has a mask");
+      fuzz::Require(route.destionation.empty() || !route.mask.empty(), "a loaded route has a mask");
   }
   return 0;
 }

@@ -1,8 +1,8 @@
 // The reference service's reading of requests: any form body or request target is parsed into
 // fields (or refused as badly encoded) and the fields reach the endpoint the service would run,
-// on a demo database made once per run, before the first input. Input: a byte choosing the endpoint and the language,
-// then the body (for the list requests the request target). "VIEWSTR" in the input stands for
-// the demo account's list key, so that seeds reach the lists.
+// on a demo database made once per run, before the first input. Input: a byte choosing the endpoint
+// and the language, then the body (for the list requests the request target). "VIEWSTR" in the
+// input stands for the demo account's list key, so that seeds reach the lists.
 #include <unistd.h>
 
 #include <chrono>
@@ -31,7 +31,8 @@ struct DemoService {
     db = std::make_unique<ServiceDatabase>(folder / "demo.db");
     endpoints = std::make_unique<ServiceEndpoints>(tarvo::fuzz::ExampleDeployment(), *db,
                                                    [] { return std::chrono::system_clock::now(); });
-    viewStr = tarvo::DeriveLoginKeys(kDemoUser, kDemoPassword, tarvo::fuzz::ExampleDeployment()).viewStr;
+    viewStr =
+        tarvo::DeriveLoginKeys(kDemoUser, kDemoPassword, tarvo::fuzz::ExampleDeployment()).viewStr;
   }
   ~DemoService() {
     endpoints.reset();
@@ -69,22 +70,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text = ReplaceText(parts.Next(), "VIEWSTR", service.viewStr, {.replaceAll = true});
 
   bool listRequest = endpoint == 2 || endpoint == 3;
-  std::optional<FormFields> fields = listRequest ? FormFields::ParseQuery(text) : FormFields::Parse(text);
+  std::optional<FormFields> fields =
+      listRequest ? FormFields::ParseQuery(text) : FormFields::Parse(text);
   if (!fields) return 0;
   ServiceEndpoints& e = *service.endpoints;
   try {
     switch (endpoint) {
-      case 0: e.Login(*fields, lang); break;
-      case 1: e.ExpiryCheck(*fields, lang); break;
-      case 2: e.LineList(*fields, lang); break;
-      case 3: e.RouteList(*fields, lang); break;
-      case 4: e.CredentialQuery(*fields); break;
-      case 5: e.StatusReport(*fields, "127.0.0.1"); break;
-      case 6: e.Register(*fields); break;
-      case 7: e.TopUp(*fields); break;
-      case 8: e.ChangePassword(*fields); break;
+      case 0:
+        e.Login(*fields, lang);
+        break;
+      case 1:
+        e.ExpiryCheck(*fields, lang);
+        break;
+      case 2:
+        e.LineList(*fields, lang);
+        break;
+      case 3:
+        e.RouteList(*fields, lang);
+        break;
+      case 4:
+        e.CredentialQuery(*fields);
+        break;
+      case 5:
+        e.StatusReport(*fields, "127.0.0.1");
+        break;
+      case 6:
+        e.Register(*fields);
+        break;
+      case 7:
+        e.TopUp(*fields);
+        break;
+      case 8:
+        e.ChangePassword(*fields);
+        break;
       default:
-        for (const char* name : {"UserID", "Upassword", "viewstr", "viewuser", ""}) fields->Get(name);
+        for (const char* name : {"UserID", "Upassword", "viewstr", "viewuser", ""})
+          fields->Get(name);
         break;
     }
   } catch (const StoreError&) {

@@ -8,8 +8,8 @@
 
 namespace {
 
-using tarvo::SettingValue;
 using tarvo::SettingsTree;
+using tarvo::SettingValue;
 
 struct Written {
   std::string key, name;
@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string kind = parts.Next();
     std::string value = parts.Next();
     if (kind == "dword")
-      w.value = SettingValue::Integer(ParseInt32(value).value_or(static_cast<int32_t>(value.size())));
+      w.value =
+          SettingValue::Integer(ParseInt32(value).value_or(static_cast<int32_t>(value.size())));
     else if (kind == "hex")
       w.value = SettingValue::Binary(value);
     else
