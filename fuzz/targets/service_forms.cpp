@@ -10,8 +10,10 @@
 #include <filesystem>
 
 #include "account/account_keys.h"
+#include "account_keys.h"
 #include "form_fields.h"
 #include "reference_service.h"
+#include "secret_hash.h"
 #include "service_database.h"
 #include "service_endpoints.h"
 #include "sqlite_database.h"
@@ -23,11 +25,26 @@ namespace {
 
 using namespace tarvo::service;
 
+// The demo account's stored hashes again with one iteration each: an input that names the
+// account then costs microseconds, not the deliberate tenth of a second of a real hash.
+void UseQuickHashesForTheDemoAccount(const std::filesystem::path& file) {
+  const tarvo::Deployment& deployment = tarvo::fuzz::ExampleDeployment();
+  AccountKeys keys = DeriveAccountKeys(kDemoUser, kDemoPassword, deployment);
+  std::unique_ptr<Database> db = Database::Open(file, false);
+  db->Prepare(
+        "UPDATE accounts SET password_hash = ?, view_key_hash = ?, check_code_hash = ? "
+        "WHERE name = ?")
+      .BindAll(HashSecret(kDemoPassword, 1), HashSecret(keys.viewStr, 1),
+               HashSecret(keys.checkCode, 1), kDemoUser)
+      .Run();
+}
+
 struct DemoService {
   DemoService() {
     std::string pattern = (std::filesystem::temp_directory_path() / "tarvo-fuzz-XXXXXX").string();
     folder = mkdtemp(pattern.data());
     CreateDemoDatabase(folder / "demo.db", tarvo::fuzz::ExampleDeployment());
+    UseQuickHashesForTheDemoAccount(folder / "demo.db");
     db = std::make_unique<ServiceDatabase>(folder / "demo.db");
     endpoints = std::make_unique<ServiceEndpoints>(tarvo::fuzz::ExampleDeployment(), *db,
                                                    [] { return std::chrono::system_clock::now(); });
