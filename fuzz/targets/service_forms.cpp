@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "account/account_keys.h"
 #include "account_keys.h"
 #include "form_fields.h"
 #include "reference_service.h"
@@ -48,8 +47,7 @@ struct DemoService {
     db = std::make_unique<ServiceDatabase>(folder / "demo.db");
     endpoints = std::make_unique<ServiceEndpoints>(tarvo::fuzz::ExampleDeployment(), *db,
                                                    [] { return std::chrono::system_clock::now(); });
-    viewStr =
-        tarvo::DeriveLoginKeys(kDemoUser, kDemoPassword, tarvo::fuzz::ExampleDeployment()).viewStr;
+    viewStr = DeriveAccountKeys(kDemoUser, kDemoPassword, tarvo::fuzz::ExampleDeployment()).viewStr;
   }
   ~DemoService() {
     endpoints.reset();
