@@ -13,6 +13,9 @@ namespace tarvo {
 
 namespace {
 
+// Longer than any value of the file (a host name and port are the longest).
+constexpr std::size_t kMaxValueLength = 512;
+
 class Reader {
  public:
   Reader(const IniDocument& ini, std::string source) : ini_(ini), source_(std::move(source)) {}
@@ -21,7 +24,9 @@ class Reader {
     const IniSection* s = ini_.FindSection(section);
     const IniEntry* e = s ? s->FindEntry(key) : nullptr;
     if (!e) throw DeploymentError(source_ + ": key [" + section + "] " + key + " is missing");
-    if (!std::regex_match(e->value, shape))
+    // The regular expressions recurse once per character: a value longer than any setting is
+    // refused before them, so that a huge one cannot exhaust the stack.
+    if (e->value.size() > kMaxValueLength || !std::regex_match(e->value, shape))
       throw DeploymentError(source_ + ": key [" + section + "] " + key + " is malformed: expected " + expected);
     return e->value;
   }
@@ -54,7 +59,7 @@ const std::regex kHex32("[0-9a-f]{32}");
 }  // namespace
 
 bool IsHostAndPort(const std::string& text) {
-  if (!std::regex_match(text, kHostPort)) return false;
+  if (text.size() > kMaxValueLength || !std::regex_match(text, kHostPort)) return false;
   auto port = ParseInt32(text.substr(text.rfind(':') + 1));
   return port && *port >= 1 && *port <= 65535;
 }

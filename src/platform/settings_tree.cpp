@@ -8,7 +8,10 @@ namespace tarvo {
 
 namespace {
 
-bool NeedsEscape(unsigned char c) { return c < 0x20 || c == '\\' || c == '=' || c == '[' || c == ']' || c == 0x7F; }
+// ";" too: a name starting with it would make its line a comment.
+bool NeedsEscape(unsigned char c) {
+  return c < 0x20 || c == '\\' || c == '=' || c == '[' || c == ']' || c == ';' || c == 0x7F;
+}
 
 std::string Escape(std::string_view text) {
   std::string out;

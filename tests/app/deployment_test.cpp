@@ -26,6 +26,12 @@ TEST(DeploymentTest, TheExampleFileLoads) {
   EXPECT_EQ(d.checkDigitsC, "199");
 }
 
+std::string Repeated(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 TEST(DeploymentTest, MissingOrMalformedKeysAreRefusedWithTheirNames) {
   const std::string text = ExampleText();
   struct Case {
@@ -44,6 +50,9 @@ TEST(DeploymentTest, MissingOrMalformedKeysAreRefusedWithTheirNames) {
       {"C = 199", "C = 19a", "[tokens] C is malformed"},
       {"P = tarvogrp00", "P = short", "[tokens] P is malformed"},
       {"ViewStrDrop = 3", "ViewStrDrop = x", "[keys] ViewStrDrop is malformed"},
+      // A value far longer than any setting is refused before its shape is checked.
+      {"AddressBlocks = 3, 5, 7", "AddressBlocks = " + Repeated("1,", 20000) + "1",
+       "[scramble] AddressBlocks is malformed"},
   };
   for (const Case& c : cases) {
     std::string changed = text;

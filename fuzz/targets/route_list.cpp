@@ -1,0 +1,27 @@
+// The route list into the game routes: any reply bytes, decoded from the service's code page,
+// give the route-set list, and every set loads into the game route list as the connect
+// sequence loads it; a loaded route always has a destination and a mask. Input: a byte for the
+// interface language, then the route list.
+#include "app/endpoints.h"
+#include "support/fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace tarvo;
+  fuzz::InputParts parts(data, size);
+  fuzz::ClientWorld world(fuzz::LangModeOf(parts.Byte()));
+  std::string routeList = parts.Next();
+  world.app.session.GameRoutesFlag = "2";
+  for (int lang : {kLangSimplified, kLangEnglish, kLangTraditional})
+    world.http.replies[ServiceClient::LanguageVariant(endpoints::kRouteList, lang)] = routeList;
+
+  MainWindowController& main = world.main;
+  main.DownloadListsAfterLogin("demo");
+  main.operations().linkClientAddress = [] { return std::optional<std::string>("10.8.0.6"); };
+  std::vector<std::string> sets = main.state().Items(MainControl::routetype);
+  for (std::size_t i = 0; i < sets.size() && i < 32; ++i) {
+    main.LoadGameRoutes(sets[i]);
+    for (const Tmyrouter& route : world.routerlist)
+      fuzz::Require(route.destionation.empty() || !route.mask.empty(), "a loaded route has a mask");
+  }
+  return 0;
+}
