@@ -1,6 +1,8 @@
 #include "form_fields.h"
 
+#include "util/codepage.h"
 #include "util/split.h"
+#include "util/text.h"
 
 namespace tarvo::service {
 
@@ -35,7 +37,8 @@ std::optional<std::string> DecodeFormComponent(std::string_view text) {
   return out;
 }
 
-std::optional<FormFields> FormFields::Parse(std::string_view text) {
+std::optional<FormFields> FormFields::Parse(std::string_view text, const std::string& codePage) {
+  bool utf8 = EqualsIgnoreCase(codePage, "UTF-8") || EqualsIgnoreCase(codePage, "UTF8");
   FormFields fields;
   for (const std::string& piece : SplitPieces(text, "&")) {
     if (piece.empty()) continue;
@@ -47,15 +50,24 @@ std::optional<FormFields> FormFields::Parse(std::string_view text) {
             ? std::string()
             : DecodeFormComponent(std::string_view(piece).substr(equals + 1));
     if (!name || !value) return std::nullopt;
+    if (!utf8) {
+      try {
+        name = DecodeCodePage(*name, codePage);
+        value = DecodeCodePage(*value, codePage);
+      } catch (const std::exception&) {
+        return std::nullopt;
+      }
+    }
     fields.fields_.emplace_back(std::move(*name), std::move(*value));
   }
   return fields;
 }
 
-std::optional<FormFields> FormFields::ParseQuery(std::string_view target) {
+std::optional<FormFields> FormFields::ParseQuery(std::string_view target,
+                                                 const std::string& codePage) {
   std::size_t question = target.find('?');
   if (question == std::string_view::npos) return FormFields();
-  return Parse(target.substr(question + 1));
+  return Parse(target.substr(question + 1), codePage);
 }
 
 std::optional<std::string> FormFields::Get(std::string_view name) const {

@@ -98,7 +98,7 @@ struct ReferenceService::Impl {
       server->Post(
           ExactPattern(variantPath),
           [this, lang, failure, handler](const httplib::Request& req, httplib::Response& res) {
-            std::optional<FormFields> form = FormFields::Parse(req.body);
+            std::optional<FormFields> form = FormFields::Parse(req.body, deployment.formCodePage);
             Send(res, form ? handler(*form, lang, req) : failure);
           });
     }
@@ -113,7 +113,8 @@ struct ReferenceService::Impl {
       server->Get(
           ExactPattern(variantPath),
           [this, lang, failure, handler](const httplib::Request& req, httplib::Response& res) {
-            std::optional<FormFields> query = FormFields::ParseQuery(req.target);
+            std::optional<FormFields> query =
+                FormFields::ParseQuery(req.target, deployment.formCodePage);
             Send(res, query ? handler(*query, lang, req) : failure);
           });
     }

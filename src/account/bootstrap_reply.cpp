@@ -1,6 +1,8 @@
 #include "account/bootstrap_reply.h"
 
+#include "app/deployment.h"
 #include "util/split.h"
+#include "util/text.h"
 
 namespace tarvo {
 
@@ -22,6 +24,18 @@ BootstrapReply ParseBootstrapReply(const std::string& reply) {
   out.updateUrl = Split5(Split5(fields[kDownload], "(")[0], ")")[0];
   out.ipChangeFlag = fields[kIpChange];
   return out;
+}
+
+bool NamesUsableServiceHost(const BootstrapReply& reply) {
+  return IsServiceHost(reply.serviceHost);
+}
+
+std::string ShownServiceHost(const std::string& host) {
+  bool longer = host.size() > kShownHostLength;
+  std::string shown = SanitizeUtf8(std::string_view(host).substr(0, kShownHostLength));
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  return longer ? shown + "..." : shown;
 }
 
 void ApplyBootstrapReply(const BootstrapReply& reply, Session& session) {

@@ -17,6 +17,15 @@ struct BootstrapReply {
 
 BootstrapReply ParseBootstrapReply(const std::string& reply);
 
+// Whether the reply's service host can be used: host[:port] and nothing more (IsServiceHost).
+// A reply naming anything else (a path, a query, a user part) is refused whole, so no request,
+// least of all the login post, is sent to an address the service did not mean to name.
+bool NamesUsableServiceHost(const BootstrapReply& reply);
+// The refused host as a message quotes it: valid UTF-8, control characters as "?", at most
+// kShownHostLength characters followed by "..." when longer.
+inline constexpr std::size_t kShownHostLength = 80;
+std::string ShownServiceHost(const std::string& host);
+
 // Writes every field but the service host into the session.
 void ApplyBootstrapReply(const BootstrapReply& reply, Session& session);
 

@@ -185,6 +185,16 @@ bool LoginController::Bootstrap() {
     return false;
   }
   BootstrapReply fields = ParseBootstrapReply(reply);
+  if (!NamesUsableServiceHost(fields)) {
+    std::string host = "\"" + ShownServiceHost(fields.serviceHost) + "\"";
+    view_.ShowMessage(MessageIcon::Warning,
+                      Text("The service named an invalid server address ", "服务器返回的地址 ") +
+                          host +
+                          Text(", nothing was sent to it. Please try again later.",
+                               " 无效，未向其发送任何数据，请稍后再试"));
+    HideProgress();
+    return false;
+  }
   ApplyBootstrapReply(fields, session());
   session().ServerHost = fromPrimary ? fields.serviceHost : deployment.fallbackServiceHost;
   session().BackupServerHost = fromPrimary ? deployment.fallbackServiceHost : fields.serviceHost;

@@ -12,6 +12,14 @@ std::string ServiceClient::Decode(const std::string& bytes) const {
   }
 }
 
+std::vector<FormField> ServiceClient::EncodeForm(const std::vector<FormField>& fields) const {
+  std::vector<FormField> encoded;
+  encoded.reserve(fields.size());
+  for (const FormField& field : fields)
+    encoded.push_back({field.name, EncodeCodePage(field.value, deployment_.formCodePage)});
+  return encoded;
+}
+
 std::string ServiceClient::HttpGet(const std::string& url) {
   HttpRequestOptions options;
   options.readTimeoutMs = kGetReadTimeoutMs;
@@ -21,25 +29,38 @@ std::string ServiceClient::HttpGet(const std::string& url) {
   return response.ok ? Decode(response.body) : std::string();
 }
 
-ServiceClient::Attempt ServiceClient::PostOnce(const std::string& url, const std::vector<FormField>& fields,
+ServiceClient::Attempt ServiceClient::PostOnce(const std::string& url,
+                                               const std::vector<FormField>& fields,
                                                int readTimeoutMs) {
   HttpRequestOptions options;
   options.readTimeoutMs = readTimeoutMs;
   options.userAgent = kPostUserAgent;
-  HttpResponse response = http_.PostForm(url, fields, options);
+  options.followRedirects = false;
+  std::vector<FormField> encoded;
+  try {
+    encoded = EncodeForm(fields);
+  } catch (const std::exception&) {
+    return {};
+  }
+  HttpResponse response = http_.PostForm(url, encoded, options);
   if (!response.ok) return {};
   return {true, Decode(response.body)};
 }
 
-std::string ServiceClient::Post(const std::string& url, const std::vector<FormField>& fields, int readTimeoutMs) {
+std::string ServiceClient::Post(const std::string& url, const std::vector<FormField>& fields,
+                                int readTimeoutMs) {
   return PostOnce(url, fields, readTimeoutMs).text;
 }
 
-std::string ServiceClient::PostWithFailover(const std::string& path, const std::vector<FormField>& fields,
+std::string ServiceClient::PostWithFailover(const std::string& path,
+                                            const std::vector<FormField>& fields,
                                             int readTimeoutMs) {
-  Attempt first = PostOnce(Url(session_.ServerHost, path), fields, readTimeoutMs);
+  auto attempt = [&](const std::string& host) {
+    return IsServiceHost(host) ? PostOnce(Url(host, path), fields, readTimeoutMs) : Attempt{};
+  };
+  Attempt first = attempt(session_.ServerHost);
   if (first.ok) return first.text;
-  Attempt second = PostOnce(Url(session_.BackupServerHost, path), fields, readTimeoutMs);
+  Attempt second = attempt(session_.BackupServerHost);
   if (!second.ok) return {};
   session_.ServerHost = session_.BackupServerHost;
   return second.text;
@@ -50,7 +71,9 @@ std::string ServiceClient::Url(const std::string& hostAndPort, const std::string
 }
 
 std::string ServiceClient::LanguageVariant(const std::string& path, int langMode) {
-  const char* suffix = langMode == kLangEnglish ? "_en" : langMode == kLangTraditional ? "_tw" : nullptr;
+  const char* suffix = langMode == kLangEnglish       ? "_en"
+                       : langMode == kLangTraditional ? "_tw"
+                                                      : nullptr;
   if (!suffix) return path;
   std::size_t dot = path.rfind(".php");
   if (dot == std::string::npos) return path;
@@ -62,9 +85,15 @@ std::string ServiceClient::ListQuery(const std::string& userName) const {
   // ("&", "#", blanks, non-ASCII) is percent-encoded, which the service decodes like any query.
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string user;
-  for (unsigned char c : userName) {
-    bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                 c == '_' || c == '.' || c == '~';
+  std::string bytes;
+  try {
+    bytes = EncodeCodePage(userName, deployment_.formCodePage);
+  } catch (const std::exception&) {
+    bytes = userName;
+  }
+  for (unsigned char c : bytes) {
+    bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                 c == '-' || c == '_' || c == '.' || c == '~';
     if (plain) {
       user.push_back(static_cast<char>(c));
     } else {

@@ -1,8 +1,10 @@
 #pragma once
 // The conventions of the account and line service: gets with a 30 s read time-out and the
-// "iisuser_class" agent, form posts with a fresh client and the caller's read time-out, replies
-// decoded from the deployment's code page, language variants of an endpoint, and failover from
-// ServerHost to BackupServerHost. Every failure gives empty text.
+// "iisuser_class" agent (redirects followed), form posts with a fresh client and the caller's
+// read time-out (redirects never followed), each request bounded by the HTTP layer's deadline,
+// replies decoded from the deployment's code page and form values encoded in its form code
+// page, language variants of an endpoint, and failover from ServerHost to BackupServerHost.
+// Every failure gives empty text.
 #include <string>
 #include <vector>
 
@@ -26,7 +28,8 @@ class ServiceClient {
   // Body of a form post to `url`, decoded; empty on any failure.
   std::string Post(const std::string& url, const std::vector<FormField>& fields, int readTimeoutMs);
   // The post to "http://" + ServerHost + path; when it fails, once more to BackupServerHost,
-  // which becomes ServerHost when that attempt succeeds.
+  // which becomes ServerHost when that attempt succeeds. A host that is not host[:port] is
+  // never asked: its attempt fails without a request.
   std::string PostWithFailover(const std::string& path, const std::vector<FormField>& fields,
                                int readTimeoutMs);
 
@@ -35,8 +38,11 @@ class ServiceClient {
   std::string ServerUrl(const std::string& path) const { return Url(session_.ServerHost, path); }
   // "_en" or "_tw" before ".php" for LangMode 2 or 3.
   static std::string LanguageVariant(const std::string& path, int langMode);
-  std::string LanguageVariant(const std::string& path) const { return LanguageVariant(path, session_.LangMode); }
-  // "?viewstr=" + ViewStr + "&&viewuser=" + user name; plain names are sent as they are.
+  std::string LanguageVariant(const std::string& path) const {
+    return LanguageVariant(path, session_.LangMode);
+  }
+  // "?viewstr=" + ViewStr + "&&viewuser=" + user name in the form code page; plain names are
+  // sent as they are.
   std::string ListQuery(const std::string& userName) const;
 
   const Deployment& deployment() const { return deployment_; }
@@ -49,6 +55,7 @@ class ServiceClient {
   };
   Attempt PostOnce(const std::string& url, const std::vector<FormField>& fields, int readTimeoutMs);
   std::string Decode(const std::string& bytes) const;
+  std::vector<FormField> EncodeForm(const std::vector<FormField>& fields) const;
 
   HttpClient& http_;
   Session& session_;

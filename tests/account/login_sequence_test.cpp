@@ -192,18 +192,48 @@ TEST_F(LoginSequenceTest, NoBootstrapAnswerStopsWithoutAPost) {
   EXPECT_TRUE(fallback_.Requests(endpoints::kLogin).empty());
 }
 
-TEST_F(LoginSequenceTest, ShiftedBootstrapFieldsAreTakenAsTheyFall) {
-  // The empty first field moves the version field into the address slot and the service host
-  // into the version slot; the client applies no repair, so the post goes nowhere useful.
-  check_.Reply(endpoints::kBootstrap, "|19.9-1-2|" + server_.HostAndPort() + "|(http://u)|2");
+TEST_F(LoginSequenceTest, ABootstrapNamingMoreThanHostAndPortIsRefusedAndNothingIsPosted) {
+  // The host slot must hold host[:port]: a path or query there would carry the credentials to
+  // another address, and the empty first field of a shifted reply moves the download address
+  // into that slot (the fields are still taken as they fall; such a reply names no host).
+  const std::string collect = server_.HostAndPort() + "/collect?x=";
+  struct Case {
+    std::string reply;
+    bool fromFallback;
+    std::string shown;
+  } cases[] = {
+      {BootstrapLine(collect), false, collect},
+      {"|19.9-1-2|" + server_.HostAndPort() + "|(http://u)|2", false, "(http://u)"},
+      {BootstrapLine(std::string(100, 'h') + "/x"), false,
+       std::string(kShownHostLength, 'h') + "..."},
+      {BootstrapLine("a\nb:80"), false, "a?b:80"},
+      {BootstrapLine(collect), true, collect},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply);
+    if (c.fromFallback) {
+      check_.Fail(endpoints::kBootstrap);
+      fallback_.Reply(endpoints::kBootstrap, c.reply);
+    } else {
+      check_.Reply(endpoints::kBootstrap, c.reply);
+    }
+    loginView_.messages.clear();
+    LogIn();
+    EXPECT_EQ(loginView_.MessageTexts(),
+              std::vector<std::string>{"服务器返回的地址 \"" + c.shown +
+                                       "\" 无效，未向其发送任何数据，请稍后再试"});
+    EXPECT_FALSE(LoginState().Visible(LoginControl::Label3));
+    EXPECT_FALSE(session_.LoginOk);
+    EXPECT_TRUE(server_.Requests(endpoints::kLogin).empty());
+    EXPECT_TRUE(fallback_.Requests(endpoints::kLogin).empty());
+  }
+  session_.LangMode = kLangEnglish;
+  check_.Reply(endpoints::kBootstrap, BootstrapLine(collect));
+  loginView_.messages.clear();
   LogIn();
-  EXPECT_EQ(session_.LocalIp, "19.9");
-  EXPECT_EQ(session_.BypassIp, "1");
-  EXPECT_EQ(session_.UpdateVersion, server_.HostAndPort());
-  EXPECT_EQ(session_.ServerHost, "(http://u)");
-  EXPECT_TRUE(server_.Requests(endpoints::kLogin).empty());
-  EXPECT_EQ(fallback_.Requests(endpoints::kLogin).size(), 1u);  // the failover host is still asked
-  EXPECT_FALSE(session_.LoginOk);
+  EXPECT_EQ(loginView_.MessageTexts(),
+            std::vector<std::string>{"The service named an invalid server address \"" + collect +
+                                     "\", nothing was sent to it. Please try again later."});
 }
 
 TEST_F(LoginSequenceTest, ForcedUpdateOpensTheDownloadAndEnds) {

@@ -8,6 +8,7 @@
 #include "account_fixture.h"
 #include "platform/sim/fixed_system_info.h"
 #include "reference_service.h"
+#include "service_database.h"
 
 namespace tarvo {
 namespace {
@@ -32,6 +33,16 @@ class ReferenceServiceTest : public testing::AccountFixture {
     Login().langChange(entry);
     Login().chkpassClick(true);
     AccountFixture::LogIn(user, password);
+  }
+
+  // A fresh service on the fixture's deployment as it is now (both ends read one deployment).
+  void RestartService() {
+    reference_.reset();
+    reference_ = std::make_unique<service::ReferenceService>(deployment_, dir_ / "demo.sqlite");
+    reference_->Start();
+    std::string host = reference_->HostAndPort();
+    deployment_.primaryCheckHost = deployment_.fallbackServiceHost = deployment_.accountHost = host;
+    deployment_.bannerHost = host;
   }
 
   testing::TempDir dir_;
@@ -128,6 +139,54 @@ TEST_F(ReferenceServiceTest, RegistrationTopUpAndPasswordChange) {
 
   LogIn("newuser01", "secret02");
   EXPECT_TRUE(session_.LoginOk);
+}
+
+TEST_F(ReferenceServiceTest, ChineseFormValuesRoundTripInTheDeploymentsFormCodePage) {
+  // Registration, before any login, carries Chinese contact details and a Chinese password through
+  // GBK forms.
+  deployment_.formCodePage = "GBK";
+  RestartService();
+  RecordingWindowView view;
+  RegistrationController reg(service_, system_, {}, view);
+  reg.state().SetText(RegistrationControl::UserID, "hanzi02");
+  reg.state().SetText(RegistrationControl::Upassword, "注册密码abc");
+  reg.state().SetText(RegistrationControl::Upassword2, "注册密码abc");
+  reg.state().SetText(RegistrationControl::User_True, "王小明");
+  reg.sButton1Click();
+  EXPECT_EQ(view.MessageTexts(), std::vector<std::string>{"注册成功"});
+  session_.LoginOk = false;
+  LogIn("hanzi02", "注册密码abc");
+  EXPECT_TRUE(session_.LoginOk);
+
+  // An account whose password is Chinese text, stored as the service stores every text.
+  const std::string password = "星耀加速密码2026";
+  {
+    service::ServiceDatabase data(dir_ / "demo.sqlite");
+    service::NewAccount account;
+    account.name = "hanzi01";
+    account.hashes = service::HashPassword(account.name, password, deployment_);
+    account.expiresAt = std::time(nullptr) + 86400;
+    ASSERT_TRUE(data.accounts().Create(account, std::time(nullptr)));
+  }
+  struct Case {
+    const char* serviceForms;
+    const char* clientForms;
+    bool loggedIn;
+  } cases[] = {
+      {"GBK", "GBK", true},
+      {"UTF-8", "UTF-8", true},
+      {"GBK", "UTF-8", false},  // the service would read the UTF-8 bytes as other characters
+      {"UTF-8", "GBK", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.serviceForms) + " service, " + c.clientForms + " client");
+    deployment_.formCodePage = c.serviceForms;
+    RestartService();
+    deployment_.formCodePage = c.clientForms;
+    session_.LoginOk = false;
+    LogIn("hanzi01", password);
+    EXPECT_EQ(session_.LoginOk, c.loggedIn);
+  }
 }
 
 }  // namespace

@@ -102,6 +102,29 @@ TEST(FormFieldsTest, DecodesFormsAndQueriesStrictly) {
   EXPECT_EQ(FormFields::ParseQuery("/x.php")->Get("viewstr"), std::nullopt);
 }
 
+TEST(FormFieldsTest, FieldsAreReadInTheFormCodePage) {
+  struct Case {
+    const char* codePage;
+    const char* text;
+    const char* user;
+  } cases[] = {
+      {"GBK", "UserID=%D6%D0%CE%C4+a", "中文 a"},
+      {"UTF-8", "UserID=%E4%B8%AD%E6%96%87+a", "中文 a"},
+      {"UTF-8", "UserID=%D6%D0", "\xD6\xD0"},   // kept as it came, for the checks to refuse
+      {"GBK", "UserID=a%D6", "a\xEF\xBF\xBD"},  // a cut double-byte character: U+FFFD
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::optional<FormFields> form = FormFields::Parse(c.text, c.codePage);
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->Get("UserID"), c.user);
+    std::optional<FormFields> query =
+        FormFields::ParseQuery(std::string("/x.php?") + c.text, c.codePage);
+    ASSERT_TRUE(query);
+    EXPECT_EQ(query->Get("UserID"), c.user);
+  }
+}
+
 TEST(ServiceTimeTest, ExpiryDatesCoverTheWholeDayNamed) {
   EXPECT_EQ(ParseExpiryDate("2026-12-31"), 1798761600);  // 2027-01-01 00:00 UTC
   EXPECT_EQ(FormatTime(*ParseExpiryDate("2024-02-29") - 1), "2024-02-29 23:59");

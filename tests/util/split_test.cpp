@@ -50,5 +50,31 @@ TEST(SplitTest, Split10KeepsTenPieces) {
   EXPECT_EQ(SplitSlots("x,,y", ",", 3), (std::vector<std::string>{"x", "y", ""}));
 }
 
+TEST(SplitTest, SlotsHoldTheFirstPiecesOfTheWholeCut) {
+  // Cutting stops once the slots are full; the slots must still be exactly the first pieces of
+  // the whole cut, empty pieces skipped and the remainder kept, whatever the slot count.
+  std::string many;
+  for (int i = 0; i < 30; ++i) many += std::to_string(i) + (i % 3 ? "|" : "||");
+  const std::pair<std::string, std::string> texts[] = {
+      {many, "|"},        {many + "tail", "|"},    {"||||a||||", "|"}, {"aaaa", "aa"},
+      {"aaaaa", "aa"},    {"a::b:::c::::d", "::"}, {"x|y|", "|"},      {"", "|"},
+      {"1|2|3|4|5", "|"}, {"1|2|3|4|5|", "|"},     {"1|2|3|4||", "|"}, {"abc", ""},
+  };
+  for (const auto& [text, separator] : texts) {
+    std::vector<std::string> whole = SplitPieces(text, separator);
+    for (std::size_t slots = 0; slots <= 12; ++slots) {
+      std::vector<std::string> expected = whole;
+      expected.resize(slots);
+      EXPECT_EQ(SplitSlots(text, separator, slots), expected) << text << " into " << slots;
+    }
+    auto five = Split5(text, separator);
+    auto ten = Split10(text, separator);
+    EXPECT_EQ(std::vector<std::string>(five.begin(), five.end()), SplitSlots(text, separator, 5))
+        << text;
+    EXPECT_EQ(std::vector<std::string>(ten.begin(), ten.end()), SplitSlots(text, separator, 10))
+        << text;
+  }
+}
+
 }  // namespace
 }  // namespace tarvo

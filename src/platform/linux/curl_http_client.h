@@ -4,7 +4,9 @@
 namespace tarvo {
 
 // HTTP over libcurl: a fresh handle per request; the read time-out is the longest silence
-// allowed while waiting for data; bodies over kMaxBodyBytes are abandoned as failures.
+// allowed while waiting for data and the deadline the longest the answer may take after the
+// connection is made; bodies over kMaxBodyBytes are abandoned as failures; posts never follow
+// redirects.
 class CurlHttpClient : public HttpClient {
  public:
   CurlHttpClient();
@@ -12,7 +14,7 @@ class CurlHttpClient : public HttpClient {
   HttpResponse PostForm(const std::string& url, const std::vector<FormField>& fields,
                         const HttpRequestOptions& options) override;
 
-  // "a=1&b=x%20y": names as given, values percent-encoded from UTF-8.
+  // "a=1&b=x%20y": names as given, values percent-encoded byte by byte.
   static std::string EncodeForm(const std::vector<FormField>& fields);
 };
 
