@@ -271,5 +271,41 @@ TEST_F(DisconnectTest, ExpiredAccountVerdictEndsTheLinkThroughTheEngine) {
   ASSERT_EQ(view_.messages.size(), 1u);
 }
 
+// The hang-up waits with the timers running, as the real dialer does. A second stop that comes
+// meanwhile (a click, a service verdict) leaves the link being hung up to the first: it is hung
+// up once, and the outer stop ends on a handle that is still its own.
+TEST_F(DisconnectTest, StopDuringTheHangUpWaitHangsUpOnce) {
+  dialer_.SetHangUpMs(500);
+  ConnectAndWaitUp();
+  Timer* clickTimer = nullptr;
+  auto click = scheduler_.CreateTimer("click", 200, [&] {
+    clickTimer->Stop();
+    main_->btn_disconnClick();
+  });
+  clickTimer = click.get();
+  click->Start();
+  engine_->disconnectSequence().btn_disconn2Click();
+  EXPECT_FALSE(click->Running()) << "the click came during the wait";
+  EXPECT_EQ(HangUps(), 1u);
+  EXPECT_EQ(session().RasConnHandle, 0u);
+  EXPECT_TRUE(IdleControls());
+  EXPECT_TRUE(dialer_.ActiveHandles().empty());
+}
+
+// A stop pressed while dialling: the monitor keeps ticking during the hang-up and must see no
+// dial error of the link being hung up.
+TEST_F(DisconnectTest, StopWhileDiallingShowsNoErrorOfItsOwnHangUp) {
+  dialer_.SetHangUpMs(2500);
+  main_->btn_connClick();
+  Advance(1500);
+  ASSERT_TRUE(TimerRunning(MainTimer::dialupstatus));
+  main_->btn_disconnClick();
+  EXPECT_EQ(HangUps(), 1u);
+  EXPECT_EQ(Status(), "Disconected");
+  Advance(3000);
+  EXPECT_EQ(Status(), "Disconected");
+  EXPECT_TRUE(IdleControls());
+}
+
 }  // namespace
 }  // namespace tarvo::testing
