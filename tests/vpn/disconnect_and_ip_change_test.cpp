@@ -225,7 +225,8 @@ TEST_F(IpChangeTest, HotKeyChangesFromTheFocusedRowAndIsRateLimitedFor27Seconds)
   EXPECT_EQ(view_.messages[0].text,
             "You replace the IP too much, do not tired, please wait a moment");
   ASSERT_EQ(dialer_.Dials().size(), 3u);
-  EXPECT_EQ(LastDial().atMs, changed + 27001 + 2000 + 1000 + 2000);
+  // The pauses, and the hang-up of the link between them.
+  EXPECT_EQ(LastDial().atMs, changed + 27001 + 2000 + 1000 + kHangUpMs + 2000);
 }
 
 TEST_F(IpChangeTest, HotKeySwitchedOffOnlyStartsTheRateLimit) {
