@@ -418,6 +418,26 @@ TEST_F(PppdDialerTest, CredentialsLeftByAnEarlierRunAreRemovedAtStart) {
   EXPECT_FALSE(fs::exists(secrets));
 }
 
+// At its start the dialer clears the folders of L2TP daemons that no longer run, stops one left
+// under its own process id by an earlier run, and leaves the daemon of another running instance
+// of the client (and its link) alone.
+TEST_F(PppdDialerTest, L2tpDaemonFoldersLeftByEarlierRunsAreClearedAtStart) {
+  fs::path l2tp = settings.runtimeDir / "l2tp";
+  Xl2tpdDaemon otherInstance(settings.xl2tpd, l2tp / "4000000-1");
+  Xl2tpdDaemon earlierRunOfOurId(settings.xl2tpd, l2tp / (std::to_string(::getpid()) + "-3"));
+  ASSERT_EQ(otherInstance.EnsureRunning(), L2tpDaemonStart::Started);
+  ASSERT_EQ(earlierRunOfOurId.EnsureRunning(), L2tpDaemonStart::Started);
+  fs::create_directories(l2tp / "123-4");
+  testing::WriteFile(l2tp / "123-4" / "xl2tpd.log", "a call of a run long gone\n");
+
+  PppdDialer dialer(settings);
+  EXPECT_TRUE(otherInstance.Running());
+  EXPECT_TRUE(fs::exists(otherInstance.ControlFile()));
+  EXPECT_TRUE(WaitUntil([&] { return !earlierRunOfOurId.Running(); }, 3000, nullptr));
+  EXPECT_FALSE(fs::exists(earlierRunOfOurId.Folder()));
+  EXPECT_FALSE(fs::exists(l2tp / "123-4"));
+}
+
 TEST_F(PppdDialerTest, MissingProgramsFailTheDialAtOnce) {
   TARVO_IN_NETNS({
     settings.pppd = dir / "no-such-pppd";
@@ -463,7 +483,7 @@ TEST_F(PppdDialerTest, DialRefusalsNameTheirCause) {
     EXPECT_EQ(l2tpDialer.ConnectEx(params, handle), kErrorRuntimeFolderTooLong);
     EXPECT_TRUE(
         Contains(l2tpDialer.StatusStr(kErrorRuntimeFolderTooLong), longFolder.runtimeDir.native()));
-    EXPECT_FALSE(fs::exists(longFolder.runtimeDir / "l2tp" / "1")) << "no daemon was started";
+    EXPECT_FALSE(fs::exists(longFolder.runtimeDir / "l2tp")) << "no daemon was started";
     EXPECT_EQ(handle, 0u);
   });
 }

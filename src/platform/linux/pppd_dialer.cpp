@@ -116,19 +116,26 @@ PppdDialer::~PppdDialer() {
 
 void PppdDialer::PurgeLeftovers() {
   // Credentials and dial files of an earlier run: their dials can no longer be hung up by us,
-  // and pppd read what it needed when it started. Its L2TP daemons would keep their calls up.
+  // and pppd read what it needed when it started.
   RemoveFilesIn(settings_.runtimeDir / kSecretsFolder);
   RemoveFilesIn(settings_.runtimeDir / kDialFolder);
+  // The folders of L2TP daemons that no longer run. A daemon that runs belongs to another
+  // instance of the client, whose link stays, unless its folder carries our own process id: then
+  // it was left by an earlier run that had that id, and it is stopped.
+  const std::string ownPrefix = std::to_string(::getpid()) + "-";
   std::error_code ec;
   for (const auto& item : fs::directory_iterator(settings_.runtimeDir / kL2tpFolder, ec)) {
     if (!item.is_directory(ec) || item.is_symlink(ec)) continue;
-    Xl2tpdDaemon(settings_.xl2tpd, item.path()).StopLeftover();
-    RemoveFolder(item.path());
+    Xl2tpdDaemon daemon(settings_.xl2tpd, item.path());
+    if (item.path().filename().native().rfind(ownPrefix, 0) == 0) daemon.StopOtherInstance();
+    if (!daemon.OtherInstanceRunning()) RemoveFolder(item.path());
   }
 }
 
 fs::path PppdDialer::L2tpFolder(RasHandle handle) const {
-  return settings_.runtimeDir / kL2tpFolder / std::to_string(handle);
+  // Named by the process and the handle: unique among the instances of the client that run.
+  return settings_.runtimeDir / kL2tpFolder /
+         (std::to_string(::getpid()) + "-" + std::to_string(handle));
 }
 
 Xl2tpdDaemon* PppdDialer::L2tpDaemonOf(RasHandle handle) {

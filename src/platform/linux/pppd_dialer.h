@@ -32,7 +32,7 @@ struct PppdDialerSettings {
   std::filesystem::path phoneBookDir = DefaultPhoneBookDir();
   // Secrets, dial options and the L2TP daemons' files: root only, and on a memory file system
   // by default so that credentials never reach a disk. xl2tpd cuts longer paths, so L2TP dials
-  // need a folder of at most about 70 characters.
+  // need a folder of at most about 65 characters.
   std::filesystem::path runtimeDir = DefaultRuntimeDir();
 
   // <per-machine state folder>/phonebook.
@@ -45,7 +45,7 @@ class PppdDialer : public Dialer {
  public:
   // `scheduler` keeps the caller's timers running while DisconnectEx waits with Events, and
   // receives the answers of LookUpServer; it may be null (LookUpServer then answers at once).
-  // Credentials and L2TP daemons left by an earlier run are removed.
+  // Credentials and the files of L2TP daemons left by an earlier run are removed.
   explicit PppdDialer(PppdDialerSettings settings, Scheduler* scheduler = nullptr);
   // Hangs up every connection it dialled, which stops their L2TP daemons.
   ~PppdDialer() override;

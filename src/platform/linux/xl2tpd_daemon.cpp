@@ -126,12 +126,16 @@ bool Xl2tpdDaemon::Running() {
   return false;
 }
 
-bool Xl2tpdDaemon::StopLeftover() {
+bool Xl2tpdDaemon::OtherInstanceRunning() const {
   auto pid = PidFromFile();
-  if (!pid) return true;
+  if (!pid) return false;
   bool ours = false;
   for (const auto& word : ProcessCommandLine(*pid)) ours = ours || word == control_.native();
-  if (!ours) return true;
+  return ours;
+}
+
+bool Xl2tpdDaemon::StopOtherInstance() {
+  if (!OtherInstanceRunning()) return true;
   // Found by its command line; watched through a pidfd, so a reused id is never signalled.
   auto leftover = WatchedProcess::FindByArgument(control_.native());
   if (!leftover) return true;

@@ -52,9 +52,11 @@ class Xl2tpdDaemon {
   L2tpDaemonStart EnsureRunning();
   // Stops the instance this object started.
   void Stop();
-  // Stops an instance an earlier run of the client left in this folder (its pid file names a live
-  // process that uses this folder's control file); true when there was none or it has ended.
-  bool StopLeftover();
+  // Whether an instance this object did not start runs in this folder (its pid file names a
+  // live process that uses this folder's control file).
+  bool OtherInstanceRunning() const;
+  // Stops such an instance; true when there was none or it has ended.
+  bool StopOtherInstance();
 
   // Control commands; false when the daemon did not take them.
   bool AddCall(const std::string& name, const std::string& serverAddress,
