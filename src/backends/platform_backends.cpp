@@ -54,7 +54,7 @@ class RealBackends : public PlatformBackends {
   RealBackends(const SettingsFiles& files, Scheduler& scheduler)
       : PlatformBackends(files),
         dialer_(DialerSettingsFrom(settings_), &scheduler),
-        l2tp_(settings_, dialer_.L2tpDaemon(), dialer_.Settings().pppd) {
+        l2tp_(settings_, dialer_.Settings().xl2tpd) {
     SetMachine({&net_, &dns_, &pinger_, &dialer_, &l2tp_, &system_});
   }
 

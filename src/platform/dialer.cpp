@@ -104,6 +104,10 @@ std::string RasErrorText(int error) {
       return "The server's host name could not be resolved.";
     case kErrorServerNotAuthenticated:
       return "The server did not authenticate itself.";
+    case kErrorStoredCredentialsMissing:
+      return "The user name and password stored for this entry are missing.";
+    case kErrorRuntimeFolderTooLong:
+      return "The folder of the dial-up programs' files has too long a name.";
     default:
       return "Dial-up error " + std::to_string(error);
   }

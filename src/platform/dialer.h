@@ -2,10 +2,12 @@
 // The dial-up layer: phone-book entries, dialling, connection state, hang-up, the link's
 // addresses and its traffic counters. Every result is a RAS error number, 0 meaning success, and
 // every state a RAS connection state, so the engine reads the same numbers whichever backend
-// runs. The interface takes and returns plain values only and never calls back: the engine polls
-// ConnectState from its timers, which is enough to follow a dial second by second.
+// runs. The engine polls ConnectState from its timers, which is enough to follow a dial second by
+// second; only the look-up of a server's host name answers later, on the scheduler's thread.
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "app/session.h"  // RasHandle
@@ -45,6 +47,9 @@ inline constexpr int kErrorDialAlreadyInProgress = 756;     // the entry is bein
 inline constexpr int kErrorVpnServerUnreachable = 800;      // the server did not answer
 inline constexpr int kErrorServerNameNotResolved = 868;   // the server's host name did not resolve
 inline constexpr int kErrorServerNotAuthenticated = 930;  // the server did not authenticate itself
+// Errors of this client's own, outside the platform's numbers (and so never a dial state).
+inline constexpr int kErrorStoredCredentialsMissing = 20001;  // the entry's credentials are gone
+inline constexpr int kErrorRuntimeFolderTooLong = 20002;  // the dial-up files' paths are too long
 
 // Values of EntryProperties::VpnStrategy.
 inline constexpr int kVpnDefault = 0;
@@ -157,15 +162,25 @@ class Dialer {
   virtual std::string GetMessText() = 0;
   // The text of an error number.
   virtual std::string StatusStr(int error) = 0;
+  // Where the credentials PutDialProps stores for an entry are kept (a file, for messages).
+  virtual std::string CredentialsLocation(const std::string& entryName) = 0;
 
   // 0 = the link is up and `info` holds its addresses.
   virtual int GetProtocolEx(RasHandle ConnHandle, ProtocolInfo& info) = 0;
 
   // Hangs up, then polls the state every 50 ms until the connection is gone or WaitMs have
   // passed; with Events the caller's timers keep running meanwhile. A connection that is
-  // already gone counts as hung up.
+  // already gone counts as hung up, and so does one being hung up by an outer call: from the
+  // moment the hang-up starts, the handle is no longer known (kRasNoState).
   virtual int DisconnectEx(RasHandle ConnHandle, int SubEntry, int WaitMs, bool Events) = 0;
   virtual int GetConnection(ActiveConnection& connection) = 0;
+
+  // Looks up the IPv4 address of a server's host name away from the caller's thread. `done` runs
+  // later on the scheduler's thread, once, with the dotted address, or with nothing when the
+  // name does not resolve to one; it may never run when the look-up hangs, so the caller keeps
+  // its own time-out. A dotted address answers itself.
+  using ServerLookupDone = std::function<void(std::optional<std::string> address)>;
+  virtual void LookUpServer(const std::string& server, ServerLookupDone done) = 0;
 
   // Traffic counters. The handle in fPerfRasConn slot 1 names the connection; GetPerfStats then
   // puts its bytes sent and received, as unsigned 32-bit values, into slot 0 of fPerfXmitCur and

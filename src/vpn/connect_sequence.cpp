@@ -1,7 +1,11 @@
 #include "vpn/connect_sequence.h"
 
+#include <memory>
+#include <optional>
+
 #include "app/texts.h"
 #include "net/network_lock.h"
+#include "util/address_checks.h"
 #include "util/md5.h"
 #include "util/scramble.h"
 #include "util/split.h"
@@ -55,6 +59,7 @@ void ConnectSequence::btn_conn2Click() {
 void ConnectSequence::Connect(Caller caller) {
   Session& session = link_.session;
   WindowState<MainControl>& state = link_.state();
+  const uint64_t connect = ++connectsStarted_;
 
   session.CurrentLineNode = link_.main.table().Focused();
   if (Trim(state.Text(MainControl::IPAddrTxt)).empty()) {
@@ -66,7 +71,25 @@ void ConnectSequence::Connect(Caller caller) {
 
   std::string serverAddress;
   if (!ReadLineEntry(serverAddress)) return;  // the window stays busy until "停止加速"
-  AdjustRoutes(serverAddress);
+  // The server as the line list names it goes to the service; the routes and the dial take its
+  // address.
+  std::string dialAddress = serverAddress;
+  if (IsHostName(serverAddress) && !IsDottedIpv4(serverAddress)) {
+    ShowConnectingTexts();
+    const uint64_t disconnects = disconnect_.Disconnects();
+    // A disconnect or another connect that runs while the look-up waits has the window then.
+    auto stillWanted = [&] {
+      return connectsStarted_ == connect && disconnect_.Disconnects() == disconnects;
+    };
+    std::optional<std::string> resolved = LookUpServer(serverAddress, stillWanted);
+    if (!stillWanted()) return;
+    if (!resolved) {
+      ReportDialNotStarted(kErrorServerNameNotResolved);
+      return;
+    }
+    dialAddress = *resolved;
+  }
+  AdjustRoutes(dialAddress);
   ShowConnectingTexts();
 
   EntryProperties entry = EntryProperties::Defaults();
@@ -83,7 +106,7 @@ void ConnectSequence::Connect(Caller caller) {
   entry.DeviceType = kDeviceTypeVpn;
   entry.bPreviewUserPw = true;
   entry.bPreviewPhoneNumber = true;
-  entry.LocalPhoneNumber = serverAddress;
+  entry.LocalPhoneNumber = dialAddress;
   session.VpnServerAddress = serverAddress;
   if (!ChooseCredentials(serverAddress, entry)) return;
 
@@ -190,10 +213,35 @@ int ConnectSequence::StartDial() {
   return result;
 }
 
+std::optional<std::string> ConnectSequence::LookUpServer(const std::string& host,
+                                                         const std::function<bool()>& stillWanted) {
+  // The resolver may take long or hang: it runs away from this thread, and the wait keeps the
+  // window painting and the timers running until its answer is posted back or time is up.
+  auto answer = std::make_shared<std::optional<std::optional<std::string>>>();
+  link_.dialer.LookUpServer(
+      host, [answer](std::optional<std::string> address) { *answer = std::move(address); });
+  const uint64_t started = link_.scheduler.TickMs();
+  while (!*answer && stillWanted() && link_.scheduler.TickMs() - started < kServerLookupTimeoutMs)
+    link_.scheduler.WaitPumping(kServerLookupPollMs);
+  if (!*answer) return std::nullopt;
+  std::optional<std::string> address = **answer;
+  // Only a dotted IPv4 address goes on to the routes and the dial.
+  if (address && !IsDottedIpv4(*address)) return std::nullopt;
+  return address;
+}
+
 void ConnectSequence::ReportDialNotStarted(int error) {
-  link_.state().SetCaption(
-      MainControl::statuslabel,
-      DialStartErrorText(link_.session.LangMode, error, link_.dialer.StatusStr(error)));
+  std::string text =
+      DialStartErrorText(link_.session.LangMode, error, link_.dialer.StatusStr(error));
+  if (error == kErrorStoredCredentialsMissing) {
+    // Not the server's refusal of the password: the file the entry's credentials were written to
+    // has gone before the dial.
+    std::string file = link_.dialer.CredentialsLocation(link_.session.DialEntryName);
+    text = link_.Text("The saved user name and password of this connection are missing (" + file +
+                          "); please connect again.",
+                      "本次连接保存的用户名和密码丢失（" + file + "），请重新连接。");
+  }
+  link_.state().SetCaption(MainControl::statuslabel, text);
   link_.ShowIdleControls(true);
   link_.StopLinkTimers();
   disconnect_.HangUpAndDeleteEntry();

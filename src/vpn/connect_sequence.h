@@ -4,6 +4,11 @@
 // obtains the dial-up credentials, writes a fresh phone-book entry for mode one (PPTP) or mode
 // two (L2TP) and starts the dial and the timers that watch it. It ends as soon as the dial has
 // started.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
 #include "platform/dialer.h"
 #include "vpn/disconnect_sequence.h"
 #include "vpn/l2tp_preparation.h"
@@ -16,6 +21,10 @@ std::string VpnDeviceName(bool modeTwo, int langMode);
 
 class ConnectSequence {
  public:
+  // How long the look-up of a server's host name may take, and how often the wait looks.
+  static constexpr uint64_t kServerLookupTimeoutMs = 10000;
+  static constexpr int kServerLookupPollMs = 50;
+
   ConnectSequence(LinkContext& link, DisconnectSequence& disconnect, L2tpPreparation& l2tp)
       : link_(link), disconnect_(disconnect), l2tp_(l2tp) {}
 
@@ -36,6 +45,10 @@ class ConnectSequence {
   void StampConnection();
   // Writes the entry and its credentials; false when either failed (the failure has been handled).
   bool WriteEntry(const EntryProperties& entry);
+  // The dotted address of a server's host name, looked up away from this thread; nothing when
+  // it does not resolve in time. The wait ends early once `stillWanted` says no.
+  std::optional<std::string> LookUpServer(const std::string& host,
+                                          const std::function<bool()>& stillWanted);
   // Starts the dial; the error number when it did not start.
   int StartDial();
   void ReportDialNotStarted(int error);
@@ -44,6 +57,7 @@ class ConnectSequence {
   LinkContext& link_;
   DisconnectSequence& disconnect_;
   L2tpPreparation& l2tp_;
+  uint64_t connectsStarted_ = 0;
 };
 
 }  // namespace tarvo

@@ -1,19 +1,31 @@
 #include "vpn/disconnect_sequence.h"
 
 #include <exception>
+#include <string>
 
 namespace tarvo {
 
 void DisconnectSequence::HangUpAndDeleteEntry() {
   Session& session = link_.session;
   Dialer& dialer = link_.dialer;
+  // The hang-up waits with the timers running, so a tick can come back here meanwhile (a dial
+  // error seen by the monitor, a service verdict, a click). The handle and entry are taken now,
+  // and a handle that an outer call is hanging up is left to it.
+  const RasHandle handle = session.RasConnHandle;
+  const std::string entryName = session.DialEntryName;
   IgnoringErrors([&] {
-    if (session.RasConnHandle != 0 &&
-        dialer.DisconnectEx(session.RasConnHandle, kSubEntry, kHangUpWaitMs, true) == kRasSuccess)
-      session.RasConnHandle = 0;
+    if (handle == 0 || handlesBeingHungUp_.count(handle)) return;
+    struct BeingHungUp {
+      std::set<RasHandle>& handles;
+      RasHandle handle;
+      ~BeingHungUp() { handles.erase(handle); }
+    } mark{handlesBeingHungUp_, handle};
+    handlesBeingHungUp_.insert(handle);
+    int result = dialer.DisconnectEx(handle, kSubEntry, kHangUpWaitMs, true);
+    // A dial started meanwhile has a handle of its own, which stays.
+    if (result == kRasSuccess && session.RasConnHandle == handle) session.RasConnHandle = 0;
   });
   IgnoringErrors([&] {
-    const std::string& entryName = session.DialEntryName;
     if (dialer.ValidateName(entryName) == kRasSuccess) return;  // no entry of that name
     ActiveConnection connection;
     if (dialer.GetConnection(connection) == kRasSuccess && connection.CurRasConn != 0 &&
@@ -33,6 +45,7 @@ void DisconnectSequence::btn_disconn2Click() {
 }
 
 void DisconnectSequence::Disconnect(Caller caller) {
+  ++disconnects_;
   WindowState<MainControl>& state = link_.state();
   state.SetCaption(MainControl::statuslabel, link_.Text("disconnecting....", "正在断开"));
 

@@ -1,6 +1,9 @@
 #pragma once
 // Ending a link: the hang-up of the link this program dialled last together with its phone-book
 // entry, and the disconnect sequence of the "停止加速" button with its twin for the IP change.
+#include <cstdint>
+#include <set>
+
 #include "vpn/link_context.h"
 
 namespace tarvo {
@@ -13,7 +16,8 @@ class DisconnectSequence {
 
   // Hangs up the link dialled last (a failed hang-up keeps RasConnHandle, so the next call tries
   // again) and deletes the entry named DialEntryName, hanging up a connection still running
-  // under that name first. Never raises.
+  // under that name first. Never raises. Safe to call again from a timer while it waits: the
+  // inner call leaves the handle being hung up to the outer one.
   void HangUpAndDeleteEntry();
 
   // The disconnect: idle controls and texts, counters reset, link hung up, the automatic IP
@@ -22,12 +26,16 @@ class DisconnectSequence {
   void btn_disconnClick();
   // The same for the IP change, leaving the automatic IP change running.
   void btn_disconn2Click();
+  // How many disconnects have run so far (a connect that waited sees whether one came between).
+  uint64_t Disconnects() const { return disconnects_; }
 
  private:
   enum class Caller { StopButton, IpChange };
   void Disconnect(Caller caller);
 
   LinkContext& link_;
+  std::set<RasHandle> handlesBeingHungUp_;
+  uint64_t disconnects_ = 0;
 };
 
 }  // namespace tarvo

@@ -56,20 +56,45 @@ TEST(L2tpSystemTest, OnLinuxTheKeyIsThereWhenTheL2tpProgramsAreInstalled) {
   testing::TempDir dir;
   MemorySettingsStore store;
   {
-    Xl2tpdDaemon missing(dir / "no-xl2tpd", dir / "run");
-    LinuxL2tpSystem l2tp(store, missing, testing::BuildPath("standins/pppd"));
+    LinuxL2tpSystem l2tp(store, dir / "no-xl2tpd", testing::BuildPath("standins/pppd"));
     EXPECT_FALSE(l2tp.OpenRasManParameters());
     EXPECT_EQ(l2tp.EnsureL2tpDaemonRunning(), L2tpDaemonStart::Failed);
   }
-  Xl2tpdDaemon daemon(testing::BuildPath("standins/xl2tpd"), dir / "run");
-  LinuxL2tpSystem l2tp(store, daemon, testing::BuildPath("standins/pppd"));
+  {
+    LinuxL2tpSystem l2tp(store, testing::BuildPath("standins/xl2tpd"), dir / "no-pppd");
+    EXPECT_FALSE(l2tp.OpenRasManParameters()) << "xl2tpd without the pppd it starts";
+  }
+  LinuxL2tpSystem l2tp(store, testing::BuildPath("standins/xl2tpd"),
+                       testing::BuildPath("standins/pppd"));
   ASSERT_TRUE(l2tp.OpenRasManParameters());
   EXPECT_FALSE(l2tp.ReadProhibitIpSec());
-  EXPECT_EQ(l2tp.EnsureL2tpDaemonRunning(), L2tpDaemonStart::Started);
+  // Every mode-two dial starts a daemon of its own: nothing runs ahead of it, nothing to wait for.
   EXPECT_EQ(l2tp.EnsureL2tpDaemonRunning(), L2tpDaemonStart::AlreadyRunning);
+}
+
+TEST(L2tpSystemTest, DaemonStartsOnceWithItsControlFileAndStops) {
+  testing::TempDir dir;
+  Xl2tpdDaemon daemon(testing::BuildPath("standins/xl2tpd"), dir / "run");
+  EXPECT_EQ(daemon.EnsureRunning(), L2tpDaemonStart::Started);
+  EXPECT_EQ(daemon.EnsureRunning(), L2tpDaemonStart::AlreadyRunning);
   EXPECT_TRUE(std::filesystem::exists(daemon.ControlFile()));
   daemon.Stop();
   EXPECT_FALSE(daemon.Running());
+}
+
+// xl2tpd keeps file paths in buffers of 100 bytes and cuts longer ones silently: a folder whose
+// files would not fit is refused before the daemon starts.
+TEST(L2tpSystemTest, DaemonRefusesPathsXl2tpdWouldCut) {
+  testing::TempDir dir;
+  std::string padding(100 - dir.path().native().size(), 'x');
+  Xl2tpdDaemon tooLong(testing::BuildPath("standins/xl2tpd"), dir / padding);
+  EXPECT_FALSE(tooLong.PathsFit({}));
+  EXPECT_EQ(tooLong.EnsureRunning(), L2tpDaemonStart::Failed);
+  EXPECT_FALSE(std::filesystem::exists(dir / padding));
+
+  Xl2tpdDaemon fits(testing::BuildPath("standins/xl2tpd"), dir / "run");
+  EXPECT_TRUE(fits.PathsFit(std::string(99, 'a')));
+  EXPECT_FALSE(fits.PathsFit(std::string(100, 'a'))) << "the options file xl2tpd hands to pppd";
 }
 
 }  // namespace

@@ -333,8 +333,9 @@ TEST_F(PppdDialerTest, SecondLinkGetsTheNextInterfaceAndTheSameEntryIsNotDialled
   });
 }
 
-TEST_F(PppdDialerTest, L2tpDialRunsOurDaemonAndItsPppdReadsTheSameFiles) {
+TEST_F(PppdDialerTest, L2tpDialRunsADaemonOfItsOwnAndItsPppdReadsTheSameFiles) {
   TARVO_IN_NETNS({
+    std::vector<fs::path> controlFiles;
     {
       PppdDialer dialer(settings);
       RasHandle handle = Dial(dialer, "203.0.113.9", kVpnL2tpOnly);
@@ -342,6 +343,9 @@ TEST_F(PppdDialerTest, L2tpDialRunsOurDaemonAndItsPppdReadsTheSameFiles) {
       ProtocolInfo info;
       ASSERT_EQ(dialer.GetProtocolEx(handle, info), 0);
       EXPECT_EQ(info.ClientIP, "10.64.0.2");
+      ASSERT_TRUE(dialer.L2tpDaemonOf(handle));
+      fs::path control = dialer.L2tpDaemonOf(handle)->ControlFile();
+      EXPECT_EQ(control.parent_path(), dialer.L2tpFolder(handle));
 
       std::string commands = Reports("xl2tpd");
       EXPECT_TRUE(
@@ -358,22 +362,44 @@ TEST_F(PppdDialerTest, L2tpDialRunsOurDaemonAndItsPppdReadsTheSameFiles) {
       EXPECT_EQ(dialer.DisconnectEx(handle, 0, 3000, false), 0);
       EXPECT_TRUE(WaitUntil([&] { return !pppd->Running(); }, 2000, nullptr));
       EXPECT_TRUE(Contains(Reports("xl2tpd"), "command=r " + std::string(kEntry)));
-      EXPECT_TRUE(dialer.L2tpDaemon().Running()) << "the daemon stays for the next dial";
+      EXPECT_FALSE(WatchedProcess::FindByArgument(control.native()))
+          << "the call's daemon ends with the call";
+      EXPECT_FALSE(fs::exists(control.parent_path()));
 
-      // The daemon's pppd sees the daemon's environment: restart it with the next scenario.
+      // Each dial starts its daemon, whose pppd sees the daemon's environment.
       ::setenv("TARVO_STANDIN_PPPD", "exit:19", 1);
-      dialer.L2tpDaemon().Stop();
-      Dial(dialer, "203.0.113.9", kVpnL2tpOnly, "2");
+      handle = Dial(dialer, "203.0.113.9", kVpnL2tpOnly, "2");
       EXPECT_EQ(Verdict(dialer), kErrorAuthenticationFailure);
       ::unsetenv("TARVO_STANDIN_PPPD");
 
       ::setenv("TARVO_STANDIN_XL2TPD", "noanswer", 1);
-      dialer.L2tpDaemon().Stop();
-      Dial(dialer, "203.0.113.9", kVpnL2tpOnly, "3");
+      RasHandle silent = Dial(dialer, "203.0.113.9", kVpnL2tpOnly, "3");
       EXPECT_EQ(Verdict(dialer), kErrorVpnServerUnreachable);
+      for (RasHandle live : {handle, silent})
+        if (Xl2tpdDaemon* daemon = dialer.L2tpDaemonOf(live))
+          controlFiles.push_back(daemon->ControlFile());
+      EXPECT_EQ(controlFiles.size(), 2u) << "the ended calls keep their daemons until hung up";
     }
-    EXPECT_FALSE(WatchedProcess::FindByArgument((dir / "run" / "l2tp" / "l2tp-control").native()))
-        << "the daemon we started is stopped with the dialer";
+    for (const fs::path& control : controlFiles)
+      EXPECT_FALSE(WatchedProcess::FindByArgument(control.native()))
+          << "the daemons are stopped with the dialer";
+  });
+}
+
+// The log of an L2TP call tells of that call alone: the pppd exit of a call hung up a moment ago,
+// logged late, never ends the next dial.
+TEST_F(PppdDialerTest, AnEarlierCallsEndNeverEndsTheNextL2tpDial) {
+  TARVO_IN_NETNS({
+    PppdDialer dialer(settings);
+    RasHandle first = Dial(dialer, "203.0.113.9", kVpnL2tpOnly, "1");
+    ASSERT_EQ(Verdict(dialer), kRasConnected);
+    // The next dial starts while the first call's pppd is still on its way out.
+    ::setenv("TARVO_STANDIN_UP_DELAY_MS", "1500", 1);
+    RasHandle second = Dial(dialer, "203.0.113.10", kVpnL2tpOnly, "2");
+    EXPECT_EQ(dialer.DisconnectEx(first, 0, 3000, false), 0);
+    EXPECT_EQ(dialer.CurrentStatusEx(second, 0), 0);
+    EXPECT_EQ(Verdict(dialer), kRasConnected) << dialer.GetMessText();
+    dialer.DisconnectEx(second, 0, 3000, false);
   });
 }
 
@@ -390,6 +416,26 @@ TEST_F(PppdDialerTest, CredentialsLeftByAnEarlierRunAreRemovedAtStart) {
   ASSERT_TRUE(fs::exists(secrets));
   PppdDialer restarted(settings);
   EXPECT_FALSE(fs::exists(secrets));
+}
+
+// At its start the dialer clears the folders of L2TP daemons that no longer run, stops one left
+// under its own process id by an earlier run, and leaves the daemon of another running instance
+// of the client (and its link) alone.
+TEST_F(PppdDialerTest, L2tpDaemonFoldersLeftByEarlierRunsAreClearedAtStart) {
+  fs::path l2tp = settings.runtimeDir / "l2tp";
+  Xl2tpdDaemon otherInstance(settings.xl2tpd, l2tp / "4000000-1");
+  Xl2tpdDaemon earlierRunOfOurId(settings.xl2tpd, l2tp / (std::to_string(::getpid()) + "-3"));
+  ASSERT_EQ(otherInstance.EnsureRunning(), L2tpDaemonStart::Started);
+  ASSERT_EQ(earlierRunOfOurId.EnsureRunning(), L2tpDaemonStart::Started);
+  fs::create_directories(l2tp / "123-4");
+  testing::WriteFile(l2tp / "123-4" / "xl2tpd.log", "a call of a run long gone\n");
+
+  PppdDialer dialer(settings);
+  EXPECT_TRUE(otherInstance.Running());
+  EXPECT_TRUE(fs::exists(otherInstance.ControlFile()));
+  EXPECT_TRUE(WaitUntil([&] { return !earlierRunOfOurId.Running(); }, 3000, nullptr));
+  EXPECT_FALSE(fs::exists(earlierRunOfOurId.Folder()));
+  EXPECT_FALSE(fs::exists(l2tp / "123-4"));
 }
 
 TEST_F(PppdDialerTest, MissingProgramsFailTheDialAtOnce) {
@@ -409,6 +455,111 @@ TEST_F(PppdDialerTest, MissingProgramsFailTheDialAtOnce) {
     EXPECT_EQ(dialer.PutDialProps("5", LineEntry("no-such-host.invalid")), 0);
     params.EntryName = "5";
     EXPECT_EQ(dialer.ConnectEx(params, handle), kErrorServerNameNotResolved);
+  });
+}
+
+TEST_F(PppdDialerTest, DialRefusalsNameTheirCause) {
+  TARVO_IN_NETNS({
+    PppdDialer dialer(settings);
+    // Credentials gone between the entry and the dial (removed by hand, or by a fresh start).
+    EntryProperties entry = LineEntry("1.2.3.4");
+    ASSERT_EQ(dialer.PutAllEntryProps(kEntry, entry), 0);
+    ASSERT_EQ(dialer.PutDialProps(kEntry, entry), 0);
+    fs::remove(dialer.SecretsFile(kEntry));
+    DialParams params{kEntry, kUser};
+    RasHandle handle = 0;
+    EXPECT_EQ(dialer.ConnectEx(params, handle), kErrorStoredCredentialsMissing)
+        << "not the server's refusal of the password (691)";
+    EXPECT_EQ(dialer.CredentialsLocation(kEntry), dialer.SecretsFile(kEntry).native());
+
+    // A runtime folder whose files xl2tpd would cut short.
+    PppdDialerSettings longFolder = settings;
+    longFolder.runtimeDir = dir / std::string(70, 'r');
+    PppdDialer l2tpDialer(longFolder);
+    entry = LineEntry("203.0.113.9", kVpnL2tpOnly);
+    ASSERT_EQ(l2tpDialer.PutAllEntryProps("2", entry), 0);
+    ASSERT_EQ(l2tpDialer.PutDialProps("2", entry), 0);
+    params.EntryName = "2";
+    EXPECT_EQ(l2tpDialer.ConnectEx(params, handle), kErrorRuntimeFolderTooLong);
+    EXPECT_TRUE(
+        Contains(l2tpDialer.StatusStr(kErrorRuntimeFolderTooLong), longFolder.runtimeDir.native()));
+    EXPECT_FALSE(fs::exists(longFolder.runtimeDir / "l2tp")) << "no daemon was started";
+    EXPECT_EQ(handle, 0u);
+  });
+}
+
+// The hang-up waits with the caller's timers running. A timer that looks at the link then must
+// find no dial error to act on, and a hang-up of the same handle from it must leave the outer
+// hang-up nothing to trip over.
+TEST_F(PppdDialerTest, HangUpReenteredFromATimerTickIsSafe) {
+  TARVO_IN_NETNS({
+    VirtualScheduler scheduler;
+    PppdDialer dialer(settings, &scheduler);
+    RasHandle handle = Dial(dialer);
+    ASSERT_EQ(Verdict(dialer), kRasConnected);
+    std::vector<int> statesSeen;
+    int innerHangUps = 0;
+    auto timer = scheduler.CreateTimer("dialupstatus", 1, [&] {
+      dialer.CurrentStatusEx(handle, 0);
+      statesSeen.push_back(dialer.ConnectState());
+      // What the failed-dial path of the monitor does on a dial error.
+      if (IsDialError(statesSeen.back()) || statesSeen.size() == 1) {
+        ++innerHangUps;
+        EXPECT_EQ(dialer.DisconnectEx(handle, 0, 3000, true), 0);
+      }
+    });
+    timer->Start();
+    EXPECT_EQ(dialer.DisconnectEx(handle, 0, 3000, true), 0);
+    timer->Stop();
+    ASSERT_FALSE(statesSeen.empty()) << "the timer ran during the hang-up";
+    for (int state : statesSeen) EXPECT_EQ(state, kRasNoState);
+    EXPECT_EQ(innerHangUps, 1);
+    EXPECT_EQ(dialer.ConnectState(), kRasNoState);
+    EXPECT_FALSE(ReadPppLink("ppp0"));
+    EXPECT_FALSE(fs::exists(dialer.DialFile(kEntry)));
+  });
+}
+
+// The real xl2tpd against a server that never answers (a socket in the test's namespace that
+// reads and stays silent): the daemon gives the tunnel up within its retries, and the dial ends
+// with 800 well inside the connection monitor's 17-second check. No kernel PPP is needed, as no
+// pppd is ever started.
+TEST_F(PppdDialerTest, RealXl2tpdEndsTheDialToASilentServerWith800) {
+  const char* realXl2tpd = "/usr/sbin/xl2tpd";
+  if (::access(realXl2tpd, X_OK) != 0) GTEST_SKIP() << "xl2tpd is not installed";
+  TARVO_IN_NETNS({
+    int silent = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_port = htons(1701);
+    ::inet_pton(AF_INET, "127.0.0.2", &server.sin_addr);
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&server), sizeof server), 0);
+
+    settings.xl2tpd = realXl2tpd;
+    PppdDialer dialer(settings);
+    auto started = std::chrono::steady_clock::now();
+    RasHandle handle = Dial(dialer, "127.0.0.2", kVpnL2tpOnly);
+    ASSERT_TRUE(dialer.L2tpDaemonOf(handle));
+    fs::path log = dialer.L2tpDaemonOf(handle)->LogFile();
+    int state = kRasNoState;
+    WaitUntil(
+        [&] {
+          state = dialer.ConnectState();
+          return state == kRasConnected || state == kRasDisconnected || IsDialError(state);
+        },
+        16000, nullptr);
+    auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(state, kErrorVpnServerUnreachable) << testing::ReadFile(log);
+    EXPECT_LT(took, std::chrono::seconds(12)) << "the monitor's 17-second check would come first";
+    EXPECT_TRUE(Contains(testing::ReadFile(log), "Maximum retries exceeded for tunnel"))
+        << testing::ReadFile(log);
+
+    int datagrams = 0;
+    char buffer[2048];
+    while (::recv(silent, buffer, sizeof buffer, MSG_DONTWAIT) > 0) ++datagrams;
+    EXPECT_GE(datagrams, 2) << "the tunnel's request and its retries reached the server";
+    ::close(silent);
+    EXPECT_EQ(dialer.DisconnectEx(handle, 0, 3000, false), 0);
   });
 }
 

@@ -64,11 +64,14 @@ TEST(PppdOptionsTest, EntryOfTheConnectSequenceMapsToPppdOptions) {
     bool allTraffic;
     std::vector<std::string> present, absent;
   };
-  for (const auto& c : {Case{true,
-                             {"noauth", "refuse-eap", "defaultroute", "replacedefaultroute"},
-                             {"nodefaultroute", "refuse-pap", "refuse-chap", "refuse-mschap",
-                              "refuse-mschap-v2", "nomppe", "require-mppe", "novj", "nobsdcomp"}},
-                        Case{false, {"nodefaultroute"}, {"defaultroute"}}}) {
+  // A PPTP line encrypts with stateless MPPE-128, which PPTP servers offer and most insist on.
+  for (const auto& c :
+       {Case{true,
+             {"noauth", "refuse-eap", "defaultroute", "replacedefaultroute", "require-mppe-128",
+              "nomppe-stateful"},
+             {"nodefaultroute", "refuse-pap", "refuse-chap", "refuse-mschap", "refuse-mschap-v2",
+              "nomppe", "require-mppe", "mppe-stateful", "novj", "nobsdcomp"}},
+        Case{false, {"nodefaultroute", "require-mppe-128", "nomppe-stateful"}, {"defaultroute"}}}) {
     std::string text = pppd::EntryFileText("0305789045", ConnectEntry(c.allTraffic));
     for (const auto& line : c.present) EXPECT_TRUE(HasLine(text, line)) << line << "\n" << text;
     for (const auto& line : c.absent) EXPECT_FALSE(HasLine(text, line)) << line << "\n" << text;
@@ -93,16 +96,31 @@ TEST(PppdOptionsTest, AuthenticationEncryptionAndCompressionChoices) {
       {"no choice at all", [](EntryProperties&) {}, {}, {"refuse-pap", "refuse-chap"}},
       {"encryption required",
        [](EntryProperties& e) { e.EncryptionType = kEncryptRequire; },
-       {"require-mppe"},
-       {"nomppe"}},
+       {"require-mppe", "nomppe-stateful"},
+       {"nomppe", "require-mppe-128"}},
       {"strongest encryption",
        [](EntryProperties& e) { e.EncryptionType = kEncryptRequireMax; },
-       {"require-mppe-128"},
+       {"require-mppe-128", "nomppe-stateful"},
+       {"nomppe", "require-mppe"}},
+      {"optional encryption on PPTP: MPPE-128 all the same",
+       [](EntryProperties& e) { e.EncryptionType = kEncryptOptional; },
+       {"require-mppe-128", "nomppe-stateful"},
+       {"nomppe", "require-mppe"}},
+      {"optional encryption on L2TP without IPsec: no MPPE",
+       [](EntryProperties& e) { e.VpnStrategy = kVpnL2tpOnly; },
+       {},
+       {"nomppe", "require-mppe", "require-mppe-128", "nomppe-stateful"}},
+      {"encryption required on L2TP",
+       [](EntryProperties& e) {
+         e.VpnStrategy = kVpnL2tpOnly;
+         e.EncryptionType = kEncryptRequireMax;
+       },
+       {"require-mppe-128", "nomppe-stateful"},
        {"nomppe"}},
       {"no encryption",
        [](EntryProperties& e) { e.EncryptionType = kEncryptNone; },
        {"nomppe"},
-       {}},
+       {"require-mppe", "require-mppe-128", "nomppe-stateful"}},
       {"no compression",
        [](EntryProperties& e) { e.bHeaderCompression = e.bSoftwareCompression = false; },
        {"novj", "nobsdcomp", "nodeflate"},
@@ -172,29 +190,70 @@ TEST(PppdExitCodesTest, EveryDocumentedStatusHasOneErrorTheMonitorKnows) {
   EXPECT_TRUE(IsDialError(pppd::DialErrorOfExitCode(77))) << "an undocumented status";
 }
 
-// The real pppd reads the files we write and accepts every option in them. It needs /dev/ppp,
-// which a private mount namespace provides (as a null device) for its dry run.
+// The real pppd reads the files we write and accepts every option in them, for each way an entry
+// can encrypt and for both tunnels (pptp as pppd's pty; for L2TP xl2tpd hands pppd a pty as its
+// device with "passive nodetach"). pppd checks its options before it opens the kernel driver; a
+// private mount namespace gives it a /dev/ppp (a null device) for its dry run.
 TEST(PppdOptionsTest, RealPppdAcceptsTheFilesWeWrite) {
   const char* pppdProgram = "/usr/sbin/pppd";
   if (::access(pppdProgram, X_OK) != 0) GTEST_SKIP() << "pppd is not installed";
   TARVO_REQUIRE_NETNS();
+  struct Case {
+    bool allTraffic;
+    int strategy;
+    int encryption;
+    std::vector<std::string> shown;  // options pppd lists as in effect
+  };
+  const Case cases[] = {
+      {true,
+       kVpnPptpFirst,
+       kEncryptOptional,
+       {"replacedefaultroute", "require-mppe-128", "nomppe-stateful"}},
+      {false,
+       kVpnPptpFirst,
+       kEncryptOptional,
+       {"nodefaultroute", "require-mppe-128", "nomppe-stateful"}},
+      {false, kVpnPptpFirst, kEncryptRequire, {"require-mppe", "nomppe-stateful"}},
+      {false, kVpnPptpFirst, kEncryptRequireMax, {"require-mppe-128", "nomppe-stateful"}},
+      {false, kVpnPptpFirst, kEncryptNone, {"nomppe"}},
+      {false, kVpnL2tpOnly, kEncryptOptional, {"nodefaultroute"}},
+      {true, kVpnL2tpOnly, kEncryptRequireMax, {"require-mppe-128", "nomppe-stateful"}},
+  };
   testing::TempDir dir;
-  for (bool allTraffic : {true, false}) {
-    testing::WriteFile(dir / "entry", pppd::EntryFileText("1", ConnectEntry(allTraffic)));
+  for (const Case& c : cases) {
+    bool l2tp = DialsL2tp(c.strategy);
+    std::string what = std::string(l2tp ? "L2TP" : "PPTP") + ", encryption type " +
+                       std::to_string(c.encryption) + (c.allTraffic ? ", all traffic" : "");
+    EntryProperties entry = ConnectEntry(c.allTraffic);
+    entry.VpnStrategy = c.strategy;
+    entry.EncryptionType = c.encryption;
+    testing::WriteFile(dir / "entry", pppd::EntryFileText("1", entry));
     testing::WriteFile(dir / "secrets",
                        pppd::SecretsFileText("TARVOPREF3\\player", "pa ss\"wo\\rd#1"));
-    pppd::DialOptions dial{dir / "entry",    dir / "secrets", "ppp7", 7,
-                           "/usr/sbin/pptp", "203.0.113.7",   "1"};
+    pppd::DialOptions dial{dir / "entry", dir / "secrets", "ppp7", 7, {}, {}, "1"};
+    if (!l2tp) {
+      dial.pptpProgram = "/usr/sbin/pptp";
+      dial.serverAddress = "203.0.113.7";
+    }
     testing::WriteFile(dir / "dial", pppd::DialFileText(dial).value_or(""));
+    std::string device = l2tp ? "/dev/null passive nodetach " : "";
+    // Sh fails the test when pppd exits non-zero, as it does on an unknown or invalid option.
     std::string output = testing::Sh(
         "unshare -m -n sh -c 'mount --make-rprivate / && mount -t tmpfs none /dev && "
         "mknod /dev/null c 1 3 && chmod 666 /dev/null && mknod /dev/ppp c 1 3 && " +
-        std::string(pppdProgram) + " file " + (dir / "dial").native() + " dryrun' 2>&1");
-    EXPECT_NE(output.find("pty /usr/sbin/pptp 203.0.113.7 --nolaunchpppd"), std::string::npos)
-        << output;
-    EXPECT_NE(output.find("ifname ppp7"), std::string::npos);
-    EXPECT_NE(output.find(allTraffic ? "replacedefaultroute" : "nodefaultroute"),
-              std::string::npos);
+        std::string(pppdProgram) + " " + device + "file " + (dir / "dial").native() +
+        " dryrun' 2>&1");
+    EXPECT_NE(output.find("pppd options in effect"), std::string::npos) << what << "\n" << output;
+    EXPECT_EQ(output.find("unrecognized option"), std::string::npos) << what << "\n" << output;
+    if (!l2tp)
+      EXPECT_NE(output.find("pty /usr/sbin/pptp 203.0.113.7 --nolaunchpppd"), std::string::npos)
+          << what << "\n"
+          << output;
+    EXPECT_NE(output.find("ifname ppp7"), std::string::npos) << what;
+    for (const std::string& option : c.shown)
+      EXPECT_NE(output.find("\n" + option + "\t"), std::string::npos)
+          << what << ": " << option << "\n"
+          << output;
     EXPECT_EQ(output.find("pa ss"), std::string::npos) << "pppd shows the password: " << output;
   }
 }

@@ -204,5 +204,57 @@ TEST_F(SimDialerTest, ConcurrentLinksGetTheirOwnInterfaces) {
   EXPECT_EQ(dialer.ActiveHandles(), std::vector<RasHandle>{b});
 }
 
+// As the real dialer waits for pppd to end, a hang-up with Events runs the timers for its time;
+// the handle is no longer known from its start, and a hang-up of it from a tick finds nothing.
+TEST_F(SimDialerTest, HangUpRunsTheTimersWhileItWaitsWithEvents) {
+  dialer.SetHangUpMs(300);
+  RasHandle handle = Dial();
+  scheduler.Advance(3000);
+  std::vector<int> seen;
+  auto tick = scheduler.CreateTimer("dialupstatus", 100, [&] {
+    dialer.CurrentStatusEx(handle, 0);
+    seen.push_back(dialer.ConnectState());
+    EXPECT_EQ(dialer.DisconnectEx(handle, 0, 3000, true), 0);
+  });
+  tick->Start();
+  uint64_t before = scheduler.TickMs();
+  EXPECT_EQ(dialer.DisconnectEx(handle, 0, 3000, true), 0);
+  EXPECT_EQ(scheduler.TickMs() - before, 300u);
+  EXPECT_EQ(seen, (std::vector<int>{kRasNoState, kRasNoState, kRasNoState}));
+
+  handle = Dial("2");
+  scheduler.Advance(3000);
+  seen.clear();
+  before = scheduler.TickMs();
+  EXPECT_EQ(dialer.DisconnectEx(handle, 0, 3000, false), 0);
+  EXPECT_EQ(scheduler.TickMs(), before) << "without Events nothing runs meanwhile";
+  EXPECT_TRUE(seen.empty());
+}
+
+TEST_F(SimDialerTest, ServerLookUpsAnswerOnTheSchedulersTimeAsScripted) {
+  std::vector<std::string> answers;
+  auto record = [&](std::optional<std::string> address) {
+    answers.push_back(address.value_or("none"));
+  };
+  dialer.ScriptServerLookup("vpn.example.test", "198.51.100.9", 2000);
+  dialer.ScriptServerLookupHangs("hang.example.test");
+  dialer.LookUpServer("vpn.example.test", record);
+  dialer.LookUpServer("hang.example.test", record);
+  dialer.LookUpServer("unknown.example.test", record);
+  dialer.LookUpServer("203.0.113.7", record);
+  EXPECT_TRUE(answers.empty()) << "answers come later, from the scheduler";
+  scheduler.RunPosted();
+  EXPECT_EQ(answers, (std::vector<std::string>{"none", "203.0.113.7"}));
+  scheduler.Advance(1999);
+  EXPECT_EQ(answers.size(), 2u);
+  scheduler.Advance(1);
+  EXPECT_EQ(answers.back(), "198.51.100.9");
+  scheduler.Advance(60000);
+  EXPECT_EQ(answers.size(), 3u) << "a scripted answer comes once; a hung look-up never";
+  EXPECT_EQ(
+      dialer.ServerLookups(),
+      (std::vector<std::string>{"vpn.example.test", "hang.example.test", "unknown.example.test"}));
+}
+
 }  // namespace
 }  // namespace tarvo

@@ -4,7 +4,8 @@
 // starts the pppd stand-in beside it the way xl2tpd starts pppd: a pseudo-terminal as device,
 // then "passive nodetach" and "file <pppoptfile>". When that pppd ends it logs its exit status.
 //
-// TARVO_STANDIN_XL2TPD      "noanswer": the server never answers the tunnel
+// TARVO_STANDIN_XL2TPD      "noanswer": the server never answers the tunnel, which is given up
+//                           after 500 ms with the real daemon's log lines
 // TARVO_STANDIN_REPORT_DIR  where xl2tpd.<pid>.report is written (every command seen)
 #include <poll.h>
 #include <signal.h>
@@ -31,6 +32,7 @@ struct Call {
 
 std::map<std::string, Call> calls;
 std::string controlPath, pidPath;
+std::string silentServer;  // the server of a call whose tunnel gets no answer
 
 void Log(const std::string& line) {
   std::fprintf(stderr, "xl2tpd[%d]: %s\n", static_cast<int>(::getpid()), line.c_str());
@@ -101,6 +103,7 @@ std::string Handle(const std::string& command, std::chrono::steady_clock::time_p
     if (words.size() > 1) standin::Report("xl2tpd", "credentials_on_control", "1");
     Log("Connecting to host " + call.server + ", port 1701");
     if (standin::Env("XL2TPD") == "noanswer") {
+      silentServer = call.server;
       failAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
     } else {
       call.pppd = StartPppd(call);
@@ -157,7 +160,9 @@ int main(int argc, char** argv) {
   std::string pending;
   for (;;) {
     if (std::chrono::steady_clock::now() >= failAt) {
-      Log("control_xmit: maximum retries exceeded.");
+      // xl2tpd 1.3.18's words, spaces and capitals included.
+      Log("Maximum retries exceeded for tunnel 22476.  Closing.");
+      Log("Connection 0 closed to " + silentServer + ", port 1701 (Timeout)");
       failAt = never;
     }
     pollfd fds[2] = {{signals, POLLIN, 0}, {control, POLLIN, 0}};

@@ -417,5 +417,93 @@ TEST_F(ConnectSequenceTest, ModeTwoValueOfAnotherTypeIsShownAndNothingIsDialled)
   EXPECT_TRUE(dialer_.Dials().empty());
 }
 
+// A line named by a host name: the name is looked up away from this thread while the timers keep
+// running (the window keeps painting); the routes and the dial take the address, the service
+// keeps hearing the name.
+TEST_F(ConnectSequenceTest, HostNameServerIsLookedUpWhileTheWindowKeepsRunning) {
+  SetLineList("[Asia]\nHK9={vpn9.example.test},95%,1,1\n");
+  dialer_.ScriptServerLookup("vpn9.example.test", "198.51.100.9", 3000);
+  int paints = 0;
+  auto paint = scheduler_.CreateTimer("paint", 100, [&] { ++paints; });
+  paint->Start();
+  uint64_t before = scheduler_.TickMs();
+  main_->btn_connClick();
+  EXPECT_EQ(dialer_.ServerLookups(), std::vector<std::string>{"vpn9.example.test"});
+  EXPECT_GE(scheduler_.TickMs() - before, 3000u);
+  EXPECT_LT(scheduler_.TickMs() - before, 3000u + ConnectSequence::kServerLookupPollMs + 1);
+  EXPECT_GE(paints, 29) << "timers ran during the look-up";
+  ASSERT_EQ(dialer_.Dials().size(), 1u);
+  EXPECT_EQ(LastDialServer(), "198.51.100.9");
+  EXPECT_EQ(session().VpnServerAddress, "vpn9.example.test");
+  EXPECT_TRUE(BusyControls());
+}
+
+TEST_F(ConnectSequenceTest, HostNameThatDoesNotResolveInTimeEndsIdleWithError868) {
+  struct Case {
+    const char* what;
+    void (*script)(SimDialer&);
+    uint64_t waitedMs;
+  };
+  const Case cases[] = {
+      {"the name does not resolve",
+       [](SimDialer& d) { d.ScriptServerLookup("vpn9.example.test", std::nullopt, 400); }, 400},
+      {"the resolver hangs", [](SimDialer& d) { d.ScriptServerLookupHangs("vpn9.example.test"); },
+       ConnectSequence::kServerLookupTimeoutMs},
+      {"the resolver answers after the time-out",
+       [](SimDialer& d) { d.ScriptServerLookup("vpn9.example.test", "198.51.100.9", 12000); },
+       ConnectSequence::kServerLookupTimeoutMs},
+  };
+  SetLineList("[Asia]\nHK9={vpn9.example.test},95%,1,1\n");
+  for (const Case& c : cases) {
+    c.script(dialer_);
+    uint64_t before = scheduler_.TickMs();
+    main_->btn_connClick();
+    uint64_t waited = scheduler_.TickMs() - before;
+    EXPECT_GE(waited, c.waitedMs) << c.what;
+    EXPECT_LT(waited, c.waitedMs + ConnectSequence::kServerLookupPollMs + 1) << c.what;
+    EXPECT_TRUE(dialer_.Dials().empty()) << c.what;
+    EXPECT_EQ(Status(), "Error cole:868-The server's host name could not be resolved.") << c.what;
+    EXPECT_TRUE(IdleControls()) << c.what;
+    Advance(5000);  // a late answer changes nothing
+    EXPECT_TRUE(dialer_.Dials().empty()) << c.what;
+  }
+}
+
+TEST_F(ConnectSequenceTest, StopPressedDuringTheLookUpEndsTheConnect) {
+  SetLineList("[Asia]\nHK9={vpn9.example.test},95%,1,1\n");
+  dialer_.ScriptServerLookup("vpn9.example.test", "198.51.100.9", 3000);
+  Timer* stopTimer = nullptr;
+  auto stop = scheduler_.CreateTimer("stop", 1000, [&] {
+    stopTimer->Stop();
+    main_->btn_disconnClick();
+  });
+  stopTimer = stop.get();
+  stop->Start();
+  uint64_t before = scheduler_.TickMs();
+  main_->btn_connClick();
+  EXPECT_LT(scheduler_.TickMs() - before, 1000u + ConnectSequence::kServerLookupPollMs + 1)
+      << "the wait ends with the stop";
+  Advance(5000);
+  EXPECT_TRUE(dialer_.Dials().empty());
+  EXPECT_EQ(Status(), "Disconected");
+  EXPECT_TRUE(IdleControls());
+}
+
+// The credentials written for the entry gone before the dial: not the server's refusal of the
+// password (691), but a message of its own that names where they were kept.
+TEST_F(ConnectSequenceTest, MissingStoredCredentialsAreNotAWrongPassword) {
+  dialer_.FailNext(SimDialerOperation::ConnectEx, kErrorStoredCredentialsMissing);
+  main_->btn_connClick();
+  std::string place = dialer_.CredentialsLocation(session().DialEntryName);
+  EXPECT_EQ(Status(), "The saved user name and password of this connection are missing (" + place +
+                          "); please connect again.");
+  EXPECT_TRUE(IdleControls());
+  session().LangMode = kLangSimplified;
+  dialer_.FailNext(SimDialerOperation::ConnectEx, kErrorStoredCredentialsMissing);
+  main_->btn_connClick();
+  place = dialer_.CredentialsLocation(session().DialEntryName);
+  EXPECT_EQ(Status(), "本次连接保存的用户名和密码丢失（" + place + "），请重新连接。");
+}
+
 }  // namespace
 }  // namespace tarvo::testing

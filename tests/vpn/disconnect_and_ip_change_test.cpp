@@ -225,7 +225,8 @@ TEST_F(IpChangeTest, HotKeyChangesFromTheFocusedRowAndIsRateLimitedFor27Seconds)
   EXPECT_EQ(view_.messages[0].text,
             "You replace the IP too much, do not tired, please wait a moment");
   ASSERT_EQ(dialer_.Dials().size(), 3u);
-  EXPECT_EQ(LastDial().atMs, changed + 27001 + 2000 + 1000 + 2000);
+  // The pauses, and the hang-up of the link between them.
+  EXPECT_EQ(LastDial().atMs, changed + 27001 + 2000 + 1000 + kHangUpMs + 2000);
 }
 
 TEST_F(IpChangeTest, HotKeySwitchedOffOnlyStartsTheRateLimit) {
@@ -269,6 +270,42 @@ TEST_F(DisconnectTest, ExpiredAccountVerdictEndsTheLinkThroughTheEngine) {
   EXPECT_FALSE(checks_->datecheck().Running());
   EXPECT_EQ(Status(), "Disconnected");
   ASSERT_EQ(view_.messages.size(), 1u);
+}
+
+// The hang-up waits with the timers running, as the real dialer does. A second stop that comes
+// meanwhile (a click, a service verdict) leaves the link being hung up to the first: it is hung
+// up once, and the outer stop ends on a handle that is still its own.
+TEST_F(DisconnectTest, StopDuringTheHangUpWaitHangsUpOnce) {
+  dialer_.SetHangUpMs(500);
+  ConnectAndWaitUp();
+  Timer* clickTimer = nullptr;
+  auto click = scheduler_.CreateTimer("click", 200, [&] {
+    clickTimer->Stop();
+    main_->btn_disconnClick();
+  });
+  clickTimer = click.get();
+  click->Start();
+  engine_->disconnectSequence().btn_disconn2Click();
+  EXPECT_FALSE(click->Running()) << "the click came during the wait";
+  EXPECT_EQ(HangUps(), 1u);
+  EXPECT_EQ(session().RasConnHandle, 0u);
+  EXPECT_TRUE(IdleControls());
+  EXPECT_TRUE(dialer_.ActiveHandles().empty());
+}
+
+// A stop pressed while dialling: the monitor keeps ticking during the hang-up and must see no
+// dial error of the link being hung up.
+TEST_F(DisconnectTest, StopWhileDiallingShowsNoErrorOfItsOwnHangUp) {
+  dialer_.SetHangUpMs(2500);
+  main_->btn_connClick();
+  Advance(1500);
+  ASSERT_TRUE(TimerRunning(MainTimer::dialupstatus));
+  main_->btn_disconnClick();
+  EXPECT_EQ(HangUps(), 1u);
+  EXPECT_EQ(Status(), "Disconected");
+  Advance(3000);
+  EXPECT_EQ(Status(), "Disconected");
+  EXPECT_TRUE(IdleControls());
 }
 
 }  // namespace

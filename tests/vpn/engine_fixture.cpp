@@ -106,6 +106,8 @@ EngineTest::EngineTest() {
   reference_->Start();
 
   dialer_.SetLinkObserver(&linkTables_);
+  // A hang-up takes a moment, as pppd's end does, and the timers run meanwhile.
+  dialer_.SetHangUpMs(kHangUpMs);
   app_.deployment = ExampleDeployment();
   app_.platform.scheduler = &scheduler_;
   app_.platform.settings = &settings_;

@@ -32,6 +32,9 @@
 
 namespace tarvo::testing {
 
+// How long a hang-up of the simulated dialer takes in these tests.
+inline constexpr int kHangUpMs = 100;
+
 // The account of the test database.
 inline constexpr char kUser[] = "player1";
 inline constexpr char kPassword[] = "Secret2026";

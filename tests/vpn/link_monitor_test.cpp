@@ -237,7 +237,7 @@ TEST_F(LinkMonitorTest, SeventeenSecondCheckThatFindsTheLinkUpStillStartsTheIpCh
   EXPECT_EQ(dialer_.Dials().size(), 1u);
   // The tick finds the link up, runs the connected steps and then the change, with its pauses.
   Advance(1);
-  EXPECT_EQ(scheduler_.TickMs(), 17000u + 1000 + 1000 + 2000);
+  EXPECT_EQ(scheduler_.TickMs(), 17000u + 1000 + 1000 + kHangUpMs + 2000);
   ASSERT_EQ(dialer_.Dials().size(), 2u);
   EXPECT_EQ(LastDialServer(), "198.51.100.2");
 }

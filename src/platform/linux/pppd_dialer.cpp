@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <set>
+#include <system_error>
+#include <thread>
 
 #include "platform/dial_entry_checks.h"
 #include "platform/linux/file_settings_store.h"
@@ -15,6 +18,7 @@
 #include "platform/linux/pppd_exit_codes.h"
 #include "platform/linux/pppd_options.h"
 #include "platform/linux/private_files.h"
+#include "platform/scheduler.h"
 
 namespace tarvo {
 
@@ -35,8 +39,10 @@ constexpr unsigned kPrivateFileMode = 0600;
 constexpr int kHangUpAtExitMs = 3000;
 constexpr const char* kSecretsFolder = "secrets";
 constexpr const char* kDialFolder = "dial";
+constexpr const char* kL2tpFolder = "l2tp";
 
-// The server as a dotted IPv4 address: itself, or its host name resolved; nothing else.
+// The server as a dotted IPv4 address: itself, or its host name resolved (blocking); nothing
+// else.
 std::optional<std::string> ServerAddress(const std::string& server) {
   if (IsDottedIpv4(server)) return server;
   if (!IsHostName(server)) return std::nullopt;
@@ -70,7 +76,19 @@ void RemoveFilesIn(const fs::path& dir) {
     if (!item.is_directory(ec)) RemoveFile(item.path());
 }
 
+void RemoveFolder(const fs::path& dir) {
+  RemoveFilesIn(dir);
+  ::rmdir(dir.c_str());
+}
+
 }  // namespace
+
+// Answers of server look-ups cross here from their threads to the scheduler's; once the dialer is
+// gone, a late answer is dropped.
+struct PppdDialer::LookupMailbox {
+  std::mutex mutex;
+  Scheduler* scheduler = nullptr;  // null once the dialer is gone
+};
 
 fs::path PppdDialerSettings::DefaultPhoneBookDir() {
   return FileSettingsStore::DefaultMachineDir() / "phonebook";
@@ -84,13 +102,16 @@ fs::path PppdDialerSettings::DefaultRuntimeDir() {
 PppdDialer::PppdDialer(PppdDialerSettings settings, Scheduler* scheduler)
     : settings_(std::move(settings)),
       scheduler_(scheduler),
-      daemon_(settings_.xl2tpd, settings_.runtimeDir / "l2tp") {
+      lookups_(std::make_shared<LookupMailbox>()) {
+  lookups_->scheduler = scheduler_;
   PurgeLeftovers();
 }
 
 PppdDialer::~PppdDialer() {
   while (!connections_.empty())
     DisconnectEx(connections_.begin()->first, 0, kHangUpAtExitMs, false);
+  std::lock_guard lock(lookups_->mutex);
+  lookups_->scheduler = nullptr;
 }
 
 void PppdDialer::PurgeLeftovers() {
@@ -98,6 +119,49 @@ void PppdDialer::PurgeLeftovers() {
   // and pppd read what it needed when it started.
   RemoveFilesIn(settings_.runtimeDir / kSecretsFolder);
   RemoveFilesIn(settings_.runtimeDir / kDialFolder);
+  // The folders of L2TP daemons that no longer run. A daemon that runs belongs to another
+  // instance of the client, whose link stays, unless its folder carries our own process id: then
+  // it was left by an earlier run that had that id, and it is stopped.
+  const std::string ownPrefix = std::to_string(::getpid()) + "-";
+  std::error_code ec;
+  for (const auto& item : fs::directory_iterator(settings_.runtimeDir / kL2tpFolder, ec)) {
+    if (!item.is_directory(ec) || item.is_symlink(ec)) continue;
+    Xl2tpdDaemon daemon(settings_.xl2tpd, item.path());
+    if (item.path().filename().native().rfind(ownPrefix, 0) == 0) daemon.StopOtherInstance();
+    if (!daemon.OtherInstanceRunning()) RemoveFolder(item.path());
+  }
+}
+
+fs::path PppdDialer::L2tpFolder(RasHandle handle) const {
+  // Named by the process and the handle: unique among the instances of the client that run.
+  return settings_.runtimeDir / kL2tpFolder /
+         (std::to_string(::getpid()) + "-" + std::to_string(handle));
+}
+
+Xl2tpdDaemon* PppdDialer::L2tpDaemonOf(RasHandle handle) {
+  Connection* c = Find(handle);
+  return c ? c->daemon.get() : nullptr;
+}
+
+std::string PppdDialer::CredentialsLocation(const std::string& entryName) {
+  return SecretsFile(entryName).native();
+}
+
+void PppdDialer::LookUpServer(const std::string& server, ServerLookupDone done) {
+  if (!scheduler_ || !IsHostName(server) || IsDottedIpv4(server)) {
+    done(ServerAddress(server));
+    return;
+  }
+  try {
+    std::thread([mailbox = lookups_, server, done]() mutable {
+      std::optional<std::string> address = ServerAddress(server);
+      std::lock_guard lock(mailbox->mutex);
+      if (mailbox->scheduler)
+        mailbox->scheduler->Post([done = std::move(done), address] { done(address); });
+    }).detach();
+  } catch (const std::system_error&) {
+    done(std::nullopt);  // no thread to spare: the name stays unresolved
+  }
 }
 
 fs::path PppdDialer::EntryFile(const std::string& entryName) const {
@@ -186,11 +250,12 @@ int PppdDialer::ConnectEx(const DialParams& params, RasHandle& ConnHandle) {
     if (other.entryName == name) return kErrorDialAlreadyInProgress;
     reserved.insert(other.unit);
   }
-  if (!Exists(SecretsFile(name))) return kErrorAuthenticationFailure;
+  if (!Exists(SecretsFile(name))) return kErrorStoredCredentialsMissing;
   auto server = ServerAddress(entry->LocalPhoneNumber);
   if (!server) return kErrorServerNameNotResolved;
 
   Connection connection;
+  connection.handle = nextHandle_;
   connection.entryName = name;
   connection.l2tp = DialsL2tp(entry->VpnStrategy);
   connection.unit = FirstFreePppUnit(reserved);
@@ -203,7 +268,7 @@ int PppdDialer::ConnectEx(const DialParams& params, RasHandle& ConnHandle) {
     RemoveFile(connection.dialFile);
     return error;
   }
-  connection.handle = nextHandle_++;
+  ++nextHandle_;
   ConnHandle = connection.handle;
   current_ = connection.handle;
   connections_.emplace(connection.handle, std::move(connection));
@@ -233,12 +298,16 @@ int PppdDialer::StartPptp(Connection& connection, const std::string& server) {
 }
 
 int PppdDialer::StartL2tp(Connection& connection, const std::string& server) {
+  // A daemon of the call's own, so that its log tells of this call alone.
+  connection.daemon =
+      std::make_unique<Xl2tpdDaemon>(settings_.xl2tpd, L2tpFolder(connection.handle));
+  if (!connection.daemon->PathsFit(connection.dialFile)) return kErrorRuntimeFolderTooLong;
   if (!WriteDialFile(connection, {}, server)) return kErrorPortNotAvailable;
-  if (daemon_.EnsureRunning() == L2tpDaemonStart::Failed) return kErrorPortNotAvailable;
-  daemon_.StartNewCallLog();
-  if (!daemon_.AddCall(connection.entryName, server, connection.dialFile) ||
-      !daemon_.Connect(connection.entryName)) {
-    daemon_.RemoveCall(connection.entryName);
+  if (connection.daemon->EnsureRunning() == L2tpDaemonStart::Failed ||
+      !connection.daemon->AddCall(connection.entryName, server, connection.dialFile) ||
+      !connection.daemon->Connect(connection.entryName)) {
+    connection.daemon->Stop();
+    RemoveFolder(connection.daemon->Folder());
     return kErrorPortNotAvailable;
   }
   return kRasSuccess;
@@ -259,8 +328,8 @@ std::optional<int> PppdDialer::EndOfPptpDial(Connection& c) {
 
 std::optional<int> PppdDialer::EndOfL2tpDial(Connection& c) {
   if (!c.l2tpPppd) c.l2tpPppd = WatchedProcess::FindByArgument(c.dialFile.native());
-  if (!daemon_.Running()) return c.seenUp ? kRasDisconnected : kErrorPortNotAvailable;
-  auto end = daemon_.CallEnd();
+  if (!c.daemon->Running()) return c.seenUp ? kRasDisconnected : kErrorPortNotAvailable;
+  auto end = c.daemon->CallEnd();
   if (!end) return std::nullopt;
   if (c.seenUp) return kRasDisconnected;
   if (end->tunnelFailed) return kErrorVpnServerUnreachable;
@@ -301,6 +370,12 @@ std::string PppdDialer::GetMessText() {
 }
 
 std::string PppdDialer::StatusStr(int error) {
+  if (error == kErrorRuntimeFolderTooLong)
+    return "xl2tpd cuts file paths longer than " + std::to_string(Xl2tpdDaemon::kMaxPathLength) +
+           " characters, so L2TP cannot be dialled with the runtime folder " +
+           settings_.runtimeDir.native() + "; set TARVO_RUNTIME_DIR to a shorter folder.";
+  if (error == kErrorStoredCredentialsMissing)
+    return "The credentials file of the entry is missing.";
   return RasErrorText(error);
 }
 
@@ -316,23 +391,28 @@ int PppdDialer::GetProtocolEx(RasHandle ConnHandle, ProtocolInfo& info) {
 }
 
 int PppdDialer::DisconnectEx(RasHandle ConnHandle, int, int WaitMs, bool Events) {
-  Connection* c = Find(ConnHandle);
-  if (!c) return kRasSuccess;
+  // Taken out first: while the wait below runs the caller's timers, the handle is no longer
+  // known, so a tick that looks at it sees no state to act on, and a hang-up of it from there
+  // finds nothing left to do.
+  auto taken = connections_.extract(ConnHandle);
+  if (taken.empty()) return kRasSuccess;
+  Connection& c = taken.mapped();
   Scheduler* pump = Events ? scheduler_ : nullptr;
-  if (!c->l2tp) {
-    if (c->pppd) c->pppd->Stop(WaitMs, pump);
+  if (!c.l2tp) {
+    if (c.pppd) c.pppd->Stop(WaitMs, pump);
   } else {
-    if (!c->l2tpPppd) c->l2tpPppd = WatchedProcess::FindByArgument(c->dialFile.native());
-    daemon_.RemoveCall(c->entryName);  // the daemon ends the call and stops its pppd
-    if (c->l2tpPppd) {
-      c->l2tpPppd->Signal(SIGTERM);
-      auto& pppd = *c->l2tpPppd;
+    if (!c.l2tpPppd) c.l2tpPppd = WatchedProcess::FindByArgument(c.dialFile.native());
+    c.daemon->RemoveCall(c.entryName);  // the daemon ends the call and stops its pppd
+    if (c.l2tpPppd) {
+      c.l2tpPppd->Signal(SIGTERM);
+      auto& pppd = *c.l2tpPppd;
       if (!WaitUntil([&pppd] { return !pppd.Running(); }, WaitMs, pump)) pppd.Signal(SIGKILL);
     }
+    c.daemon->Stop();
+    RemoveFolder(c.daemon->Folder());
   }
-  RemoveFile(c->dialFile);
-  RemoveFile(c->secretsFile);
-  connections_.erase(ConnHandle);
+  RemoveFile(c.dialFile);
+  RemoveFile(c.secretsFile);
   return kRasSuccess;
 }
 

@@ -5,12 +5,14 @@
 // A phone-book entry is a peer file named after the entry in the phone-book folder; its
 // credentials go to an owner-only secrets file in the runtime folder, never to a command line,
 // an environment variable or a log, and are removed with the entry and at hang-up. A dial writes
-// a small options file tying the two together, and starts pppd without a shell (mode one) or asks
-// our xl2tpd instance for a call whose pppd reads that file (mode two). The connection state
-// comes from the pppd process and its pppN link; a pppd that ends before the link came up is
-// reported with the error number of its exit status (pppd_exit_codes.h).
+// a small options file tying the two together, and starts pppd without a shell (mode one) or
+// starts an xl2tpd instance of the call's own and asks it for a call whose pppd reads that file
+// (mode two). The connection state comes from the pppd process and its pppN link; a pppd that
+// ends before the link came up is reported with the error number of its exit status
+// (pppd_exit_codes.h).
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -28,8 +30,9 @@ struct PppdDialerSettings {
   std::filesystem::path xl2tpd = "/usr/sbin/xl2tpd";
   // Peer files, one per entry.
   std::filesystem::path phoneBookDir = DefaultPhoneBookDir();
-  // Secrets, dial options and the L2TP daemon's files: root only, and on a memory file system
-  // by default so that credentials never reach a disk.
+  // Secrets, dial options and the L2TP daemons' files: root only, and on a memory file system
+  // by default so that credentials never reach a disk. xl2tpd cuts longer paths, so L2TP dials
+  // need a folder of at most about 65 characters.
   std::filesystem::path runtimeDir = DefaultRuntimeDir();
 
   // <per-machine state folder>/phonebook.
@@ -40,14 +43,18 @@ struct PppdDialerSettings {
 
 class PppdDialer : public Dialer {
  public:
-  // `scheduler` keeps the caller's timers running while DisconnectEx waits with Events; it may
-  // be null. Credentials left by an earlier run are removed.
+  // `scheduler` keeps the caller's timers running while DisconnectEx waits with Events, and
+  // receives the answers of LookUpServer; it may be null (LookUpServer then answers at once).
+  // Credentials and the files of L2TP daemons left by an earlier run are removed.
   explicit PppdDialer(PppdDialerSettings settings, Scheduler* scheduler = nullptr);
-  // Hangs up every connection it dialled and stops the L2TP daemon it started.
+  // Hangs up every connection it dialled, which stops their L2TP daemons.
   ~PppdDialer() override;
 
   const PppdDialerSettings& Settings() const { return settings_; }
-  Xl2tpdDaemon& L2tpDaemon() { return daemon_; }
+  // The L2TP daemon of a mode-two connection; null for another handle.
+  Xl2tpdDaemon* L2tpDaemonOf(RasHandle handle);
+  // The folder of the L2TP daemon of the mode-two connection of that handle.
+  std::filesystem::path L2tpFolder(RasHandle handle) const;
 
   std::filesystem::path EntryFile(const std::string& entryName) const;
   std::filesystem::path SecretsFile(const std::string& entryName) const;
@@ -69,6 +76,8 @@ class PppdDialer : public Dialer {
   int GetProtocolEx(RasHandle ConnHandle, ProtocolInfo& info) override;
   int DisconnectEx(RasHandle ConnHandle, int SubEntry, int WaitMs, bool Events) override;
   int GetConnection(ActiveConnection& connection) override;
+  std::string CredentialsLocation(const std::string& entryName) override;
+  void LookUpServer(const std::string& server, ServerLookupDone done) override;
 
  protected:
   bool ReadTraffic(RasHandle handle, uint64_t& sent, uint64_t& received) override;
@@ -82,6 +91,7 @@ class PppdDialer : public Dialer {
     std::string ifname;
     std::filesystem::path dialFile, secretsFile;
     std::optional<ChildProcess> pppd;        // mode one: our child
+    std::unique_ptr<Xl2tpdDaemon> daemon;    // mode two: the call's daemon
     std::optional<WatchedProcess> l2tpPppd;  // mode two: the daemon's child, once seen
     bool seenUp = false;
     std::optional<int> endState;  // kRasDisconnected or the dial's error number, once ended
@@ -97,9 +107,11 @@ class PppdDialer : public Dialer {
   int StartL2tp(Connection& connection, const std::string& server);
   void PurgeLeftovers();
 
+  struct LookupMailbox;
+
   PppdDialerSettings settings_;
   Scheduler* scheduler_;
-  Xl2tpdDaemon daemon_;
+  std::shared_ptr<LookupMailbox> lookups_;
   std::map<RasHandle, Connection> connections_;
   RasHandle nextHandle_ = 1;
   RasHandle current_ = 0;

@@ -38,20 +38,38 @@ void AppendAuthenticationOptions(const EntryProperties& e, std::ostream& out) {
   if (!mschap2) out << "refuse-mschap-v2\n";
 }
 
+// pppd 2.4.9 negotiates MPPE only when a require-mppe option is given; it has no form that takes
+// encryption when the server offers it and goes on without otherwise. The entry's encryption type
+// decides:
+//  - none: no MPPE;
+//  - required: MPPE of either strength; strongest: MPPE-128 only;
+//  - optional, on a PPTP line: MPPE-128 is required all the same. PPTP servers offer MPPE-128
+//    (Windows RRAS, pptpd and accel-ppp all do, and most refuse a link without it), so a PPTP user
+//    expects the tunnel encrypted. A retry without MPPE when the server offers none would let
+//    anyone on the path strip the encryption by rejecting it, and send the user's traffic in the
+//    clear without telling; such a server is refused instead (the dial fails with the error of
+//    pppd's failed negotiation).
+//  - optional, on an L2TP line: no MPPE. These lines are L2TP without IPsec, whose servers
+//    normally offer no MPPE; requiring it would make every such line fail.
+// Every MPPE link is stateless, as servers commonly insist: a stateful one falls apart for good
+// at the first lost packet.
 void AppendEncryptionOptions(const EntryProperties& e, std::ostream& out) {
   switch (e.EncryptionType) {
     case kEncryptNone:
       out << "nomppe\n";
-      break;
+      return;
     case kEncryptRequire:
       out << "require-mppe\n";
       break;
     case kEncryptRequireMax:
       out << "require-mppe-128\n";
       break;
-    default:
-      break;  // optional: MPPE when the server offers it
+    default:  // optional
+      if (DialsL2tp(e.VpnStrategy)) return;
+      out << "require-mppe-128\n";
+      break;
   }
+  out << "nomppe-stateful\n";
 }
 
 void AppendLinkOptions(const EntryProperties& e, std::ostream& out) {

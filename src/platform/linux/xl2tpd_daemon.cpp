@@ -6,8 +6,11 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <regex>
+#include <string_view>
 
 #include "platform/dial_entry_checks.h"
 #include "platform/linux/pppd_options.h"
@@ -30,13 +33,33 @@ constexpr int kReplyWaitMs = 2000;
 constexpr int kStopWaitMs = 3000;
 constexpr unsigned kPrivateFileMode = 0600;
 
-// Our instance listens on a port the kernel picks, so that it never competes with a system
+// The instance listens on a port the kernel picks, so that it never competes with a system
 // L2TP service for port 1701: servers answer to the port a tunnel comes from.
+// xl2tpd sends a control message again after 1, 2, 4, 8 ... seconds; with the default of five
+// retries a silent server is given up after 31 s, long after the connection monitor's 17-second
+// check has ended the dial with its generic message. Three retries give up after 7 s, so the
+// monitor sees the tunnel's own failure and names it.
 constexpr const char* kConfig =
-    "; L2TP daemon of the Tarvo VPN client. Calls are added through the control file.\n"
+    "; L2TP daemon of one call of the Tarvo VPN client. The call is added through the control "
+    "file.\n"
     "[global]\n"
     "port = 0\n"
-    "access control = no\n";
+    "access control = no\n"
+    "max retries = 3\n";
+
+// What xl2tpd logs when a tunnel's control messages went unanswered ("Maximum retries exceeded
+// for tunnel N.  Closing."), and when there was no tunnel yet ("...: maximum retries
+// exceeded."): compared without regard to case.
+constexpr std::string_view kRetriesExceeded = "maximum retries exceeded";
+
+bool ContainsIgnoringCase(std::string_view text, std::string_view part) {
+  auto lower = [](char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  };
+  auto found = std::search(text.begin(), text.end(), part.begin(), part.end(),
+                           [&](char a, char b) { return lower(a) == lower(b); });
+  return found != text.end();
+}
 
 // Writes `data` to a FIFO in one piece, without a SIGPIPE when the reader has gone.
 bool WriteToFifo(const fs::path& fifo, const std::string& data) {
@@ -91,16 +114,35 @@ std::optional<pid_t> Xl2tpdDaemon::PidFromFile() const {
   return static_cast<pid_t>(pid);
 }
 
+bool Xl2tpdDaemon::PathsFit(const fs::path& pppOptionsFile) const {
+  for (const fs::path* path : {&config_, &secrets_, &pidFile_, &control_, &log_, &result_})
+    if (path->native().size() > kMaxPathLength) return false;
+  return pppOptionsFile.native().size() <= kMaxPathLength;
+}
+
 bool Xl2tpdDaemon::Running() {
   if (process_ && process_->Running()) return Exists(control_);
-  if (process_) process_.reset();
-  // One left by an earlier run: its pid file names a live process that uses our control file.
+  process_.reset();
+  return false;
+}
+
+bool Xl2tpdDaemon::OtherInstanceRunning() const {
   auto pid = PidFromFile();
   if (!pid) return false;
-  auto words = ProcessCommandLine(*pid);
   bool ours = false;
-  for (const auto& word : words) ours = ours || word == control_.native();
-  return ours && Exists(control_);
+  for (const auto& word : ProcessCommandLine(*pid)) ours = ours || word == control_.native();
+  return ours;
+}
+
+bool Xl2tpdDaemon::StopOtherInstance() {
+  if (!OtherInstanceRunning()) return true;
+  // Found by its command line; watched through a pidfd, so a reused id is never signalled.
+  auto leftover = WatchedProcess::FindByArgument(control_.native());
+  if (!leftover) return true;
+  leftover->Signal(SIGTERM);
+  if (WaitUntil([&] { return !leftover->Running(); }, kStopWaitMs, nullptr)) return true;
+  leftover->Signal(SIGKILL);
+  return WaitUntil([&] { return !leftover->Running(); }, kStopWaitMs, nullptr);
 }
 
 bool Xl2tpdDaemon::WriteConfig() {
@@ -110,9 +152,10 @@ bool Xl2tpdDaemon::WriteConfig() {
 
 L2tpDaemonStart Xl2tpdDaemon::EnsureRunning() {
   if (Running()) return L2tpDaemonStart::AlreadyRunning;
-  if (!Installed() || !pppd::IsPlainPath(dir_) || !WriteConfig()) return L2tpDaemonStart::Failed;
+  if (!Installed() || !pppd::IsPlainPath(dir_) || !PathsFit({}) || !WriteConfig())
+    return L2tpDaemonStart::Failed;
   RemoveFile(control_);
-  int logFd = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW,
+  int logFd = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC | O_NOFOLLOW,
                      kPrivateFileMode);
   if (logFd < 0) return L2tpDaemonStart::Failed;
   process_ = ChildProcess::Start(program_,
@@ -174,7 +217,8 @@ bool ReplyOk(const std::optional<std::string>& reply) {
 
 bool Xl2tpdDaemon::AddCall(const std::string& name, const std::string& serverAddress,
                            const fs::path& pppOptionsFile) {
-  if (!IsEntryName(name) || !IsDottedIpv4(serverAddress) || !pppd::IsPlainPath(pppOptionsFile))
+  if (!IsEntryName(name) || !IsDottedIpv4(serverAddress) || !pppd::IsPlainPath(pppOptionsFile) ||
+      !PathsFit(pppOptionsFile))
     return false;
   Command("r " + name);  // a call of that name left from before would keep its old settings
   // We authenticate ourselves (with what pppd reads from the options) and do not ask the
@@ -193,15 +237,6 @@ bool Xl2tpdDaemon::RemoveCall(const std::string& name) {
   return IsEntryName(name) && ReplyOk(Command("r " + name));
 }
 
-void Xl2tpdDaemon::StartNewCallLog() {
-  int fd = ::open(log_.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd >= 0) {
-    // The daemon appends, so cutting the file under it is safe.
-    ::ftruncate(fd, 0);
-    ::close(fd);
-  }
-}
-
 std::optional<L2tpCallEnd> Xl2tpdDaemon::CallEnd() {
   std::string log;
   if (!ReadRegularFile(log_, log)) return std::nullopt;
@@ -218,7 +253,7 @@ std::optional<L2tpCallEnd> Xl2tpdDaemon::CallEnd() {
     end.signal = std::stoi(match[1]);
     return end;
   }
-  if (log.find("maximum retries exceeded") != std::string::npos) {
+  if (ContainsIgnoringCase(log, kRetriesExceeded)) {
     end.tunnelFailed = true;
     return end;
   }

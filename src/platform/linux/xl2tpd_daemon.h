@@ -1,8 +1,13 @@
 #pragma once
-// The L2TP daemon of mode-two dials: an xl2tpd instance of our own, with its configuration,
-// control file, pid file and log in the backend's runtime folder. It is driven through its
-// control file, one acknowledged command at a time; its log tells how the pppd it starts for a
-// call ended. No credential ever passes through it: pppd reads them from the dial's options.
+// The L2TP daemon of a mode-two dial: an xl2tpd instance of the call's own, with its
+// configuration, control file, pid file and log in a folder of the call. It is driven through its
+// control file, one acknowledged command at a time; its log, which holds this call alone, tells
+// how the tunnel or the pppd it starts for the call ended. No credential ever passes through it:
+// pppd reads them from the dial's options.
+//
+// xl2tpd 1.3 keeps every file path in a buffer of 100 bytes and cuts a longer one without a word,
+// so every path it is given is checked to fit (PathsFit). It always starts /usr/sbin/pppd and has
+// no setting for another program.
 #include <sys/types.h>
 
 #include <cstdint>
@@ -23,8 +28,14 @@ struct L2tpCallEnd {
   bool tunnelFailed = false;  // the server never answered; no pppd was started
 };
 
+// The pppd that xl2tpd starts for a call.
+inline constexpr const char* kXl2tpdPppd = "/usr/sbin/pppd";
+
 class Xl2tpdDaemon {
  public:
+  // The longest file path xl2tpd takes whole.
+  static constexpr std::size_t kMaxPathLength = 99;
+
   Xl2tpdDaemon(std::filesystem::path program, std::filesystem::path runtimeDir);
   // Stops the instance this object started.
   ~Xl2tpdDaemon();
@@ -32,12 +43,20 @@ class Xl2tpdDaemon {
   Xl2tpdDaemon& operator=(const Xl2tpdDaemon&) = delete;
 
   bool Installed() const;
-  // Our instance runs: the one started here, or one left by an earlier run of the client.
+  // Whether every file path of the instance, and `pppOptionsFile`, fit xl2tpd's buffers.
+  bool PathsFit(const std::filesystem::path& pppOptionsFile) const;
+  // The instance this object started runs.
   bool Running();
-  // Starts our instance when it does not run and waits (briefly) for its control file.
+  // Starts the instance when it does not run, with an empty log, and waits (briefly) for its
+  // control file.
   L2tpDaemonStart EnsureRunning();
-  // Stops the instance this object started; an instance of an earlier run is left alone.
+  // Stops the instance this object started.
   void Stop();
+  // Whether an instance this object did not start runs in this folder (its pid file names a
+  // live process that uses this folder's control file).
+  bool OtherInstanceRunning() const;
+  // Stops such an instance; true when there was none or it has ended.
+  bool StopOtherInstance();
 
   // Control commands; false when the daemon did not take them.
   bool AddCall(const std::string& name, const std::string& serverAddress,
@@ -45,12 +64,12 @@ class Xl2tpdDaemon {
   bool Connect(const std::string& name);
   bool RemoveCall(const std::string& name);
 
-  // Forgets the log so far; CallEnd looks only at what follows.
-  void StartNewCallLog();
+  // How the call ended, once the log tells.
   std::optional<L2tpCallEnd> CallEnd();
 
   const std::filesystem::path& ControlFile() const { return control_; }
   const std::filesystem::path& LogFile() const { return log_; }
+  const std::filesystem::path& Folder() const { return dir_; }
 
  private:
   std::optional<std::string> Command(const std::string& command);

@@ -5,6 +5,7 @@
 
 #include "platform/dial_entry_checks.h"
 #include "platform/scheduler.h"
+#include "util/address_checks.h"
 
 namespace tarvo {
 
@@ -13,6 +14,7 @@ namespace {
 constexpr uint64_t kMsPerSecond = 1000;
 constexpr uint64_t kReachServerMs = 500;
 constexpr unsigned kClientAddressCount = 250;
+constexpr int kHangUpPollMs = 50;
 
 bool IsEnded(int state) {
   return state == kRasDisconnected || IsDialError(state);
@@ -254,13 +256,19 @@ int SimDialer::GetProtocolEx(RasHandle ConnHandle, ProtocolInfo& info) {
   return kRasSuccess;
 }
 
-int SimDialer::DisconnectEx(RasHandle ConnHandle, int, int, bool) {
+int SimDialer::DisconnectEx(RasHandle ConnHandle, int, int WaitMs, bool Events) {
   Record("DisconnectEx(" + std::to_string(ConnHandle) + ")");
-  Connection* c = Find(ConnHandle);
-  if (!c) return kRasSuccess;
-  Refresh(*c);
-  TakeDown(*c, scheduler_.TickMs());
-  connections_.erase(ConnHandle);
+  // Taken out first, as the real dialer does: during the wait the handle is no longer known.
+  auto taken = connections_.extract(ConnHandle);
+  if (taken.empty()) return kRasSuccess;
+  Connection& c = taken.mapped();
+  Refresh(c);
+  TakeDown(c, scheduler_.TickMs());
+  if (Events) {
+    // Polled as the real dialer polls pppd; the timers and posted work run between the polls.
+    for (int left = std::min(hangUpMs_, std::max(WaitMs, 0)); left > 0; left -= kHangUpPollMs)
+      scheduler_.WaitPumping(std::min(left, kHangUpPollMs));
+  }
   return kRasSuccess;
 }
 
@@ -273,6 +281,44 @@ int SimDialer::GetConnection(ActiveConnection& connection) {
     break;
   }
   return kRasSuccess;
+}
+
+std::string SimDialer::CredentialsLocation(const std::string& entryName) {
+  return "simulated phone book, entry " + entryName;
+}
+
+void SimDialer::ScriptServerLookup(const std::string& host, std::optional<std::string> address,
+                                   uint64_t afterMs) {
+  scriptedLookups_[host] = ScriptedLookup{std::move(address), afterMs, false};
+}
+
+void SimDialer::ScriptServerLookupHangs(const std::string& host) {
+  scriptedLookups_[host] = ScriptedLookup{std::nullopt, 0, true};
+}
+
+void SimDialer::LookUpServer(const std::string& server, ServerLookupDone done) {
+  if (IsDottedIpv4(server)) {
+    scheduler_.Post([done = std::move(done), server] { done(server); });
+    return;
+  }
+  lookups_.push_back(server);
+  ScriptedLookup lookup;
+  if (auto it = scriptedLookups_.find(server); it != scriptedLookups_.end()) lookup = it->second;
+  if (lookup.hangs) return;
+  if (lookup.afterMs == 0) {
+    scheduler_.Post([done = std::move(done), address = lookup.address] { done(address); });
+    return;
+  }
+  // A one-shot timer per look-up; kept (stopped) until the dialer goes, as small as it is.
+  auto self = std::make_shared<Timer*>(nullptr);
+  auto timer = scheduler_.CreateTimer("serverlookup", static_cast<int>(lookup.afterMs),
+                                      [self, done = std::move(done), address = lookup.address] {
+                                        (*self)->Stop();
+                                        done(address);
+                                      });
+  *self = timer.get();
+  timer->Start();
+  lookupTimers_.push_back(std::move(timer));
 }
 
 bool SimDialer::ReadTraffic(RasHandle handle, uint64_t& sent, uint64_t& received) {

@@ -6,15 +6,15 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/dialer.h"
+#include "platform/scheduler.h"
 
 namespace tarvo {
-
-class Scheduler;
 
 // Told when a simulated link comes up and goes away, so that a simulated routing table can show
 // the link (as "pppN") with its addresses.
@@ -63,6 +63,17 @@ class SimDialer : public Dialer {
   void FailNext(SimDialerOperation operation, int error) { failures_[operation] = error; }
   // Every connected link drops now.
   void DropLinks();
+  // How long a hang-up takes (0 by default: at once); with Events the scheduler's timers and
+  // posted work run meanwhile, as they do while the real dialer waits for pppd to end.
+  void SetHangUpMs(int ms) { hangUpMs_ = ms; }
+  // How LookUpServer answers for `host`: `address` (nothing: the name does not resolve) after
+  // `afterMs` of the scheduler's time. An unscripted host name does not resolve, at once.
+  void ScriptServerLookup(const std::string& host, std::optional<std::string> address,
+                          uint64_t afterMs = 0);
+  // LookUpServer never answers for `host`, as with a resolver that hangs.
+  void ScriptServerLookupHangs(const std::string& host);
+  // Host names looked up so far, in order.
+  const std::vector<std::string>& ServerLookups() const { return lookups_; }
   // Sets a connected link's counters (64-bit; they keep growing from there).
   void SetTraffic(RasHandle handle, uint64_t sent, uint64_t received);
   void SetLinkObserver(SimLinkObserver* observer) { observer_ = observer; }
@@ -96,6 +107,8 @@ class SimDialer : public Dialer {
   int GetProtocolEx(RasHandle ConnHandle, ProtocolInfo& info) override;
   int DisconnectEx(RasHandle ConnHandle, int SubEntry, int WaitMs, bool Events) override;
   int GetConnection(ActiveConnection& connection) override;
+  std::string CredentialsLocation(const std::string& entryName) override;
+  void LookUpServer(const std::string& server, ServerLookupDone done) override;
 
  protected:
   bool ReadTraffic(RasHandle handle, uint64_t& sent, uint64_t& received) override;
@@ -122,7 +135,17 @@ class SimDialer : public Dialer {
   std::optional<int> TakeFailure(SimDialerOperation operation);
   void Record(const std::string& call) { calls_.push_back(call); }
 
+  struct ScriptedLookup {
+    std::optional<std::string> address;
+    uint64_t afterMs = 0;
+    bool hangs = false;
+  };
+
   Scheduler& scheduler_;
+  int hangUpMs_ = 0;
+  std::map<std::string, ScriptedLookup> scriptedLookups_;
+  std::vector<std::string> lookups_;
+  std::vector<std::unique_ptr<Timer>> lookupTimers_;
   SimDialScript defaultScript_ = SimDialScript::ConnectsAfter();
   std::deque<SimDialScript> queued_;
   std::map<SimDialerOperation, int> failures_;
