@@ -87,10 +87,21 @@ class AccountFormController {
     return ServiceClient::Url(service_.deployment().accountHost, path);
   }
 
-  // Posts the form, tells the user what the reply means, and closes the dialog when it says so.
+  // A submitted form is waiting for its reply: the window's events still arrive meanwhile, but
+  // the submit button is disabled and a click that got through anyway does nothing.
+  bool Submitting() const { return submitting_; }
+
+  // Posts the form once, tells the user what the reply means, and closes the dialog when it says
+  // so.
   void Submit(const std::string& url, const std::vector<FormField>& fields,
               const std::vector<ReplyMessage>& replies) {
+    if (submitting_) return;
+    submitting_ = true;
+    const bool submitWasEnabled = state_.Enabled(Control::sButton1);
+    state_.SetEnabled(Control::sButton1, false);
     std::string reply = service_.Post(url, fields, kAccountPostTimeoutMs);
+    state_.SetEnabled(Control::sButton1, submitWasEnabled);
+    submitting_ = false;
     view_.Repaint();
     const ReplyMessage& answer = MatchReply(replies, reply);
     view_.ShowMessage(MessageIcon::Warning,
@@ -101,6 +112,7 @@ class AccountFormController {
   ServiceClient& service_;
   WindowView& view_;
   WindowState<Control> state_;
+  bool submitting_ = false;
 };
 
 }  // namespace tarvo

@@ -7,11 +7,42 @@
 #include "app/endpoints.h"
 #include "util/text.h"
 
+#include <iterator>
+
 namespace tarvo {
 
 namespace {
 
 using C = LoginControl;
+
+// The inputs a login reads; disabled while it runs.
+constexpr C kLoginInputs[] = {C::edt_user, C::edt_pass, C::chkpass, C::lang, C::chkstatus};
+
+// Disables the login inputs while it lives (or until released) and then gives each its earlier
+// state back.
+class FrozenInputs {
+ public:
+  explicit FrozenInputs(WindowState<C>& state) : state_(state) {
+    for (std::size_t i = 0; i < std::size(kLoginInputs); ++i) {
+      enabled_[i] = state_.Enabled(kLoginInputs[i]);
+      state_.SetEnabled(kLoginInputs[i], false);
+    }
+  }
+  FrozenInputs(const FrozenInputs&) = delete;
+  FrozenInputs& operator=(const FrozenInputs&) = delete;
+  ~FrozenInputs() { Release(); }
+  void Release() {
+    if (released_) return;
+    released_ = true;
+    for (std::size_t i = 0; i < std::size(kLoginInputs); ++i)
+      state_.SetEnabled(kLoginInputs[i], enabled_[i]);
+  }
+
+ private:
+  WindowState<C>& state_;
+  bool enabled_[std::size(kLoginInputs)] = {};
+  bool released_ = false;
+};
 
 constexpr const char* kNewerVersion = "20.0";
 constexpr const char* kForcedUpdate = "3";
@@ -50,13 +81,23 @@ void LoginController::FormCreate() {
   state_.SetCaption(C::frmlogin, ApplicationTitle(session().LangMode));
   secretsAvailable_ = parts_.remembered.CanRememberPassword();
   RememberedLogin remembered;
+  bool readToTheEnd = false;
   try {
     parts_.remembered.Read(remembered);
-    state_.SetChecked(C::chkpass, remembered.savePassword);
-    if (remembered.savePassword) {
-      state_.SetText(C::edt_user, remembered.userName);
-      state_.SetText(C::edt_pass, remembered.password);
-    }
+    readToTheEnd = true;
+  } catch (const std::exception&) {
+    // A value of the wrong type ends the reading; what was read before it still applies.
+  }
+  state_.SetChecked(C::chkpass, remembered.savePassword);
+  if (remembered.savePassword) {
+    state_.SetText(C::edt_user, remembered.userName);
+    state_.SetText(C::edt_pass, remembered.password);
+  }
+  if (!readToTheEnd) {
+    ShowProgressNote();
+    return;
+  }
+  try {
     if (!remembered.saveLang.empty()) {
       auto index = ParseInt32(remembered.saveLang);
       if (!index) throw std::invalid_argument("savelang is not a number");
@@ -121,7 +162,15 @@ void LoginController::ShowProgress(const std::string& text) {
 void LoginController::btn_loginClick() {
   if (busy_ || closed_) return;
   busy_ = true;
-  RunLogin();
+  // What the user typed and chose is read once, here; the inputs stay disabled while the
+  // requests run, so the login that succeeds remembers exactly what it sent.
+  TypedLogin typed;
+  typed.userName = state_.Get(C::edt_user).text;
+  typed.password = state_.Get(C::edt_pass).text;
+  typed.savePassword = state_.Checked(C::chkpass);
+  typed.languageIndex = state_.ItemIndex(C::lang);
+  typed.saveAutoDial = state_.Checked(C::chkstatus);
+  RunLogin(typed);
   busy_ = false;
 }
 
@@ -134,9 +183,9 @@ void LoginController::CloseWindow() {
   view_.Close();
 }
 
-void LoginController::RunLogin() {
-  const std::string& typedUser = state_.Get(C::edt_user).text;
-  const std::string& typedPassword = state_.Get(C::edt_pass).text;
+void LoginController::RunLogin(const TypedLogin& typed) {
+  const std::string& typedUser = typed.userName;
+  const std::string& typedPassword = typed.password;
   if (typedUser.empty()) {
     view_.ShowMessage(MessageIcon::Warning, Text("The user name cannot be empty", "账号不能为空"));
     view_.SetFocus(static_cast<int>(C::edt_user));
@@ -154,6 +203,7 @@ void LoginController::RunLogin() {
   session().PassKey = keys.passKey;
   session().ViewStr = keys.viewStr;
 
+  FrozenInputs frozen(state_);
   ShowProgress(
       Text("Connecting to server, please wait......", "请稍候，正在向主节点获取连接信息......"));
   view_.Repaint();
@@ -164,8 +214,9 @@ void LoginController::RunLogin() {
       parts_.service.LanguageVariant(endpoints::kLogin),
       {{"UserID", user}, {"Upassword", password}}, kLoginPostTimeoutMs);
   if (closed_) return;
+  frozen.Release();  // a refusal puts the focus back into the name
   if (!JudgeReply(reply)) return;
-  Succeed(user, password, reply);
+  Succeed(typed, user, password, reply);
 }
 
 bool LoginController::Bootstrap() {
@@ -242,8 +293,8 @@ bool LoginController::JudgeReply(const std::string& reply) {
   return true;
 }
 
-void LoginController::Succeed(const std::string& user, const std::string& password,
-                              const std::string& reply) {
+void LoginController::Succeed(const TypedLogin& typed, const std::string& user,
+                              const std::string& password, const std::string& reply) {
   Session& s = session();
   s.LoginOk = true;
   auto page = [&](const char* path) { return ServiceClient::Url(s.ServerHost, path); };
@@ -258,7 +309,7 @@ void LoginController::Succeed(const std::string& user, const std::string& passwo
   s.UserPassword = password;
   s.LoginReply = reply;
   FillMainStatus(user, reply);
-  RememberLogin();
+  RememberLogin(typed);
   parts_.main.DownloadListsAfterLogin(user);
   CloseWindow();
 }
@@ -270,15 +321,9 @@ void LoginController::FillMainStatus(const std::string& user, const std::string&
   main.SetCaption(MainControl::localiplabel, Text("Local IP：", "本地IP为：") + session().LocalIp);
 }
 
-void LoginController::RememberLogin() {
-  LoginToRemember login;
-  login.savePassword = state_.Checked(C::chkpass);
-  login.userName = state_.Get(C::edt_user).text;
-  login.password = state_.Get(C::edt_pass).text;
-  login.languageIndex = state_.ItemIndex(C::lang);
-  login.saveAutoDial = state_.Checked(C::chkstatus);
+void LoginController::RememberLogin(const TypedLogin& typed) {
   try {
-    parts_.remembered.Write(login);
+    parts_.remembered.Write(typed);
   } catch (const std::exception&) {
     // The login stands even when its settings cannot be kept.
   }

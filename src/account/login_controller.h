@@ -71,13 +71,16 @@ class LoginController {
   void ShowProgress(const std::string& text);
   void HideProgress() { state_.SetVisible(LoginControl::Label3, false); }
 
-  void RunLogin();
+  // The window's inputs as they stood when the login was pressed.
+  using TypedLogin = LoginToRemember;
+  void RunLogin(const TypedLogin& typed);
   bool Bootstrap();
   bool DecideUpdate();
   bool JudgeReply(const std::string& reply);
-  void Succeed(const std::string& user, const std::string& password, const std::string& reply);
+  void Succeed(const TypedLogin& typed, const std::string& user, const std::string& password,
+               const std::string& reply);
   void FillMainStatus(const std::string& user, const std::string& reply);
-  void RememberLogin();
+  void RememberLogin(const TypedLogin& typed);
   void CloseWindow();
 
   Parts parts_;

@@ -35,6 +35,7 @@ void PasswordController::FormShow() {
 }
 
 void PasswordController::sButton1Click() {
+  if (Submitting()) return;
   std::string user = Field(C::UserID);
   if (AccountNameCheck check = CheckAccountName(user); !check.ok)
     return Refuse(check.english, check.chinese, C::UserID);

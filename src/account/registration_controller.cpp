@@ -48,6 +48,7 @@ void RegistrationController::FormShow() {
 }
 
 void RegistrationController::sButton1Click() {
+  if (Submitting()) return;
   if (session().VpnConnected)
     return Refuse("Please disconnect before you operate", "请您断开连接后进行操作", C::kCount);
   std::string user = Field(C::UserID);

@@ -39,6 +39,7 @@ void TopUpController::FormShow() {
 }
 
 void TopUpController::sButton1Click() {
+  if (Submitting()) return;
   std::string user = Field(C::UserID);
   if (AccountNameCheck check = CheckAccountName(user); !check.ok)
     return Refuse(check.english, check.chinese, C::UserID);

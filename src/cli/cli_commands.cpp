@@ -129,14 +129,22 @@ int RunBatchPing(CliClient& client) {
         out << kClearScreen << LineTableText(table, main.state()) << std::flush;
     });
   }
-  // Every pass pings each row once: the passes are done when the pool has answered that many.
-  const uint64_t answeredBefore = batch.PoolCounts().completed;
-  const uint64_t wanted =
-      static_cast<uint64_t>(client.options().passes) * static_cast<uint64_t>(table.RowCount());
+  // Every pass pings each row once: the passes are done when every row has had that many pings
+  // answered, the slowest row included (fast rows meanwhile go on to later passes).
+  const std::vector<std::shared_ptr<ps>> rows = table.Rows();
+  std::vector<uint64_t> answeredBefore;
+  for (const std::shared_ptr<ps>& row : rows) answeredBefore.push_back(table.Answers(*row));
+  const auto passes = static_cast<uint64_t>(client.options().passes);
+  auto everyRowDone = [&] {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (!table.IndexOf(rows[i].get())) continue;  // a row the table no longer holds
+      if (table.Answers(*rows[i]) - answeredBefore[i] < passes) return false;
+    }
+    return true;
+  };
   main.btn_speedClick();
   if (batch.Running()) {
-    client.scheduler().RunUntil(
-        [&] { return batch.PoolCounts().completed - answeredBefore >= wanted; }, kLoopPollMs);
+    client.scheduler().RunUntil(everyRowDone, kLoopPollMs);
     main.btn_speedClick();  // pause: the idle caption and one re-sort
     client.scheduler().RunUntil(
         [&] {
@@ -358,8 +366,14 @@ int RunSettings(CliClient& client) {
     } else if (!EnterSetting(client.console(), settings, *chosen, o.settingValue)) {
       code = kCliExitBadUsage;
     } else {
-      settings.btn_okClick();  // checks, stores and closes, or warns and stays open
-      if (!view.Closed()) code = kCliExitBadUsage;
+      // Checks what the change concerns, stores and closes, or warns and stays open.
+      settings.ConfirmChange(chosen->control);
+      if (!view.Closed()) {
+        code = kCliExitBadUsage;
+      } else if (!settings.StoreError().empty()) {
+        client.console().err << "tarvo-cli: " << TerminalText(settings.StoreError()) << std::endl;
+        code = kCliExitFailed;
+      }
     }
     settings.AttachView(nullptr);
   });

@@ -24,6 +24,31 @@ bool IsBlank(char c) {
   return u >= 1 && u <= ' ';
 }
 
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// "%XX" escapes become their bytes (UTF-8 text comes back whole); a "%" not followed by two
+// hexadecimal digits stays as it is.
+std::string PercentDecode(std::string_view text) {
+  std::string decoded;
+  decoded.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    int high = 0, low = 0;
+    if (text[i] == '%' && i + 2 < text.size() && (high = HexDigit(text[i + 1])) >= 0 &&
+        (low = HexDigit(text[i + 2])) >= 0) {
+      decoded += static_cast<char>(high * 16 + low);
+      i += 2;
+    } else {
+      decoded += text[i];
+    }
+  }
+  return SanitizeUtf8(decoded);
+}
+
 std::string ChangeGameCaption(int langMode) {
   return PickText(langMode, "ChangeGame", "更换游戏");
 }
@@ -85,7 +110,7 @@ std::vector<std::string> ParseGameChoice(std::string_view address) {
     if (i >= pieces.size()) break;
     std::vector<std::string> keyAndValue = SplitCommaText(pieces[i], '=');
     if (keyAndValue.size() < 2) break;
-    values.push_back(std::move(keyAndValue[1]));
+    values.push_back(PercentDecode(keyAndValue[1]));
   }
   return values;
 }

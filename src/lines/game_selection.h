@@ -36,7 +36,9 @@ RouteMode RouteModeOf(int routeTypeIndex, int activeTab);
 std::vector<std::string> SplitCommaText(std::string_view text, char delimiter);
 
 // The values a game page reported, in order: route-set name, game name, line area, zone. Fewer
-// than four when the address lacks a piece (the values before it are still there).
+// than four when the address lacks a piece (the values before it are still there). The address
+// comes as the browser encodes it; each value is percent-decoded after the split, so an escaped
+// blank, "#" or "=" stays inside its value.
 std::vector<std::string> ParseGameChoice(std::string_view address);
 
 // Position of `name` in `items`, letter case ignored; -1 when absent.

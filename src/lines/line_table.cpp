@@ -75,6 +75,7 @@ void LineTable::Clear() {
   {
     std::lock_guard lock(mutex_);
     rows_.clear();
+    answers_.clear();
   }
   focused_.reset();
   Notify(Change::Reset);
@@ -213,6 +214,7 @@ void LineTable::StoreDelay(const std::shared_ptr<ps>& record, std::string delay)
   {
     std::lock_guard lock(mutex_);
     record->delay = std::move(delay);
+    CountAnswer(record.get());
   }
   AnnounceValues();
 }
@@ -223,8 +225,23 @@ void LineTable::StoreLoss(const std::shared_ptr<ps>& record, std::string failure
     std::lock_guard lock(mutex_);
     record->delay = std::move(failureText);
     ++record->losttimes;
+    CountAnswer(record.get());
   }
   AnnounceValues();
+}
+
+void LineTable::CountAnswer(const ps* record) {
+  for (const std::shared_ptr<ps>& row : rows_) {
+    if (row.get() != record) continue;
+    ++answers_[record];
+    return;
+  }
+}
+
+uint64_t LineTable::Answers(const ps& record) const {
+  std::lock_guard lock(mutex_);
+  auto found = answers_.find(&record);
+  return found == answers_.end() ? 0 : found->second;
 }
 
 std::string LineTable::Delay(const ps& record) const {

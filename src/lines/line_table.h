@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -119,15 +120,20 @@ class LineTable {
   void StoreLoss(const std::shared_ptr<ps>& record, std::string failureText);
   std::string Delay(const ps& record) const;
   int32_t LostTimes(const ps& record) const;
+  // How many pings of a row of the table have been answered (a latency or a loss stored) since
+  // the table was last cleared.
+  uint64_t Answers(const ps& record) const;
 
  private:
   void Notify(Change change, std::size_t row = 0);
   void AnnounceValues();
   std::string TextOf(const ps& record, int column) const;  // lock held
+  void CountAnswer(const ps* record);                      // lock held
 
   Scheduler* mainThread_;
   mutable std::mutex mutex_;  // rows_ order, ps::delay, ps::losttimes
   std::vector<std::shared_ptr<ps>> rows_;
+  std::map<const ps*, uint64_t> answers_;  // of rows in the table only
   std::shared_ptr<ps> focused_;
   int sortColumn_ = kDelayColumn;
   SortDirection direction_ = SortDirection::Ascending;

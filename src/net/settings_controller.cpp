@@ -179,8 +179,12 @@ void SettingsController::RunBlock(Block&& block) {
     registry.SetRoot(SettingsRoot::CurrentUser);
     registry.OpenKey(kUserSettingsKey, true);
     block(registry);
-  } catch (const std::exception&) {
-    // An unreadable or unwritable value ends this block only.
+  } catch (const std::exception& e) {
+    // An unreadable or unwritable value ends this block only. What a confirm could not store is
+    // kept for the one who confirmed.
+    if (storing_)
+      storeError_ =
+          PickText(session_.LangMode, "Settings not stored: ", "设置未能保存：") + e.what();
   }
 }
 
@@ -329,8 +333,24 @@ DnsChoice SettingsController::SelectedDnsChoice() const {
 // ---- Confirming -------------------------------------------------------------------------------
 
 void SettingsController::btn_okClick() {
+  storeError_.clear();
   if (!ApplyDnsStep()) return;
   if (!ValidateIntervals()) return;
+  StoreAndClose();
+}
+
+// One preference changed from the command line: only the checks that concern it run, so that
+// a stored value gone wrong elsewhere (a bad interval of a feature that is off, both automatic
+// features on) can be mended one `settings set` at a time.
+void SettingsController::ConfirmChange(SettingsControl changed) {
+  storeError_.clear();
+  if (!ApplyDnsStep()) return;
+  if (!ValidateChange(changed)) return;
+  StoreAndClose();
+}
+
+void SettingsController::StoreAndClose() {
+  storing_ = true;
   RunBlock([this](Registry& r) { SaveHotkey(r); });
   session_.HotkeyCleanIe = OnOff(C::shortcutdelcheck);
   RunBlock([this](Registry& r) { SaveAutoIpChange(r); });
@@ -338,6 +358,7 @@ void SettingsController::btn_okClick() {
   session_.MinimizeOnConnect = OnOff(C::taskmincheck);
   session_.LocalLockOn = OnOff(C::stoplocalcheck);
   RunBlock([this](Registry& r) { SaveRedial(r); });
+  storing_ = false;
   CloseWindow();
 }
 
@@ -367,11 +388,36 @@ bool SettingsController::ApplyDnsStep() {
 
 // The checks run on the interval texts whether or not their features are on.
 bool SettingsController::ValidateIntervals() {
+  return ValidateNotBothAutomatic() && ValidateAutoIpChangeInterval() && ValidateRedialInterval();
+}
+
+bool SettingsController::ValidateChange(SettingsControl changed) {
+  switch (changed) {
+    case C::aclcheck:
+      return !state_.Checked(C::aclcheck) ||
+             (ValidateNotBothAutomatic() && ValidateAutoIpChangeInterval());
+    case C::acltime:
+      return ValidateAutoIpChangeInterval();
+    case C::redialcheck:
+      return !state_.Checked(C::redialcheck) ||
+             (ValidateNotBothAutomatic() && ValidateRedialInterval());
+    case C::redialtime:
+      return ValidateRedialInterval();
+    default:
+      return true;
+  }
+}
+
+bool SettingsController::ValidateNotBothAutomatic() {
   if (state_.Checked(C::aclcheck) && state_.Checked(C::redialcheck)) {
     Warn("Auto redial and Auto Change IP cannot simultaneously enabled",
          "自动换IP和自动重拨不能同时启用");
     return false;
   }
+  return true;
+}
+
+bool SettingsController::ValidateAutoIpChangeInterval() {
   const std::string acltime = state_.Text(C::acltime);
   if (acltime.empty()) {
     Warn("Interval can not be empty", "间隔时间不能为空");
@@ -386,6 +432,10 @@ bool SettingsController::ValidateIntervals() {
     Warn("Interval Time cannot be less than 30 seconds", "间隔时间不能小于30秒");
     return false;
   }
+  return true;
+}
+
+bool SettingsController::ValidateRedialInterval() {
   const std::string redialtime = state_.Text(C::redialtime);
   if (redialtime.empty()) {
     Warn("auto redial Interval can not be empty", "自动重拨间隔时间不能为空");
@@ -407,7 +457,10 @@ bool SettingsController::ValidateIntervals() {
 void SettingsController::SaveHotkey(Registry& registry) {
   WriteFlag(registry, stored::shortcutdelcheck, state_.Checked(C::shortcutdelcheck));
   WriteFlag(registry, stored::shortcutkeycheck, state_.Checked(C::shortcutkeycheck));
-  WriteText(registry, stored::shortcutname, state_.Text(C::shortcutname));
+  // A stored name outside the list stays as it was stored until the user picks a key.
+  const bool picked = state_.ItemIndex(C::shortcutname) >= 0;
+  WriteText(registry, stored::shortcutname,
+            picked ? state_.Text(C::shortcutname) : unlistedHotkeyName_);
   ApplyHotkeyChoice();
 }
 
@@ -439,11 +492,13 @@ void SettingsController::CloseWindow() {
   if (view_) view_->Close();
 }
 
-// The key list holds the nine names only: any other stored name leaves no key chosen.
+// The key list holds the nine names only: any other stored name leaves no key chosen (and is
+// kept to be stored back).
 void SettingsController::SelectHotkeyName(const std::string& name) {
   int index = -1;
   for (std::size_t i = 0; i < kHotkeyNames.size(); ++i)
     if (name == kHotkeyNames[i]) index = static_cast<int>(i);
+  unlistedHotkeyName_ = index < 0 ? name : std::string();
   state_.SetItemIndex(C::shortcutname, index);
 }
 

@@ -50,8 +50,14 @@ class SettingsController {
   void FormShow();
   // "确认": applies the DNS choice, validates, stores, closes. Stays open after a warning.
   void btn_okClick();
+  // The command line's "settings set": like the confirm, but only the checks that concern the
+  // one preference that changed run.
+  void ConfirmChange(SettingsControl changed);
   // "取消": closes without storing anything.
   void btn_cancelClick();
+  // Why the last confirm could not store everything, for the user (with the store's message,
+  // which names its file); empty when it could.
+  const std::string& StoreError() const { return storeError_; }
 
   // User input. Checking a DNS choice unchecks the others; a DNS choice is not unchecked by
   // itself.
@@ -88,6 +94,11 @@ class SettingsController {
 
   bool ApplyDnsStep();
   bool ValidateIntervals();
+  bool ValidateChange(SettingsControl changed);
+  bool ValidateNotBothAutomatic();
+  bool ValidateAutoIpChangeInterval();
+  bool ValidateRedialInterval();
+  void StoreAndClose();
   void SaveHotkey(Registry& registry);
   void SaveAutoIpChange(Registry& registry);
   void SaveRedial(Registry& registry);
@@ -104,6 +115,9 @@ class SettingsController {
   ClientAddress vpn_client_ip_;
   WindowView* view_ = nullptr;
   WindowState<SettingsControl> state_;
+  std::string unlistedHotkeyName_;  // a stored key name the list does not hold
+  std::string storeError_;
+  bool storing_ = false;  // a confirm's save blocks are running
 };
 
 // The settings object the program creates once at start-up, after the login, and never shows:

@@ -19,7 +19,7 @@ constexpr int kPageMargin = 2;
 }  // namespace
 
 QString GameAddressText(const QUrl& url) {
-  return url.toString(QUrl::PrettyDecoded);
+  return url.toString(QUrl::EncodeSpaces | QUrl::EncodeUnicode | QUrl::EncodeReserved);
 }
 
 GamePage::GamePage(Reporter reporter, QObject* parent)
@@ -92,6 +92,7 @@ void GameDialog::Draw() {
   tabs_->setTabText(0, text(GameDialogControl::sTabSheet1));
   tabs_->setTabText(1, text(GameDialogControl::sTabSheet2));
   tabs_->setTabText(2, text(GameDialogControl::sTabSheet3));
+  sLabel1_->setTextFormat(Qt::PlainText);
   sLabel1_->setText(text(GameDialogControl::sLabel1));
   sBitBtn1_->setText(text(GameDialogControl::sBitBtn1));
   const std::pair<QWebEngineView*, GameDialogControl> pages[] = {{wb1_, GameDialogControl::wb1},

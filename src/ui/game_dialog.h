@@ -17,10 +17,10 @@ class QWebEngineView;
 
 namespace tarvo {
 
-// The address of a navigation as the page wrote it: text the browser percent-encoded on its
-// way (non-ASCII characters, blanks) comes back as text, while escapes the page wrote for
-// delimiters ("%23", "%3D") stay escaped, so they cannot add pieces; a "#" the page wrote inside
-// the fragment stays a "#".
+// The address of a navigation in its encoded form, but with every "#" the page wrote inside the
+// fragment kept as a "#": blanks, quotation marks and non-ASCII characters stay percent-encoded,
+// and so do the escapes the page wrote ("%23", "%3D", "%20"). The game choice is split on the
+// plain delimiters and each value decoded afterwards, so nothing inside a value can end it.
 QString GameAddressText(const QUrl& url);
 
 // A page of the dialog: reports each navigation request of its frames, and refuses those that

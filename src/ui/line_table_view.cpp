@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSignalBlocker>
 
 namespace tarvo {
 
@@ -178,6 +179,19 @@ void LineTableView::mouseReleaseEvent(QMouseEvent* event) {
 void LineTableView::mouseDoubleClickEvent(QMouseEvent* event) {
   QTableView::mouseDoubleClickEvent(event);
   if (event->button() == Qt::LeftButton) emit rowDoubleClicked();
+}
+
+void LineTableView::focusInEvent(QFocusEvent* event) {
+  // Taking the keyboard focus (Tab, a window activation) makes no row current: the focused row
+  // is only ever one the user chose or the table itself focused, never row 0 by default.
+  QItemSelectionModel* selection = selectionModel();
+  if (!selection || currentIndex().isValid()) {
+    QTableView::focusInEvent(event);
+    return;
+  }
+  const QSignalBlocker quiet(selection);
+  QTableView::focusInEvent(event);
+  if (currentIndex().isValid()) selection->clearCurrentIndex();
 }
 
 void LineTableView::keyPressEvent(QKeyEvent* event) {

@@ -1,5 +1,7 @@
 #include "ui/login_dialog.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
 #include <QFrame>
@@ -8,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWebEngineView>
@@ -106,7 +109,13 @@ void LoginDialog::BuildWindow() {
   connect(remember, &QCheckBox::clicked,
           [this](bool checked) { controller_.chkpassClick(checked); });
   connect(lang_, &QComboBox::activated, [this](int index) { controller_.langChange(index); });
+  // The first press of a double-click drops the list down, so the second lands on the list
+  // that dropped down: the double-click is recognised on both.
+  droppedList_ = lang_->view()->parentWidget();
+  droppedListItems_ = lang_->view()->viewport();
   lang_->installEventFilter(this);
+  droppedList_->installEventFilter(this);
+  droppedListItems_->installEventFilter(this);
   connect(login, &QPushButton::clicked, [this] { controller_.btn_loginClick(); });
   connect(exit, &QPushButton::clicked, [this] { controller_.btn_exitClick(); });
   connect(registration, &QPushButton::clicked, [this] { controller_.sButton1Click(); });
@@ -125,10 +134,53 @@ void LoginDialog::showEvent(QShowEvent* event) {
   }
 }
 
+bool LoginDialog::LanguagePressIsDoubleClick(QEvent* event) {
+  auto* mouse = static_cast<QMouseEvent*>(event);
+  if (mouse->button() != Qt::LeftButton) return false;
+  const QPoint at = mouse->globalPosition().toPoint();
+  const bool second =
+      lastLanguagePress_.isValid() &&
+      lastLanguagePress_.elapsed() <= QApplication::doubleClickInterval() &&
+      (at - lastLanguagePressAt_).manhattanLength() <= QApplication::startDragDistance();
+  if (second) {
+    lastLanguagePress_.invalidate();
+  } else {
+    lastLanguagePress_.start();
+    lastLanguagePressAt_ = at;
+  }
+  return second;
+}
+
+void LoginDialog::ToggleLanguageFromList() {
+  if (droppedList_ && droppedList_->isVisible()) lang_->hidePopup();
+  controller_.langDblClick();
+}
+
 bool LoginDialog::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == lang_ && event->type() == QEvent::MouseButtonDblClick) {
-    controller_.langDblClick();
+  const QEvent::Type type = event->type();
+  if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick)
+    return QDialog::eventFilter(watched, event);
+  const bool onList = watched == lang_;
+  const bool onDroppedList = watched == droppedList_ || watched == droppedListItems_;
+  if (!onList && !onDroppedList) return QDialog::eventFilter(watched, event);
+  if (type == QEvent::MouseButtonDblClick &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    // Qt's own double-click event; the press before it may already have counted as one.
+    const bool counted = pressDoubleClick_.isValid() &&
+                         pressDoubleClick_.elapsed() <= QApplication::doubleClickInterval();
+    pressDoubleClick_.invalidate();
+    lastLanguagePress_.invalidate();
+    if (!counted) ToggleLanguageFromList();
     return true;
+  }
+  if (type == QEvent::MouseButtonPress) {
+    // Only a press on the list itself starts a double-click; the dropped list may finish one.
+    if ((onList || lastLanguagePress_.isValid()) && LanguagePressIsDoubleClick(event)) {
+      pressDoubleClick_.start();
+      ToggleLanguageFromList();
+      return true;
+    }
+    if (onDroppedList) lastLanguagePress_.invalidate();
   }
   return QDialog::eventFilter(watched, event);
 }

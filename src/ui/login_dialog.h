@@ -3,6 +3,9 @@
 // the progress line. Always on top, fixed size, centred.
 #include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QPoint>
+#include <QPointer>
 #include <optional>
 
 #include "account/login_controller.h"
@@ -25,12 +28,22 @@ class LoginDialog : public QDialog {
 
  private:
   void BuildWindow();
+  // A left press on the language list or on the list it dropped down; true when it is the
+  // second press of a double-click.
+  bool LanguagePressIsDoubleClick(QEvent* event);
+  // Closes the dropped list, if any, and switches the language as a double-click does.
+  void ToggleLanguageFromList();
 
   QtWindowView view_;
   LoginController controller_;
   StateBinder<LoginControl> binder_;
   QComboBox* lang_ = nullptr;
+  QPointer<QWidget> droppedList_;       // the list `lang_` drops down
+  QPointer<QWidget> droppedListItems_;  // its items' area
   bool shown_ = false;
+  QElapsedTimer lastLanguagePress_;  // the first press of a possible double-click
+  QPoint lastLanguagePressAt_;       // where it was, on the screen
+  QElapsedTimer pressDoubleClick_;   // a second press just counted as a double-click
 };
 
 }  // namespace tarvo

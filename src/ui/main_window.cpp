@@ -546,12 +546,21 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   emit closed();
 }
 
+// Enter reaches the window itself when the control that has the keyboard focus lets it pass.
+// It connects only when no control has the focus; on a focused button it presses the button;
+// a control that has its own Enter (the search box, the lists) has already done its work.
 void MainWindow::keyPressEvent(QKeyEvent* event) {
-  if (IsEnter(event) && controller_) {
-    controller_->FormKeyPress(kEnterKey);
+  if (!IsEnter(event) || !controller_) {
+    QMainWindow::keyPressEvent(event);
     return;
   }
-  QMainWindow::keyPressEvent(event);
+  QWidget* focused = focusWidget();
+  if (!focused || focused == this || focused == centralWidget()) {
+    controller_->FormKeyPress(kEnterKey);
+  } else if (auto* button = qobject_cast<QAbstractButton*>(focused)) {
+    if (button->isEnabled()) button->click();
+  }
+  event->accept();
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

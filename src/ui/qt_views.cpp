@@ -38,6 +38,7 @@ QMessageBox::Icon BoxIcon(MessageIcon icon) {
 void ShowMessageBox(QWidget* parent, const QString& title, MessageIcon icon,
                     const std::string& text) {
   QMessageBox box(BoxIcon(icon), title, ToQString(text), QMessageBox::Ok, parent);
+  box.setTextFormat(Qt::PlainText);  // texts from the service are never markup
   box.exec();
 }
 
@@ -48,6 +49,7 @@ void ShowMessageBox(QWidget* parent, int langMode, MessageIcon icon, const std::
 bool AskYesNoBox(QWidget* parent, const QString& title, const std::string& text) {
   QMessageBox box(QMessageBox::Question, title, ToQString(text), QMessageBox::Yes | QMessageBox::No,
                   parent);
+  box.setTextFormat(Qt::PlainText);
   return box.exec() == QMessageBox::Yes;
 }
 

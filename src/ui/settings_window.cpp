@@ -176,8 +176,12 @@ void SettingsWindow::ConnectInput() {
         break;
     }
   }
-  connect(static_cast<QPushButton*>(Widget(C::btn_ok)), &QPushButton::clicked, this,
-          [this] { controller_.btn_okClick(); });
+  connect(static_cast<QPushButton*>(Widget(C::btn_ok)), &QPushButton::clicked, this, [this] {
+    controller_.btn_okClick();
+    // The window has closed as usual; what could not be stored is said afterwards.
+    if (!controller_.StoreError().empty())
+      ShowMessage(MessageIcon::Warning, controller_.StoreError());
+  });
   connect(static_cast<QPushButton*>(Widget(C::btn_cancel)), &QPushButton::clicked, this,
           [this] { controller_.btn_cancelClick(); });
 }
@@ -198,6 +202,7 @@ void SettingsWindow::Draw(SettingsControl control) {
     if (button->isCheckable()) button->setChecked(state.checked);
     FitCaption(button, font());
   } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+    label->setTextFormat(Qt::PlainText);
     label->setText(caption);
     FitCaption(label, font());
   } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {

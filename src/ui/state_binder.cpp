@@ -78,6 +78,7 @@ void DrawControl(QWidget* widget, const ControlState& state) {
     return;
   }
   if (auto* label = qobject_cast<QLabel*>(widget)) {
+    label->setTextFormat(Qt::PlainText);  // texts from the service are never markup
     label->setText(ToQString(state.caption));
     DrawColor(label, state.fontColor);
   } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {

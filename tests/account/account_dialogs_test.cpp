@@ -223,6 +223,68 @@ TEST_F(AccountDialogsTest, TopUpRepliesAndTrimmedFields) {
                            {"mycardpass", std::string(12, '2')}}));
 }
 
+// Clicks that arrive while a reply is pending send nothing; the submit is disabled meanwhile and
+// enabled again when the reply has been shown.
+TEST_F(AccountDialogsTest, OnePostPerSubmitWhileTheReplyIsPending) {
+  testing::EventsWhileWaiting http(http_);
+  ServiceClient service(http, session_, deployment_);
+  fallback_.Reply(endpoints::kRegister, "2");
+  fallback_.Reply(endpoints::kTopUp, "2");
+  fallback_.Reply(endpoints::kPassword, "1");
+
+  // Fills a dialog's fields, submits, and clicks twice more while the post waits.
+  auto submitThrice = [&](auto& dialog, std::vector<std::pair<int, std::string>> fields,
+                          const char* path) {
+    using Control = typename std::remove_reference_t<decltype(dialog)>::Control;
+    SCOPED_TRACE(path);
+    dialog.FormShow();
+    for (const auto& [control, text] : fields)
+      dialog.state().SetText(static_cast<Control>(control), text);
+    std::vector<bool> enabledWhileWaiting;
+    http.whileWaiting = [&] {
+      for (int click = 0; click < 2; ++click) {
+        enabledWhileWaiting.push_back(dialog.state().Enabled(Control::sButton1));
+        dialog.sButton1Click();
+      }
+    };
+    view_.Clear();
+    dialog.sButton1Click();
+    http.whileWaiting = nullptr;
+    EXPECT_EQ(fallback_.Requests(path).size(), 1u);
+    EXPECT_EQ(enabledWhileWaiting, (std::vector<bool>{false, false}));
+    EXPECT_TRUE(dialog.state().Enabled(Control::sButton1));
+    EXPECT_EQ(view_.messages.size(), 1u);  // one reply, one message
+  };
+
+  using R = RegistrationControl;
+  RegistrationController reg(
+      service, system_, [] { return std::string("00-11-22-33-44-55"); }, view_);
+  submitThrice(reg,
+               {{int(R::UserID), "newuser"},
+                {int(R::Upassword), "secret1"},
+                {int(R::Upassword2), "secret1"},
+                {int(R::Email_Address), "a@b.c"}},
+               endpoints::kRegister);
+
+  using T = TopUpControl;
+  TopUpController topUp(service, view_);
+  submitThrice(topUp,
+               {{int(T::UserID), "demo"},
+                {int(T::Upassword), "demo2026"},
+                {int(T::mycardid), std::string(18, '1')},
+                {int(T::mycardpass), std::string(12, '2')}},
+               endpoints::kTopUp);
+
+  using P = PasswordControl;
+  PasswordController change(service, view_);
+  submitThrice(change,
+               {{int(P::UserID), "demo"},
+                {int(P::Upassword), "demo2026"},
+                {int(P::Upassword1), "newpass"},
+                {int(P::Upassword2), "newpass"}},
+               endpoints::kPassword);
+}
+
 TEST_F(AccountDialogsTest, PasswordChangeChecksInOrderWithTheirFocus) {
   using C = PasswordControl;
   auto f = [](C c) { return static_cast<int>(c); };

@@ -50,6 +50,34 @@ class ScriptedDialogs : public RecordingDialogs {
   Shell& shell_;
 };
 
+// An HTTP client that lets window events through while a request waits, as the windows' own
+// client does: `whileWaiting` runs once inside each request (not inside a request it starts
+// itself), before the request goes out.
+class EventsWhileWaiting : public HttpClient {
+ public:
+  explicit EventsWhileWaiting(HttpClient& inner) : inner_(inner) {}
+  HttpResponse Get(const std::string& url, const HttpRequestOptions& options) override {
+    Events();
+    return inner_.Get(url, options);
+  }
+  HttpResponse PostForm(const std::string& url, const std::vector<FormField>& fields,
+                        const HttpRequestOptions& options) override {
+    Events();
+    return inner_.PostForm(url, fields, options);
+  }
+  std::function<void()> whileWaiting;
+
+ private:
+  void Events() {
+    if (!whileWaiting || inEvents_) return;
+    inEvents_ = true;
+    whileWaiting();
+    inEvents_ = false;
+  }
+  HttpClient& inner_;
+  bool inEvents_ = false;
+};
+
 // A bootstrap line naming `serviceHost`.
 inline std::string BootstrapLine(const std::string& serviceHost,
                                  const std::string& update = "19.9-1-1",

@@ -130,6 +130,10 @@ TEST_F(LoginWindowTest, SavedLanguageIsAppliedAtCreation) {
       {SettingValue::Integer(1), kEntrySimplified, kLangUnset,
        "登  陆"},  // wrong type: reading stops
   };
+  // The name and password read before the language stay, whatever the language value holds.
+  SetUserValue(stored::savepassword, SettingValue::Integer(1));
+  SetUserValue(stored::username, SettingValue::String("demo"));
+  secrets_.Store(kPasswordSecretName, "demo2026");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.saved.text);
     SetUserValue(stored::savelang, c.saved);
@@ -139,6 +143,9 @@ TEST_F(LoginWindowTest, SavedLanguageIsAppliedAtCreation) {
     EXPECT_EQ(LoginState().ItemIndex(LoginControl::lang), c.entry);
     EXPECT_EQ(session_.LangMode, c.langMode);
     EXPECT_EQ(LoginState().Caption(LoginControl::btn_login), c.loginButton);
+    EXPECT_TRUE(LoginState().Checked(LoginControl::chkpass));
+    EXPECT_EQ(LoginState().Get(LoginControl::edt_user).text, "demo");
+    EXPECT_EQ(LoginState().Get(LoginControl::edt_pass).text, "demo2026");
   }
 }
 
@@ -162,6 +169,40 @@ TEST_F(LoginWindowTest, RememberedSettingsRoundTrip) {
   EXPECT_EQ(LoginState().Get(LoginControl::edt_user).text, " demo ");
   EXPECT_EQ(LoginState().Get(LoginControl::edt_pass).text, "demo2026 ");
   EXPECT_EQ(session_.LangMode, kLangEnglish);
+}
+
+// The window's events go on while the login's requests wait: what the user types then changes
+// neither what is sent nor what is remembered, and the inputs are disabled meanwhile.
+TEST_F(LoginWindowTest, TheInputsAreReadOnceWhenLoginIsPressed) {
+  testing::EventsWhileWaiting http(http_);
+  ServiceClient service(http, session_, deployment_);
+  LoginController login(LoginController::Parts{service, remembered_, mainWindow_, dialogs_, shell_},
+                        loginView_);
+  login.FormCreate();
+  login.chkpassClick(true);
+  login.edt_userChange("demo");
+  login.edt_passChange("demo2026");
+  std::vector<bool> enabledWhileWaiting;
+  bool typedMeanwhile = false;
+  http.whileWaiting = [&] {
+    if (typedMeanwhile) return;
+    typedMeanwhile = true;
+    for (LoginControl input : {LoginControl::edt_user, LoginControl::edt_pass,
+                               LoginControl::chkpass, LoginControl::lang})
+      enabledWhileWaiting.push_back(login.state().Enabled(input));
+    login.edt_userChange("someone");
+    login.edt_passChange("else");
+  };
+  login.btn_loginClick();
+  ASSERT_TRUE(session_.LoginOk);
+  EXPECT_EQ(enabledWhileWaiting, (std::vector<bool>{false, false, false, false}));
+  EXPECT_EQ(session_.UserName, "demo");
+  EXPECT_EQ(UserValue(stored::username), SettingValue::String("demo"));
+  EXPECT_EQ(secrets_.Load(kPasswordSecretName), "demo2026");
+  auto posts = server_.Requests(service.LanguageVariant(endpoints::kLogin));
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_EQ(posts[0].form, (std::vector<std::pair<std::string, std::string>>{
+                               {"UserID", "demo"}, {"Upassword", "demo2026"}}));
 }
 
 TEST_F(LoginWindowTest, UncheckedRememberKeepsOlderValuesButDoesNotLoadThem) {

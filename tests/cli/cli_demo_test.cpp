@@ -7,7 +7,9 @@
 
 #include "admin_commands.h"
 #include "app/deployment.h"
+#include "app/stored_values.h"
 #include "cli_process.h"
+#include "platform/linux/file_settings_store.h"
 #include "reference_service.h"
 
 namespace tarvo {
@@ -149,6 +151,16 @@ TEST_F(CliDemoTest, BatchPingMeasuresEveryLineAndPrintsThemFastestFirst) {
   EXPECT_TRUE(std::is_sorted(values.begin(), values.end())) << run.out;
 }
 
+// The demo's Unicom area has a line that never answers: each of its pings waits out the time-out
+// while the fast lines answer many. Every line still gets its pass before the table is printed.
+TEST_F(CliDemoTest, APassPingsEveryLineTheSilentOneIncluded) {
+  CliResult run = Demo("en", {"ping", "Unicom", "--passes", "1"});
+  ASSERT_EQ(run.exitCode, kOk) << run.err;
+  const std::vector<std::string> delays = Column(run.out, 1);
+  ASSERT_EQ(delays.size(), 5u) << run.out;
+  for (const std::string& delay : delays) EXPECT_NE(delay, "NA") << run.out;
+}
+
 TEST_F(CliDemoTest, SingleTestListsSevenReplies) {
   CliResult run = Demo("zh", {"ping", "电信专线", "电信02"});
   ASSERT_EQ(run.exitCode, kOk) << run.err;
@@ -209,6 +221,83 @@ TEST_F(CliDemoTest, SettingsAreCheckedAsTheSettingsWindowChecksThem) {
        {"redial\ton\t启用断线自动重拨", "redial-seconds\t45\t", "auto-ip-change\toff\t",
         "auto-ip-change-seconds\t180\t", "hotkey\ton\t", "hotkey-key\tF9\t", "minimize\ton\t"})
     EXPECT_NE(shown.out.find(line), std::string::npos) << line << "\n" << shown.out;
+}
+
+// A file left with both automatic features on and a redial interval too short: each change that
+// mends it goes through; a change that is itself wrong is still refused.
+TEST_F(CliDemoTest, SettingsSetMendsAFileThatNoLongerPassesTheChecks) {
+  const auto userFile = cli_.folder() / "data" / "tarvovpnclient-demo" / "user.conf";
+  auto breakFile = [&] {
+    std::filesystem::remove_all(userFile);
+    FileSettingsStore store(userFile, userFile.parent_path() / "machine.conf");
+    store.CreateKey(SettingsRoot::CurrentUser, kUserSettingsKey);
+    auto write = [&](const char* name, SettingValue value) {
+      store.Write(SettingsRoot::CurrentUser, kUserSettingsKey, name, value);
+    };
+    write(stored::aclcheck, SettingValue::Integer(1));
+    write(stored::acltime, SettingValue::String("180"));
+    write(stored::redialcheck, SettingValue::Integer(1));
+    write(stored::redialtime, SettingValue::String("5"));
+  };
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* said;
+  };
+  const std::vector<Case> cases = {
+      {{"set", "redial-seconds", "60"}, kOk, ""},
+      {{"set", "redial", "off"}, kOk, ""},
+      {{"set", "auto-ip-change", "off"}, kOk, ""},
+      {{"set", "minimize", "off"}, kOk, ""},
+      {{"set", "redial-seconds", "10"},
+       kBadUsage,
+       "auto redial Interval Time cannot be less than 15 seconds"},
+      {{"set", "redial", "on"},
+       kBadUsage,
+       "Auto redial and Auto Change IP cannot simultaneously enabled"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1] + "=" + c.args[2]);
+    breakFile();
+    std::vector<std::string> all{"--demo", "--lang", "en", "settings"};
+    all.insert(all.end(), c.args.begin(), c.args.end());
+    CliResult run = cli_.Run(all);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+  }
+  CliResult shown = cli_.Run({"--demo", "--lang", "en", "settings", "show"});
+  EXPECT_NE(shown.out.find("redial-seconds\t5\t"), std::string::npos) << shown.out;
+}
+
+// A settings file the user cannot read is named and left alone, and the change fails.
+TEST_F(CliDemoTest, SettingsSetRefusesAFileItCannotRead) {
+  const auto userFile = cli_.folder() / "data" / "tarvovpnclient-demo" / "user.conf";
+  std::filesystem::create_directories(userFile / "not-a-file");
+  CliResult run = cli_.Run({"--demo", "--lang", "en", "settings", "set", "minimize", "off"});
+  EXPECT_EQ(run.exitCode, kFailed) << run.err;
+  EXPECT_NE(run.err.find("Settings not stored: cannot read " + userFile.string()),
+            std::string::npos)
+      << run.err;
+  EXPECT_TRUE(std::filesystem::is_directory(userFile / "not-a-file"));
+}
+
+// scripts/demo where there is no desktop session (a server, a container, SSH without X): a
+// plain word in both languages instead of Qt's plug-in error, and the command-line demo.
+TEST_F(CliDemoTest, TheDemoScriptWithoutADisplayRunsTheCommandLineDemo) {
+  cli_.environment().insert(
+      cli_.environment().end(),
+      {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "TARVO_DEMO_PREBUILT=1",
+       "TARVO_BUILD_DIR=" + testing::BuildPath("").string()});
+  CliResult run = cli_.RunProgram(testing::SourcePath("scripts/demo"), {});
+  ASSERT_EQ(run.exitCode, kOk) << run.err;
+  EXPECT_NE(run.err.find("No desktop session: the client's windows need one"), std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("没有桌面会话：客户端的窗口需要桌面会话"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("platform plugin"), std::string::npos) << run.err;
+  // The login's areas, the lines of one area, then the same lines measured.
+  EXPECT_NE(run.out.find("Overseas\t7"), std::string::npos) << run.out;
+  EXPECT_GE(Lines(run.out).size(), 20u) << run.out;
+  EXPECT_NE(run.out.find("tarvo-cli --demo --help"), std::string::npos) << run.out;
 }
 
 TEST_F(CliDemoTest, BadCommandLinesExitTwoAndEveryCommandHasHelp) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace tarvo::testing {
@@ -43,11 +44,19 @@ void CliProcess::Start(const std::vector<std::string>& args, const std::string& 
   errFile_ = dir_ / ("err" + std::to_string(run));
   WriteFile(inFile, input);
 
-  const std::string program = BuildPath("src/cli/tarvo-cli").string();
+  const std::string program =
+      program_.empty() ? BuildPath("src/cli/tarvo-cli").string() : program_.string();
   std::vector<std::string> argvText{program};
   argvText.insert(argvText.end(), args.begin(), args.end());
+  auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
   std::vector<std::string> envText;
-  for (char** e = environ; *e; ++e) envText.emplace_back(*e);
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    const bool replaced =
+        std::any_of(environment_.begin(), environment_.end(),
+                    [&](const std::string& own) { return nameOf(own) == nameOf(entry); });
+    if (!replaced) envText.push_back(entry);
+  }
   envText.insert(envText.end(), environment_.begin(), environment_.end());
 
   std::vector<char*> argv, envp;
@@ -115,7 +124,16 @@ CliResult CliProcess::Finish(std::chrono::milliseconds limit) {
 }
 
 CliResult CliProcess::Run(const std::vector<std::string>& args, const std::string& input) {
+  program_.clear();
   Start(args, input);
+  return Finish(kRunLimit);
+}
+
+CliResult CliProcess::RunProgram(const std::filesystem::path& program,
+                                 const std::vector<std::string>& args, const std::string& input) {
+  program_ = program;
+  Start(args, input);
+  program_.clear();
   return Finish(kRunLimit);
 }
 

@@ -27,6 +27,9 @@ class CliProcess {
 
   // Runs `tarvo-cli args...` with `input` on its standard input, until it exits.
   CliResult Run(const std::vector<std::string>& args, const std::string& input = "");
+  // Runs another program the same way (a script of the tree).
+  CliResult RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                       const std::string& input = "");
 
   // Starts it in the background; Wait... and Signal act on it.
   void Start(const std::vector<std::string>& args, const std::string& input = "");
@@ -36,7 +39,7 @@ class CliProcess {
   // Waits for the started process to end (killing it after `limit`).
   CliResult Finish(std::chrono::milliseconds limit);
 
-  // Extra environment of the runs, "NAME=value".
+  // Extra environment of the runs, "NAME=value"; it replaces the inherited value of NAME.
   std::vector<std::string>& environment() { return environment_; }
   const std::filesystem::path& folder() const { return dir_.path(); }
 
@@ -47,6 +50,7 @@ class CliProcess {
   std::optional<int> reapedStatus_;  // of a process that ended while its output was awaited
   int runs_ = 0;
   std::filesystem::path outFile_, errFile_;
+  std::filesystem::path program_;  // empty: tarvo-cli
 };
 
 }  // namespace tarvo::testing

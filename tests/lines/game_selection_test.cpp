@@ -54,8 +54,12 @@ TEST(GameChoiceTest, AddressesGiveTheirValuesUpToTheFirstMissingPiece) {
       {"http://h/x#WebGameJqId=wow#n=World of Warcraft#a=b#z=c",
        {"wow", "World"}},  // blanks cut: "of" has no "="
       {"http://h/x#WebGameJqId=wow#\"n=World of Warcraft\"#a=b#z=c", {"wow", "World", "b", "c"}},
-      {"http://h/x#WebGameJqId=%E9%AD%94#n=a%20b#a=c#z=d",
-       {"%E9%AD%94", "a%20b", "c", "d"}},  // not decoded
+      // As the browser encodes it: each value decoded after the split.
+      {"http://h/x#WebGameJqId=%E9%AD%94#n=a%20b#a=c#z=d", {"魔", "a b", "c", "d"}},
+      {"http://h/x#WebGameJqId=Route%20Set%201#n=WoW#a=%E7%94%B5%E4%BF%A1#z=Zone%201",
+       {"Route Set 1", "WoW", "电信", "Zone 1"}},
+      {"http://h/x#WebGameJqId=a%23b#n=c%3Dd#a=%25#z=100%", {"a#b", "c=d", "%", "100%"}},
+      {"http://h/x#WebGameJqId=%zz#n=%4#a=%E9#z=d", {"%zz", "%4", "\xEF\xBF\xBD", "d"}},
       {"http://h/x", {}},
   };
   for (const Case& c : cases) {
@@ -136,6 +140,20 @@ TEST_F(GameDialogTest, AReportedChoiceFillsTheLabelsAndClosesAfterTheMessage) {
             Texts{"请您选择好游戏后，再选择一条合适的线路，最后点击启动加速"});
   EXPECT_EQ(dialogView_.closes, 1);
   EXPECT_EQ(controller_.CurrentRouteMode(), RouteMode::PerGame);
+}
+
+TEST_F(GameDialogTest, ValuesWithBlanksAsTheBrowserEncodesThemComeBackWhole) {
+  controller_.games().SetRouteSets({"全部游戏", "World of Warcraft", "Dota"});
+  Choose([](GameDialogController& dialog) {
+    dialog.wb1NavigateComplete2(
+        "http://h/hot.php#WebGameJqId=world%20of%20warcraft#name=WoW%20Classic"
+        "#area=%E7%94%B5%E4%BF%A1#zone=Zone%201");
+  });
+  EXPECT_EQ(controller_.state().ItemIndex(MainControl::routetype), 1);
+  EXPECT_EQ(Caption(MainControl::gamenameinfo), "WoW Classic");
+  EXPECT_EQ(Caption(MainControl::gameareainfo), "电信");
+  EXPECT_EQ(Caption(MainControl::gameclassinfo), "Zone 1");
+  EXPECT_EQ(world_.app.session.GameZone, "Zone 1");
 }
 
 TEST_F(GameDialogTest, AddressesWithoutTheMarkerChangeNothing) {

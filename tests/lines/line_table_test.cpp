@@ -220,6 +220,7 @@ TEST(LineTableTest, StoredResultsReachTheRowAndAreAnnouncedOnceOnTheMainThread) 
   EXPECT_EQ(changes, std::vector<LineTable::Change>{LineTable::Change::Values});
   EXPECT_EQ(table.Delay(*line), "禁ping");
   EXPECT_EQ(table.LostTimes(*line), 2);
+  EXPECT_EQ(table.Answers(*line), 3u);  // a latency and two losses: three pings answered
 
   // A record the table has dropped still takes a late result, and a late notice after the
   // table is gone does nothing.
@@ -228,6 +229,7 @@ TEST(LineTableTest, StoredResultsReachTheRowAndAreAnnouncedOnceOnTheMainThread) 
   orphan->Clear();
   orphan->StoreDelay(line, "12");
   EXPECT_EQ(orphan->Delay(*line), "12");
+  EXPECT_EQ(orphan->Answers(*line), 0u);  // counted for the rows of the table only
   orphan.reset();
   scheduler.RunPosted();
 }

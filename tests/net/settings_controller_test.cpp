@@ -695,6 +695,79 @@ TEST_F(SettingsControllerTest, HotKeyDisabledInTheStoreShowsF6AndStoresIt) {
   EXPECT_EQ(Stored(stored::shortcutname), SettingValue::String("F6"));
 }
 
+TEST_F(SettingsControllerTest, AStoredKeyNameOutsideTheListIsStoredBackAsItWas) {
+  StoreFlag(stored::shortcutkeycheck, true);
+  StoreText(stored::shortcutname, "F5");
+  auto settings = Open();
+  EXPECT_EQ(settings->State().ItemIndex(C::shortcutname), -1);
+  settings->btn_okClick();
+  EXPECT_EQ(Stored(stored::shortcutname), SettingValue::String("F5"));
+  EXPECT_TRUE(settings->StoreError().empty());
+  // Until the user picks a key of the list.
+  settings = Open();
+  settings->SelectItem(C::shortcutname, 1);
+  settings->btn_okClick();
+  EXPECT_EQ(Stored(stored::shortcutname), SettingValue::String("F7"));
+}
+
+// Both automatic features stored on, with a redial interval too short: the window refuses every
+// confirm, but a change of one preference is checked for what it concerns, so the command line
+// can mend the file one value at a time.
+TEST_F(SettingsControllerTest, OneChangeIsCheckedForWhatItConcerns) {
+  struct Case {
+    C control;
+    std::string value;    // "on"/"off" for a switch
+    const char* warning;  // nullptr: stored and closed
+  };
+  const Case cases[] = {
+      {C::redialtime, "60", nullptr},
+      {C::redialcheck, "off", nullptr},
+      {C::aclcheck, "off", nullptr},
+      {C::taskmincheck, "off", nullptr},
+      {C::shortcutkeycheck, "on", nullptr},
+      {C::redialtime, "5", "auto redial Interval Time cannot be less than 15 seconds"},
+      {C::redialcheck, "on", "Auto redial and Auto Change IP cannot simultaneously enabled"},
+      {C::acltime, "20", "Interval Time cannot be less than 30 seconds"},
+  };
+  session.LangMode = kLangEnglish;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.control)) + "=" + c.value);
+    ResetStore();
+    StoreFlag(stored::aclcheck, true);
+    StoreText(stored::acltime, "180");
+    StoreFlag(stored::redialcheck, true);
+    StoreText(stored::redialtime, "5");
+    view = RecordingView();
+    auto settings = Open();
+    if (c.value == "on" || c.value == "off")
+      settings->SetChecked(c.control, c.value == "on");
+    else
+      settings->SetText(c.control, c.value);
+    settings->ConfirmChange(c.control);
+    if (!c.warning) {
+      EXPECT_EQ(view.closes, 1);
+      EXPECT_TRUE(view.messages.empty());
+      if (c.control == C::redialtime) {
+        EXPECT_EQ(Stored(stored::redialtime), SettingValue::String(c.value));
+      }
+    } else {
+      EXPECT_EQ(view.closes, 0);
+      ASSERT_EQ(view.messages.size(), 1u);
+      EXPECT_EQ(view.messages[0].text, c.warning);
+      EXPECT_EQ(Stored(stored::redialtime), SettingValue::String("5"));  // nothing stored
+    }
+  }
+  // The window itself keeps checking everything.
+  ResetStore();
+  StoreFlag(stored::aclcheck, true);
+  StoreFlag(stored::redialcheck, true);
+  view = RecordingView();
+  auto settings = Open();
+  settings->SetText(C::redialtime, "60");
+  settings->btn_okClick();
+  EXPECT_EQ(view.closes, 0);
+}
+
 TEST_F(SettingsControllerTest, MissingTaskmincheckLoadsCheckedAndIsStoredOnConfirm) {
   StoreFlag(stored::stoplocalcheck, true);
   auto settings = Open();
@@ -752,6 +825,9 @@ TEST_F(SettingsControllerTest, SaveErrorEndsOnlyItsOwnBlockAndTheWindowStillClos
     for (const std::string& name : c.saved) EXPECT_TRUE(Stored(name).has_value()) << name;
     // The hot key is taken only when its block got through.
     EXPECT_EQ(hotkeys.Log().empty(), c.untouched.count("HotkeyOn") > 0);
+    // Whoever confirmed can tell the user why not everything was stored.
+    EXPECT_NE(settings->StoreError().find("disk full"), std::string::npos)
+        << settings->StoreError();
   }
 }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -166,6 +168,33 @@ TEST_F(LoginWindowUiTest, SwitchingLanguagesRelabelsTheWindowsCaptions) {
   }
   EXPECT_EQ(Text(Find(dialog.get(), "btn_login")), "Login");
   EXPECT_EQ(session_.LangMode, kLangEnglish);
+}
+
+// A real double-click: the first click drops the list down, so the second lands on the list that
+// dropped down (while a pop-up is open, every click goes to it).
+TEST_F(LoginWindowUiTest, DoubleClickingTheLanguageListSwitchesTheLanguage) {
+  auto dialog = OpenLogin();
+  auto* lang = Find<QComboBox>(dialog.get(), "lang");
+  ASSERT_NE(lang, nullptr);
+  for (int expected : {kEntryEnglish, kEntrySimplified}) {
+    SCOPED_TRACE(expected);
+    const QPoint center = lang->rect().center();
+    const QPoint global = lang->mapToGlobal(center);
+    testing::Click(lang, center);
+    ASSERT_TRUE(testing::WaitFor([&] { return lang->view()->isVisible(); }, 2000));
+    QWidget* dropped = lang->view()->parentWidget();
+    QWidget* target = dropped->childAt(dropped->mapFromGlobal(global));
+    if (!target) target = dropped;
+    testing::Click(target, target->mapFromGlobal(global));
+    EXPECT_EQ(lang->currentIndex(), expected);
+    EXPECT_EQ(session_.LangMode, LangModeOfEntry(expected));
+    EXPECT_TRUE(testing::WaitFor([&] { return !lang->view()->isVisible(); }, 2000));
+    // The next double-click starts after the double-click time.
+    QElapsedTimer pause;
+    pause.start();
+    testing::WaitFor([&] { return pause.elapsed() > QApplication::doubleClickInterval(); },
+                     QApplication::doubleClickInterval() + 500);
+  }
 }
 
 TEST_F(LoginWindowUiTest, TheBannerPageLoadsFromTheBannerHost) {

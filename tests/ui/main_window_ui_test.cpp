@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QFocusEvent>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -15,11 +16,13 @@
 #include <QWebEngineView>
 #include <thread>
 
+#include "lines/game_selection.h"
 #include "qt_test_support.h"
 #include "support/loopback_server.h"
 #include "support/main_window_fixture.h"
 #include "ui/game_dialog.h"
 #include "ui/line_table_view.h"
+#include "ui/qt_views.h"
 
 namespace tarvo {
 namespace {
@@ -58,6 +61,7 @@ class MainWindowUiTest : public ::testing::Test {
     world_.SetLineList(kCatalogue);
     MainOperations ops;
     ops.connect = [this] { calls_.push_back("connect"); };
+    ops.batchSpeedTest = [this] { calls_.push_back("batch test"); };
     window_ = std::make_unique<MainWindow>();
     window_->messageHook = [this](MessageIcon, const std::string& text) {
       messages_.push_back(text);
@@ -232,13 +236,111 @@ TEST_F(MainWindowUiTest, AreaChoiceAndSearchRefillTheTable) {
   EXPECT_EQ(Widget<QComboBox>(MainControl::IPAddrTxt)->currentText(), QString("HK-Slow"));
 }
 
-TEST(GameAddressTextTest, EncodedTextComesBackAndEscapedDelimitersStay) {
+// Enter connects from the window itself, the line list and the line table; every other control
+// that takes it keeps it (the search box searches, a button is pressed).
+TEST_F(MainWindowUiTest, EnterConnectsOnlyWhereNoControlTakesIt) {
+  ShowAndStart();
+  window_->activateWindow();
+  auto* areas = Widget<QComboBox>(MainControl::AreaTxt2);
+  auto* search = qobject_cast<QLineEdit*>(window_->widget(MainControl::linenametxt));
+  struct Case {
+    const char* focused;
+    QWidget* control;  // null: the window itself
+    int key;
+    Texts calls;
+    int rowsAfter;  // 1 when the search ran
+  };
+  const Case cases[] = {
+      {"window", nullptr, Qt::Key_Return, {"connect"}, 3},
+      {"window", nullptr, Qt::Key_Enter, {"connect"}, 3},
+      {"search box", search, Qt::Key_Return, {}, 1},
+      {"search box", search, Qt::Key_Enter, {}, 1},
+      {"search button", window_->widget(MainControl::linenamesearch), Qt::Key_Return, {}, 1},
+      {"connect button", window_->widget(MainControl::btn_conn), Qt::Key_Return, {"connect"}, 3},
+      {"speed button", window_->widget(MainControl::btn_speed), Qt::Key_Return, {"batch test"}, 3},
+      {"area list", areas, Qt::Key_Return, {}, 3},
+      {"line list", window_->widget(MainControl::IPAddrTxt), Qt::Key_Return, {"connect"}, 3},
+      {"line table", window_->lineTable(), Qt::Key_Return, {"connect"}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.focused);
+    emit areas->activated(0);
+    search->setText("Slow");
+    emit search->textEdited("Slow");
+    ASSERT_EQ(window_->lineTableModel()->rowCount(), 3);
+    calls_.clear();
+    QWidget* target = c.control ? c.control : window_.get();
+    target->setFocus(Qt::OtherFocusReason);
+    ASSERT_EQ(window_->focusWidget(), target);
+    testing::PressKey(target, c.key);
+    EXPECT_EQ(calls_, c.calls);
+    EXPECT_EQ(window_->lineTableModel()->rowCount(), c.rowsAfter);
+  }
+}
+
+// Whether Qt draws the label's text as it stands (no tags rendered, no entities decoded).
+bool ShownAsPlainText(const QLabel* label) {
+  return label->textFormat() == Qt::PlainText ||
+         (label->textFormat() == Qt::AutoText && !Qt::mightBeRichText(label->text()));
+}
+
+TEST_F(MainWindowUiTest, TextsFromTheServiceAreShownAsPlainText) {
+  world_.SetLineList("[<b>Asia</b>]\n<i>HK</i>&amp;={10.0.0.1},95%,1,1\n");
+  ShowAndStart();
+  auto* lineLabel = Widget<QLabel>(MainControl::linelabel);
+  EXPECT_EQ(lineLabel->text(), QString("当前节点：<i>HK</i>&amp;"));
+  EXPECT_TRUE(ShownAsPlainText(lineLabel));
+  // The login reply stands in the user label as the service sent it.
+  controller_->state().SetCaption(MainControl::userlabel, "用户名：demo  <b>2026-12-31</b>&amp;");
+  auto* userLabel = Widget<QLabel>(MainControl::userlabel);
+  EXPECT_EQ(userLabel->text(), QString("用户名：demo  <b>2026-12-31</b>&amp;"));
+  EXPECT_TRUE(ShownAsPlainText(userLabel));
+  controller_->state().SetCaption(MainControl::gamenameinfo, "<i>Dota</i>");
+  EXPECT_TRUE(ShownAsPlainText(Widget<QLabel>(MainControl::gamenameinfo)));
+
+  window_->messageHook = nullptr;
+  testing::MessageBoxCloser closer;
+  window_->ShowMessage(MessageIcon::Warning, "<b>bold</b> &lt;");
+  ASSERT_EQ(closer.texts, Texts{"<b>bold</b> &lt;"});
+  EXPECT_EQ(closer.formats, std::vector<Qt::TextFormat>{Qt::PlainText});
+}
+
+// The IP change walks on from the focused row: taking the keyboard focus must not invent one.
+TEST_F(MainWindowUiTest, TabbingIntoTheTableFocusesNoRow) {
+  ShowAndStart();
+  controller_->table().SetFocused(nullptr);
+  QCoreApplication::processEvents();
+  LineTableView* table = window_->lineTable();
+  ASSERT_FALSE(table->currentIndex().isValid());
+  for (Qt::FocusReason reason : {Qt::TabFocusReason, Qt::BacktabFocusReason,
+                                 Qt::ActiveWindowFocusReason, Qt::OtherFocusReason}) {
+    QFocusEvent focusIn(QEvent::FocusIn, reason);
+    QApplication::sendEvent(table, &focusIn);
+    EXPECT_FALSE(controller_->table().FocusedIndex().has_value()) << reason;
+    EXPECT_FALSE(table->currentIndex().isValid()) << reason;
+    QFocusEvent focusOut(QEvent::FocusOut, reason);
+    QApplication::sendEvent(table, &focusOut);
+  }
+  // A click still focuses its row and selects its line.
+  testing::Click(table->viewport(), RowCenter(1));
+  EXPECT_EQ(controller_->table().FocusedIndex(), 1u);
+  EXPECT_EQ(Widget<QComboBox>(MainControl::IPAddrTxt)->currentText(), Cell(1, kNameColumn));
+}
+
+TEST(GameAddressTextTest, EscapesStayAndThePagesOwnDelimitersStayPlain) {
   testing::TestApplication();
   // As the browser reports a link the page wrote as "#WebGameJqId=Dota#name=刀塔#a=b c#z=%23".
-  QUrl url =
-      QUrl::fromEncoded("http://h/p.php#WebGameJqId=Dota#name=%E5%88%80%E5%A1%94#a=b%20c#z=%23%3D");
-  EXPECT_EQ(GameAddressText(url),
-            QString("http://h/p.php#WebGameJqId=Dota#name=刀塔#a=b c#z=%23%3D"));
+  QUrl url = QUrl::fromEncoded(
+      "http://h/p.php#WebGameJqId=Dota#name=%E5%88%80%E5%A1%94#a=b%20c#z=%23%3D%22");
+  QString address = GameAddressText(url);
+  EXPECT_EQ(address,
+            QString("http://h/p.php#WebGameJqId=Dota#name=%E5%88%80%E5%A1%94#a=b%20c#z=%23%3D%22"));
+  EXPECT_EQ(ParseGameChoice(ToStdString(address)),
+            (std::vector<std::string>{"Dota", "刀塔", "b c", "#=\""}));
+  // A page that wrote raw blanks and quotation marks: the browser's own encoding keeps them in.
+  QUrl typed(QString::fromUtf8("http://h/p.php#WebGameJqId=Dota#n=Zone 1#a=\"x y\"#z=Zone 2"));
+  EXPECT_EQ(ParseGameChoice(ToStdString(GameAddressText(typed))),
+            (std::vector<std::string>{"Dota", "Zone 1", "\"x y\"", "Zone 2"}));
 }
 
 TEST_F(MainWindowUiTest, TheGamePageReportsAChoiceThroughItsNavigation) {

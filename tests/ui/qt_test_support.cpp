@@ -96,6 +96,7 @@ MessageBoxCloser::MessageBoxCloser() {
   QObject::connect(&timer_, &QTimer::timeout, [this] {
     if (auto* box = VisibleWindow<QMessageBox>()) {
       texts.push_back(ToStdString(box->text()));
+      formats.push_back(box->textFormat());
       box->done(QMessageBox::Ok);
     }
   });

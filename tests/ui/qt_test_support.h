@@ -56,6 +56,7 @@ class MessageBoxCloser {
  public:
   MessageBoxCloser();
   std::vector<std::string> texts;
+  std::vector<Qt::TextFormat> formats;  // of each box, in the same order
 
  private:
   QTimer timer_;
