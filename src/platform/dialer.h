@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/session.h"  // RasHandle
 
@@ -125,6 +126,13 @@ struct ActiveConnection {
   RasHandle CurRasConn = 0;
 };
 
+// A helper process a backend started (pppd, the L2TP daemon), named by its id and the kernel's
+// start time of it, so that a reused id is never taken for it.
+struct StartedProcess {
+  int pid = 0;
+  uint64_t startTime = 0;
+};
+
 class Dialer {
  public:
   static constexpr int kPerfSlots = 2;
@@ -166,6 +174,12 @@ class Dialer {
   // already gone counts as hung up.
   virtual int DisconnectEx(RasHandle ConnHandle, int SubEntry, int WaitMs, bool Events) = 0;
   virtual int GetConnection(ActiveConnection& connection) = 0;
+
+  // The helper processes started since the last call, for the client's journal of changes.
+  virtual std::vector<StartedProcess> TakeStartedProcesses() { return {}; }
+  // Ends a helper process an earlier run started when it still runs as that same process, and
+  // waits for it to end; true when no such process runs any more.
+  virtual bool EndStartedProcess(const StartedProcess&) { return true; }
 
   // Traffic counters. The handle in fPerfRasConn slot 1 names the connection; GetPerfStats then
   // puts its bytes sent and received, as unsigned 32-bit values, into slot 0 of fPerfXmitCur and

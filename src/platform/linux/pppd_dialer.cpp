@@ -1,5 +1,7 @@
 #include "platform/linux/pppd_dialer.h"
 
+#include "platform/linux/process_stamps.h"
+
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <signal.h>
@@ -8,6 +10,7 @@
 
 #include <cstdlib>
 #include <set>
+#include <utility>
 
 #include "platform/dial_entry_checks.h"
 #include "platform/linux/file_settings_store.h"
@@ -229,12 +232,15 @@ int PppdDialer::StartPptp(Connection& connection, const std::string& server) {
   if (!WriteDialFile(connection, settings_.pptp, server) || !pppd::IsPlainPath(settings_.pppd))
     return kErrorPortNotAvailable;
   connection.pppd = ChildProcess::Start(settings_.pppd, {"file", connection.dialFile.native()});
+  if (connection.pppd) NoteStarted(connection.pppd->Pid());
   return connection.pppd ? kRasSuccess : kErrorPortNotAvailable;
 }
 
 int PppdDialer::StartL2tp(Connection& connection, const std::string& server) {
   if (!WriteDialFile(connection, {}, server)) return kErrorPortNotAvailable;
-  if (daemon_.EnsureRunning() == L2tpDaemonStart::Failed) return kErrorPortNotAvailable;
+  L2tpDaemonStart daemonStart = daemon_.EnsureRunning();
+  if (daemonStart == L2tpDaemonStart::Failed) return kErrorPortNotAvailable;
+  if (daemonStart == L2tpDaemonStart::Started && daemon_.ChildPid()) NoteStarted(*daemon_.ChildPid());
   daemon_.StartNewCallLog();
   if (!daemon_.AddCall(connection.entryName, server, connection.dialFile) ||
       !daemon_.Connect(connection.entryName)) {
@@ -242,6 +248,19 @@ int PppdDialer::StartL2tp(Connection& connection, const std::string& server) {
     return kErrorPortNotAvailable;
   }
   return kRasSuccess;
+}
+
+void PppdDialer::NoteStarted(pid_t pid) {
+  if (auto start = ProcessStartTime(pid)) started_.push_back({pid, *start});
+}
+
+std::vector<StartedProcess> PppdDialer::TakeStartedProcesses() {
+  return std::exchange(started_, {});
+}
+
+bool PppdDialer::EndStartedProcess(const StartedProcess& process) {
+  constexpr int kEndWaitMs = 5000;  // pppd takes its link and routes down before it ends
+  return EndProcessIfSame(process.pid, process.startTime, kEndWaitMs);
 }
 
 PppdDialer::Connection* PppdDialer::Find(RasHandle handle) {

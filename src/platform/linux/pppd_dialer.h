@@ -69,6 +69,8 @@ class PppdDialer : public Dialer {
   int GetProtocolEx(RasHandle ConnHandle, ProtocolInfo& info) override;
   int DisconnectEx(RasHandle ConnHandle, int SubEntry, int WaitMs, bool Events) override;
   int GetConnection(ActiveConnection& connection) override;
+  std::vector<StartedProcess> TakeStartedProcesses() override;
+  bool EndStartedProcess(const StartedProcess& process) override;
 
  protected:
   bool ReadTraffic(RasHandle handle, uint64_t& sent, uint64_t& received) override;
@@ -103,6 +105,8 @@ class PppdDialer : public Dialer {
   std::map<RasHandle, Connection> connections_;
   RasHandle nextHandle_ = 1;
   RasHandle current_ = 0;
+  void NoteStarted(pid_t pid);
+  std::vector<StartedProcess> started_;  // not yet taken by TakeStartedProcesses
 };
 
 }  // namespace tarvo

@@ -49,6 +49,10 @@ class Xl2tpdDaemon {
   void StartNewCallLog();
   std::optional<L2tpCallEnd> CallEnd();
 
+  // The daemon this object started, while it has one.
+  std::optional<pid_t> ChildPid() const {
+    return process_ ? std::optional<pid_t>(process_->Pid()) : std::nullopt;
+  }
   const std::filesystem::path& ControlFile() const { return control_; }
   const std::filesystem::path& LogFile() const { return log_; }
 
