@@ -107,11 +107,12 @@ bool PutAddressText(nlmsghdr* nlh, uint16_t type, int family, const std::string&
   return true;
 }
 
-// A route message as a MachineRoute; nothing for cached routes and other families.
-std::optional<MachineRoute> RouteOfMessage(const nlmsghdr* nlh) {
+// A route message as a MachineRoute; nothing for other families, nor for cached routes unless
+// `lookup` (the answer of a lookup is marked cached).
+std::optional<MachineRoute> RouteOfMessage(const nlmsghdr* nlh, bool lookup = false) {
   const auto* rtm = static_cast<const rtmsg*>(mnl_nlmsg_get_payload(nlh));
   if (rtm->rtm_family != AF_INET && rtm->rtm_family != AF_INET6) return std::nullopt;
-  if (rtm->rtm_flags & RTM_F_CLONED) return std::nullopt;
+  if ((rtm->rtm_flags & RTM_F_CLONED) && !lookup) return std::nullopt;
   MachineRoute route;
   route.family = rtm->rtm_family == AF_INET6 ? 6 : 4;
   route.destination = route.family == 6 ? "::" : "0.0.0.0";
@@ -180,13 +181,13 @@ int PutRoute(nlmsghdr* nlh, const MachineRoute& route) {
   return 0;
 }
 
-int WriteMachineRoute(const MachineRoute& route, bool add) {
+int WriteMachineRoute(const MachineRoute& route, uint16_t type, uint16_t flags) {
   RouteSocket socket;
   if (socket.error()) return socket.error();
   std::vector<char> buffer(MNL_SOCKET_BUFFER_SIZE);
   nlmsghdr* nlh = mnl_nlmsg_put_header(buffer.data());
-  nlh->nlmsg_type = add ? RTM_NEWROUTE : RTM_DELROUTE;
-  nlh->nlmsg_flags = NLM_F_REQUEST | NLM_F_ACK | (add ? NLM_F_CREATE | NLM_F_EXCL : 0);
+  nlh->nlmsg_type = type;
+  nlh->nlmsg_flags = NLM_F_REQUEST | NLM_F_ACK | flags;
   if (int refused = PutRoute(nlh, route)) return refused;
   return socket.Exchange(nlh, [](const nlmsghdr*) {});
 }
@@ -220,12 +221,18 @@ TableRead<MachineRoute> NetlinkNetTables::ReadMachineRoutes() {
   return read;
 }
 
+// An IPv4 route whose destination, TOS and metric an other route already has (pppd's
+// "default dev ppp0" beside a default route of metric 0 being put back) is added after it, as
+// `ip route append` does; IPv6 would merge the two into one multipath route instead.
 int NetlinkNetTables::AddMachineRoute(const MachineRoute& route) {
-  return WriteMachineRoute(route, true);
+  int result = WriteMachineRoute(route, RTM_NEWROUTE, NLM_F_CREATE | NLM_F_EXCL);
+  if (result == EEXIST && route.family == 4)
+    result = WriteMachineRoute(route, RTM_NEWROUTE, NLM_F_CREATE | NLM_F_APPEND);
+  return result;
 }
 
 int NetlinkNetTables::DeleteMachineRoute(const MachineRoute& route) {
-  return WriteMachineRoute(route, false);
+  return WriteMachineRoute(route, RTM_DELROUTE, 0);
 }
 
 std::optional<MachineRoute> NetlinkNetTables::RouteTo(const std::string& destination) {
@@ -241,7 +248,7 @@ std::optional<MachineRoute> NetlinkNetTables::RouteTo(const std::string& destina
   if (!PutAddressText(nlh, RTA_DST, 4, destination)) return std::nullopt;
   std::optional<MachineRoute> answer;
   int failed = socket.Exchange(nlh, [&](const nlmsghdr* reply) {
-    if (reply->nlmsg_type == RTM_NEWROUTE) answer = RouteOfMessage(reply);
+    if (reply->nlmsg_type == RTM_NEWROUTE) answer = RouteOfMessage(reply, true);
   });
   if (failed || !answer || answer->type != RTN_UNICAST || answer->device.empty())
     return std::nullopt;
