@@ -105,6 +105,10 @@ bool IsUnicastIpv4(std::string_view text) {
   return !IsThisNetwork(a) && !IsLoopback(a) && !IsMulticastOrReserved(a);
 }
 
+bool IsLoopbackIpv4(std::string_view text) {
+  return IsDottedIpv4(text) && IsLoopback(NumberOfDotted(text));
+}
+
 RouteEntryFault CheckRouteEntry(std::string_view destination, std::string_view mask) {
   if (!IsDottedIpv4(destination)) return RouteEntryFault::NotAnAddress;
   if (!IsDottedIpv4(mask)) return RouteEntryFault::NotAMask;

@@ -18,6 +18,8 @@ namespace tarvo {
 // A dotted IPv4 address a host route may lead to: not in 0.0.0.0/8, loopback (127.0.0.0/8),
 // multicast (224.0.0.0/4), or the reserved and broadcast block (240.0.0.0/4).
 bool IsUnicastIpv4(std::string_view text);
+// A dotted IPv4 address of 127.0.0.0/8: it never leaves the machine and needs no route.
+bool IsLoopbackIpv4(std::string_view text);
 
 // Why a (destination, mask) pair cannot become a route through the tunnel; None when it can.
 enum class RouteEntryFault {

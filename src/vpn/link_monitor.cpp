@@ -60,6 +60,9 @@ void LinkMonitor::dialupstatusTimer() {
   Dialer& dialer = link_.dialer;
   bool connected = dialer.GetMessText() == kConnectedMessText;
   int state = dialer.ConnectState();
+  // The L2TP daemon starts the link's pppd during the dial.
+  for (const StartedProcess& process : dialer.TakeStartedProcesses())
+    link_.routes.JournalStartedProcess(process);
   if (connected || state == kRasConnected) {
     ConnectedSteps();
     dialer.DeletePhonebook(link_.session.DialEntryName);

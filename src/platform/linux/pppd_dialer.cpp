@@ -277,7 +277,10 @@ std::optional<int> PppdDialer::EndOfPptpDial(Connection& c) {
 }
 
 std::optional<int> PppdDialer::EndOfL2tpDial(Connection& c) {
-  if (!c.l2tpPppd) c.l2tpPppd = WatchedProcess::FindByArgument(c.dialFile.native());
+  if (!c.l2tpPppd) {
+    c.l2tpPppd = WatchedProcess::FindByArgument(c.dialFile.native());
+    if (c.l2tpPppd) NoteStarted(c.l2tpPppd->Pid());
+  }
   if (!daemon_.Running()) return c.seenUp ? kRasDisconnected : kErrorPortNotAvailable;
   auto end = daemon_.CallEnd();
   if (!end) return std::nullopt;
