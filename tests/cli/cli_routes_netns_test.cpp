@@ -183,7 +183,8 @@ TEST_P(RouteTableCase, GivesBothRouteTablesBackExactly) {
     StartConnect(c);
     ASSERT_TRUE(cli_.WaitForOutput("Connected\n", kLinkUp)) << cli_.Finish({}).out;
     ASSERT_TRUE(cli_.WaitForOutput("Data:", kLinkUp)) << cli_.Finish({}).out;
-    if (c.lock) EXPECT_EQ(Sh("ip -4 route show default"), "") << "locked";
+    // Locked: no default route but the tunnel's.
+    if (c.lock) EXPECT_EQ(Sh("ip -4 route show default | grep -v 'dev ppp' || true"), "");
     End(c.ending);
     EXPECT_EQ(RouteTables(), before);
   });
