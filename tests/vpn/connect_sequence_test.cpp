@@ -346,8 +346,11 @@ TEST_F(ConnectSequenceTest, LocalNetworkLockBeforeTheDial) {
   main_->btn_disconnClick();
   session().LocalLockOn = kLocalLockOff;
   main_->btn_connClick();
-  EXPECT_TRUE(HasDefaultRoute());
   EXPECT_FALSE(session().DefaultRouteRemoved);
+  // All traffic goes through the tunnel: the route stays out of pppd's way until the link ends.
+  EXPECT_EQ(HasDefaultRoute(), main_->CurrentRouteMode() != RouteMode::AllTraffic);
+  main_->btn_disconnClick();
+  EXPECT_TRUE(HasDefaultRoute());
 }
 
 TEST_F(ConnectSequenceTest, ModeTwoPreparesL2tpOnFirstUseOnly) {
