@@ -32,7 +32,8 @@ void LockAtConnect(RouteSteps& steps, Session& session, const std::string& serve
 
 void AddTunnelServerRoute(RouteSteps& steps, Session& session, const std::string& server_address) {
   if (session.ServerRouteAdded) return;
-  IgnoringErrors([&] { session.ServerRouteAdded = steps.AddServerRoute(steps.PathTo(server_address)); });
+  IgnoringErrors(
+      [&] { session.ServerRouteAdded = steps.AddServerRoute(steps.PathTo(server_address)); });
 }
 
 void LockAtDisconnect(RouteSteps& steps, Session& session) {

@@ -64,7 +64,8 @@ std::optional<RouteJournal::Entry> EntryOfText(const std::string& name, const st
     return entry;
   }
   if (kind != kAdded && kind != kDeleted) return std::nullopt;
-  entry.kind = kind == kAdded ? RouteJournal::Entry::Kind::Added : RouteJournal::Entry::Kind::Deleted;
+  entry.kind =
+      kind == kAdded ? RouteJournal::Entry::Kind::Added : RouteJournal::Entry::Kind::Deleted;
   for (const std::string& piece : SplitPieces(rest, ";")) {
     std::optional<MachineRoute> route = MachineRouteOfText(piece);
     if (!route) return std::nullopt;
@@ -245,8 +246,7 @@ RouteJournal::Restored RouteJournal::GiveBack(RouteSteps& steps, const EndProces
 // The earlier format named destinations and a gateway only: the host routes to the server and
 // the bypass address are deleted (host routes only, never a wider one), and a default route
 // through the gateway is made again when the main table has none.
-void RouteJournal::GiveBackLegacy(RouteSteps& steps, const Contents& contents,
-                                  Restored& restored) {
+void RouteJournal::GiveBackLegacy(RouteSteps& steps, const Contents& contents, Restored& restored) {
   NetTables* tables = steps.Tables();
   auto erase = [&](const char* name) {
     try {

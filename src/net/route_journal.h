@@ -65,8 +65,8 @@ class RouteJournal {
     StartedProcess process;
   };
   struct Contents {
-    std::vector<Entry> entries;              // in the order they were written
-    std::vector<std::string> unreadable;     // "name: text" of entries that do not read
+    std::vector<Entry> entries;           // in the order they were written
+    std::vector<std::string> unreadable;  // "name: text" of entries that do not read
     // The earlier format.
     std::string legacyGateway;
     uint32_t legacyInterface = 0;

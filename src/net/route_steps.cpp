@@ -113,7 +113,8 @@ std::vector<RouteSteps::SkippedEntry> RouteSteps::AddGameRoutes() {
     route.protocol = kProtoStatic;
     route.scope = kScopeLink;
     route.type = kTypeUnicast;
-    if (std::none_of(routes.begin(), routes.end(), [&](const MachineRoute& r) { return r == route; }))
+    if (std::none_of(routes.begin(), routes.end(),
+                     [&](const MachineRoute& r) { return r == route; }))
       routes.push_back(route);
   }
   Added added = AddRoutes(routes);

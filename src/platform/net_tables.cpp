@@ -102,8 +102,8 @@ bool IsUnicastOfFamily(int family, const std::string& text) {
 bool IsInterfaceName(const std::string& name) {
   if (name.empty() || name.size() > 15) return false;
   for (char c : name)
-    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-          c == '.' || c == '_' || c == '-' || c == '@' || c == ':' || c == '+'))
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+          c == '_' || c == '-' || c == '@' || c == ':' || c == '+'))
       return false;
   return true;
 }
@@ -143,8 +143,8 @@ std::optional<MachineRoute> MachineRouteOfText(std::string_view text) {
     if (!(in >> value) || values.count(key)) return std::nullopt;
     values[key] = value;
   }
-  static const char* const kKnown[] = {"table", "dst", "via", "dev", "metric", "proto",
-                                       "scope", "src", "type", "tos"};
+  static const char* const kKnown[] = {"table", "dst",   "via", "dev",  "metric",
+                                       "proto", "scope", "src", "type", "tos"};
   for (const auto& [k, v] : values)
     if (std::none_of(std::begin(kKnown), std::end(kKnown), [&](const char* n) { return k == n; }))
       return std::nullopt;

@@ -114,12 +114,12 @@ struct TableRead {
 // what the client journals before it deletes or adds a route, and what it matches on when it
 // takes its own route away again.
 struct MachineRoute {
-  int family = 4;         // 4 or 6
-  uint32_t table = 254;   // the main table
+  int family = 4;                       // 4 or 6
+  uint32_t table = 254;                 // the main table
   std::string destination = "0.0.0.0";  // address text of the family
   int prefix = 0;
-  std::string gateway;    // empty: straight onto the device
-  std::string device;     // interface name; empty when none
+  std::string gateway;  // empty: straight onto the device
+  std::string device;   // interface name; empty when none
   uint32_t metric = 0;
   uint32_t protocol = 0;  // RTPROT_*
   uint32_t scope = 0;     // RT_SCOPE_*

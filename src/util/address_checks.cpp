@@ -92,10 +92,18 @@ bool Within(uint32_t address, uint32_t network, int prefix) {
   return (address & mask) == network;
 }
 
-bool IsThisNetwork(uint32_t a) { return Within(a, 0x00000000u, 8); }
-bool IsLoopback(uint32_t a) { return Within(a, 0x7F000000u, 8); }
-bool IsLinkLocal(uint32_t a) { return Within(a, 0xA9FE0000u, 16); }
-bool IsMulticastOrReserved(uint32_t a) { return Within(a, 0xE0000000u, 3); }
+bool IsThisNetwork(uint32_t a) {
+  return Within(a, 0x00000000u, 8);
+}
+bool IsLoopback(uint32_t a) {
+  return Within(a, 0x7F000000u, 8);
+}
+bool IsLinkLocal(uint32_t a) {
+  return Within(a, 0xA9FE0000u, 16);
+}
+bool IsMulticastOrReserved(uint32_t a) {
+  return Within(a, 0xE0000000u, 3);
+}
 
 }  // namespace
 

@@ -24,14 +24,14 @@ bool IsLoopbackIpv4(std::string_view text);
 // Why a (destination, mask) pair cannot become a route through the tunnel; None when it can.
 enum class RouteEntryFault {
   None,
-  NotAnAddress,    // the destination is not a dotted IPv4 address
-  NotAMask,        // the mask is not a dotted address with contiguous ones
-  HostBits,        // the destination has bits set outside its mask
-  DefaultRoute,    // prefix length 0: the whole Internet
-  Loopback,        // 127.0.0.0/8
-  LinkLocal,       // 169.254.0.0/16
-  Multicast,       // 224.0.0.0/4 and above (reserved, broadcast)
-  ThisNetwork,     // 0.0.0.0/8
+  NotAnAddress,  // the destination is not a dotted IPv4 address
+  NotAMask,      // the mask is not a dotted address with contiguous ones
+  HostBits,      // the destination has bits set outside its mask
+  DefaultRoute,  // prefix length 0: the whole Internet
+  Loopback,      // 127.0.0.0/8
+  LinkLocal,     // 169.254.0.0/16
+  Multicast,     // 224.0.0.0/4 and above (reserved, broadcast)
+  ThisNetwork,   // 0.0.0.0/8
 };
 RouteEntryFault CheckRouteEntry(std::string_view destination, std::string_view mask);
 

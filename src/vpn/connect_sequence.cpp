@@ -127,7 +127,8 @@ bool ConnectSequence::CheckRouteAddresses(const std::string& serverAddress) {
   if (!IsUnicastIpv4(serverAddress) && !IsHostName(serverAddress))
     refusal = ServerAddressRefusal(session.LangMode, link_.state().Text(MainControl::IPAddrTxt),
                                    serverAddress);
-  else if (link_.AllTrafficMode() && !session.BypassRouteAdded && !IsUnicastIpv4(session.BypassIp) &&
+  else if (link_.AllTrafficMode() && !session.BypassRouteAdded &&
+           !IsUnicastIpv4(session.BypassIp) &&
            !IsLoopbackIpv4(session.BypassIp))  // a service on this machine needs no route
     refusal = BypassAddressRefusal(session.LangMode, session.BypassIp);
   if (refusal.empty()) return true;

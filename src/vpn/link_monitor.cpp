@@ -50,8 +50,8 @@ void LinkMonitor::AddGameRoutes() {
     if (!skipped.empty())
       link_.state().SetCaption(
           MainControl::StatusBar1Panel0,
-          SkippedRouteEntriesNote(session.LangMode, routeSet, skipped.size(),
-                                  skipped.front().entry, skipped.front().fault));
+          SkippedRouteEntriesNote(session.LangMode, routeSet, skipped.size(), skipped.front().entry,
+                                  skipped.front().fault));
   } catch (const std::exception&) {
   }
 }

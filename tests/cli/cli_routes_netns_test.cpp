@@ -30,10 +30,10 @@ using testing::Sh;
 constexpr auto kLinkUp = std::chrono::seconds(30);
 
 enum class Machine {
-  Dhcp,         // one uplink, a DHCP-style default route (protocol, source, metric)
-  TwoUplinks,   // and a wireless uplink with metric 600, an IPv6 default route, and a default
-                // route in table 100 chosen by a rule
-  NoGateway,    // a gateway-less default route (PPPoE, mobile broadband)
+  Dhcp,        // one uplink, a DHCP-style default route (protocol, source, metric)
+  TwoUplinks,  // and a wireless uplink with metric 600, an IPv6 default route, and a default
+               // route in table 100 chosen by a rule
+  NoGateway,   // a gateway-less default route (PPPoE, mobile broadband)
 };
 enum class Ending { SigTerm, SigHup, SigKillThenRestore };
 
@@ -114,12 +114,12 @@ class CliRoutesNetnsTest : public ::testing::Test {
   }
 
   void StartConnect(const RunCase& c) {
-    CliResult lock = cli_.Run({"--deploy", deployFile_.string(), "settings", "set",
-                               "network-lock", c.lock ? "on" : "off"});
+    CliResult lock = cli_.Run({"--deploy", deployFile_.string(), "settings", "set", "network-lock",
+                               c.lock ? "on" : "off"});
     ASSERT_EQ(lock.exitCode, 0) << lock.err;
-    std::vector<std::string> args = {"--deploy", deployFile_.string(), "--lang", "en",
-                                     "connect",  "Telecom",           "Telecom 01",
-                                     "--mode",   std::to_string(c.mode)};
+    std::vector<std::string> args = {
+        "--deploy", deployFile_.string(),  "--lang", "en", "connect", "Telecom", "Telecom 01",
+        "--mode",   std::to_string(c.mode)};
     if (c.allTraffic) {
       args.push_back("--all");
     } else {
@@ -209,8 +209,7 @@ int KillTrials() {
 unsigned KillSeed() {
   static const unsigned seed = [] {
     const char* asked = std::getenv("TARVO_KILL_SEED");
-    return asked ? static_cast<unsigned>(std::strtoul(asked, nullptr, 10))
-                 : std::random_device{}();
+    return asked ? static_cast<unsigned>(std::strtoul(asked, nullptr, 10)) : std::random_device{}();
   }();
   return seed;
 }

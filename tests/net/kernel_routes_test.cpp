@@ -53,8 +53,9 @@ std::string Route(const std::string& selector) {
 }
 
 std::string AllRoutes() {
-  return Sh("ip -4 route show table all | grep -v '^local\\|^broadcast'; "
-            "ip -6 route show table all | grep -v '^local\\|^multicast\\|^anycast'");
+  return Sh(
+      "ip -4 route show table all | grep -v '^local\\|^broadcast'; "
+      "ip -6 route show table all | grep -v '^local\\|^multicast\\|^anycast'");
 }
 
 struct KernelFixture {
@@ -202,8 +203,8 @@ TEST(KernelRoutesTest, RestoreFromTheJournalAloneGivesTheTableBack) {
       LockAtConnect(f.steps, f.session, kServer);
       f.steps.routerlist[0] = {"1.2.3.0", "255.255.255.0", kClient};
       f.steps.AddGameRoutes();
-      for (const std::string& name : f.settings.ValueNames(SettingsRoot::LocalMachine,
-                                                           route_journal::kKey))
+      for (const std::string& name :
+           f.settings.ValueNames(SettingsRoot::LocalMachine, route_journal::kKey))
         settings.Write(SettingsRoot::LocalMachine, route_journal::kKey, name,
                        *f.settings.Read(SettingsRoot::LocalMachine, route_journal::kKey, name));
     }

@@ -88,11 +88,11 @@ TEST_F(SimRouteStepsTest, GameRouteEntriesThatCannotBeRoutesAreSkippedWithTheirR
 TEST_F(SimRouteStepsTest, DeletingGameRoutesLeavesTheMachinesRoutesToTheSameDestinations) {
   DialUp();
   const std::vector<MachineRoute> before = Table();
-  steps.routerlist[0] = {"192.168.1.0", "255.255.255.0", kClient};   // the LAN's own subnet
+  steps.routerlist[0] = {"192.168.1.0", "255.255.255.0", kClient};      // the LAN's own subnet
   steps.routerlist[1] = {"192.168.1.128", "255.255.255.128", kClient};  // inside it
   steps.AddGameRoutes();
-  EXPECT_EQ(Destinations("ppp0"), (std::vector<std::string>{"10.8.0.1/32", "192.168.1.0/24",
-                                                            "192.168.1.128/25"}));
+  EXPECT_EQ(Destinations("ppp0"),
+            (std::vector<std::string>{"10.8.0.1/32", "192.168.1.0/24", "192.168.1.128/25"}));
   steps.DeleteGameRoutes();
   EXPECT_EQ(Table(), before);
   EXPECT_TRUE(journal.Read().Empty());
@@ -156,7 +156,8 @@ TEST(MachineRouteTextTest, RoutesReadBackAndBadLinesAreRefused) {
   for (const char* bad : {
            "",
            "inet",
-           "inet table 254 dst 0.0.0.0/0 via 0.0.0.0 dev eth0 metric 0 proto 0 scope 0 type 1 tos 0",
+           "inet table 254 dst 0.0.0.0/0 via 0.0.0.0 dev eth0 metric 0 proto 0 scope 0 type 1 tos "
+           "0",
            "inet table 254 dst 0.0.0.0/32 dev eth0 metric 0 proto 0 scope 0 type 1 tos 0",
            "inet table 254 dst 127.0.0.1/32 dev lo metric 0 proto 0 scope 0 type 1 tos 0",
            "inet table 254 dst 10.0.0.0/8 dev eth0;reboot metric 0 proto 0 scope 0 type 1 tos 0",

@@ -329,8 +329,9 @@ TEST(ShutdownJournalTest, AnEarlierJournalIsStillGivenBackAndBadValuesChangeNoth
     write(route_journal::kDefaultGateway, c.gateway);
     write(route_journal::kDefaultInterface, "2");
     write(route_journal::kServerRoute, c.server);
-    write("change1", "deleted inet table 254 dst 0.0.0.0/0 via 0.0.0.0 dev eth0 metric 0 proto 0 "
-                     "scope 0 type 1 tos 0");
+    write("change1",
+          "deleted inet table 254 dst 0.0.0.0/0 via 0.0.0.0 dev eth0 metric 0 proto 0 "
+          "scope 0 type 1 tos 0");
 
     RouteJournal::Restored restored = journal.GiveBack(routes);
     EXPECT_EQ(sim.ReadMachineRoutes().rows, before);

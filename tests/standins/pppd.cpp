@@ -23,8 +23,8 @@
 // TARVO_STANDIN_REPORT_DIR where pppd.<pid>.report is written
 #include <arpa/inet.h>
 #include <linux/if_tun.h>
-#include <net/route.h>
 #include <net/if.h>
+#include <net/route.h>
 #include <netinet/ip.h>
 #include <netinet/ip_icmp.h>
 #include <poll.h>

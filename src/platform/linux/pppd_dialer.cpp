@@ -240,7 +240,8 @@ int PppdDialer::StartL2tp(Connection& connection, const std::string& server) {
   if (!WriteDialFile(connection, {}, server)) return kErrorPortNotAvailable;
   L2tpDaemonStart daemonStart = daemon_.EnsureRunning();
   if (daemonStart == L2tpDaemonStart::Failed) return kErrorPortNotAvailable;
-  if (daemonStart == L2tpDaemonStart::Started && daemon_.ChildPid()) NoteStarted(*daemon_.ChildPid());
+  if (daemonStart == L2tpDaemonStart::Started && daemon_.ChildPid())
+    NoteStarted(*daemon_.ChildPid());
   daemon_.StartNewCallLog();
   if (!daemon_.AddCall(connection.entryName, server, connection.dialFile) ||
       !daemon_.Connect(connection.entryName)) {
