@@ -44,6 +44,9 @@ ClientCore::ClientCore(AppContext& app, MainWindowView& mainView)
   // each listing.
   ipHelper_.BindIpHelper();
   routes_.KeepJournal(&journal_);
+  journal_.UseProcessEnder([dialer = app.platform.dialer](const StartedProcess& process) {
+    return dialer->EndStartedProcess(process);
+  });
 
   main_.operations().settingsDialog = [this] {
     if (!runSettings_) return;

@@ -389,20 +389,33 @@ int RunRestore(CliClient& client) {
   RouteJournal::Restored restored = client.core().RestoreFromJournal();
   std::ostream& out = client.console().out;
   if (restored.Nothing()) out << PickText(lang, "Nothing to restore", "没有需要恢复的路由") << "\n";
-  if (restored.serverRoute)
-    out << PickText(lang, "Server route deleted", "已删除服务器路由") << "\n";
-  if (restored.bypassRoute) out << PickText(lang, "Bypass route deleted", "已删除绕行路由") << "\n";
-  if (restored.defaultRoute)
-    out << PickText(lang, "Default route re-created", "已恢复默认路由") << "\n";
+  if (restored.processesEnded)
+    out << PickText(lang, "Dial-up processes ended: ", "已结束拨号进程：")
+        << restored.processesEnded << "\n";
+  if (restored.routesRemoved)
+    out << PickText(lang, "Routes the client added deleted: ", "已删除本程序添加的路由：")
+        << restored.routesRemoved << "\n";
+  if (restored.routesPutBack)
+    out << PickText(lang, "Routes the client deleted put back: ", "已恢复本程序删除的路由：")
+        << restored.routesPutBack << "\n";
   out.flush();
-  if (restored.defaultRouteMissing) {
-    client.console().err << PickText(lang,
-                                     "The default route could not be re-created; it stays noted "
-                                     "for the next restore",
-                                     "无法恢复默认路由，已保留记录，下次恢复时再试")
-                         << std::endl;
+  std::ostream& err = client.console().err;
+  for (const std::string& line : restored.unreadable)
+    err << PickText(lang, "Journal entry refused (left as it is): ", "无效的记录（已保留）：")
+        << TerminalText(line) << "\n";
+  for (const std::string& pid : restored.processesLeft)
+    err << PickText(lang, "Dial-up process still running: ", "拨号进程仍在运行：") << pid << "\n";
+  for (const std::string& route : restored.notRemoved)
+    err << PickText(lang, "Could not delete: ", "无法删除：") << route << "\n";
+  for (const std::string& route : restored.notPutBack)
+    err << PickText(lang, "Could not put back: ", "无法恢复：") << route << "\n";
+  if (!restored.Complete()) {
+    err << PickText(lang, "What could not be restored stays noted for the next restore",
+                    "未能恢复的内容已保留记录，下次恢复时再试")
+        << std::endl;
     return kCliExitFailed;
   }
+  err.flush();
   return kCliExitOk;
 }
 

@@ -6,26 +6,21 @@ namespace tarvo {
 
 void LockAtConnect(RouteSteps& steps, Session& session, const std::string& server_address) {
   if (session.LocalLockOn == kLocalLockOn) {
+    // The way to the server is looked up while the default routes still show it.
+    std::optional<MachineRoute> path;
+    if (!session.ServerRouteAdded) IgnoringErrors([&] { path = steps.PathTo(server_address); });
     if (!session.DefaultRouteRemoved) {
-      IgnoringErrors([&] {
-        steps.PrepareDefaultRoute();
-        steps.DeleteDefaultRoutes();
-      });
+      IgnoringErrors([&] { steps.DeleteDefaultRoutes(); });
       session.DefaultRouteRemoved = true;
     }
     if (!session.ServerRouteAdded) {
-      IgnoringErrors([&] {
-        steps.PrepareServerRoute(server_address);
-        steps.AddServerRoute();
-      });
+      if (!path) IgnoringErrors([&] { path = steps.PathTo(server_address); });
+      IgnoringErrors([&] { steps.AddServerRoute(path); });
       session.ServerRouteAdded = true;
     }
   } else if (session.LocalLockOn == kLocalLockOff) {
     if (session.DefaultRouteRemoved) {
-      IgnoringErrors([&] {
-        steps.PrepareRestoreRoute();
-        steps.RestoreDefaultRoute();
-      });
+      IgnoringErrors([&] { steps.RestoreDefaultRoutes(); });
       session.DefaultRouteRemoved = false;
     }
     if (session.ServerRouteAdded) {
@@ -33,6 +28,12 @@ void LockAtConnect(RouteSteps& steps, Session& session, const std::string& serve
       session.ServerRouteAdded = false;
     }
   }
+}
+
+void AddTunnelServerRoute(RouteSteps& steps, Session& session, const std::string& server_address) {
+  if (session.ServerRouteAdded) return;
+  IgnoringErrors(
+      [&] { session.ServerRouteAdded = steps.AddServerRoute(steps.PathTo(server_address)); });
 }
 
 void LockAtDisconnect(RouteSteps& steps, Session& session) {
@@ -43,18 +44,19 @@ void LockAtDisconnect(RouteSteps& steps, Session& session) {
 
 void LockAtExit(RouteSteps& steps, Session& session) {
   if (session.ServerRouteAdded) IgnoringErrors([&] { steps.DeleteServerRoute(); });
+  session.ServerRouteAdded = false;
   if (session.DefaultRouteRemoved) {
-    IgnoringErrors([&] {
-      steps.PrepareRestoreRoute();
-      steps.RestoreDefaultRoute();
-    });
+    IgnoringErrors([&] { steps.RestoreDefaultRoutes(); });
     session.DefaultRouteRemoved = false;
   }
 }
 
 void GiveRoutesBackAtExit(RouteSteps& steps, Session& session) {
+  IgnoringErrors([&] { steps.BringDefaultRoutesBackFromTunnel(); });
   if (session.GameRoutesAdded) IgnoringErrors([&] { steps.DeleteGameRoutes(); });
+  session.GameRoutesAdded = false;
   if (session.BypassRouteAdded) IgnoringErrors([&] { steps.DeleteBypassRoute(); });
+  session.BypassRouteAdded = false;
   LockAtExit(steps, session);
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The local network lock: while it is on, the machine has no default route unless a line is up.
-// At connect the default routes are deleted and a host route to the line's server is added
-// through the machine's own gateway; at disconnect the host route goes; the default route comes
-// back when the lock is off at the next connect, or at exit. Driven by the session flags
+// At connect the default routes of both families and every table are deleted and a host route to
+// the line's server is added the way the machine sent it before; at disconnect the host route
+// goes; the deleted default routes come back, exactly as they were, when the lock is off at the
+// next connect, or at exit. Driven by the session flags
 // DefaultRouteRemoved and ServerRouteAdded and the setting LocalLockOn ("2" on, "1" off); route
 // errors are ignored and the flags set regardless.
 #include <string>
@@ -18,6 +19,10 @@ inline constexpr char kLocalLockOff[] = "1";
 // Before dialling, after the bypass route: `server_address` is the address of the line about to
 // be dialled.
 void LockAtConnect(RouteSteps& steps, Session& session, const std::string& server_address);
+// All traffic through the tunnel: the default routes go out of the way of pppd's own, so the
+// tunnel's packets need a host route to the server by the original way (the lock's server
+// route, when the lock made one). xl2tpd makes none of its own.
+void AddTunnelServerRoute(RouteSteps& steps, Session& session, const std::string& server_address);
 // On every way a link ends (stop buttons, dropped link, failed dial).
 void LockAtDisconnect(RouteSteps& steps, Session& session);
 // At exit, after the game and bypass routes are deleted.

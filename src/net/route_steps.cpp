@@ -1,281 +1,276 @@
 #include "net/route_steps.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "net/address_text.h"
 #include "net/route_journal.h"
-#include "util/split.h"
-#include "util/text.h"
+#include "util/ignoring_errors.h"
 
 namespace tarvo {
 
 namespace {
 
-// Pieces (from 0) of the listing lines the steps read.
-constexpr std::size_t kRouteDestinationPiece = 0;
-constexpr std::size_t kRouteMaskPiece = 1;
-constexpr std::size_t kRouteNextHopPiece = 2;
-constexpr std::size_t kArpIndexPiece = 0;
-constexpr std::size_t kArpAddressPiece = 2;
-constexpr std::size_t kAddressIndexPiece = 0;
-constexpr std::size_t kAddressAddressPiece = 1;
+// Kernel values of the routes the client makes.
+constexpr uint32_t kMainTable = 254;
+constexpr uint32_t kProtoStatic = 4;  // made by an administrator's program
+constexpr uint32_t kScopeUniverse = 0;
+constexpr uint32_t kScopeLink = 253;
+constexpr uint32_t kTypeUnicast = 1;
 
-// Largest route type and protocol number the listing names; higher values count as 0.
-constexpr uint32_t kLastRouteType = 4;
-constexpr uint32_t kLastRouteProtocol = 18;
-
-void ClearList(Tmyrouters& list) {
-  if (list.size() != kRouteListCapacity) list.resize(kRouteListCapacity);
-  ClearDestinations(list);
+bool Holds(const std::vector<MachineRoute>& table, const MachineRoute& route) {
+  return std::find(table.begin(), table.end(), route) != table.end();
 }
 
-// An interface index column: hexadecimal once spaces are removed and the text trimmed.
-uint32_t IndexOfColumn(const std::string& column) {
-  return ParseHex32(Trim(StripSpaces(column))).value_or(kInterfaceNotFound);
-}
-
-// The row the add steps start from when the table holds no row at all: no policy, age, AS
-// number or metrics, and a route an administrator made ("local", NETMGMT).
-RouteRow EmptyTemplateRow() {
-  RouteRow row;
-  row.type = kRouteTypeLocal;
-  row.protocol = kRouteProtoNetmgmt;
-  return row;
+std::optional<int> PrefixOfDottedMask(const std::string& mask) {
+  return PrefixOfMask(TextToIp(mask));
 }
 
 }  // namespace
 
 RouteSteps::RouteSteps(IpHelper& helper, Session& session) : helper_(helper), session_(session) {
-  for (Tmyrouters* list :
-       {&routerlist, &routerlist2, &routerlistdef, &routerlistdef2, &routerlistip})
-    list->resize(kRouteListCapacity);
+  routerlist.resize(kRouteListCapacity);
 }
 
-// Gateway discovery. The route listing is sorted by destination, so a default route is its
-// first line whenever one exists, and that route's next hop is the machine's own gateway. Its
-// interface is the one whose ARP entry holds the gateway (kInterfaceNotFound when none does).
-//
-// When the first line is not a default route (the local network lock deleted them, or the
-// machine has none), the gateway of the last discovery is kept together with its interface:
-// it is the gateway through which the default route is re-created at exit, and the first
-// remaining route's next hop would be some subnet's own address instead. With no earlier
-// discovery there is no gateway to find, and the discovery raises, as it does for an empty
-// listing.
-void RouteSteps::DiscoverGateway(Tmyrouters& list, const std::string& destination,
-                                 const std::string& mask) {
-  ClearList(list);
-  Listing routes;
-  ListRoutes(helper_, &routes);
-  if (routes.empty()) throw RouteDiscoveryError("the routing table could not be read");
-  auto first = Split10(routes.front(), "|");
-  bool is_default = StripSpaces(first[kRouteDestinationPiece]) == kAnyAddress &&
-                    StripSpaces(first[kRouteMaskPiece]) == kAnyAddress;
-  if (!is_default) {
-    if (routergwdef.empty()) throw RouteDiscoveryError("the routing table holds no default route");
-    list[0] = {destination, mask, routergwdef};
-    return;
-  }
-  std::string gateway = StripSpaces(first[kRouteNextHopPiece]);
-  list[0] = {destination, mask, gateway};
-  routergwdef = gateway;
-  ifindexdef = InterfaceFromArpListing(routergwdef, kInterfaceNotFound);
+void RouteSteps::JournalStartedProcess(const StartedProcess& process) {
+  if (journal_) journal_->ProcessStarted(process);
 }
 
-void RouteSteps::PrepareBypassRoute() {
-  DiscoverGateway(routerlist2, session_.BypassIp, kHostMask);
+NetTables* RouteSteps::Tables() {
+  return helper_.BindIpHelper() ? &helper_.Tables() : nullptr;
 }
 
-void RouteSteps::PrepareDefaultRoute() {
-  DiscoverGateway(routerlistdef, kAnyAddress, kAnyAddress);
+std::string RouteSteps::InterfaceName(uint32_t index) {
+  NetTables* tables = Tables();
+  if (!tables) return {};
+  for (const AdapterRow& adapter : tables->ReadAdapters().rows)
+    if (adapter.index == index) return InterfaceNameOfRegistryName(adapter.name).value_or("");
+  return {};
 }
 
-void RouteSteps::PrepareRestoreRoute() {
-  ClearList(routerlistdef2);
-  routerlistdef2[0] = {kAnyAddress, kAnyAddress, routergwdef};
-}
-
-void RouteSteps::PrepareServerRoute(const std::string& server_address) {
-  ClearList(routerlistip);
-  routerlistip[0] = {server_address, kHostMask, routergwdef};
-}
-
-void RouteSteps::AddGameRoutes() {
-  AddRoutes(routerlist, Step::Game);
-}
-void RouteSteps::AddBypassRoute() {
-  AddRoutes(routerlist2, Step::Bypass);
-  if (journal_ && !routerlist2.empty() && !routerlist2[0].destionation.empty())
-    journal_->BypassRouteAdded(routerlist2[0].destionation);
-}
-void RouteSteps::RestoreDefaultRoute() {
-  AddRoutes(routerlistdef2, Step::Restore);
-  // The journal keeps a default route the kernel refused (an interface that was not found).
-  if (journal_ && HasDefaultRoute()) journal_->DefaultRouteRestored();
-}
-void RouteSteps::AddServerRoute() {
-  AddRoutes(routerlistip, Step::Server);
-  if (journal_ && !routerlistip.empty() && !routerlistip[0].destionation.empty())
-    journal_->ServerRouteAdded(routerlistip[0].destionation);
-}
-
-void RouteSteps::DeleteGameRoutes() {
-  DeleteRoutes(routerlist);
-}
-void RouteSteps::DeleteBypassRoute() {
-  DeleteRoutes(routerlist2);
-  if (journal_) journal_->BypassRouteDeleted();
-}
-void RouteSteps::DeleteDefaultRoutes() {
-  // Noted first, with the interface the route itself runs on (the gateway may have left the
-  // ARP cache): a default route half deleted must still be given back.
-  if (journal_ && !routergwdef.empty())
-    journal_->DefaultRouteDeleted(routergwdef,
-                                  DefaultRouteInterface(routergwdef).value_or(ifindexdef));
-  DeleteRoutes(routerlistdef);
-}
-void RouteSteps::DeleteServerRoute() {
-  DeleteRoutes(routerlistip);
-  if (journal_) journal_->ServerRouteDeleted();
-}
-
-bool RouteSteps::HasDefaultRoute() {
-  if (!helper_.BindIpHelper()) return false;
-  TableRead<RouteRow> table = helper_.Tables().ReadRouteTable();
-  return std::any_of(table.rows.begin(), table.rows.end(),
-                     [](const RouteRow& r) { return r.destination == 0 && r.mask == 0; });
-}
-
-std::optional<uint32_t> RouteSteps::DefaultRouteInterface(const std::string& gateway) {
-  if (!helper_.BindIpHelper()) return std::nullopt;
-  TableRead<RouteRow> table = helper_.Tables().ReadRouteTable();
-  for (const RouteRow& r : table.rows)
-    if (r.destination == 0 && r.mask == 0 && r.next_hop == TextToIp(gateway)) return r.index;
+std::optional<std::string> RouteSteps::InterfaceHoldingAddress(const std::string& address) {
+  NetTables* tables = Tables();
+  if (!tables || !IsDottedIpv4(address)) return std::nullopt;
+  for (const IpAddressRow& row : tables->ReadAddressTable().rows)
+    if (DottedText(row.address) == address) {
+      std::string name = InterfaceName(row.index);
+      if (!name.empty()) return name;
+    }
   return std::nullopt;
 }
 
-// The first address-listing line holding `address` gives its interface; kVpnInterfaceUnset
-// when none does.
-uint32_t RouteSteps::InterfaceFromAddressListing(const std::string& address) {
-  Listing lines;
-  ListIpAddresses(helper_, &lines);
-  for (const std::string& line : lines) {
-    auto pieces = Split5(line, "|");
-    if (StripSpaces(pieces[kAddressAddressPiece]) == address)
-      return IndexOfColumn(pieces[kAddressIndexPiece]);
+RouteSteps::Added RouteSteps::AddRoutes(std::vector<MachineRoute> routes) {
+  Added added;
+  NetTables* tables = Tables();
+  if (!tables) return added;
+  std::vector<MachineRoute> table = tables->ReadMachineRoutes().rows;
+  // A route the table already holds is the machine's, not ours.
+  routes.erase(std::remove_if(routes.begin(), routes.end(),
+                              [&](const MachineRoute& r) { return Holds(table, r); }),
+               routes.end());
+  if (routes.empty()) return added;
+  if (journal_) {
+    added.entry = journal_->RoutesAdding(routes);
+    if (added.entry.empty()) return added;  // not journalled: not made
   }
-  return kVpnInterfaceUnset;
+  for (const MachineRoute& route : routes)
+    if (tables->AddMachineRoute(route) == 0) added.routes.push_back(route);
+  if (journal_) journal_->KeepRoutes(added.entry, added.routes);
+  if (added.routes.empty()) added.entry.clear();
+  return added;
 }
 
-// The first ARP-listing line holding `address` gives its interface; `not_found` when none does.
-uint32_t RouteSteps::InterfaceFromArpListing(const std::string& address, uint32_t not_found) {
-  Listing lines;
-  ListArpCache(helper_, &lines);
-  for (const std::string& line : lines) {
-    auto pieces = Split5(line, "|");
-    if (StripSpaces(pieces[kArpAddressPiece]) == address)
-      return IndexOfColumn(pieces[kArpIndexPiece]);
-  }
-  return not_found;
+void RouteSteps::DeleteAdded(Added& added) {
+  NetTables* tables = Tables();
+  if (!tables || added.routes.empty()) return;
+  std::vector<MachineRoute> table = tables->ReadMachineRoutes().rows;
+  std::vector<MachineRoute> left;
+  for (const MachineRoute& route : added.routes)
+    if (Holds(table, route) && tables->DeleteMachineRoute(route) != 0) left.push_back(route);
+  if (journal_) journal_->KeepRoutes(added.entry, left);
+  added.routes = std::move(left);
+  if (added.routes.empty()) added.entry.clear();
 }
 
-void RouteSteps::AddRoutes(const Tmyrouters& list, Step step) {
-  if (!helper_.BindIpHelper()) return;
-  TableRead<RouteRow> table = helper_.Tables().ReadRouteTable();
-  if (table.status == ReadStatus::QueryFailed) return;
-  RouteRow base = table.rows.empty() ? EmptyTemplateRow() : table.rows.front();
-  table.rows.clear();
-  if (list.empty() || list[0].destionation.empty()) return;
+// --- Game routes ---
 
-  uint32_t index = 0;
-  switch (step) {
-    case Step::Game:
-      index = InterfaceFromAddressListing(list[0].gateway);
-      break;
-    case Step::Bypass:
-      index = InterfaceFromArpListing(list[0].gateway, kInterfaceNotFound);
-      break;
-    case Step::Restore:
-    case Step::Server:
-      index = ifindexdef;
-      break;
-  }
-
-  std::vector<RouteRow> rows;
-  for (const Tmyrouter& entry : list) {
+std::vector<RouteSteps::SkippedEntry> RouteSteps::AddGameRoutes() {
+  std::vector<SkippedEntry> skipped;
+  if (routerlist.empty() || routerlist[0].destionation.empty()) return skipped;
+  std::optional<std::string> device = InterfaceHoldingAddress(routerlist[0].gateway);
+  if (!device) return skipped;
+  std::vector<MachineRoute> routes;
+  for (const Tmyrouter& entry : routerlist) {
     if (entry.destionation.empty()) continue;
-    RouteRow row = base;  // policy, age, next-hop AS and the metrics come from the template
-    row.destination = TextToIp(entry.destionation);
-    row.mask = TextToIp(entry.mask);
-    row.next_hop = TextToIp(entry.gateway);
-    row.index = index;
-    switch (step) {
-      case Step::Game:
-        row.type = kRouteTypeLocal;
-        break;
-      case Step::Bypass:
-        break;
-      case Step::Restore:
-      case Step::Server:
-        row.type = kRouteTypeLocal;
-        row.protocol = kRouteProtoNetmgmt;
-        break;
+    RouteEntryFault fault = CheckRouteEntry(entry.destionation, entry.mask);
+    if (fault != RouteEntryFault::None) {
+      skipped.push_back({entry.destionation + "|" + entry.mask, fault});
+      continue;
     }
-    rows.push_back(row);
+    MachineRoute route;
+    route.destination = entry.destionation;
+    route.prefix = PrefixOfDottedMask(entry.mask).value_or(32);
+    route.device = *device;
+    route.protocol = kProtoStatic;
+    route.scope = kScopeLink;
+    route.type = kTypeUnicast;
+    if (std::none_of(routes.begin(), routes.end(),
+                     [&](const MachineRoute& r) { return r == route; }))
+      routes.push_back(route);
   }
-  helper_.Tables().CreateRoutes(rows);  // results are not checked
+  Added added = AddRoutes(routes);
+  game_.routes.insert(game_.routes.end(), added.routes.begin(), added.routes.end());
+  if (game_.entry.empty()) {
+    game_.entry = added.entry;
+  } else if (!added.entry.empty() && journal_) {  // one entry for the whole set
+    journal_->KeepRoutes(game_.entry, game_.routes);
+    journal_->Forget(added.entry);
+  }
+  return skipped;
 }
 
-// One snapshot of the table; each list destination is converted once and counted, and every row
-// is deleted as many times as entries share its destination, in table order. This is the result
-// of comparing every row with every entry, in linear time.
-void RouteSteps::DeleteRoutes(const Tmyrouters& list) {
-  if (!helper_.BindIpHelper()) return;
-  TableRead<RouteRow> table = helper_.Tables().ReadRouteTable();
-  if (table.status == ReadStatus::QueryFailed) return;
-
-  std::unordered_map<AddressValue, std::size_t> entries_by_destination;
-  for (const Tmyrouter& entry : list)
-    if (!entry.destionation.empty()) ++entries_by_destination[TextToIp(entry.destionation)];
-  if (entries_by_destination.empty()) return;
-
-  std::vector<RouteRow> doomed;
-  for (const RouteRow& row : table.rows) {
-    auto match = entries_by_destination.find(row.destination);
-    if (match == entries_by_destination.end()) continue;
-    RouteRow copy = row;
-    if (copy.type > kLastRouteType) copy.type = 0;
-    if (copy.protocol > kLastRouteProtocol) copy.protocol = 0;
-    doomed.insert(doomed.end(), match->second, copy);
-  }
-  helper_.Tables().DeleteRoutes(doomed);  // results are not checked
+void RouteSteps::DeleteGameRoutes() {
+  DeleteAdded(game_);
 }
+
+// --- Bypass route ---
+
+bool RouteSteps::AddBypassRoute() {
+  if (!IsUnicastIpv4(session_.BypassIp)) return false;
+  std::optional<MachineRoute> path = PathTo(session_.BypassIp);
+  if (!path) return false;
+  Added added = AddRoutes({*path});
+  if (added.routes.empty()) return false;
+  bypass_ = std::move(added);
+  return true;
+}
+
+void RouteSteps::DeleteBypassRoute() {
+  DeleteAdded(bypass_);
+}
+
+// --- Lock and server route ---
+
+std::optional<MachineRoute> RouteSteps::PathTo(const std::string& address) {
+  NetTables* tables = Tables();
+  if (!tables || !IsUnicastIpv4(address)) return std::nullopt;
+  std::optional<MachineRoute> path = tables->RouteTo(address);
+  if (path) return path;
+  // No route now: the lock took the default routes; the first IPv4 one of the main table (the
+  // lowest metric) showed the way out.
+  const MachineRoute* best = nullptr;
+  for (const Deleted* deleted : {&lock_deleted_, &tunnel_aside_})
+    for (const MachineRoute& r : deleted->routes)
+      if (r.family == 4 && r.table == kMainTable && (!best || r.metric < best->metric)) best = &r;
+  if (!best) return std::nullopt;
+  MachineRoute host;
+  host.destination = address;
+  host.prefix = 32;
+  host.gateway = best->gateway;
+  host.device = best->device;
+  host.protocol = kProtoStatic;
+  host.scope = best->gateway.empty() ? kScopeLink : kScopeUniverse;
+  host.type = kTypeUnicast;
+  return host;
+}
+
+void RouteSteps::DeleteDefaultRoutes() {
+  DeleteDefaultRoutesInto(lock_deleted_, false);
+}
+
+void RouteSteps::RestoreDefaultRoutes() {
+  PutBack(lock_deleted_);
+}
+
+void RouteSteps::SetDefaultRoutesAsideForTunnel() {
+  DeleteDefaultRoutesInto(tunnel_aside_, true);
+}
+
+void RouteSteps::BringDefaultRoutesBackFromTunnel() {
+  PutBack(tunnel_aside_);
+}
+
+void RouteSteps::DeleteDefaultRoutesInto(Deleted& deleted, bool mainTableIpv4Only) {
+  NetTables* tables = Tables();
+  if (!tables) return;
+  for (const MachineRoute& route : tables->ReadMachineRoutes().rows) {
+    if (!route.IsDefault() || route.type != kTypeUnicast) continue;
+    if (mainTableIpv4Only && (route.family != 4 || route.table != kMainTable)) continue;
+    std::string entry;
+    if (journal_) {
+      entry = journal_->RouteDeleting(route);
+      if (entry.empty()) continue;  // not journalled: kept
+    }
+    if (tables->DeleteMachineRoute(route) != 0) {
+      if (journal_) journal_->Forget(entry);
+      continue;
+    }
+    deleted.routes.push_back(route);
+    deleted.entries.push_back(entry);
+  }
+}
+
+void RouteSteps::PutBack(Deleted& deleted) {
+  NetTables* tables = Tables();
+  if (!tables) return;
+  Deleted kept;
+  // In the reverse order of deletion.
+  for (std::size_t i = deleted.routes.size(); i-- > 0;) {
+    const MachineRoute& route = deleted.routes[i];
+    std::vector<MachineRoute> table = tables->ReadMachineRoutes().rows;
+    if (!Holds(table, route)) {
+      tables->AddMachineRoute(route);
+      table = tables->ReadMachineRoutes().rows;
+    }
+    if (Holds(table, route)) {
+      if (journal_) journal_->Forget(deleted.entries[i]);
+    } else {
+      kept.routes.insert(kept.routes.begin(), route);
+      kept.entries.insert(kept.entries.begin(), deleted.entries[i]);
+    }
+  }
+  deleted = std::move(kept);
+}
+
+bool RouteSteps::AddServerRoute(const std::optional<MachineRoute>& path) {
+  if (!path) return false;
+  Added added = AddRoutes({*path});
+  if (added.routes.empty()) return false;
+  server_ = std::move(added);
+  return true;
+}
+
+void RouteSteps::DeleteServerRoute() {
+  DeleteAdded(server_);
+}
+
+bool RouteSteps::HasDefaultRoute() {
+  NetTables* tables = Tables();
+  if (!tables) return false;
+  for (const MachineRoute& r : tables->ReadMachineRoutes().rows)
+    if (r.family == 4 && r.table == kMainTable && r.IsDefault()) return true;
+  return false;
+}
+
+// --- Flags ---
 
 void AddBypassRouteOnce(RouteSteps& steps, Session& session) {
   if (session.BypassRouteAdded) return;
-  try {
-    steps.PrepareBypassRoute();
-    steps.AddBypassRoute();
-    session.BypassRouteAdded = true;
-  } catch (const std::exception&) {
-  }
+  IgnoringErrors([&] { session.BypassRouteAdded = steps.AddBypassRoute(); });
 }
 
-void AddGameRoutesOnce(RouteSteps& steps, Session& session) {
-  if (session.GameRoutesAdded) return;
-  try {
-    steps.AddGameRoutes();
+std::vector<RouteSteps::SkippedEntry> AddGameRoutesOnce(RouteSteps& steps, Session& session) {
+  std::vector<RouteSteps::SkippedEntry> skipped;
+  if (session.GameRoutesAdded) return skipped;
+  IgnoringErrors([&] {
+    skipped = steps.AddGameRoutes();
     session.GameRoutesAdded = true;
-  } catch (const std::exception&) {
-  }
+  });
+  return skipped;
 }
 
 void DeleteGameRoutesAtDisconnect(RouteSteps& steps, Session& session) {
   if (!session.GameRoutesAdded) return;
-  try {
-    steps.DeleteGameRoutes();
-  } catch (const std::exception&) {
-  }
+  IgnoringErrors([&] { steps.DeleteGameRoutes(); });
   session.GameRoutesAdded = false;
 }
 

@@ -1,34 +1,31 @@
 #pragma once
-// The client's changes to the routing table: five route lists and the machine's own default
-// gateway, with a prepare step that fills a list, an add step that creates one route per entry
-// and a delete step that removes the table routes whose destination matches an entry.
+// The client's changes to the routing table, each journalled before it is made and each undone
+// exactly: only routes the client added are deleted (matched on every attribute), and a route
+// the client deleted comes back as it was.
 //
-//   routerlist      game routes (filled by LoadGameRoutes), added on the VPN interface
-//   routerlist2     the bypass route for BypassIp, on the machine's own gateway
-//   routerlistdef   the default route to delete (0.0.0.0 / 0.0.0.0)
-//   routerlistdef2  the default route to re-create through routergwdef on ifindexdef
-//   routerlistip    the local network lock's host route to the line server
+//   game routes     the chosen game's ranges (routerlist, filled by LoadGameRoutes), straight
+//                   onto the VPN link; entries that cannot be a route are skipped
+//   bypass route    a host route for BypassIp, the way the kernel sends it before the dial
+//   server route    a host route for the line's server, the way the kernel sends it before the
+//                   dial (the local network lock, and L2TP carrying all traffic)
+//   default routes  deleted by the local network lock (both families, every table), given back
 //
-// Results of route creation and deletion are not checked: a failed route is simply absent.
+// A change whose journal entry cannot be written is not made.
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/session.h"
 #include "net/route_list.h"
 #include "net/table_listings.h"
+#include "platform/dialer.h"
+#include "platform/net_tables.h"
+#include "util/address_checks.h"
 
 namespace tarvo {
 
 class RouteJournal;
-
-// Raised by the gateway discovery when there is no gateway to find.
-class RouteDiscoveryError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 inline constexpr char kHostMask[] = "255.255.255.255";
 inline constexpr char kAnyAddress[] = "0.0.0.0";
@@ -37,59 +34,88 @@ class RouteSteps {
  public:
   RouteSteps(IpHelper& helper, Session& session);
 
-  // Where the steps note the default, server and bypass route changes that must be given back
-  // (may be null: nothing is noted).
+  // Where the steps journal their changes (may be null: nothing is journalled).
   void KeepJournal(RouteJournal* journal) { journal_ = journal; }
 
-  Tmyrouters routerlist, routerlist2, routerlistdef, routerlistdef2, routerlistip;
-  std::string routergwdef;  // own default gateway found by the last discovery, plain dotted text
-  uint32_t ifindexdef = 0;  // its interface, kInterfaceNotFound when not in the ARP cache
+  // A dial-up process the dialer started, for a later restore to end.
+  void JournalStartedProcess(const StartedProcess& process);
 
-  // Prepare steps. The first two run the gateway discovery and raise RouteDiscoveryError when
-  // no gateway can be found; the other two reuse the gateway of the last discovery.
-  void PrepareBypassRoute();
-  void PrepareDefaultRoute();
-  void PrepareRestoreRoute();
-  void PrepareServerRoute(const std::string& server_address);
+  // The bound tables, or null when the backend cannot be bound.
+  NetTables* Tables();
+  // The name of the interface with that index; empty when there is none.
+  std::string InterfaceName(uint32_t index);
 
-  // Add steps: nothing when entry 0 of the list is free.
-  void AddGameRoutes();        // on the interface holding the VPN client address
-  void AddBypassRoute();       // on the interface of the gateway's ARP entry
-  void RestoreDefaultRoute();  // on ifindexdef
-  void AddServerRoute();       // on ifindexdef
+  Tmyrouters routerlist;  // game routes; the gateway of each is the VPN link's client address
 
-  // Delete steps: every table route whose destination equals an entry's destination, whatever
-  // its mask, next hop and interface; a route matching n entries is deleted n times (the
-  // repeats fail).
+  // --- Game routes ---
+  struct SkippedEntry {
+    std::string entry;  // "destination|mask" as the route set gave it
+    RouteEntryFault fault = RouteEntryFault::None;
+  };
+  // Adds every usable entry of routerlist onto the interface holding the VPN client address;
+  // nothing when entry 0 is free. Returns the entries left out.
+  std::vector<SkippedEntry> AddGameRoutes();
   void DeleteGameRoutes();
+
+  // --- Bypass route: the host route to BypassIp the way the kernel sends it now. False when
+  // there is none to add (a bad address, no route to it, or the journal cannot be written). ---
+  bool AddBypassRoute();
   void DeleteBypassRoute();
+
+  // --- Lock and L2TP server route ---
+  // The host route that sends `address` the way the machine sends it now; while the lock has
+  // the default routes deleted, the way the first deleted IPv4 default route sent it.
+  std::optional<MachineRoute> PathTo(const std::string& address);
+  // Deletes every default route of both families in every table, noting each.
   void DeleteDefaultRoutes();
+  // Puts back the default routes DeleteDefaultRoutes deleted; those refused stay noted.
+  void RestoreDefaultRoutes();
+  // All traffic through the tunnel: the IPv4 default routes of the main table are taken out of
+  // the way before the dial, so that pppd adds its own beside none (pppd would give a route it
+  // replaced back without its protocol and preferred source), and come back exactly once the
+  // link has ended.
+  void SetDefaultRoutesAsideForTunnel();
+  void BringDefaultRoutesBackFromTunnel();
+  bool AddServerRoute(const std::optional<MachineRoute>& path);
   void DeleteServerRoute();
 
-  // Whether the routing table holds a default route (0.0.0.0 / 0.0.0.0).
+  // Whether the main table holds an IPv4 default route.
   bool HasDefaultRoute();
+  // The routes the client has added and deleted in this run (for tests and the status).
+  const std::vector<MachineRoute>& DeletedDefaultRoutes() const { return lock_deleted_.routes; }
 
  private:
-  // The interface of the table's default route through `gateway`, when there is one.
-  std::optional<uint32_t> DefaultRouteInterface(const std::string& gateway);
-  enum class Step { Game, Bypass, Restore, Server };
-  // Clears `list`, finds the gateway and writes entry 0 as (destination, mask, gateway).
-  void DiscoverGateway(Tmyrouters& list, const std::string& destination, const std::string& mask);
-  void AddRoutes(const Tmyrouters& list, Step step);
-  void DeleteRoutes(const Tmyrouters& list);
-  uint32_t InterfaceFromAddressListing(const std::string& address);
-  uint32_t InterfaceFromArpListing(const std::string& address, uint32_t not_found);
+  // Routes added together, and the journal entry that names them.
+  struct Added {
+    std::string entry;
+    std::vector<MachineRoute> routes;
+  };
+  // Adds the routes not already in the table; the journal names them first.
+  Added AddRoutes(std::vector<MachineRoute> routes);
+  // Deletes the routes of `added` still in the table, then forgets the entry.
+  void DeleteAdded(Added& added);
+  std::optional<std::string> InterfaceHoldingAddress(const std::string& address);
 
   IpHelper& helper_;
   Session& session_;
   RouteJournal* journal_ = nullptr;
+  Added game_, bypass_, server_;
+  // Routes deleted, with the journal entry of each.
+  struct Deleted {
+    std::vector<MachineRoute> routes;
+    std::vector<std::string> entries;
+  };
+  void DeleteDefaultRoutesInto(Deleted& deleted, bool mainTableIpv4Only);
+  void PutBack(Deleted& deleted);
+  Deleted lock_deleted_, tunnel_aside_;
 };
 
 // The route-set flags around the steps (each pair ignores every error of its steps).
 // At connect, when all traffic goes through the tunnel: the bypass route, once per run.
 void AddBypassRouteOnce(RouteSteps& steps, Session& session);
-// When the link is up with a game chosen, after LoadGameRoutes filled routerlist.
-void AddGameRoutesOnce(RouteSteps& steps, Session& session);
+// When the link is up with a game chosen, after LoadGameRoutes filled routerlist. Returns the
+// entries left out.
+std::vector<RouteSteps::SkippedEntry> AddGameRoutesOnce(RouteSteps& steps, Session& session);
 // At every disconnect.
 void DeleteGameRoutesAtDisconnect(RouteSteps& steps, Session& session);
 

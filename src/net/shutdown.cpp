@@ -46,9 +46,13 @@ void Shutdown::RestoreSequence() {
   RunStep(steps_.releaseHotkey);
   session_.SpeedTestRunning = false;
   RunStep(steps_.endBatchTest);
-  GiveRoutesBackAtExit(routes_, session_);
-  if (journal_ && journal_->Read().deletedDefaultRoute) journal_->GiveBack(routes_);
+  // The link goes first: pppd takes its own default route away (and gives back one it
+  // replaced), so the default routes the lock deleted can come back exactly as they were.
   RunStep(steps_.hangUpAndDeleteEntry);
+  GiveRoutesBackAtExit(routes_, session_);
+  // Whatever the steps could not give back, and what an earlier killed run left, from the
+  // journal.
+  if (journal_) IgnoringErrors([&] { journal_->GiveBack(routes_); });
   main_.state().SetEnabled(MainControl::RzTrayIcon1, false);
   RemoveStaleFiles();
   RunStep(steps_.freeDialer);

@@ -5,14 +5,15 @@
 //   1. after a successful login, the line and game selection saved per machine;
 //   2. the IP-change hot key released;
 //   3. a running batch latency test ended;
-//   4-7. the game, bypass and lock server routes deleted and a deleted default route re-created,
-//      as far as the session's flags record them, while the link may still be up; a default
-//      route the kernel refused there (its gateway had left the ARP cache) is re-created from
-//      the route journal, on the interface it ran on;
-//   8. the link hung up and its phone-book entry deleted;
-//   9. the tray icon off;
-//   10. stale "delroute.bat" and "route.bat" copies removed from the program folder;
-//   11. the dial-up components freed.
+//   4. the link hung up and its phone-book entry deleted (pppd takes its own default route
+//      with it);
+//   5. the game, bypass and server routes the client added deleted, and the default routes the
+//      lock deleted put back exactly as they were; then whatever the journal of changes still
+//      holds (a route refused a moment ago, or what an earlier killed run left) given back
+//      from it;
+//   6. the tray icon off;
+//   7. stale "delroute.bat" and "route.bat" copies removed from the program folder;
+//   8. the dial-up components freed.
 // Every error is ignored: the sequence always reaches its end, after which the front end ends
 // the process with exit code 0. The same sequence runs when the process is asked to end by
 // SIGTERM, SIGINT or SIGHUP. Name servers changed by the settings stay as they are.

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/session.h"  // RasHandle
 
@@ -130,6 +131,13 @@ struct ActiveConnection {
   RasHandle CurRasConn = 0;
 };
 
+// A helper process a backend started (pppd, the L2TP daemon), named by its id and the kernel's
+// start time of it, so that a reused id is never taken for it.
+struct StartedProcess {
+  int pid = 0;
+  uint64_t startTime = 0;
+};
+
 class Dialer {
  public:
   static constexpr int kPerfSlots = 2;
@@ -181,6 +189,11 @@ class Dialer {
   // its own time-out. A dotted address answers itself.
   using ServerLookupDone = std::function<void(std::optional<std::string> address)>;
   virtual void LookUpServer(const std::string& server, ServerLookupDone done) = 0;
+  // The helper processes started since the last call, for the client's journal of changes.
+  virtual std::vector<StartedProcess> TakeStartedProcesses() { return {}; }
+  // Ends a helper process an earlier run started when it still runs as that same process, and
+  // waits for it to end; true when no such process runs any more.
+  virtual bool EndStartedProcess(const StartedProcess&) { return true; }
 
   // Traffic counters. The handle in fPerfRasConn slot 1 names the connection; GetPerfStats then
   // puts its bytes sent and received, as unsigned 32-bit values, into slot 0 of fPerfXmitCur and

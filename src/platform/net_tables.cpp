@@ -1,6 +1,12 @@
 #include "platform/net_tables.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <map>
+#include <sstream>
 #include <tuple>
 
 namespace tarvo {
@@ -54,6 +60,133 @@ std::vector<int> NetTables::DeleteRoutes(const std::vector<RouteRow>& rows) {
   results.reserve(rows.size());
   for (const RouteRow& row : rows) results.push_back(DeleteRoute(row));
   return results;
+}
+
+TableRead<MachineRoute> NetTables::ReadMachineRoutes() {
+  TableRead<MachineRoute> read;
+  read.status = ReadStatus::QueryFailed;
+  read.error = ENOSYS;
+  return read;
+}
+int NetTables::AddMachineRoute(const MachineRoute&) {
+  return ENOSYS;
+}
+int NetTables::DeleteMachineRoute(const MachineRoute&) {
+  return ENOSYS;
+}
+std::optional<MachineRoute> NetTables::RouteTo(const std::string&) {
+  return std::nullopt;
+}
+
+namespace {
+
+bool IsAddressOfFamily(int family, const std::string& text) {
+  unsigned char bytes[16];
+  return inet_pton(family == 6 ? AF_INET6 : AF_INET, text.c_str(), bytes) == 1;
+}
+
+// Not unspecified, loopback or multicast (IPv4: also 0.0.0.0/8 and 240.0.0.0/4).
+bool IsUnicastOfFamily(int family, const std::string& text) {
+  unsigned char b[16];
+  if (family == 6) {
+    if (inet_pton(AF_INET6, text.c_str(), b) != 1) return false;
+    static const unsigned char kZero[16] = {};
+    bool unspecified = std::equal(b, b + 16, kZero);
+    bool loopback = std::equal(b, b + 15, kZero) && b[15] == 1;
+    return !unspecified && !loopback && b[0] != 0xFF;
+  }
+  if (inet_pton(AF_INET, text.c_str(), b) != 1) return false;
+  return b[0] != 0 && b[0] != 127 && b[0] < 224;
+}
+
+bool IsInterfaceName(const std::string& name) {
+  if (name.empty() || name.size() > 15) return false;
+  for (char c : name)
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+          c == '_' || c == '-' || c == '@' || c == ':' || c == '+'))
+      return false;
+  return true;
+}
+
+std::optional<uint32_t> NumberOf(const std::string& text, uint32_t largest) {
+  uint32_t value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || text.empty() || value > largest)
+    return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::string MachineRouteText(const MachineRoute& r) {
+  std::string text = (r.family == 6 ? "inet6" : "inet");
+  text += " table " + std::to_string(r.table) + " dst " + r.destination + "/" +
+          std::to_string(r.prefix);
+  if (!r.gateway.empty()) text += " via " + r.gateway;
+  if (!r.device.empty()) text += " dev " + r.device;
+  text += " metric " + std::to_string(r.metric) + " proto " + std::to_string(r.protocol) +
+          " scope " + std::to_string(r.scope);
+  if (!r.source.empty()) text += " src " + r.source;
+  text += " type " + std::to_string(r.type) + " tos " + std::to_string(r.tos);
+  return text;
+}
+
+std::optional<MachineRoute> MachineRouteOfText(std::string_view text) {
+  std::istringstream in{std::string(text)};
+  std::string family;
+  if (!(in >> family) || (family != "inet" && family != "inet6")) return std::nullopt;
+  MachineRoute r;
+  r.family = family == "inet6" ? 6 : 4;
+  std::map<std::string, std::string> values;
+  std::string key, value;
+  while (in >> key) {
+    if (!(in >> value) || values.count(key)) return std::nullopt;
+    values[key] = value;
+  }
+  static const char* const kKnown[] = {"table", "dst",   "via", "dev",  "metric",
+                                       "proto", "scope", "src", "type", "tos"};
+  for (const auto& [k, v] : values)
+    if (std::none_of(std::begin(kKnown), std::end(kKnown), [&](const char* n) { return k == n; }))
+      return std::nullopt;
+  auto number = [&](const char* name, uint32_t largest, uint32_t& out) {
+    auto it = values.find(name);
+    if (it == values.end()) return false;
+    auto n = NumberOf(it->second, largest);
+    if (n) out = *n;
+    return n.has_value();
+  };
+  uint32_t prefix = 0;
+  if (!values.count("dst")) return std::nullopt;
+  const std::string& dst = values["dst"];
+  std::size_t slash = dst.find('/');
+  if (slash == std::string::npos) return std::nullopt;
+  r.destination = dst.substr(0, slash);
+  auto parsed_prefix = NumberOf(dst.substr(slash + 1), r.family == 6 ? 128 : 32);
+  if (!parsed_prefix || !IsAddressOfFamily(r.family, r.destination)) return std::nullopt;
+  prefix = *parsed_prefix;
+  r.prefix = static_cast<int>(prefix);
+  // A host route leads to one unicast address; a default route is to the unspecified address.
+  if (prefix == (r.family == 6 ? 128u : 32u) && !IsUnicastOfFamily(r.family, r.destination))
+    return std::nullopt;
+  if (prefix == 0 && r.destination != (r.family == 6 ? "::" : "0.0.0.0")) return std::nullopt;
+  if (!number("table", 0xFFFFFFFFu, r.table) || !number("metric", 0xFFFFFFFFu, r.metric) ||
+      !number("proto", 255, r.protocol) || !number("scope", 255, r.scope) ||
+      !number("type", 255, r.type) || !number("tos", 255, r.tos))
+    return std::nullopt;
+  if (r.table == 0 || r.table == 255) return std::nullopt;  // no table / the local table
+  if (values.count("via")) {
+    r.gateway = values["via"];
+    if (!IsUnicastOfFamily(r.family, r.gateway)) return std::nullopt;
+  }
+  if (values.count("src")) {
+    r.source = values["src"];
+    if (!IsUnicastOfFamily(r.family, r.source)) return std::nullopt;
+  }
+  if (values.count("dev")) {
+    r.device = values["dev"];
+    if (!IsInterfaceName(r.device)) return std::nullopt;
+  }
+  return r;
 }
 
 bool IsRefusedInterfaceIndex(uint32_t index) {

@@ -110,6 +110,33 @@ struct TableRead {
   std::vector<Row> rows;
 };
 
+// A route of any table and either family, with every attribute that tells two routes apart:
+// what the client journals before it deletes or adds a route, and what it matches on when it
+// takes its own route away again.
+struct MachineRoute {
+  int family = 4;                       // 4 or 6
+  uint32_t table = 254;                 // the main table
+  std::string destination = "0.0.0.0";  // address text of the family
+  int prefix = 0;
+  std::string gateway;  // empty: straight onto the device
+  std::string device;   // interface name; empty when none
+  uint32_t metric = 0;
+  uint32_t protocol = 0;  // RTPROT_*
+  uint32_t scope = 0;     // RT_SCOPE_*
+  std::string source;     // preferred source; empty when none
+  uint32_t type = 1;      // RTN_*: 1 unicast
+  uint32_t tos = 0;
+  bool operator==(const MachineRoute&) const = default;
+  bool IsDefault() const { return prefix == 0; }
+};
+
+// One line of text ("inet table 254 dst 0.0.0.0/0 via 192.168.1.1 dev eth0 metric 100 proto 16
+// scope 0 src 192.168.1.100 type 1 tos 0"), and back. Reading checks every value (addresses of
+// the family, a gateway that is a unicast address, a plain interface name, numbers in range);
+// anything else reads as nothing.
+std::string MachineRouteText(const MachineRoute& route);
+std::optional<MachineRoute> MachineRouteOfText(std::string_view text);
+
 class NetTables {
  public:
   virtual ~NetTables() = default;
@@ -137,6 +164,19 @@ class NetTables {
   // The same for many rows, in order, one result per row; backends may send them together.
   virtual std::vector<int> CreateRoutes(const std::vector<RouteRow>& rows);
   virtual std::vector<int> DeleteRoutes(const std::vector<RouteRow>& rows);
+
+  // Routes of every table and both families (the local table and cached routes left out).
+  // Backends without them answer QueryFailed with ENOSYS.
+  virtual TableRead<MachineRoute> ReadMachineRoutes();
+  // Adds a route exactly as described (EEXIST when the table already holds one like it).
+  virtual int AddMachineRoute(const MachineRoute& route);
+  // Deletes the route with every one of these attributes; ESRCH when there is none.
+  virtual int DeleteMachineRoute(const MachineRoute& route);
+  // The route the kernel itself chooses for an IPv4 destination (as `ip route get` answers),
+  // given back as the host route that would send the destination the same way: destination/32,
+  // the chosen gateway (or none), device and preferred source, main table. Nothing when the
+  // destination is unreachable or the backend cannot ask.
+  virtual std::optional<MachineRoute> RouteTo(const std::string& destination);
 };
 
 // Interface indexes the route steps use for "not found"; routes on them are always refused.

@@ -5,6 +5,7 @@
 
 #include "app/texts.h"
 #include "net/network_lock.h"
+#include "net/route_texts.h"
 #include "util/address_checks.h"
 #include "util/md5.h"
 #include "util/scramble.h"
@@ -71,6 +72,7 @@ void ConnectSequence::Connect(Caller caller) {
 
   std::string serverAddress;
   if (!ReadLineEntry(serverAddress)) return;  // the window stays busy until "停止加速"
+  if (!CheckRouteAddresses(serverAddress)) return;
   // The server as the line list names it goes to the service; the routes and the dial take its
   // address.
   std::string dialAddress = serverAddress;
@@ -88,6 +90,7 @@ void ConnectSequence::Connect(Caller caller) {
       return;
     }
     dialAddress = *resolved;
+    if (!CheckRouteAddresses(dialAddress)) return;
   }
   AdjustRoutes(dialAddress);
   ShowConnectingTexts();
@@ -114,7 +117,10 @@ void ConnectSequence::Connect(Caller caller) {
   SetSecurityAndProtocol(entry, link_.AllTrafficMode());
   if (!WriteEntry(entry)) return;
 
-  if (int error = StartDial(); error != kRasSuccess) {
+  int dialError = StartDial();
+  for (const StartedProcess& process : link_.dialer.TakeStartedProcesses())
+    link_.routes.JournalStartedProcess(process);
+  if (int error = dialError; error != kRasSuccess) {
     ReportDialNotStarted(error);
     return;
   }
@@ -138,11 +144,34 @@ bool ConnectSequence::ReadLineEntry(std::string& serverAddress) {
   return true;
 }
 
+bool ConnectSequence::CheckRouteAddresses(const std::string& serverAddress) {
+  Session& session = link_.session;
+  std::string refusal;
+  if (!IsUnicastIpv4(serverAddress) && !IsHostName(serverAddress))
+    refusal = ServerAddressRefusal(session.LangMode, link_.state().Text(MainControl::IPAddrTxt),
+                                   serverAddress);
+  else if (link_.AllTrafficMode() && !session.BypassRouteAdded &&
+           !IsUnicastIpv4(session.BypassIp) &&
+           !IsLoopbackIpv4(session.BypassIp))  // a service on this machine needs no route
+    refusal = BypassAddressRefusal(session.LangMode, session.BypassIp);
+  if (refusal.empty()) return true;
+  link_.view.ShowMessage(MessageIcon::None, refusal);
+  disconnect_.btn_disconnClick();
+  link_.state().SetCaption(MainControl::statuslabel, refusal);
+  return false;
+}
+
 void ConnectSequence::AdjustRoutes(const std::string& serverAddress) {
   // The bypass discovery and the lock's discovery both read the machine's default route, so both
   // run before the lock deletes it; the server's host route must exist before the dial.
   if (link_.AllTrafficMode()) AddBypassRouteOnce(link_.routes, link_.session);
   LockAtConnect(link_.routes, link_.session, serverAddress);
+  // All traffic through the tunnel: the tunnel's own packets keep the way they had, and pppd's
+  // default route is added beside none of the machine's.
+  if (link_.AllTrafficMode()) {
+    AddTunnelServerRoute(link_.routes, link_.session, serverAddress);
+    link_.routes.SetDefaultRoutesAsideForTunnel();
+  }
 }
 
 void ConnectSequence::ShowConnectingTexts() {

@@ -38,6 +38,9 @@ class ConnectSequence {
   void Connect(Caller caller);
   // Reads the chosen line's entry; false (after the message) when the line list has none.
   bool ReadLineEntry(std::string& serverAddress);
+  // Every address that becomes a route is checked before any route step runs; a refusal names
+  // the line or the service value, changes nothing and ends the attempt.
+  bool CheckRouteAddresses(const std::string& serverAddress);
   void AdjustRoutes(const std::string& serverAddress);
   void ShowConnectingTexts();
   // Fills the credentials; false when the query failed (the failure has been handled).

@@ -6,6 +6,7 @@
 #include "app/texts.h"
 #include "net/network_lock.h"
 #include "net/settings_controller.h"  // kMinAutoIpChangeSeconds
+#include "util/ignoring_errors.h"
 #include "util/text.h"
 
 namespace tarvo {
@@ -85,6 +86,7 @@ void LinkContext::StopLinkTimers() {
 void LinkContext::CleanUpLinkRoutes() {
   DeleteGameRoutesAtDisconnect(routes, session);
   LockAtDisconnect(routes, session);
+  IgnoringErrors([&] { routes.BringDefaultRoutesBackFromTunnel(); });
 }
 
 std::optional<std::string> LinkContext::LinkClientAddress() {

@@ -4,6 +4,7 @@
 
 #include "app/texts.h"
 #include "net/route_steps.h"
+#include "net/route_texts.h"
 #include "vpn/link_texts.h"
 
 namespace tarvo {
@@ -45,7 +46,12 @@ void LinkMonitor::AddGameRoutes() {
     LoadGameRoutes(
         session.RouteListIni, routeSet, session.LangMode,
         [this] { return link_.LinkClientAddress(); }, link_.routes.routerlist);
-    AddGameRoutesOnce(link_.routes, session);
+    std::vector<RouteSteps::SkippedEntry> skipped = AddGameRoutesOnce(link_.routes, session);
+    if (!skipped.empty())
+      link_.state().SetCaption(
+          MainControl::StatusBar1Panel0,
+          SkippedRouteEntriesNote(session.LangMode, routeSet, skipped.size(), skipped.front().entry,
+                                  skipped.front().fault));
   } catch (const std::exception&) {
   }
 }
@@ -54,6 +60,9 @@ void LinkMonitor::dialupstatusTimer() {
   Dialer& dialer = link_.dialer;
   bool connected = dialer.GetMessText() == kConnectedMessText;
   int state = dialer.ConnectState();
+  // The L2TP daemon starts the link's pppd during the dial.
+  for (const StartedProcess& process : dialer.TakeStartedProcesses())
+    link_.routes.JournalStartedProcess(process);
   if (connected || state == kRasConnected) {
     ConnectedSteps();
     dialer.DeletePhonebook(link_.session.DialEntryName);

@@ -132,12 +132,17 @@ TEST_F(CliNetnsTest, RestoreGivesBackWhatAKilledRunLeft) {
     if (HasFatalFailure()) return;
     cli_.Signal(SIGKILL);
     cli_.Finish(std::chrono::seconds(10));
-    EndLeftStandins(reports_);
+    // pppd outlives the killed client; the restore ends it before it gives the routes back.
+    ASSERT_EQ(testing::ShStatus("ip link show ppp0 >/dev/null 2>&1"), 0);
 
     CliResult restore = cli_.Run({"--deploy", deployFile_.string(), "--lang", "en", "restore"});
     EXPECT_EQ(restore.exitCode, 0) << restore.err;
-    EXPECT_EQ(restore.out, "Server route deleted\nDefault route re-created\n");
+    EXPECT_EQ(restore.out,
+              "Dial-up processes ended: 1\nRoutes the client added deleted: 1\n"
+              "Routes the client deleted put back: 1\n");
     EXPECT_EQ(Routes(), before);
+    EXPECT_NE(testing::ShStatus("ip link show ppp0 >/dev/null 2>&1"), 0);
+    EndLeftStandins(reports_);
   });
 }
 

@@ -67,6 +67,7 @@ TEST_F(NetworkLockTest, ASecondConnectReusesTheGatewayFoundTheFirstTime) {
 }
 
 TEST_F(NetworkLockTest, TurningTheLockOffBringsTheDefaultRouteBackAtTheNextConnect) {
+  const std::vector<MachineRoute> before = sim.ReadMachineRoutes().rows;
   session.LocalLockOn = kLocalLockOn;
   LockAtConnect(steps, session, kServerA);
   LockAtDisconnect(steps, session);
@@ -78,7 +79,8 @@ TEST_F(NetworkLockTest, TurningTheLockOffBringsTheDefaultRouteBackAtTheNextConne
   RouteRow def = Routes().front();
   EXPECT_EQ(def.next_hop, TextToIp(SimNetTables::kGatewayAddress));
   EXPECT_EQ(def.index, Eth());
-  EXPECT_EQ(def.protocol, kRouteProtoNetmgmt);
+  // Exactly the route that was deleted: its metric and protocol too.
+  EXPECT_EQ(sim.ReadMachineRoutes().rows, before);
   EXPECT_FALSE(HostRoute(kServerB));
 }
 

@@ -83,9 +83,8 @@ class ShutdownTest : public ::testing::Test {
               steps.push_back(session().SpeedTestRunning ? "end batch (running)" : "end batch");
             },
             [this] {
-              // The routes are given back while the link is still up.
-              steps.push_back(HasRouteTo(kServer) || HasRouteTo(kGameNet) ? "hang up (routes left)"
-                                                                          : "hang up");
+              // The link goes first, its routes with it; the client's own routes go after.
+              steps.push_back(HasRouteTo(kServer) ? "hang up (server route kept)" : "hang up");
               sim.RemoveLink("ppp0");
             },
             [this] { steps.push_back("free dialer"); }};
@@ -132,7 +131,7 @@ TEST_F(ShutdownTest, CloseIsAskedOnlyWhileConnectedAndNoMinimisesKeepingEverythi
   EXPECT_FALSE(shutdown.Done());
 }
 
-TEST_F(ShutdownTest, RestoreGivesTheRoutingTableBackBeforeTheHangUpInItsOrder) {
+TEST_F(ShutdownTest, RestoreHangsUpThenGivesTheRoutingTableBackInItsOrder) {
   auto before = Routes();
   session().LoginOk = true;
   session().SpeedTestRunning = true;
@@ -142,8 +141,8 @@ TEST_F(ShutdownTest, RestoreGivesTheRoutingTableBackBeforeTheHangUpInItsOrder) {
 
   shutdown.RestoreSequence();
 
-  EXPECT_EQ(steps,
-            (std::vector<std::string>{"release hot key", "end batch", "hang up", "free dialer"}));
+  EXPECT_EQ(steps, (std::vector<std::string>{"release hot key", "end batch",
+                                             "hang up (server route kept)", "free dialer"}));
   EXPECT_EQ(Routes(), before);
   EXPECT_FALSE(session().DefaultRouteRemoved);
   EXPECT_FALSE(main.timer(MainTimer::dialupstatus).Running());
@@ -246,55 +245,30 @@ TEST_F(ShutdownTest, TheJournalGivesBackWhatAKilledRunLeft) {
   RouteSteps later{helper, fresh};
   RouteJournal journal2{world.settings};
   later.KeepJournal(&journal2);
-  RouteJournal::Entries left = journal2.Read();
-  ASSERT_TRUE(left.deletedDefaultRoute);
-  EXPECT_EQ(left.deletedDefaultRoute->gateway, SimNetTables::kGatewayAddress);
-  EXPECT_EQ(left.serverRoute, kServer);
-  EXPECT_EQ(left.bypassRoute, kBypass);
+  RouteJournal::Contents left = journal2.Read();
+  ASSERT_EQ(left.entries.size(), 3u);
+  EXPECT_EQ(left.entries[0].kind, RouteJournal::Entry::Kind::Deleted);
+  EXPECT_EQ(MachineRouteText(left.entries[0].routes[0]),
+            "inet table 254 dst 0.0.0.0/0 via 192.168.1.1 dev eth0 metric 100 proto 16 scope 0 "
+            "type 1 tos 0");
+  EXPECT_EQ(left.entries[1].routes[0].destination, kServer);
+  EXPECT_EQ(left.entries[2].routes[0].destination, kBypass);
 
   RouteJournal::Restored restored = journal2.GiveBack(later);
-  EXPECT_TRUE(restored.serverRoute && restored.bypassRoute && restored.defaultRoute);
+  EXPECT_EQ(restored.routesRemoved, 2u);
+  EXPECT_EQ(restored.routesPutBack, 1u);
+  EXPECT_TRUE(restored.Complete());
   EXPECT_EQ(Routes(), before);
   EXPECT_TRUE(journal2.Read().Empty());
 
   restored = journal2.GiveBack(later);  // nothing left to do
-  EXPECT_FALSE(restored.serverRoute || restored.bypassRoute || restored.defaultRoute);
+  EXPECT_TRUE(restored.Nothing());
   EXPECT_EQ(Routes(), before);
 }
 
-// The gateway has left the ARP cache: the exit's own re-creation names no interface and the kernel
-// refuses it, so the journal, which noted the interface the default route ran on, gives it back.
-TEST(ShutdownJournalTest, DefaultRouteComesBackWhenTheGatewayIsNoLongerInTheArpCache) {
-  SimNetTables sim{SimNetTables::Empty{}};
-  uint32_t eth = sim.AddLink("eth0", 1, HardwareAddress{0x52, 0x54, 0, 0x12, 0x34, 0x56});
-  sim.AddAddress(eth, TextToIp("192.168.7.20"), 24);
-  RouteFact gatewayRoute;
-  gatewayRoute.oif = eth;
-  gatewayRoute.gateway = TextToIp("192.168.7.1");
-  gatewayRoute.type = 1;  // unicast
-  sim.AddRouteFact(gatewayRoute);
-
-  testing::MainWindowWorld world;
-  testing::RecordingMainView view;
-  MainWindowController main{world.app, view, world.routerlist};
-  IpHelper helper{sim};
-  Session& session = world.app.session;
-  RouteJournal journal{world.settings};
-  RouteSteps routes{helper, session};
-  routes.KeepJournal(&journal);
-  session.LocalLockOn = kLocalLockOn;
-  LockAtConnect(routes, session, kServer);
-  ASSERT_TRUE(session.DefaultRouteRemoved);
-  ASSERT_FALSE(routes.HasDefaultRoute());
-  ASSERT_EQ(journal.Read().deletedDefaultRoute->interfaceIndex, eth);
-
-  Shutdown shutdown{session, world.settings, routes, &journal, main, {}};
-  shutdown.RestoreSequence();
-  EXPECT_TRUE(routes.HasDefaultRoute());
-  EXPECT_TRUE(journal.Read().Empty());
-}
-
-TEST(ShutdownJournalTest, GivingBackTheDefaultRouteReportsWhatTheTableHolds) {
+// A route the kernel refuses at exit (its link is gone) stays in the journal, and the restore
+// says so; once the link is back, the next restore puts it back.
+TEST(ShutdownJournalTest, ARouteThatCannotComeBackStaysNotedAndIsReported) {
   testing::MainWindowWorld world;
   SimNetTables sim;
   IpHelper helper{sim};
@@ -302,22 +276,67 @@ TEST(ShutdownJournalTest, GivingBackTheDefaultRouteReportsWhatTheTableHolds) {
   RouteJournal journal{world.settings};
   RouteSteps routes{helper, session};
   routes.KeepJournal(&journal);
-
-  // The machine got a default route again by itself: nothing to add, the note goes.
-  journal.DefaultRouteDeleted(SimNetTables::kGatewayAddress, 2);
-  RouteJournal::Restored restored = journal.GiveBack(routes);
-  EXPECT_TRUE(restored.Nothing());
-  EXPECT_TRUE(journal.Read().Empty());
-
-  // The noted interface is gone: the failure is said and the note stays for a later try.
   session.LocalLockOn = kLocalLockOn;
   LockAtConnect(routes, session, kServer);
   LockAtDisconnect(routes, session);
+  ASSERT_FALSE(routes.HasDefaultRoute());
+
   ASSERT_TRUE(sim.RemoveLink(SimNetTables::kEthernetName));
+  RouteJournal::Restored restored = journal.GiveBack(routes);
+  EXPECT_FALSE(restored.Complete());
+  ASSERT_EQ(restored.notPutBack.size(), 1u);
+  EXPECT_EQ(journal.Read().entries.size(), 1u);
+
+  uint32_t eth = sim.AddLink(SimNetTables::kEthernetName, 1, HardwareAddress{});
+  sim.AddAddress(eth, TextToIp(SimNetTables::kEthernetAddress), 24);
   restored = journal.GiveBack(routes);
-  EXPECT_FALSE(restored.defaultRoute);
-  EXPECT_TRUE(restored.defaultRouteMissing);
-  EXPECT_TRUE(journal.Read().deletedDefaultRoute);
+  EXPECT_TRUE(restored.Complete());
+  EXPECT_EQ(restored.routesPutBack, 1u);
+  EXPECT_TRUE(routes.HasDefaultRoute());
+  EXPECT_TRUE(journal.Read().Empty());
+}
+
+// A journal of the earlier format: a default gateway and interface, server and bypass
+// destinations. Values that cannot be routes are refused and reported, and change nothing.
+TEST(ShutdownJournalTest, AnEarlierJournalIsStillGivenBackAndBadValuesChangeNothing) {
+  struct Case {
+    const char* name;
+    const char* gateway;
+    const char* server;
+    std::size_t unreadable;  // the bad "change1" line always
+  } cases[] = {
+      {"earlier journal", SimNetTables::kGatewayAddress, kServer, 1},
+      {"a 0.0.0.0 server destination", SimNetTables::kGatewayAddress, "0.0.0.0", 2},
+      {"a host name as gateway", "router.lan", kServer, 2},
+      {"garbage", "1.2.3", "x|y", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::MainWindowWorld world;
+    SimNetTables sim;
+    IpHelper helper{sim};
+    Session session;
+    RouteJournal journal{world.settings};
+    RouteSteps routes{helper, session};
+    routes.KeepJournal(&journal);
+    const auto before = sim.ReadMachineRoutes().rows;
+    auto& settings = world.settings;
+    settings.CreateKey(SettingsRoot::LocalMachine, route_journal::kKey);
+    auto write = [&](const char* name, const std::string& value) {
+      settings.Write(SettingsRoot::LocalMachine, route_journal::kKey, name,
+                     SettingValue::String(value));
+    };
+    write(route_journal::kDefaultGateway, c.gateway);
+    write(route_journal::kDefaultInterface, "2");
+    write(route_journal::kServerRoute, c.server);
+    write("change1",
+          "deleted inet table 254 dst 0.0.0.0/0 via 0.0.0.0 dev eth0 metric 0 proto 0 "
+          "scope 0 type 1 tos 0");
+
+    RouteJournal::Restored restored = journal.GiveBack(routes);
+    EXPECT_EQ(sim.ReadMachineRoutes().rows, before);
+    EXPECT_EQ(restored.unreadable.size(), c.unreadable);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,13 @@
 // pppd's ("ifname", else ppp<unit>, else the first free pppN) with the client address, and stays
 // up until SIGTERM (exit 5) or ends with a pppd exit status.
 //
+// Default route, as pppd 2.4.9 does on Linux: with "defaultroute" (and not "nodefaultroute"), once
+// the link is up it adds "default dev pppN" (metric 0) when the main table has no default route;
+// when it has one through another link, pppd leaves it alone ("not replacing") unless
+// "replacedefaultroute" is given, in which case it adds its own, deletes the first default route
+// of /proc/net/route, and when it ends puts that route back through the old ioctl (gateway,
+// device, metric and flags only: protocol "boot", no preferred source).
+//
 // TARVO_STANDIN_PPPD       "up" (default); "exit:N" (fail with status N before the link);
 //                          "up-then-exit:N:MS" (drop after MS ms); "ignore-term" (up, deaf to
 //                          SIGTERM)
@@ -17,6 +24,7 @@
 #include <arpa/inet.h>
 #include <linux/if_tun.h>
 #include <net/if.h>
+#include <net/route.h>
 #include <netinet/ip.h>
 #include <netinet/ip_icmp.h>
 #include <poll.h>
@@ -30,6 +38,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "standin_common.h"
@@ -312,6 +321,83 @@ pid_t StartPty(const std::string& command) {
   return child;
 }
 
+// An IPv4 default route as /proc/net/route and the route ioctls know it.
+struct OldDefaultRoute {
+  std::string device;
+  uint32_t gateway = 0;  // network byte order
+  uint32_t metric = 0;
+  unsigned flags = 0;
+};
+
+std::optional<OldDefaultRoute> FirstDefaultRoute() {
+  std::ifstream in("/proc/net/route");
+  std::string line;
+  std::getline(in, line);  // the heading
+  while (std::getline(in, line)) {
+    char device[IFNAMSIZ + 1] = {};
+    unsigned destination = 0, gateway = 0, flags = 0, refcnt = 0, use = 0, metric = 0, mask = 0;
+    if (std::sscanf(line.c_str(), "%16s %x %x %x %u %u %u %x", device, &destination, &gateway,
+                    &flags, &refcnt, &use, &metric, &mask) != 8)
+      continue;
+    if (destination == 0 && mask == 0 && (flags & RTF_UP))
+      return OldDefaultRoute{device, gateway, metric, flags};
+  }
+  return std::nullopt;
+}
+
+bool DefaultRouteIoctl(unsigned long request, const std::string& device, uint32_t gateway,
+                       uint32_t metric, unsigned flags) {
+  rtentry rt{};
+  auto* dst = reinterpret_cast<sockaddr_in*>(&rt.rt_dst);
+  dst->sin_family = AF_INET;
+  auto* mask = reinterpret_cast<sockaddr_in*>(&rt.rt_genmask);
+  mask->sin_family = AF_INET;
+  auto* via = reinterpret_cast<sockaddr_in*>(&rt.rt_gateway);
+  via->sin_family = AF_INET;
+  via->sin_addr.s_addr = gateway;
+  std::string name = device;
+  rt.rt_dev = name.data();
+  rt.rt_metric = static_cast<short>(metric + 1);  // the ioctl counts from 1
+  rt.rt_flags = static_cast<unsigned short>(flags);
+  int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  bool ok = ::ioctl(s, request, &rt) == 0;
+  ::close(s);
+  return ok;
+}
+
+// pppd's default route for the link, given back when the process ends.
+class PppDefaultRoute {
+ public:
+  void LinkUp(const std::string& link, const std::set<std::string>& flags) {
+    if (!flags.count("defaultroute") || flags.count("nodefaultroute")) return;
+    std::optional<OldDefaultRoute> old = FirstDefaultRoute();
+    if (old && old->device != link) {
+      if (!flags.count("replacedefaultroute")) {
+        standin::Report("pppd", "defaultroute", "not replacing");
+        return;
+      }
+      replaced_ = old;
+    }
+    if (!DefaultRouteIoctl(SIOCADDRT, link, 0, 0, RTF_UP)) return;
+    link_ = link;
+    if (replaced_ && !DefaultRouteIoctl(SIOCDELRT, replaced_->device, replaced_->gateway,
+                                        replaced_->metric, replaced_->flags))
+      replaced_.reset();
+    standin::Report("pppd", "defaultroute", replaced_ ? "replaced" : "added");
+  }
+  ~PppDefaultRoute() {
+    if (link_.empty()) return;
+    DefaultRouteIoctl(SIOCDELRT, link_, 0, 0, RTF_UP);
+    if (replaced_)
+      DefaultRouteIoctl(SIOCADDRT, replaced_->device, replaced_->gateway, replaced_->metric,
+                        replaced_->flags);
+  }
+
+ private:
+  std::string link_;
+  std::optional<OldDefaultRoute> replaced_;
+};
+
 struct Scenario {
   std::string kind = "up";
   int exitCode = 0;
@@ -376,6 +462,7 @@ int main(int argc, char** argv) {
   standin::Report(me, "ifname", linkName);
   int tun = -1;
   bool up = false;
+  PppDefaultRoute defaultRoute;  // declared after nothing that outlives it: given back last
   bool ignoreTerm = scenario.kind == "ignore-term";
   std::string wanted = standin::FromHex(standin::Env("PASSWORD_HEX"));
   bool refused = !wanted.empty() && options.values["password"] != wanted;
@@ -397,6 +484,7 @@ int main(int argc, char** argv) {
     if (tun >= 0 && !up && now >= 2 * delayMs) {
       if (!SetAddressesAndUp(linkName, client, server)) return 1;
       up = true;
+      defaultRoute.LinkUp(linkName, options.flags);
       SendTraffic(tun, server, client, standin::EnvInt("RX_BYTES", 0));
       start = Clock::now();  // "up-then-exit" counts from here
     }

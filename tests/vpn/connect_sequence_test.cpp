@@ -323,6 +323,30 @@ TEST_F(ConnectSequenceTest, RouteModeDecidesTheDefaultGatewayAndTheBypassRoute) 
   EXPECT_FALSE(LastDial().entry.bRemoteDefaultGateway);
 }
 
+// A bypass address that cannot become a route refuses the connect before any route step runs
+// (the lock's too): the message names the value, the table is untouched, nothing is dialled.
+TEST_F(ConnectSequenceTest, AnUnusableBypassAddressRefusesTheConnectAndChangesNoRoute) {
+  session().LangMode = 2;
+  session().LocalLockOn = kLocalLockOn;
+  ChooseLine(kOwnLine);
+  for (const char* bad : {"0.0.0.0", "bootstrap.example.com", "garbage", "224.1.1.1"}) {
+    SCOPED_TRACE(bad);
+    session().BypassIp = bad;
+    view_.messages.clear();
+    std::size_t creates = net_.CreateCalls(), deletes = net_.DeleteCalls();
+    std::size_t dials = dialer_.Dials().size();
+    main_->btn_connClick();
+    EXPECT_EQ(net_.CreateCalls(), creates);
+    EXPECT_EQ(net_.DeleteCalls(), deletes);
+    EXPECT_TRUE(HasDefaultRoute());
+    EXPECT_EQ(dialer_.Dials().size(), dials);
+    EXPECT_FALSE(session().DefaultRouteRemoved);
+    ASSERT_EQ(view_.messages.size(), 1u);
+    EXPECT_EQ(view_.messages[0].text, std::string("The service's bypass address \"") + bad +
+                                          "\" is not a usable IPv4 address; nothing was changed");
+  }
+}
+
 TEST_F(ConnectSequenceTest, LocalNetworkLockBeforeTheDial) {
   session().LocalLockOn = kLocalLockOn;
   ChooseLine(kOwnLine);
@@ -346,8 +370,11 @@ TEST_F(ConnectSequenceTest, LocalNetworkLockBeforeTheDial) {
   main_->btn_disconnClick();
   session().LocalLockOn = kLocalLockOff;
   main_->btn_connClick();
-  EXPECT_TRUE(HasDefaultRoute());
   EXPECT_FALSE(session().DefaultRouteRemoved);
+  // All traffic goes through the tunnel: the route stays out of pppd's way until the link ends.
+  EXPECT_EQ(HasDefaultRoute(), main_->CurrentRouteMode() != RouteMode::AllTraffic);
+  main_->btn_disconnClick();
+  EXPECT_TRUE(HasDefaultRoute());
 }
 
 TEST_F(ConnectSequenceTest, ModeTwoPreparesL2tpOnFirstUseOnly) {

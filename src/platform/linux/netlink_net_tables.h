@@ -34,6 +34,12 @@ class NetlinkNetTables : public NetTables {
   std::vector<int> CreateRoutes(const std::vector<RouteRow>& rows) override;
   std::vector<int> DeleteRoutes(const std::vector<RouteRow>& rows) override;
 
+  // Every table, both families (netlink_machine_routes.cpp); each call uses a socket of its own.
+  TableRead<MachineRoute> ReadMachineRoutes() override;
+  int AddMachineRoute(const MachineRoute& route) override;
+  int DeleteMachineRoute(const MachineRoute& route) override;
+  std::optional<MachineRoute> RouteTo(const std::string& destination) override;
+
  private:
   enum Fact : unsigned { kLinks = 1, kAddresses = 2, kNeighbours = 4, kRoutes = 8 };
   // Reads the facts named by `which`; on failure sets status and error.

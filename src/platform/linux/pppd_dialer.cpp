@@ -1,5 +1,7 @@
 #include "platform/linux/pppd_dialer.h"
 
+#include "platform/linux/process_stamps.h"
+
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <signal.h>
@@ -11,6 +13,7 @@
 #include <set>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "platform/dial_entry_checks.h"
 #include "platform/linux/file_settings_store.h"
@@ -294,6 +297,7 @@ int PppdDialer::StartPptp(Connection& connection, const std::string& server) {
   if (!WriteDialFile(connection, settings_.pptp, server) || !pppd::IsPlainPath(settings_.pppd))
     return kErrorPortNotAvailable;
   connection.pppd = ChildProcess::Start(settings_.pppd, {"file", connection.dialFile.native()});
+  if (connection.pppd) NoteStarted(connection.pppd->Pid());
   return connection.pppd ? kRasSuccess : kErrorPortNotAvailable;
 }
 
@@ -303,7 +307,10 @@ int PppdDialer::StartL2tp(Connection& connection, const std::string& server) {
       std::make_unique<Xl2tpdDaemon>(settings_.xl2tpd, L2tpFolder(connection.handle));
   if (!connection.daemon->PathsFit(connection.dialFile)) return kErrorRuntimeFolderTooLong;
   if (!WriteDialFile(connection, {}, server)) return kErrorPortNotAvailable;
-  if (connection.daemon->EnsureRunning() == L2tpDaemonStart::Failed ||
+  L2tpDaemonStart daemonStart = connection.daemon->EnsureRunning();
+  if (daemonStart == L2tpDaemonStart::Started && connection.daemon->ChildPid())
+    NoteStarted(*connection.daemon->ChildPid());
+  if (daemonStart == L2tpDaemonStart::Failed ||
       !connection.daemon->AddCall(connection.entryName, server, connection.dialFile) ||
       !connection.daemon->Connect(connection.entryName)) {
     connection.daemon->Stop();
@@ -311,6 +318,19 @@ int PppdDialer::StartL2tp(Connection& connection, const std::string& server) {
     return kErrorPortNotAvailable;
   }
   return kRasSuccess;
+}
+
+void PppdDialer::NoteStarted(pid_t pid) {
+  if (auto start = ProcessStartTime(pid)) started_.push_back({pid, *start});
+}
+
+std::vector<StartedProcess> PppdDialer::TakeStartedProcesses() {
+  return std::exchange(started_, {});
+}
+
+bool PppdDialer::EndStartedProcess(const StartedProcess& process) {
+  constexpr int kEndWaitMs = 5000;  // pppd takes its link and routes down before it ends
+  return EndProcessIfSame(process.pid, process.startTime, kEndWaitMs);
 }
 
 PppdDialer::Connection* PppdDialer::Find(RasHandle handle) {
@@ -327,7 +347,10 @@ std::optional<int> PppdDialer::EndOfPptpDial(Connection& c) {
 }
 
 std::optional<int> PppdDialer::EndOfL2tpDial(Connection& c) {
-  if (!c.l2tpPppd) c.l2tpPppd = WatchedProcess::FindByArgument(c.dialFile.native());
+  if (!c.l2tpPppd) {
+    c.l2tpPppd = WatchedProcess::FindByArgument(c.dialFile.native());
+    if (c.l2tpPppd) NoteStarted(c.l2tpPppd->Pid());
+  }
   if (!c.daemon->Running()) return c.seenUp ? kRasDisconnected : kErrorPortNotAvailable;
   auto end = c.daemon->CallEnd();
   if (!end) return std::nullopt;

@@ -78,6 +78,8 @@ class PppdDialer : public Dialer {
   int GetConnection(ActiveConnection& connection) override;
   std::string CredentialsLocation(const std::string& entryName) override;
   void LookUpServer(const std::string& server, ServerLookupDone done) override;
+  std::vector<StartedProcess> TakeStartedProcesses() override;
+  bool EndStartedProcess(const StartedProcess& process) override;
 
  protected:
   bool ReadTraffic(RasHandle handle, uint64_t& sent, uint64_t& received) override;
@@ -115,6 +117,8 @@ class PppdDialer : public Dialer {
   std::map<RasHandle, Connection> connections_;
   RasHandle nextHandle_ = 1;
   RasHandle current_ = 0;
+  void NoteStarted(pid_t pid);
+  std::vector<StartedProcess> started_;  // not yet taken by TakeStartedProcesses
 };
 
 }  // namespace tarvo

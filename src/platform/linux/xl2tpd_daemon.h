@@ -67,6 +67,10 @@ class Xl2tpdDaemon {
   // How the call ended, once the log tells.
   std::optional<L2tpCallEnd> CallEnd();
 
+  // The daemon this object started, while it has one.
+  std::optional<pid_t> ChildPid() const {
+    return process_ ? std::optional<pid_t>(process_->Pid()) : std::nullopt;
+  }
   const std::filesystem::path& ControlFile() const { return control_; }
   const std::filesystem::path& LogFile() const { return log_; }
   const std::filesystem::path& Folder() const { return dir_; }

@@ -161,6 +161,95 @@ int SimNetTables::DeleteRoute(const RouteRow& row) {
   return 0;
 }
 
+MachineRoute SimNetTables::MachineRouteOfFact(const RouteFact& fact) const {
+  MachineRoute route;
+  route.destination = DottedText(fact.destination);
+  route.prefix = fact.prefix_length;
+  if (fact.gateway) route.gateway = DottedText(*fact.gateway);
+  for (const LinkFact& link : facts_.links)
+    if (link.index == fact.oif) route.device = link.name;
+  route.metric = fact.priority;
+  route.protocol = fact.protocol;
+  route.scope = fact.scope;
+  if (fact.prefsrc) route.source = DottedText(fact.prefsrc);
+  route.type = fact.type;
+  route.tos = fact.tos;
+  return route;
+}
+
+TableRead<MachineRoute> SimNetTables::ReadMachineRoutes() {
+  std::lock_guard lock(mutex_);
+  TableRead<MachineRoute> read;
+  if (ReadFailure(&read)) return read;
+  for (const RouteFact& fact : facts_.routes) read.rows.push_back(MachineRouteOfFact(fact));
+  return read;
+}
+
+int SimNetTables::AddMachineRoute(const MachineRoute& route) {
+  std::lock_guard lock(mutex_);
+  ++create_calls_;
+  if (open_error_) return open_error_;
+  if (route.family != 4 || route.table != RT_TABLE_MAIN) return EOPNOTSUPP;
+  RouteFact fact;
+  fact.destination = SimAddress(route.destination);
+  fact.prefix_length = route.prefix;
+  if (!route.gateway.empty()) fact.gateway = SimAddress(route.gateway);
+  auto link = std::find_if(facts_.links.begin(), facts_.links.end(),
+                           [&](const LinkFact& l) { return l.name == route.device; });
+  if (link == facts_.links.end()) return ENODEV;
+  fact.oif = link->index;
+  fact.priority = route.metric;
+  fact.protocol = static_cast<uint8_t>(route.protocol);
+  fact.scope = static_cast<uint8_t>(route.scope);
+  fact.type = static_cast<uint8_t>(route.type);
+  fact.tos = static_cast<uint8_t>(route.tos);
+  if (!route.source.empty()) fact.prefsrc = SimAddress(route.source);
+  if ((fact.destination & ~MaskOfPrefix(fact.prefix_length)) != 0) return EINVAL;
+  if (fact.gateway && !GatewayReachable(fact.oif, *fact.gateway)) return ENETUNREACH;
+  for (const RouteFact& r : facts_.routes)
+    if (r.destination == fact.destination && r.prefix_length == fact.prefix_length &&
+        r.tos == fact.tos && r.priority == fact.priority)
+      return EEXIST;
+  facts_.routes.push_back(fact);
+  return 0;
+}
+
+int SimNetTables::DeleteMachineRoute(const MachineRoute& route) {
+  std::lock_guard lock(mutex_);
+  ++delete_calls_;
+  if (open_error_) return open_error_;
+  for (auto it = facts_.routes.begin(); it != facts_.routes.end(); ++it) {
+    if (MachineRouteOfFact(*it) == route) {
+      facts_.routes.erase(it);
+      return 0;
+    }
+  }
+  return ESRCH;
+}
+
+std::optional<MachineRoute> SimNetTables::RouteTo(const std::string& destination) {
+  std::lock_guard lock(mutex_);
+  AddressValue wanted = SimAddress(destination);
+  const RouteFact* best = nullptr;
+  for (const RouteFact& r : facts_.routes) {
+    if (r.type != RTN_UNICAST || !InSubnet(wanted, r.destination, r.prefix_length)) continue;
+    if (!best || r.prefix_length > best->prefix_length ||
+        (r.prefix_length == best->prefix_length && r.priority < best->priority))
+      best = &r;
+  }
+  if (!best) return std::nullopt;
+  MachineRoute host = MachineRouteOfFact(*best);
+  host.destination = destination;
+  host.prefix = 32;
+  host.metric = 0;
+  host.protocol = RTPROT_STATIC;
+  host.scope = host.gateway.empty() ? RT_SCOPE_LINK : RT_SCOPE_UNIVERSE;
+  host.source.clear();
+  host.type = RTN_UNICAST;
+  host.tos = 0;
+  return host;
+}
+
 uint32_t SimNetTables::AddLink(const std::string& name, uint16_t arphrd,
                                const HardwareAddress& hardware, const std::string& kind) {
   std::lock_guard lock(mutex_);

@@ -35,6 +35,11 @@ class SimNetTables : public NetTables {
   TableRead<RouteRow> ReadRouteTable() override;
   int CreateRoute(const RouteRow& row) override;
   int DeleteRoute(const RouteRow& row) override;
+  // The simulated machine has the main IPv4 table only.
+  TableRead<MachineRoute> ReadMachineRoutes() override;
+  int AddMachineRoute(const MachineRoute& route) override;
+  int DeleteMachineRoute(const MachineRoute& route) override;
+  std::optional<MachineRoute> RouteTo(const std::string& destination) override;
 
   // Building the machine. Indexes are given out in order, from 1.
   uint32_t AddLink(const std::string& name, uint16_t arphrd, const HardwareAddress& hardware,
@@ -68,6 +73,7 @@ class SimNetTables : public NetTables {
   template <class Row>
   bool ReadFailure(TableRead<Row>* read) const;
   bool GatewayReachable(uint32_t oif, AddressValue gateway) const;
+  MachineRoute MachineRouteOfFact(const RouteFact& fact) const;
 
   mutable std::mutex mutex_;
   KernelNetFacts facts_;
