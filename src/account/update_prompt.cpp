@@ -26,7 +26,8 @@ void UpdatePromptController::FormShow() {
 
 void UpdatePromptController::sButton1Click() {
   OpenDownloadAddress(shell_, session_.UpdateUrl);
-  session_.UpdateChoice = kUpdateChosen;
+  // From a std::string: GCC 12 warns falsely (-Wrestrict) on assigning the literal here.
+  session_.UpdateChoice = std::string(kUpdateChosen);
   view_.Close();
 }
 

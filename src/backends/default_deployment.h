@@ -5,4 +5,7 @@ namespace tarvo {
 // for a start with no deployment file.
 const char* BuiltInDeploymentText();
 
+// Where the installation keeps the machine's deployment file.
+const char* MachineDeploymentPath();
+
 }  // namespace tarvo

@@ -149,7 +149,9 @@ TEST_F(LoginSequenceTest, EachReplyKeywordIsRefusedWithItsMessage) {
     EXPECT_EQ(loginView_.messages, (std::vector<RecordedMessage>{{MessageIcon::None, c.message}}));
     EXPECT_EQ(loginView_.LastFocus(), kUserField);
     EXPECT_EQ(LoginState().Visible(LoginControl::Label3), c.progressShown);
-    if (c.progressShown) EXPECT_EQ(LoginState().Caption(LoginControl::Label3), c.message);
+    if (c.progressShown) {
+      EXPECT_EQ(LoginState().Caption(LoginControl::Label3), c.message);
+    }
     EXPECT_FALSE(session_.LoginOk);
     EXPECT_EQ(loginView_.closes, 0);
   }
@@ -345,7 +347,9 @@ TEST_F(LoginSequenceTest, RouteListIsFetchedOnlyWithTheGameSwitch) {
     ASSERT_TRUE(session_.LoginOk);
     auto requests = server_.Requests(endpoints::kRouteList);
     ASSERT_EQ(static_cast<int>(requests.size()), c.requests);
-    if (c.requests) EXPECT_EQ(requests[0].query, "viewstr=3dd75d3a&&viewuser=demo");
+    if (c.requests) {
+      EXPECT_EQ(requests[0].query, "viewstr=3dd75d3a&&viewuser=demo");
+    }
     EXPECT_EQ(main_.Items(MainControl::routetype), c.items);
     EXPECT_EQ(main_.ItemIndex(MainControl::routetype), c.requests ? 0 : -1);
   }
