@@ -106,8 +106,9 @@ void Probe(const std::string& address, const std::string& device = {}) {
   const bool v6 = address.find(':') != std::string::npos;
   int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   ASSERT_GE(fd, 0);
-  if (!device.empty())
+  if (!device.empty()) {
     ASSERT_EQ(::setsockopt(fd, SOL_SOCKET, SO_BINDTODEVICE, device.c_str(), device.size()), 0);
+  }
   sockaddr_storage to{};
   socklen_t length;
   if (v6) {
@@ -215,8 +216,11 @@ TEST(NftFirewallNetnsTest, NothingLeavesByThePhysicalLinkButToTheAllowedHosts) {
       Probe(kServiceHost);
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
       auto check = [&](const char* counter, Expect expect, uint64_t packets) {
-        if (expect == Expect::Leaves) EXPECT_GT(packets, 0u) << counter << " did not leave";
-        if (expect == Expect::Held) EXPECT_EQ(packets, 0u) << counter << " left by eth0";
+        if (expect == Expect::Leaves) {
+          EXPECT_GT(packets, 0u) << counter << " did not leave";
+        } else if (expect == Expect::Held) {
+          EXPECT_EQ(packets, 0u) << counter << " left by eth0";
+        }
       };
       uint64_t elsewhere4 = counters.Packets("elsewhere4");
       check("server", c.server, counters.Packets("server"));
