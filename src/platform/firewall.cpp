@@ -1,7 +1,5 @@
 #include "platform/firewall.h"
 
-#include <arpa/inet.h>
-
 #include <cstdint>
 
 #include "util/address_checks.h"
@@ -11,17 +9,6 @@ namespace tarvo {
 namespace {
 constexpr std::size_t kMaxInterfaceName = 15;
 }  // namespace
-
-bool IsUnicastIpv4(std::string_view text) {
-  if (!IsDottedIpv4(text)) return false;
-  in_addr address{};
-  if (::inet_pton(AF_INET, std::string(text).c_str(), &address) != 1) return false;
-  const uint32_t value = ntohl(address.s_addr);
-  const uint32_t first = value >> 24;
-  if (value == 0 || first == 0 || first == 127) return false;  // "this network", loopback
-  if (first >= 224) return false;  // multicast, reserved, limited broadcast
-  return true;
-}
 
 bool IsSafeInterfaceName(std::string_view name) {
   if (name.empty() || name.size() > kMaxInterfaceName || name.front() == '-') return false;

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "util/address_checks.h"  // IsUnicastIpv4: the host addresses the table may let through
+
 namespace tarvo {
 
 // What the table lets out, of the machine's own packets and of those it forwards (containers,
@@ -41,9 +43,6 @@ class Firewall {
   virtual bool Installed() = 0;
 };
 
-// A unicast host address the table may let through: dotted IPv4, not 0.0.0.0, loopback,
-// multicast, the limited broadcast or the reserved 240.0.0.0/4.
-bool IsUnicastIpv4(std::string_view text);
 // An interface name that may go into a rule or to a resolver tool: 1 to 15 characters of
 // [A-Za-z0-9._@+-], not starting with "-".
 bool IsSafeInterfaceName(std::string_view name);

@@ -143,7 +143,9 @@ class CliRoutesNetnsTest : public ::testing::Test {
       cli_.Signal(ending == Ending::SigTerm ? SIGTERM : SIGHUP);
       CliResult run = cli_.Finish(std::chrono::seconds(30));
       EXPECT_NE(run.exitCode, -1) << "it ended by itself";
-      if (!anyExit) EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+      if (!anyExit) {
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+      }
     }
   }
 
@@ -184,7 +186,9 @@ TEST_P(RouteTableCase, GivesBothRouteTablesBackExactly) {
     ASSERT_TRUE(cli_.WaitForOutput("Connected\n", kLinkUp)) << cli_.Finish({}).out;
     ASSERT_TRUE(cli_.WaitForOutput("Data:", kLinkUp)) << cli_.Finish({}).out;
     // Locked: no default route but the tunnel's.
-    if (c.lock) EXPECT_EQ(Sh("ip -4 route show default | grep -v 'dev ppp' || true"), "");
+    if (c.lock) {
+      EXPECT_EQ(Sh("ip -4 route show default | grep -v 'dev ppp' || true"), "");
+    }
     End(c.ending);
     EXPECT_EQ(RouteTables(), before);
   });

@@ -584,11 +584,12 @@ TEST_F(SettingsControllerTest, DnsChoiceIsAppliedBeforeValidationAndEvenWhenItFa
     EXPECT_EQ(NameServer("vpnlink"), c.written);  // found through the client address
     // The note of what the DNS choice did, then the validation's warning.
     ASSERT_EQ(view.messages.size(), c.written ? 2u : 1u);
-    if (c.written)
+    if (c.written) {
       EXPECT_EQ(view.messages[0],
                 (Message{MessageIcon::Information,
                          "DNS of gwlink set through systemd-resolved\n"
                          "DNS of vpnlink set through systemd-resolved"}));
+    }
     EXPECT_EQ(view.messages.back().icon, MessageIcon::Warning);
     EXPECT_EQ(view.closes, 0);
     EXPECT_TRUE(StoredNames().empty());

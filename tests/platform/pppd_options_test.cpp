@@ -245,10 +245,11 @@ TEST(PppdOptionsTest, RealPppdAcceptsTheFilesWeWrite) {
         " dryrun' 2>&1");
     EXPECT_NE(output.find("pppd options in effect"), std::string::npos) << what << "\n" << output;
     EXPECT_EQ(output.find("unrecognized option"), std::string::npos) << what << "\n" << output;
-    if (!l2tp)
+    if (!l2tp) {
       EXPECT_NE(output.find("pty /usr/sbin/pptp 203.0.113.7 --nolaunchpppd"), std::string::npos)
           << what << "\n"
           << output;
+    }
     EXPECT_NE(output.find("ifname ppp7"), std::string::npos) << what;
     for (const std::string& option : c.shown)
       EXPECT_NE(output.find("\n" + option + "\t"), std::string::npos)

@@ -112,12 +112,17 @@ TEST_F(ResolverDnsApplierTest, ResolvConfIsReplacedWholeAndPutBackExactly) {
     std::string written = ReadFile(tools.resolv_conf);
     EXPECT_NE(written.find("\nnameserver 223.5.5.5\nnameserver 223.6.6.6\n"), std::string::npos);
     const fs::path stub = tools.resolv_conf.parent_path() / "stub-resolv.conf";
-    if (fs::exists(stub)) EXPECT_EQ(ReadFile(stub), "nameserver 127.0.0.53\n");  // untouched
+    if (fs::exists(stub)) {
+      EXPECT_EQ(ReadFile(stub), "nameserver 127.0.0.53\n");  // untouched
+    }
 
     ASSERT_EQ(applier.Undo(*undo), DnsApplyResult::Applied);
     EXPECT_EQ(fs::is_symlink(tools.resolv_conf), was_link);
-    if (was_link) EXPECT_EQ(fs::read_symlink(tools.resolv_conf).string(), target);
-    if (!was_link) EXPECT_EQ(ReadFile(tools.resolv_conf), text);
+    if (was_link) {
+      EXPECT_EQ(fs::read_symlink(tools.resolv_conf).string(), target);
+    } else {
+      EXPECT_EQ(ReadFile(tools.resolv_conf), text);
+    }
     // Nothing of the client's is left beside it.
     for (const auto& entry : fs::directory_iterator(tools.resolv_conf.parent_path()))
       EXPECT_EQ(entry.path().filename().string().find(".tarvo"), std::string::npos);

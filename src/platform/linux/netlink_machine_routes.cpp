@@ -161,7 +161,7 @@ int PutRoute(nlmsghdr* nlh, const MachineRoute& route) {
   rtm->rtm_family = static_cast<unsigned char>(FamilyOf(route.family));
   rtm->rtm_dst_len = static_cast<unsigned char>(route.prefix);
   rtm->rtm_tos = static_cast<unsigned char>(route.tos);
-  rtm->rtm_table = route.table < 256 ? static_cast<unsigned char>(route.table) : RT_TABLE_UNSPEC;
+  rtm->rtm_table = static_cast<unsigned char>(route.table < 256 ? route.table : RT_TABLE_UNSPEC);
   rtm->rtm_protocol = static_cast<unsigned char>(route.protocol);
   rtm->rtm_scope = static_cast<unsigned char>(route.scope);
   rtm->rtm_type = static_cast<unsigned char>(route.type);
