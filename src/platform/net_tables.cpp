@@ -145,9 +145,11 @@ std::optional<MachineRoute> MachineRouteOfText(std::string_view text) {
   }
   static const char* const kKnown[] = {"table", "dst",   "via", "dev",  "metric",
                                        "proto", "scope", "src", "type", "tos"};
-  for (const auto& [k, v] : values)
+  for (const auto& entry : values) {
+    const std::string& k = entry.first;
     if (std::none_of(std::begin(kKnown), std::end(kKnown), [&](const char* n) { return k == n; }))
       return std::nullopt;
+  }
   auto number = [&](const char* name, uint32_t largest, uint32_t& out) {
     auto it = values.find(name);
     if (it == values.end()) return false;
