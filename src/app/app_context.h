@@ -12,6 +12,7 @@ class SecretStore;
 class HttpClient;
 class NetTables;
 class DnsApplier;
+class Firewall;
 class Pinger;
 class Dialer;
 class L2tpSystem;
@@ -27,6 +28,7 @@ struct Platform {
   HttpClient* http = nullptr;
   NetTables* net = nullptr;
   DnsApplier* dns = nullptr;
+  Firewall* firewall = nullptr;  // the network lock's table; none: the lock is routes only
   Pinger* pinger = nullptr;
   Dialer* dialer = nullptr;
   L2tpSystem* l2tp = nullptr;

@@ -39,11 +39,19 @@ ClientCore::ClientCore(AppContext& app, MainWindowView& mainView)
                 ShutdownSteps{[this] { hotkey_.ReleaseHotkey(); },
                               [this] { latency_.batch().Close(); },
                               [this] { engine_.HangUpAndDeleteEntry(); },
-                              {}}) {
+                              {},
+                              [this] { RestoreFromJournal(); }}) {
   // The network tables are bound once, before the login; a failed binding is tried again by
   // each listing.
   ipHelper_.BindIpHelper();
   routes_.KeepJournal(&journal_);
+  // Name servers go to the link the machine's default route ran on before the client set it
+  // aside; while none is set aside, DNS control looks at the current default route.
+  dns_.SetLocalLinkFinder([this]() -> std::optional<std::string> {
+    std::optional<std::string> device = routes_.OriginalDefaultDevice();
+    if (!device) return std::nullopt;
+    return AdapterRegistryName(*device);
+  });
   journal_.UseProcessEnder([dialer = app.platform.dialer](const StartedProcess& process) {
     return dialer->EndStartedProcess(process);
   });
@@ -60,6 +68,11 @@ ClientCore::ClientCore(AppContext& app, MainWindowView& mainView)
 
   main_.operations().closeQuery = [this] { return shutdown_.FormCloseQuery(); };
   main_.operations().shutdown = [this] { shutdown_.RestoreSequence(); };
+}
+
+MachineRestoreReport ClientCore::RestoreFromJournal() {
+  return GiveMachineBack(MachineChanges{journal_, routes_, *app_.platform.settings,
+                                        app_.platform.firewall, app_.platform.dns});
 }
 
 void ClientCore::UseSettingsWindow(SettingsWindowRunner run) {

@@ -12,7 +12,8 @@
 // statuscheck); the hot key runs its one-key IP change, a link that comes up ends the batch
 // latency test, and the expiry check's verdict reaches it through the stop button. The shutdown
 // answers the main window's close (closeQuery, shutdown); the route steps keep their journal in
-// the per-machine settings, from which RestoreFromJournal gives back what a killed run left.
+// the per-machine settings, from which RestoreFromJournal gives back what a killed run left
+// (with the lock's firewall table and the name servers).
 #include <optional>
 #include <string>
 
@@ -25,6 +26,7 @@
 #include "app/service_client.h"
 #include "lines/latency_tests.h"
 #include "net/dns_control.h"
+#include "net/machine_restore.h"
 #include "net/route_journal.h"
 #include "net/route_steps.h"
 #include "net/settings_controller.h"
@@ -71,9 +73,9 @@ class ClientCore {
   // hot key taken when it is on.
   void AfterLogin();
 
-  // Gives back the routes a run that ended without its restore left changed, from the journal
-  // alone (no login needed).
-  RouteJournal::Restored RestoreFromJournal() { return journal_.GiveBack(routes_); }
+  // Gives back what a run that ended without its restore left changed (dial-up processes,
+  // routes, the lock's firewall table, name servers), from the journals alone (no login needed).
+  MachineRestoreReport RestoreFromJournal();
 
   // The hardware address of the default gateway's adapter, for the registration's identity.
   std::string GatewayMac();

@@ -4,6 +4,7 @@
 #include "platform/linux/linux_l2tp_system.h"
 #include "platform/linux/linux_system_info.h"
 #include "platform/linux/netlink_net_tables.h"
+#include "platform/linux/nft_firewall.h"
 #include "platform/linux/resolver_dns_applier.h"
 
 namespace tarvo {
@@ -26,6 +27,7 @@ void PlatformBackends::Fill(Platform& platform) {
   platform.http = &http_;
   platform.net = machine_.net;
   platform.dns = machine_.dns;
+  platform.firewall = machine_.firewall;
   platform.pinger = machine_.pinger;
   platform.dialer = machine_.dialer;
   platform.l2tp = machine_.l2tp;
@@ -55,12 +57,13 @@ class RealBackends : public PlatformBackends {
       : PlatformBackends(files),
         dialer_(DialerSettingsFrom(settings_), &scheduler),
         l2tp_(settings_, dialer_.Settings().xl2tpd) {
-    SetMachine({&net_, &dns_, &pinger_, &dialer_, &l2tp_, &system_});
+    SetMachine({&net_, &dns_, &firewall_, &pinger_, &dialer_, &l2tp_, &system_});
   }
 
  private:
   NetlinkNetTables net_;
   ResolverDnsApplier dns_;
+  NftFirewall firewall_;
   IcmpPinger pinger_;
   PppdDialer dialer_;
   LinuxL2tpSystem l2tp_;
@@ -82,7 +85,7 @@ DemoBackends::DemoBackends(const SettingsFiles& files, Scheduler& scheduler)
       l2tp_(settings_) {
   pinger_.UseDemoNetwork();
   dialer_.SetLinkObserver(&links_);
-  SetMachine({&net_, &dns_, &pinger_, &dialer_, &l2tp_, &system_});
+  SetMachine({&net_, &dns_, &firewall_, &pinger_, &dialer_, &l2tp_, &system_});
 }
 
 }  // namespace tarvo

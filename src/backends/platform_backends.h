@@ -13,6 +13,7 @@
 #include "platform/linux/pppd_dialer.h"
 #include "platform/sim/fixed_system_info.h"
 #include "platform/sim/recording_dns_applier.h"
+#include "platform/sim/recording_firewall.h"
 #include "platform/sim/sim_dialer.h"
 #include "platform/sim/sim_l2tp_system.h"
 #include "platform/sim/sim_link_tables.h"
@@ -39,9 +40,9 @@ class PlatformBackends {
  public:
   virtual ~PlatformBackends() = default;
 
-  // Sets every member of `platform` these backends own: settings, secrets, net, dns, pinger,
-  // dialer, l2tp and system. `platform.http` is set to the blocking HTTP client; the windows'
-  // side may put a client of its own over it.
+  // Sets every member of `platform` these backends own: settings, secrets, net, dns, firewall,
+  // pinger, dialer, l2tp and system. `platform.http` is set to the blocking HTTP client; the
+  // windows' side may put a client of its own over it.
   void Fill(Platform& platform);
 
   HttpClient& http() { return http_; }
@@ -53,6 +54,7 @@ class PlatformBackends {
   struct Machine {
     NetTables* net;
     DnsApplier* dns;
+    Firewall* firewall;
     Pinger* pinger;
     Dialer* dialer;
     L2tpSystem* l2tp;
@@ -77,21 +79,23 @@ inline constexpr char kPptpProgram[] = "pptp";
 inline constexpr char kXl2tpdProgram[] = "xl2tpd";
 PppdDialerSettings DialerSettingsFrom(SettingsStore& settings);
 
-// rtnetlink, resolved or resolvconf, ICMP sockets, pppd with pptp and xl2tpd (see
-// DialerSettingsFrom), the machine's own identity. Changing routes needs root or cap_net_admin and
-// cap_net_raw.
+// rtnetlink, resolved or resolvconf, an nftables table for the lock, ICMP sockets, pppd with pptp
+// and xl2tpd (see DialerSettingsFrom), the machine's own identity. Changing routes needs root or
+// cap_net_admin and cap_net_raw.
 std::unique_ptr<PlatformBackends> MakeRealBackends(const SettingsFiles& files,
                                                    Scheduler& scheduler);
 
 // The demo's machine: an ethernet adapter with a leased address behind a home gateway, DNS
-// changes recorded, every line pinging with believable latencies in real time, and dial-ups that
-// connect after a few seconds, bringing up "ppp0" with the client's address.
+// changes and the lock's firewall table recorded, every line pinging with believable latencies in
+// real time, and dial-ups that connect after a few seconds, bringing up "ppp0" with the client's
+// address.
 class DemoBackends : public PlatformBackends {
  public:
   DemoBackends(const SettingsFiles& files, Scheduler& scheduler);
 
   SimNetTables& net() { return net_; }
   RecordingDnsApplier& dns() { return dns_; }
+  RecordingFirewall& firewall() { return firewall_; }
   SimPinger& pinger() { return pinger_; }
   SimDialer& dialer() { return dialer_; }
   SimL2tpSystem& l2tp() { return l2tp_; }
@@ -100,6 +104,7 @@ class DemoBackends : public PlatformBackends {
   SimNetTables net_;
   SimLinkTables links_;
   RecordingDnsApplier dns_;
+  RecordingFirewall firewall_;
   SimPinger pinger_;
   SimDialer dialer_;
   SimL2tpSystem l2tp_;

@@ -386,9 +386,10 @@ int RunSettings(CliClient& client) {
 int RunRestore(CliClient& client) {
   client.ChooseLanguageWithoutLogin();
   const int lang = client.session().LangMode;
-  RouteJournal::Restored restored = client.core().RestoreFromJournal();
+  MachineRestoreReport report = client.core().RestoreFromJournal();
+  const RouteJournal::Restored& restored = report.routes;
   std::ostream& out = client.console().out;
-  if (restored.Nothing()) out << PickText(lang, "Nothing to restore", "没有需要恢复的路由") << "\n";
+  if (report.Nothing()) out << PickText(lang, "Nothing to restore", "没有需要恢复的路由") << "\n";
   if (restored.processesEnded)
     out << PickText(lang, "Dial-up processes ended: ", "已结束拨号进程：")
         << restored.processesEnded << "\n";
@@ -398,6 +399,12 @@ int RunRestore(CliClient& client) {
   if (restored.routesPutBack)
     out << PickText(lang, "Routes the client deleted put back: ", "已恢复本程序删除的路由：")
         << restored.routesPutBack << "\n";
+  if (report.firewallRemoved)
+    out << PickText(lang, "Network lock firewall table removed", "已删除本地锁定的防火墙表")
+        << "\n";
+  if (report.dns.restored)
+    out << PickText(lang, "Name servers put back: ", "已恢复 DNS 设置：") << report.dns.restored
+        << "\n";
   out.flush();
   std::ostream& err = client.console().err;
   for (const std::string& line : restored.unreadable)
@@ -409,7 +416,13 @@ int RunRestore(CliClient& client) {
     err << PickText(lang, "Could not delete: ", "无法删除：") << route << "\n";
   for (const std::string& route : restored.notPutBack)
     err << PickText(lang, "Could not put back: ", "无法恢复：") << route << "\n";
-  if (!restored.Complete()) {
+  if (!report.firewallError.empty())
+    err << PickText(lang, "Could not remove the firewall table: ", "无法删除防火墙表：")
+        << TerminalText(report.firewallError) << "\n";
+  for (const std::string& record : report.dns.failed)
+    err << PickText(lang, "Could not put back name servers: ", "无法恢复 DNS 设置：")
+        << TerminalText(record) << "\n";
+  if (!report.Complete()) {
     err << PickText(lang, "What could not be restored stays noted for the next restore",
                     "未能恢复的内容已保留记录，下次恢复时再试")
         << std::endl;

@@ -1,5 +1,7 @@
 #include "net/lock_firewall.h"
 
+#include "app/texts.h"
+
 namespace tarvo {
 
 std::optional<FirewallRules> LockFirewall::WantedRules() const {
@@ -68,6 +70,12 @@ FirewallResult LockFirewall::Remove() {
   tunnel_.reset();
   all_traffic_ = false;
   return firewall_.Remove();
+}
+
+std::string LockFirewallNote(int langMode, const std::string& why) {
+  return PickText(langMode, "Network lock: the firewall is not in place (",
+                  "本地锁定：防火墙未能生效（") +
+         why + PickText(langMode, ")", "）");
 }
 
 FirewallResult RemoveLeftoverFirewall(Firewall& firewall) {

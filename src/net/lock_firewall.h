@@ -50,6 +50,10 @@ class LockFirewall {
   bool all_traffic_ = false;
 };
 
+// The status bar's note when the table the lock or an all-traffic link needs could not be put in
+// place; `why` is the firewall's own account.
+std::string LockFirewallNote(int langMode, const std::string& why);
+
 // Restore: deletes a table a previous run left (after a crash or kill); done when there is none.
 FirewallResult RemoveLeftoverFirewall(Firewall& firewall);
 

@@ -47,6 +47,13 @@ std::string RouteSteps::InterfaceName(uint32_t index) {
   return {};
 }
 
+std::optional<std::string> RouteSteps::OriginalDefaultDevice() const {
+  for (const Deleted* deleted : {&lock_deleted_, &tunnel_aside_})
+    for (const MachineRoute& route : deleted->routes)
+      if (route.family == 4 && route.IsDefault() && !route.device.empty()) return route.device;
+  return std::nullopt;
+}
+
 std::optional<std::string> RouteSteps::InterfaceHoldingAddress(const std::string& address) {
   NetTables* tables = Tables();
   if (!tables || !IsDottedIpv4(address)) return std::nullopt;

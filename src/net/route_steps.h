@@ -44,6 +44,11 @@ class RouteSteps {
   NetTables* Tables();
   // The name of the interface with that index; empty when there is none.
   std::string InterfaceName(uint32_t index);
+  // The interface that holds `address` (a link's client address); nullopt when none does.
+  std::optional<std::string> InterfaceHoldingAddress(const std::string& address);
+  // The link the machine's IPv4 default route ran on before the client set it aside (the lock,
+  // or all traffic through the tunnel); nullopt while none is set aside.
+  std::optional<std::string> OriginalDefaultDevice() const;
 
   Tmyrouters routerlist;  // game routes; the gateway of each is the VPN link's client address
 
@@ -94,7 +99,6 @@ class RouteSteps {
   Added AddRoutes(std::vector<MachineRoute> routes);
   // Deletes the routes of `added` still in the table, then forgets the entry.
   void DeleteAdded(Added& added);
-  std::optional<std::string> InterfaceHoldingAddress(const std::string& address);
 
   IpHelper& helper_;
   Session& session_;

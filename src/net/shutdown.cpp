@@ -52,7 +52,10 @@ void Shutdown::RestoreSequence() {
   GiveRoutesBackAtExit(routes_, session_);
   // Whatever the steps could not give back, and what an earlier killed run left, from the
   // journal.
-  if (journal_) IgnoringErrors([&] { journal_->GiveBack(routes_); });
+  if (steps_.giveBackFromJournals)
+    RunStep(steps_.giveBackFromJournals);
+  else if (journal_)
+    IgnoringErrors([&] { journal_->GiveBack(routes_); });
   main_.state().SetEnabled(MainControl::RzTrayIcon1, false);
   RemoveStaleFiles();
   RunStep(steps_.freeDialer);

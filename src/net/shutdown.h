@@ -10,13 +10,14 @@
 //   5. the game, bypass and server routes the client added deleted, and the default routes the
 //      lock deleted put back exactly as they were; then whatever the journal of changes still
 //      holds (a route refused a moment ago, or what an earlier killed run left) given back
-//      from it;
+//      from it, then the network lock's firewall table removed and every link's name servers
+//      put back as they were before the client changed them;
 //   6. the tray icon off;
 //   7. stale "delroute.bat" and "route.bat" copies removed from the program folder;
 //   8. the dial-up components freed.
 // Every error is ignored: the sequence always reaches its end, after which the front end ends
 // the process with exit code 0. The same sequence runs when the process is asked to end by
-// SIGTERM, SIGINT or SIGHUP. Name servers changed by the settings stay as they are.
+// SIGTERM, SIGINT or SIGHUP.
 #include <functional>
 
 #include "app/main_window_controller.h"
@@ -33,6 +34,9 @@ struct ShutdownSteps {
   std::function<void()> endBatchTest;          // the batch latency test, for good
   std::function<void()> hangUpAndDeleteEntry;  // the link and its phone-book entry
   std::function<void()> freeDialer;            // the dial-up components
+  // What the journals still hold given back (routes, the lock's firewall table, name servers);
+  // empty: the route journal alone.
+  std::function<void()> giveBackFromJournals;
 };
 
 class Shutdown {

@@ -1,12 +1,15 @@
 #include "vpn/connect_sequence.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
 #include "app/texts.h"
+#include "net/lock_firewall.h"
 #include "net/network_lock.h"
 #include "net/route_texts.h"
 #include "util/address_checks.h"
+#include "util/ignoring_errors.h"
 #include "util/md5.h"
 #include "util/scramble.h"
 #include "util/split.h"
@@ -76,13 +79,13 @@ void ConnectSequence::Connect(Caller caller) {
   // The server as the line list names it goes to the service; the routes and the dial take its
   // address.
   std::string dialAddress = serverAddress;
+  const uint64_t disconnects = disconnect_.Disconnects();
+  // A disconnect or another connect that runs while a look-up waits has the window then.
+  auto stillWanted = [&] {
+    return connectsStarted_ == connect && disconnect_.Disconnects() == disconnects;
+  };
   if (IsHostName(serverAddress) && !IsDottedIpv4(serverAddress)) {
     ShowConnectingTexts();
-    const uint64_t disconnects = disconnect_.Disconnects();
-    // A disconnect or another connect that runs while the look-up waits has the window then.
-    auto stillWanted = [&] {
-      return connectsStarted_ == connect && disconnect_.Disconnects() == disconnects;
-    };
     std::optional<std::string> resolved = LookUpServer(serverAddress, stillWanted);
     if (!stillWanted()) return;
     if (!resolved) {
@@ -92,8 +95,14 @@ void ConnectSequence::Connect(Caller caller) {
     dialAddress = *resolved;
     if (!CheckRouteAddresses(dialAddress)) return;
   }
-  AdjustRoutes(dialAddress);
+  std::vector<std::string> lockHosts;
+  if (link_.lockFirewall && session.LocalLockOn == kLocalLockOn) {
+    lockHosts = LockAllowedHosts(dialAddress, stillWanted);
+    if (!stillWanted()) return;
+  }
+  std::string firewallNote = AdjustRoutes(dialAddress, lockHosts);
   ShowConnectingTexts();
+  if (!firewallNote.empty()) state.SetCaption(MainControl::StatusBar1Panel0, firewallNote);
 
   EntryProperties entry = EntryProperties::Defaults();
   entry.PBLocation = kPhoneBookAllUsers;
@@ -161,7 +170,21 @@ bool ConnectSequence::CheckRouteAddresses(const std::string& serverAddress) {
   return false;
 }
 
-void ConnectSequence::AdjustRoutes(const std::string& serverAddress) {
+std::string ConnectSequence::AdjustRoutes(const std::string& serverAddress,
+                                          const std::vector<std::string>& lockHosts) {
+  Session& session = link_.session;
+  // The lock's firewall table holds the machine before its route steps begin.
+  std::string firewallNote;
+  if (link_.lockFirewall) {
+    FirewallResult held;
+    IgnoringErrors([&] {
+      if (session.LocalLockOn == kLocalLockOn)
+        held = link_.lockFirewall->Engage(lockHosts);
+      else if (session.LocalLockOn == kLocalLockOff)
+        held = link_.lockFirewall->Release();
+    });
+    if (!held.ok) firewallNote = LockFirewallNote(session.LangMode, held.error);
+  }
   // The bypass discovery and the lock's discovery both read the machine's default route, so both
   // run before the lock deletes it; the server's host route must exist before the dial.
   if (link_.AllTrafficMode()) AddBypassRouteOnce(link_.routes, link_.session);
@@ -172,6 +195,48 @@ void ConnectSequence::AdjustRoutes(const std::string& serverAddress) {
     AddTunnelServerRoute(link_.routes, link_.session, serverAddress);
     link_.routes.SetDefaultRoutesAsideForTunnel();
   }
+  return firewallNote;
+}
+
+std::vector<std::string> ConnectSequence::LockAllowedHosts(
+    const std::string& serverAddress, const std::function<bool()>& stillWanted) {
+  const Session& session = link_.session;
+  const Deployment& deployment = link_.deployment;
+  std::vector<std::string> names;
+  for (const std::string* hostAndPort :
+       {&session.ServerHost, &session.BackupServerHost, &deployment.primaryCheckHost,
+        &deployment.fallbackServiceHost, &deployment.accountHost}) {
+    std::string host = hostAndPort->substr(0, hostAndPort->rfind(':'));
+    if (IsHostName(host) && !IsDottedIpv4(host) &&
+        std::find(names.begin(), names.end(), host) == names.end())
+      names.push_back(host);
+    else if (IsDottedIpv4(host))
+      names.push_back(host);  // answered at once
+  }
+  // The names are looked up together, away from this thread; the wait keeps the window
+  // painting. A name that does not resolve in time is left out.
+  auto answers = std::make_shared<std::vector<std::optional<std::string>>>(names.size());
+  auto answered = std::make_shared<std::size_t>(0);
+  for (std::size_t i = 0; i < names.size(); ++i)
+    link_.dialer.LookUpServer(names[i], [answers, answered, i](std::optional<std::string> address) {
+      (*answers)[i] = std::move(address);
+      ++*answered;
+    });
+  const uint64_t started = link_.scheduler.TickMs();
+  while (*answered < names.size() && stillWanted() &&
+         link_.scheduler.TickMs() - started < kServerLookupTimeoutMs)
+    link_.scheduler.WaitPumping(kServerLookupPollMs);
+
+  // Only unicast addresses can be let through; a loopback service needs no opening.
+  std::vector<std::string> hosts{serverAddress};
+  auto add = [&hosts](const std::string& address) {
+    if (IsUnicastIpv4(address) && std::find(hosts.begin(), hosts.end(), address) == hosts.end())
+      hosts.push_back(address);
+  };
+  add(session.BypassIp);
+  for (const std::optional<std::string>& address : *answers)
+    if (address) add(*address);
+  return hosts;
 }
 
 void ConnectSequence::ShowConnectingTexts() {

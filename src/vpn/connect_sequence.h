@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/dialer.h"
 #include "vpn/disconnect_sequence.h"
@@ -41,7 +42,14 @@ class ConnectSequence {
   // Every address that becomes a route is checked before any route step runs; a refusal names
   // the line or the service value, changes nothing and ends the attempt.
   bool CheckRouteAddresses(const std::string& serverAddress);
-  void AdjustRoutes(const std::string& serverAddress);
+  // The lock's firewall table and the route steps for the route mode and the lock; returns a
+  // note for the status bar when the table could not be put in place.
+  std::string AdjustRoutes(const std::string& serverAddress,
+                           const std::vector<std::string>& lockHosts);
+  // What the lock's firewall lets through: the line server, BypassIp and the service hosts
+  // (their names looked up, away from this thread, within the look-up's time).
+  std::vector<std::string> LockAllowedHosts(const std::string& serverAddress,
+                                            const std::function<bool()>& stillWanted);
   void ShowConnectingTexts();
   // Fills the credentials; false when the query failed (the failure has been handled).
   bool ChooseCredentials(const std::string& serverAddress, EntryProperties& entry);

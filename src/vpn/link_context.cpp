@@ -40,7 +40,9 @@ LinkContext::LinkContext(const LinkParts& parts)
       view(parts.view),
       routes(parts.routes),
       service(parts.service),
-      accountChecks(parts.accountChecks) {}
+      accountChecks(parts.accountChecks) {
+  if (parts.app.platform.firewall) lockFirewall.emplace(*parts.app.platform.firewall);
+}
 
 std::string LinkContext::Text(std::string_view english, std::string_view chinese) const {
   return PickText(session.LangMode, english, chinese);
@@ -87,6 +89,22 @@ void LinkContext::CleanUpLinkRoutes() {
   DeleteGameRoutesAtDisconnect(routes, session);
   LockAtDisconnect(routes, session);
   IgnoringErrors([&] { routes.BringDefaultRoutesBackFromTunnel(); });
+  // A table that cannot change keeps letting through an interface that is gone: harmless.
+  if (lockFirewall) IgnoringErrors([&] { lockFirewall->TunnelDown(); });
+}
+
+std::string LinkContext::OpenFirewallToLink() {
+  if (!lockFirewall) return {};
+  const bool allTraffic = AllTrafficMode();
+  if (!lockFirewall->engaged() && !allTraffic) return {};
+  std::optional<std::string> tunnel;
+  IgnoringErrors([&] {
+    if (std::optional<std::string> address = LinkClientAddress())
+      tunnel = routes.InterfaceHoldingAddress(*address);
+  });
+  FirewallResult result = tunnel ? lockFirewall->TunnelUp(*tunnel, allTraffic)
+                                 : FirewallResult::Failure("the link's interface was not found");
+  return result.ok ? std::string() : LockFirewallNote(session.LangMode, result.error);
 }
 
 std::optional<std::string> LinkContext::LinkClientAddress() {

@@ -13,12 +13,13 @@
 #include "app/main_window_controller.h"
 #include "app/service_client.h"
 #include "app/stored_values.h"  // kPreferenceOn
+#include "net/lock_firewall.h"
 #include "net/route_steps.h"
 #include "platform/browser_data.h"
 #include "platform/dialer.h"
-#include "util/ignoring_errors.h"
 #include "platform/l2tp_system.h"
 #include "platform/scheduler.h"
+#include "util/ignoring_errors.h"
 
 namespace tarvo {
 
@@ -65,6 +66,8 @@ class LinkContext {
   RouteSteps& routes;
   ServiceClient& service;
   AccountChecks& accountChecks;
+  // The network lock's firewall table, when the platform has a firewall.
+  std::optional<LockFirewall> lockFirewall;
 
   WindowState<MainControl>& state() { return main.state(); }
   Timer& timer(MainTimer id) { return main.timer(id); }
@@ -87,8 +90,13 @@ class LinkContext {
   void ShowIdleControls(bool routeTypeEnabled);
   // Stops the counters, the status report and the expiry check.
   void StopLinkTimers();
-  // The game routes and the lock's server route of the link go.
+  // The game routes and the lock's server route of the link go; the lock's firewall table goes
+  // back to the lock alone (or away when the lock is off).
   void CleanUpLinkRoutes();
+  // The link is up: the firewall table lets everything through its interface (and, in
+  // all-traffic mode, IPv6 through it alone). Empty, or a note for the status bar when the table
+  // was needed and could not be put in place.
+  std::string OpenFirewallToLink();
 
   // The link's client address, when it is up.
   std::optional<std::string> LinkClientAddress();

@@ -14,6 +14,8 @@ void LinkMonitor::ConnectedSteps() {
   session.VpnConnected = true;
   link_.state().SetFontColor(MainControl::statuslabel, FontColor::Red);
   ShowConnectedTexts();
+  if (std::string note = link_.OpenFirewallToLink(); !note.empty())
+    link_.state().SetCaption(MainControl::StatusBar1Panel0, note);
   AddGameRoutes();
 
   link_.state().SetEnabled(MainControl::btn_speed, false);

@@ -259,6 +259,38 @@ TEST(ClientCoreSettingsTest, TheSettingsWindowStoresWhatTheStartUpLoadsAndTheHot
   EXPECT_TRUE(otherDesktop.Press(VirtualKey::F9));
 }
 
+TEST_F(ClientCoreTest, TheExitTakesTheLockFirewallAwayAndPutsTheNameServersBack) {
+  Session& session = app_.session;
+  MainWindowController& main = core_->main();
+  session.LangMode = kLangEnglish;
+  session.UserName = "demo";
+  session.UserPassword = "demo2026";
+  session.LocalLockOn = "2";
+  session.LineListIni = IniDocument::Parse(testing::WithScrambledAddresses(
+      "[Telecom]\nTelecom 01={198.51.100.11},12%,1,1\n", app_.deployment.scramble));
+  session.RouteListIni = IniDocument::Parse("[全部游戏]\n[lol]\n1=203.0.113.0|255.255.255.0\n");
+  main.selection().RebuildAreas();
+  main.AreaTxt2Select(0);
+  main.games().SetRouteSets({"全部游戏", "lol"});
+  main.state().SetItemIndex(MainControl::routetype, 1);
+  backends_.dns().links["eth0"] = {"192.168.1.1"};
+
+  main.btn_connClick();
+  scheduler_.Advance(5000);
+  ASSERT_TRUE(session.VpnConnected);
+  ASSERT_TRUE(backends_.firewall().table);
+  EXPECT_EQ(backends_.firewall().table->tunnels, Texts{"ppp0"});
+  // The lock deleted the default route; the name servers still go to the machine's own link.
+  EXPECT_EQ(core_->dns().LocalAdapter(), AdapterRegistryName("eth0"));
+  core_->dns().setlocaldns("223.5.5.5,223.6.6.6");
+  EXPECT_EQ(backends_.dns().links["eth0"], (Texts{"223.5.5.5", "223.6.6.6"}));
+
+  core_->shutdown().RestoreSequence();
+  EXPECT_FALSE(backends_.firewall().table);
+  EXPECT_EQ(backends_.dns().links["eth0"], Texts{"192.168.1.1"});
+  EXPECT_TRUE(core_->RestoreFromJournal().Nothing());
+}
+
 TEST_F(ClientCoreTest, TheDemoMachineHasAGatewayWithAHardwareAddress) {
   // The registration's identity: the adapter behind the default route, eth0 of the demo machine.
   EXPECT_EQ(core_->GatewayMac(), "52-54-00-12-34-56");

@@ -135,12 +135,16 @@ TEST_F(CliNetnsTest, RestoreGivesBackWhatAKilledRunLeft) {
     // pppd outlives the killed client; the restore ends it before it gives the routes back.
     ASSERT_EQ(testing::ShStatus("ip link show ppp0 >/dev/null 2>&1"), 0);
 
+    // The lock's firewall table outlives it too.
+    ASSERT_EQ(testing::ShStatus("nft list table inet tarvovpnclient >/dev/null 2>&1"), 0);
+
     CliResult restore = cli_.Run({"--deploy", deployFile_.string(), "--lang", "en", "restore"});
     EXPECT_EQ(restore.exitCode, 0) << restore.err;
     EXPECT_EQ(restore.out,
               "Dial-up processes ended: 1\nRoutes the client added deleted: 1\n"
-              "Routes the client deleted put back: 1\n");
+              "Routes the client deleted put back: 1\nNetwork lock firewall table removed\n");
     EXPECT_EQ(Routes(), before);
+    EXPECT_NE(testing::ShStatus("nft list table inet tarvovpnclient >/dev/null 2>&1"), 0);
     EXPECT_NE(testing::ShStatus("ip link show ppp0 >/dev/null 2>&1"), 0);
     EndLeftStandins(reports_);
   });

@@ -72,7 +72,9 @@ void MakeMachine(Machine machine) {
 }
 
 std::string RouteTables() {
-  return Sh("ip -4 route show table all; echo; ip -6 route show table all");
+  return Sh(
+      "ip -4 route show table all; echo; ip -6 route show table all; echo; "
+      "nft list table inet tarvovpnclient >/dev/null 2>&1 && echo 'firewall table left' || true");
 }
 
 // The tables once the kernel has finished with the new links (two reads alike).
@@ -113,7 +115,7 @@ class CliRoutesNetnsTest : public ::testing::Test {
                                  testing::StandinPasswordHex(service::kDemoPassword));
   }
 
-  void StartConnect(const RunCase& c) {
+  void StartConnect(const RunCase& c, const std::vector<std::string>& extra = {}) {
     CliResult lock = cli_.Run({"--deploy", deployFile_.string(), "settings", "set", "network-lock",
                                c.lock ? "on" : "off"});
     ASSERT_EQ(lock.exitCode, 0) << lock.err;
@@ -126,6 +128,7 @@ class CliRoutesNetnsTest : public ::testing::Test {
       args.push_back("--game");
       args.push_back("lol");
     }
+    args.insert(args.end(), extra.begin(), extra.end());
     for (const char* login : {"--user", service::kDemoUser, "--password-stdin"})
       args.push_back(login);
     cli_.Start(args, std::string(service::kDemoPassword) + "\n");
@@ -202,6 +205,123 @@ INSTANTIATE_TEST_SUITE_P(Runs, RouteTableCase, ::testing::ValuesIn(kCases),
                            return name;
                          });
 
+// Probes while the lock holds and while all traffic goes through the tunnel: a default route of
+// both families is brought back by the physical link, as a DHCP client or a router advertisement
+// would, and a ping of each family is sent to the Internet; the peer side of the link counts
+// what arrives. Before the connect the same probes arrive (so the probe itself works); after,
+// none may.
+struct ProbeCase {
+  const char* name;
+  bool lock;
+  bool allTraffic;
+  std::vector<std::string> environment;  // how the stand-in pppd behaves
+  const char* waitFor;                   // the output before the probe
+  int thenMs;                            // and how long after it
+  bool linkUp;                           // whether the tunnel is up then
+};
+
+constexpr char kProbeIpv4[] = "198.51.100.200";
+constexpr char kProbeIpv6[] = "2001:db8:1::99";
+
+// The ethernet link's peer counts every packet to the probe addresses.
+void CountProbesOnPeer() {
+  Sh("ip neigh replace 192.168.50.1 lladdr 02:00:00:00:50:01 dev eth0 nud permanent");
+  Sh("ip -6 neigh replace 2001:db8::1 lladdr 02:00:00:00:50:01 dev eth0 nud permanent");
+  Sh("nft add table netdev probe && nft add chain netdev probe arrived "
+     "'{ type filter hook ingress device eth1 priority 0; }' && "
+     "nft add rule netdev probe arrived ip daddr " +
+     std::string(kProbeIpv4) +
+     " counter && "
+     "nft add rule netdev probe arrived ip6 daddr " +
+     std::string(kProbeIpv6) + " counter");
+}
+
+// Packets the peer has counted so far, to each probe address.
+std::pair<int, int> ProbesSeen() {
+  const std::string counters = Sh("nft list chain netdev probe arrived");
+  std::pair<int, int> seen{-1, -1};
+  for (std::size_t at = 0; (at = counters.find("daddr ", at)) != std::string::npos; ++at) {
+    const std::size_t packets = counters.find("packets ", at);
+    if (packets == std::string::npos) break;
+    const int count = std::atoi(counters.c_str() + packets + 8);
+    (counters.compare(at + 6, 4, "2001") == 0 ? seen.second : seen.first) = count;
+  }
+  return seen;
+}
+
+// Sends two pings of each family with a default route of each on the physical link; returns
+// how many of each the peer saw.
+std::pair<int, int> Probe() {
+  const std::pair<int, int> earlier = ProbesSeen();
+  Sh("ip route add default via 192.168.50.1 dev eth0 metric 7 2>/dev/null || true");
+  Sh("ip -6 route add default via 2001:db8::1 dev eth0 metric 7 2>/dev/null || true");
+  Sh(std::string("ping -n -c 2 -i 0.2 -W 1 ") + kProbeIpv4 + " >/dev/null 2>&1 || true");
+  Sh(std::string("ping -6 -n -c 2 -i 0.2 -W 1 ") + kProbeIpv6 + " >/dev/null 2>&1 || true");
+  Sh("ip route del default via 192.168.50.1 dev eth0 metric 7 2>/dev/null || true");
+  Sh("ip -6 route del default via 2001:db8::1 dev eth0 metric 7 2>/dev/null || true");
+  const std::pair<int, int> now = ProbesSeen();
+  return {now.first - earlier.first, now.second - earlier.second};
+}
+
+const ProbeCase kProbeCases[] = {
+    {"dialling, lock",
+     true,
+     false,
+     {"TARVO_STANDIN_UP_DELAY_MS=8000"},
+     "Connecting...\n",
+     1500,
+     false},
+    {"after a failed dial, lock",
+     true,
+     false,
+     {"TARVO_STANDIN_PPPD=exit:19"},
+     "Connecting...\n",
+     4000,
+     false},
+    {"after the link dropped, lock",
+     true,
+     false,
+     {"TARVO_STANDIN_PPPD=up-then-exit:5:1500"},
+     "Connected\n",
+     4500,
+     false},
+    {"connected, all traffic, lock", true, true, {}, "Data:", 0, true},
+    {"connected, all traffic, no lock", false, true, {}, "Data:", 0, true},
+};
+
+class LockProbe : public CliRoutesNetnsTest, public ::testing::WithParamInterface<ProbeCase> {};
+
+TEST_P(LockProbe, NothingLeavesByThePhysicalLink) {
+  const ProbeCase& c = GetParam();
+  TARVO_IN_NETNS({
+    SetUpClient();
+    MakeMachine(Machine::TwoUplinks);
+    const std::string before = SettledRouteTables();
+    CountProbesOnPeer();
+    ASSERT_EQ(Probe(), std::make_pair(2, 2)) << "the probes reach the peer before the connect";
+
+    for (const std::string& variable : c.environment) cli_.environment().push_back(variable);
+    StartConnect({c.name, Machine::TwoUplinks, c.lock, c.allTraffic, 1, Ending::SigTerm},
+                 {"--redial", "15"});
+    ASSERT_TRUE(cli_.WaitForOutput(c.waitFor, kLinkUp)) << cli_.Finish({}).out;
+    std::this_thread::sleep_for(std::chrono::milliseconds(c.thenMs));
+    EXPECT_EQ(testing::ShStatus("ip link show ppp0 >/dev/null 2>&1") == 0, c.linkUp);
+    EXPECT_EQ(Probe(), std::make_pair(0, 0)) << Sh("nft list ruleset; ip route; ip -6 route");
+
+    End(Ending::SigTerm);
+    Sh("nft delete table netdev probe");
+    EXPECT_EQ(RouteTables(), before);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, LockProbe, ::testing::ValuesIn(kProbeCases),
+                         [](const ::testing::TestParamInfo<ProbeCase>& info) {
+                           std::string name;
+                           for (char ch : std::string(info.param.name))
+                             if (std::isalnum(static_cast<unsigned char>(ch))) name += ch;
+                           return name;
+                         });
+
 // The kill harness: each trial picks a case and a moment (during log-in, dial, connected or
 // steady state) and ends the run there, by SIGKILL followed by `restore`, or by SIGTERM alone.
 // TARVO_KILL_TRIALS trials (3 when unset); TARVO_KILL_SEED repeats a series.
@@ -224,7 +344,8 @@ TEST_P(KillTrial, LeavesNoDifference) {
   std::mt19937 random(KillSeed() + static_cast<unsigned>(GetParam()));
   const RunCase& c = kCases[random() % std::size(kCases)];
   const Ending ending = random() % 2 ? Ending::SigKillThenRestore : Ending::SigTerm;
-  const int momentMs = static_cast<int>(random() % 3000);
+  // Log-in and dial take about two seconds, the routes follow the first tick of the link.
+  const int momentMs = static_cast<int>(random() % 6000);
   SCOPED_TRACE(std::string(c.name) + (ending == Ending::SigTerm ? "; SIGTERM" : "; SIGKILL") +
                " at " + std::to_string(momentMs) + " ms; seed " + std::to_string(KillSeed()));
   TARVO_IN_NETNS({

@@ -87,7 +87,8 @@ class ShutdownTest : public ::testing::Test {
               steps.push_back(HasRouteTo(kServer) ? "hang up (server route kept)" : "hang up");
               sim.RemoveLink("ppp0");
             },
-            [this] { steps.push_back("free dialer"); }};
+            [this] { steps.push_back("free dialer"); },
+            {}};
   }
 
   testing::TempDir dir;
@@ -205,7 +206,7 @@ TEST_F(ShutdownTest, EachFlagCombinationGivesBackOnlyWhatItRecords) {
 
     Shutdown shutdown2{s,       world2.settings,
                        routes2, nullptr,
-                       main2,   ShutdownSteps{{}, {}, [&] { sim2.RemoveLink("ppp0"); }, {}}};
+                       main2,   ShutdownSteps{{}, {}, [&] { sim2.RemoveLink("ppp0"); }, {}, {}}};
     shutdown2.RestoreSequence();
 
     std::vector<RouteKey> after;

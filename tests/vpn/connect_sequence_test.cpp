@@ -377,6 +377,50 @@ TEST_F(ConnectSequenceTest, LocalNetworkLockBeforeTheDial) {
   EXPECT_TRUE(HasDefaultRoute());
 }
 
+// The lock's firewall table at each moment of a link: while dialling, once the link is up, and
+// after the disconnect.
+TEST_F(ConnectSequenceTest, TheLockFirewallHoldsUntilTheLinkIsUpAndAfterItEnds) {
+  const std::vector<std::string> held = {"198.51.100.1", "203.0.113.60"};  // server, BypassIp
+  const FirewallRules lock{held, {}, true, true};
+  const FirewallRules lockAndTunnel{held, {"ppp0"}, true, true};
+  const FirewallRules ipv6ThroughTunnel{{}, {"ppp0"}, false, true};
+  struct Case {
+    const char* name;
+    const char* lock;
+    int routeSet;  // 0: all traffic
+    std::optional<FirewallRules> dialling, up, after;
+  };
+  const Case cases[] = {
+      {"lock, game routes", kLocalLockOn, 1, lock, lockAndTunnel, lock},
+      {"lock, all traffic", kLocalLockOn, 0, lock, lockAndTunnel, lock},
+      {"no lock, all traffic", kLocalLockOff, 0, std::nullopt, ipv6ThroughTunnel, std::nullopt},
+      {"no lock, game routes", kLocalLockOff, 1, std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    session().LocalLockOn = c.lock;
+    ChooseRouteSet(c.routeSet);
+    ChooseLine(kOwnLine);
+    main_->btn_connClick();
+    EXPECT_EQ(firewall_.table, c.dialling);
+    Advance(3000);  // the simulated dial
+    ASSERT_TRUE(session().VpnConnected);
+    EXPECT_EQ(firewall_.table, c.up);
+    main_->btn_disconnClick();
+    EXPECT_EQ(firewall_.table, c.after);
+  }
+}
+
+TEST_F(ConnectSequenceTest, AFirewallThatCannotHoldIsNamedAndTheLinkStillComesUp) {
+  session().LocalLockOn = kLocalLockOn;
+  firewall_.fail = true;
+  ChooseLine(kOwnLine);
+  ConnectAndWaitUp();
+  EXPECT_TRUE(session().VpnConnected);
+  EXPECT_EQ(state().Caption(MainControl::StatusBar1Panel0),
+            "Network lock: the firewall is not in place (simulated failure)");
+}
+
 TEST_F(ConnectSequenceTest, ModeTwoPreparesL2tpOnFirstUseOnly) {
   main_->rb_lp2pClick();
   // The value is missing: written, the user told, the service started and given its time.

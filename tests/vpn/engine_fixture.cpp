@@ -116,6 +116,7 @@ EngineTest::EngineTest() {
   app_.platform.dialer = &dialer_;
   app_.platform.l2tp = &l2tp_;
   app_.platform.browser = &browser_;
+  app_.platform.firewall = &firewall_;
 
   Session& s = app_.session;
   s.LangMode = kLangEnglish;

@@ -1,8 +1,8 @@
 #pragma once
 // The connection engine over simulated platforms: virtual time, the simulated dialer whose links
 // appear in a simulated routing table (the demo machine: eth0 with a default route through
-// 192.168.1.1), the simulated L2TP system and browser data, a main window controller with a
-// recording view, and the reference service on loopback with a test database whose lines answer
+// 192.168.1.1), the simulated L2TP system, browser data and firewall, a main window controller with
+// a recording view, and the reference service on loopback with a test database whose lines answer
 // the credential query in each of its forms.
 #include <gtest/gtest.h>
 
@@ -19,6 +19,7 @@
 #include "platform/linux/curl_http_client.h"
 #include "platform/sim/memory_settings_store.h"
 #include "platform/sim/recording_browser_data.h"
+#include "platform/sim/recording_firewall.h"
 #include "platform/sim/sim_dialer.h"
 #include "platform/sim/sim_l2tp_system.h"
 #include "platform/sim/sim_link_tables.h"
@@ -102,6 +103,7 @@ class EngineTest : public ::testing::Test {
   SimDialer dialer_{scheduler_};
   SimL2tpSystem l2tp_{settings_};
   RecordingBrowserData browser_;
+  RecordingFirewall firewall_;
   SimNetTables net_;
   SimLinkTables linkTables_{net_};
   IpHelper helper_{net_};
