@@ -322,6 +322,23 @@ INSTANTIATE_TEST_SUITE_P(Moments, LockProbe, ::testing::ValuesIn(kProbeCases),
                            return name;
                          });
 
+// A link that drops ends a run without the redial once the watch has seen it (within its
+// 20 s), and both tables are what they were before the connect.
+TEST_F(CliRoutesNetnsTest, ADroppedLinkEndsTheRunWithTheTablesGivenBack) {
+  TARVO_IN_NETNS({
+    SetUpClient();
+    MakeMachine(Machine::TwoUplinks);
+    const std::string before = SettledRouteTables();
+    cli_.environment().push_back("TARVO_STANDIN_PPPD=up-then-exit:5:1500");
+    StartConnect({"dropped", Machine::TwoUplinks, false, true, 1, Ending::SigTerm});
+    ASSERT_TRUE(cli_.WaitForOutput("Connected\n", kLinkUp)) << cli_.Finish({}).out;
+    CliResult run = cli_.Finish(std::chrono::seconds(40));
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_NE(run.out.find("Disconnected"), std::string::npos) << run.out;
+    EXPECT_EQ(RouteTables(), before);
+  });
+}
+
 // The kill harness: each trial picks a case and a moment (during log-in, dial, connected or
 // steady state) and ends the run there, by SIGKILL followed by `restore`, or by SIGTERM alone.
 // TARVO_KILL_TRIALS trials (3 when unset); TARVO_KILL_SEED repeats a series.
