@@ -1,6 +1,6 @@
 #include "account/remembered_login.h"
 
-#include "util/registry.h"
+#include "platform/registry.h"
 
 namespace tarvo {
 

@@ -5,7 +5,7 @@
 #include "app/texts.h"
 #include "lines/line_catalogue.h"
 #include "lines/stored_selection.h"
-#include "util/registry.h"
+#include "platform/registry.h"
 #include "util/text.h"
 
 namespace tarvo {

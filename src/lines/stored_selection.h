@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "util/registry.h"
+#include "platform/registry.h"
 
 namespace tarvo {
 

@@ -5,7 +5,7 @@
 
 #include "app/texts.h"
 #include "platform/net_tables.h"
-#include "util/registry.h"
+#include "platform/registry.h"
 #include "util/split.h"
 #include "util/text.h"
 

@@ -8,7 +8,7 @@
 
 #include "app/stored_values.h"
 #include "app/texts.h"
-#include "util/registry.h"
+#include "platform/registry.h"
 
 namespace tarvo {
 

@@ -7,8 +7,8 @@
 #include "app/stored_values.h"
 #include "app/texts.h"
 #include "net/network_lock.h"
+#include "platform/registry.h"
 #include "util/ignoring_errors.h"
-#include "util/registry.h"
 
 namespace tarvo {
 

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/registry.h"
 #include "platform/settings_store.h"
-#include "util/registry.h"
 
 namespace tarvo {
 

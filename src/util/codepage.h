@@ -10,7 +10,8 @@ namespace tarvo {
 std::string DecodeCodePage(std::string_view bytes, const std::string& codePage);
 // Characters the code page cannot hold become its substitution character.
 std::string EncodeCodePage(std::string_view utf8, const std::string& codePage);
-// Whether ICU knows the code page name.
+// Whether the system knows the code page name (ICU on Linux; on Windows the names of its code
+// pages the deployments use).
 bool IsKnownCodePage(const std::string& codePage);
 
 }  // namespace tarvo

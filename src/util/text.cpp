@@ -1,9 +1,6 @@
 #include "util/text.h"
 
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
-#include <unicode/ustring.h>
-#include <unicode/utf8.h>
+#include "util/unicode.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,10 +11,13 @@ namespace tarvo {
 namespace {
 
 bool IsAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::size_t FindAsciiIgnoreCase(std::string_view text, std::string_view part, std::size_t from) {
   if (part.size() > text.size()) return std::string_view::npos;
@@ -28,12 +28,6 @@ std::size_t FindAsciiIgnoreCase(std::string_view text, std::string_view part, st
     if (match) return i;
   }
   return std::string_view::npos;
-}
-
-icu::UnicodeString Folded(std::string_view text) {
-  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), text.size()));
-  u.foldCase(U_FOLD_CASE_DEFAULT);
-  return u;
 }
 
 // Next UTF-16 code unit sequence of a UTF-8 text; invalid bytes count as U+FFFD.
@@ -49,14 +43,11 @@ struct Utf16Reader {
       return true;
     }
     if (pos >= text.size()) return false;
-    UChar32 cp;
-    int32_t i = static_cast<int32_t>(pos);
-    U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), i, static_cast<int32_t>(text.size()), cp);
-    pos = static_cast<std::size_t>(i);
+    int32_t cp = NextCodePoint(text, pos);
     if (cp < 0) cp = 0xFFFD;
     if (cp > 0xFFFF) {
-      unit = U16_LEAD(cp);
-      pending = U16_TRAIL(cp);
+      unit = static_cast<char16_t>(0xD7C0 + (cp >> 10));  // the lead surrogate
+      pending = static_cast<char16_t>(0xDC00 | (cp & 0x3FF));
     } else {
       unit = static_cast<char16_t>(cp);
     }
@@ -98,7 +89,9 @@ std::string_view TrimView(std::string_view text) {
   return text;
 }
 
-std::string Trim(std::string_view text) { return std::string(TrimView(text)); }
+std::string Trim(std::string_view text) {
+  return std::string(TrimView(text));
+}
 
 std::string ToLowerAscii(std::string_view text) {
   std::string out(text);
@@ -108,15 +101,17 @@ std::string ToLowerAscii(std::string_view text) {
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
   if (IsAscii(a) && IsAscii(b)) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+             return LowerAscii(x) == LowerAscii(y);
+           });
   }
-  return Folded(a) == Folded(b);
+  return FoldCase(a) == FoldCase(b);
 }
 
 bool ContainsIgnoreCase(std::string_view text, std::string_view part) {
-  if (IsAscii(text) && IsAscii(part)) return FindAsciiIgnoreCase(text, part, 0) != std::string_view::npos;
-  return Folded(text).indexOf(Folded(part)) >= 0;
+  if (IsAscii(text) && IsAscii(part))
+    return FindAsciiIgnoreCase(text, part, 0) != std::string_view::npos;
+  return FoldCase(text).find(FoldCase(part)) != std::string::npos;
 }
 
 bool IsAsciiAlnum(std::string_view text) {
@@ -154,7 +149,7 @@ std::optional<uint32_t> ParseHex32(std::string_view text) {
   if (text.empty() || text.size() > 8) return std::nullopt;
   uint32_t value = 0;
   for (char c : text) {
-    int digit = (c >= '0' && c <= '9') ? c - '0'
+    int digit = (c >= '0' && c <= '9')   ? c - '0'
                 : (c >= 'a' && c <= 'f') ? c - 'a' + 10
                 : (c >= 'A' && c <= 'F') ? c - 'A' + 10
                                          : -1;
@@ -189,17 +184,12 @@ int CompareUtf16(std::string_view a, std::string_view b) {
 std::string SanitizeUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  int32_t i = 0, n = static_cast<int32_t>(bytes.size());
-  const auto* s = reinterpret_cast<const uint8_t*>(bytes.data());
-  while (i < n) {
-    int32_t start = i;
-    UChar32 cp;
-    U8_NEXT(s, i, n, cp);
-    if (cp < 0) {
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    const std::size_t start = pos;
+    if (NextCodePoint(bytes, pos) < 0)
       out += "\xEF\xBF\xBD";
-    } else {
-      out.append(bytes.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
-    }
+    else
+      out.append(bytes.substr(start, pos - start));
   }
   return out;
 }

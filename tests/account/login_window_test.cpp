@@ -3,8 +3,8 @@
 #include "account/interface_language.h"
 #include "account_fixture.h"
 #include "platform/linux/file_settings_store.h"
+#include "platform/registry.h"
 #include "util/chinese.h"
-#include "util/registry.h"
 
 namespace tarvo {
 namespace {

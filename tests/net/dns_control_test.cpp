@@ -6,9 +6,9 @@
 
 #include "app/session.h"
 #include "fixed_net_tables.h"
+#include "platform/registry.h"
 #include "platform/sim/memory_settings_store.h"
 #include "platform/sim/recording_dns_applier.h"
-#include "util/registry.h"
 
 namespace tarvo {
 namespace {

@@ -8,11 +8,11 @@
 
 #include "app/stored_values.h"
 #include "fixed_net_tables.h"
+#include "platform/registry.h"
 #include "platform/sim/memory_settings_store.h"
 #include "platform/sim/recording_dns_applier.h"
 #include "platform/sim/sim_hotkeys.h"
 #include "platform/sim/virtual_scheduler.h"
-#include "util/registry.h"
 
 namespace tarvo {
 namespace {
@@ -585,10 +585,9 @@ TEST_F(SettingsControllerTest, DnsChoiceIsAppliedBeforeValidationAndEvenWhenItFa
     // The note of what the DNS choice did, then the validation's warning.
     ASSERT_EQ(view.messages.size(), c.written ? 2u : 1u);
     if (c.written) {
-      EXPECT_EQ(view.messages[0],
-                (Message{MessageIcon::Information,
-                         "DNS of gwlink set through systemd-resolved\n"
-                         "DNS of vpnlink set through systemd-resolved"}));
+      EXPECT_EQ(view.messages[0], (Message{MessageIcon::Information,
+                                           "DNS of gwlink set through systemd-resolved\n"
+                                           "DNS of vpnlink set through systemd-resolved"}));
     }
     EXPECT_EQ(view.messages.back().icon, MessageIcon::Warning);
     EXPECT_EQ(view.closes, 0);

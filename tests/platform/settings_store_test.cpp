@@ -6,9 +6,9 @@
 #include <thread>
 
 #include "platform/linux/file_settings_store.h"
+#include "platform/registry.h"
 #include "platform/sim/memory_settings_store.h"
 #include "support/temp_dir.h"
-#include "util/registry.h"
 
 namespace tarvo {
 namespace {

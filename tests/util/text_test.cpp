@@ -3,6 +3,7 @@
 #include "util/chinese.h"
 #include "util/codepage.h"
 #include "util/text.h"
+#include "wine.h"
 
 namespace tarvo {
 namespace {
@@ -50,14 +51,14 @@ TEST(TextTest, Utf16OrderAndLength) {
 }
 
 TEST(ToTraditionalTest, ConvertsCharacterByCharacterKeepingTheLength) {
+  // Wine (8) leaves every character as it is for LCMAP_TRADITIONAL_CHINESE; Windows maps them.
+  if (testing::UnderWine()) GTEST_SKIP() << "Wine does not map simplified to traditional Chinese";
   EXPECT_EQ(ToTraditional("Hello, world 123"), "Hello, world 123");
   EXPECT_EQ(ToTraditional(""), "");
   struct Case {
     std::string simplified, traditional;
   } cases[] = {
-      {"简体中文", "簡體中文"},
-      {"连接成功", "連接成功"},
-      {"不支持", "不支持"},
+      {"简体中文", "簡體中文"},         {"连接成功", "連接成功"}, {"不支持", "不支持"},
       {"剩余天数", "剩余天數"},  // 余 is also a traditional character on its own
       {"请先关闭测速", "請先關閉測速"},
   };

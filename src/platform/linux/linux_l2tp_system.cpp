@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include "platform/linux/pppd_options.h"
-#include "util/registry.h"
+#include "platform/registry.h"
 
 namespace tarvo {
 

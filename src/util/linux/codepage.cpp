@@ -17,12 +17,15 @@ struct ConverterCloser {
 };
 using Converter = std::unique_ptr<UConverter, ConverterCloser>;
 
-bool IsUtf8(const std::string& name) { return EqualsIgnoreCase(name, "UTF-8") || EqualsIgnoreCase(name, "UTF8"); }
+bool IsUtf8(const std::string& name) {
+  return EqualsIgnoreCase(name, "UTF-8") || EqualsIgnoreCase(name, "UTF8");
+}
 
 Converter Open(const std::string& codePage) {
   UErrorCode status = U_ZERO_ERROR;
   Converter converter(ucnv_open(codePage.c_str(), &status));
-  if (U_FAILURE(status) || !converter) throw std::invalid_argument("unknown code page: " + codePage);
+  if (U_FAILURE(status) || !converter)
+    throw std::invalid_argument("unknown code page: " + codePage);
   return converter;
 }
 
@@ -42,8 +45,9 @@ std::string DecodeCodePage(std::string_view bytes, const std::string& codePage) 
   std::string out(bytes.size() * 2 + 16, '\0');
   for (;;) {
     UErrorCode status = U_ZERO_ERROR;
-    int32_t length = ucnv_convert("UTF-8", codePage.c_str(), out.data(), static_cast<int32_t>(out.size()),
-                                  bytes.data(), static_cast<int32_t>(bytes.size()), &status);
+    int32_t length =
+        ucnv_convert("UTF-8", codePage.c_str(), out.data(), static_cast<int32_t>(out.size()),
+                     bytes.data(), static_cast<int32_t>(bytes.size()), &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
       out.assign(static_cast<std::size_t>(length) + 1, '\0');
       continue;
@@ -60,8 +64,9 @@ std::string EncodeCodePage(std::string_view utf8, const std::string& codePage) {
   std::string out(utf8.size() * 2 + 16, '\0');
   for (;;) {
     UErrorCode status = U_ZERO_ERROR;
-    int32_t length = ucnv_convert(codePage.c_str(), "UTF-8", out.data(), static_cast<int32_t>(out.size()),
-                                  utf8.data(), static_cast<int32_t>(utf8.size()), &status);
+    int32_t length =
+        ucnv_convert(codePage.c_str(), "UTF-8", out.data(), static_cast<int32_t>(out.size()),
+                     utf8.data(), static_cast<int32_t>(utf8.size()), &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
       out.assign(static_cast<std::size_t>(length) + 1, '\0');
       continue;

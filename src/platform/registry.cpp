@@ -1,4 +1,4 @@
-#include "util/registry.h"
+#include "platform/registry.h"
 
 namespace tarvo {
 
@@ -65,10 +65,18 @@ void Registry::Write(const SettingValue& value) {
   }
 }
 
-void Registry::WriteStr(const std::string& text) { Write(SettingValue::String(text)); }
-void Registry::WriteBool(bool value) { Write(SettingValue::Integer(value ? 1 : 0)); }
-void Registry::WriteInteger(int32_t value) { Write(SettingValue::Integer(value)); }
-void Registry::WriteBinary(const std::string& bytes) { Write(SettingValue::Binary(bytes)); }
+void Registry::WriteStr(const std::string& text) {
+  Write(SettingValue::String(text));
+}
+void Registry::WriteBool(bool value) {
+  Write(SettingValue::Integer(value ? 1 : 0));
+}
+void Registry::WriteInteger(int32_t value) {
+  Write(SettingValue::Integer(value));
+}
+void Registry::WriteBinary(const std::string& bytes) {
+  Write(SettingValue::Binary(bytes));
+}
 
 void Registry::DeleteValue() {
   if (open_) store_.DeleteValue(root_, *open_, name_);

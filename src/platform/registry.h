@@ -33,8 +33,8 @@ class Registry {
   void SelectValue(const std::string& name) { name_ = name; }
   bool ValueExists(const std::string& name);
 
-  std::string ReadStr();   // empty when missing
-  bool ReadBool();         // false when missing; 32-bit integer data, non-zero = true
+  std::string ReadStr();                 // empty when missing
+  bool ReadBool();                       // false when missing; 32-bit integer data, non-zero = true
   std::optional<int32_t> ReadInteger();  // empty when missing
   std::optional<std::string> ReadBinary();
 
