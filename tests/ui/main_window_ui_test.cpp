@@ -116,7 +116,7 @@ TEST_F(MainWindowUiTest, LayoutShowsTheCatalogueAndTheControlsOfTheWindow) {
   EXPECT_EQ(Cell(1, kDelayColumn), QString("NA"));
   EXPECT_EQ(Cell(1, kOnlineRateColumn), QString("90%"));
   EXPECT_EQ(Cell(1, kModeTwoColumn), QString("不支持"));
-  const int widths[] = {170, 80, 70, 60};
+  const int widths[] = {170, 80, 70, 60, 56};  // the last: the loss column
   for (int c = 0; c < kLineColumnCount; ++c) EXPECT_EQ(table->columnWidth(c), widths[c]);
   EXPECT_EQ(table->horizontalHeader()->height(), 22);
   EXPECT_EQ(table->rowHeight(0), 20);
