@@ -48,7 +48,8 @@ enum LineColumn : int {
   kLineColumnCount
 };
 
-inline constexpr int kLineColumnWidths[kLineColumnCount] = {170, 80, 70, 60, 56};
+// The name column gives up 50 pixels to the loss column, so that all five fit the table's width.
+inline constexpr int kLineColumnWidths[kLineColumnCount] = {120, 80, 70, 60, 50};
 // The order in which the columns are shown: the loss beside the latency.
 inline constexpr int kLineColumnDisplayOrder[kLineColumnCount] = {
     kNameColumn, kDelayColumn, kLossColumn, kOnlineRateColumn, kModeTwoColumn};
