@@ -21,6 +21,7 @@ enum class MainControl {
   linenametxt, linenamesearch,
   vt1,  // line table: enabled state
   vt1Column0, vt1Column1, vt1Column2, vt1Column3,
+  lossColumn,  // caption of the line table's loss column
 
   // Latency tests and modes.
   btn_speed, cesu, lbl_info,
@@ -35,8 +36,10 @@ enum class MainControl {
 
   // Main menu.
   N2, N11, N3, N4, N10, H1, V1, A1, N12, N13, N1, O1, N14, L2TPQ1, N15, onechangeline,
+  connectFastestLineItem,
   // Tray menu.
   N9, N7, N5, N6, N16, N8,
+  trayConnectFastestLineItem,
   // Line table menu.
   N17, N18, N19,
 

@@ -83,6 +83,8 @@ struct MainOperations {
   std::function<void()> topUpDialog;      // prepaid-card top-up
   std::function<void()> passwordDialog;   // password change
   std::function<void()> changeLine;       // onechangelineClick: the one-key IP change
+  // Pings the area's lines and connects to the fastest of them.
+  std::function<void()> connectToFastestLine;
   std::function<void()> deriveCheckKeys;  // the second-stage key derivation of the login
   std::function<void()> readLocalDns;     // getlocaldns: the current DNS servers
   std::function<bool()> closeQuery;       // may the window close now (true when empty)
@@ -177,6 +179,8 @@ class MainWindowController {
   void N14Click();
   void N15Click() { Run(operations_.settingsDialog); }
   void onechangelineClick() { Run(operations_.changeLine); }
+  // "连接最快线路" of the main menu and of the tray menu.
+  void ConnectToFastestLineClick() { Run(operations_.connectToFastestLine); }
 
   // Tray icon and its menu.
   void RzTrayIcon1LeftClick() { view_.RestoreFromTray(); }

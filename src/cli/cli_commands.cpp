@@ -114,6 +114,9 @@ int RunSinglePing(CliClient& client) {
   SingleSpeedTest& single = client.core().latency().single();
   client.scheduler().RunUntil([&] { return !single.Running(); }, kLoopPollMs);
   dialog.state().Listen({});
+  const std::string& loss = dialog.state().Caption(SpeedTestControl::lossLabel);
+  if (!dialog.state().Items(SpeedTestControl::ListBox1).empty())
+    client.console().out << TerminalText(loss) << std::endl;
   return kCliExitOk;
 }
 
@@ -233,7 +236,8 @@ int RunConnect(CliClient& client) {
   // Until the dial, an interrupt ends the program at once: nothing on the machine has changed.
   LogInAndStart(client);
   SelectArea(client, client.options().area);
-  SelectLine(client, client.options().line);
+  const bool fastest = client.options().fastest;
+  if (!fastest) SelectLine(client, client.options().line);
   ChooseModeAndRoutes(client);
   ApplyRunPreferences(client);
   EchoLinkLabels(client);
@@ -242,7 +246,17 @@ int RunConnect(CliClient& client) {
   Session& session = client.session();
   const bool redials = session.AutoRedialOn == kPreferenceOn;
   TerminationSignals::Install();
-  main.btn_connClick();
+  if (fastest) {
+    // The pass runs on the loop; an interrupt meanwhile ends the run with nothing changed.
+    FastestLineConnect& choice = client.core().latency().fastest();
+    main.ConnectToFastestLineClick();
+    client.scheduler().RunUntil(
+        [&] { return TerminationSignals::Received() != 0 || !choice.Pinging(); }, kLoopPollMs);
+    if (TerminationSignals::Received() != 0) return kCliExitOk;
+    if (choice.LastChoice().outcome != FastestLineOutcome::Picked) return kCliExitFailed;
+  } else {
+    main.btn_connClick();
+  }
   // The connect sequence has ended without a link when the connect button is enabled again;
   // with the redial watch on, the watch dials again and the run goes on.
   auto failed = [&] {

@@ -60,7 +60,12 @@ CliParse ParseCliOptions(int argc, const char* const* argv, std::ostream& out, s
   CLI::App* connect =
       app.add_subcommand("connect", "connect to a line and stay connected until Ctrl-C or SIGTERM");
   connect->add_option("AREA", o.area, "area")->required();
-  connect->add_option("LINE", o.line, "line of the area")->required();
+  CLI::Option* line = connect->add_option("LINE", o.line, "line of the area");
+  CLI::Option* fastest = connect->add_flag(
+      "--fastest", o.fastest,
+      "ping the area's lines once (unless measured in the last minute) and connect to the one "
+      "with the lowest latency among those losing under 5% that support the mode");
+  line->excludes(fastest);
   connect->add_option("--mode", o.mode, "1: PPTP (mode one), 2: L2TP (mode two)")
       ->check(CLI::IsMember({1, 2}));
   CLI::Option* game = connect->add_option("--game", o.game, "only this game's routes (route set)");
@@ -94,6 +99,8 @@ CliParse ParseCliOptions(int argc, const char* const* argv, std::ostream& out, s
   try {
     app.parse(argc, argv);
     if (o.demoDatabase && !o.demo) throw CLI::ValidationError("--demo-db", "needs --demo");
+    if (o.command == CliCommand::Connect && o.line.empty() && !o.fastest)
+      throw CLI::RequiredError("LINE or --fastest");
   } catch (const CLI::CallForHelp& e) {
     app.exit(e, out, err);
     parse.exitCode = kCliExitOk;

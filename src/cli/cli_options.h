@@ -26,8 +26,9 @@ struct CliOptions {
   bool remember = false;
 
   CliCommand command = CliCommand::None;
-  std::string area;  // lines, ping, connect
-  std::string line;  // ping (single test), connect
+  std::string area;      // lines, ping, connect
+  std::string line;      // ping (single test), connect
+  bool fastest = false;  // connect: to the fastest line of the area instead of LINE
   std::string search;
   int passes = 1;
   int mode = 0;  // connect: 1 or 2, 0 as the main window has it

@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::array<MainControl, kLineColumnCount> kColumnCaptions{
     MainControl::vt1Column0, MainControl::vt1Column1, MainControl::vt1Column2,
-    MainControl::vt1Column3};
+    MainControl::vt1Column3, MainControl::lossColumn};
 constexpr std::size_t kColumnGap = 2;
 
 // The first code point of a UTF-8 sequence starting at `text[i]`; `length` gets its bytes.
@@ -48,14 +48,15 @@ std::size_t TerminalWidth(const std::string& text) {
 std::string LineTableText(const LineTable& table, const WindowState<MainControl>& state) {
   std::vector<std::array<std::string, kLineColumnCount>> cells;
   std::array<std::string, kLineColumnCount> header;
-  for (int c = 0; c < kLineColumnCount; ++c)
-    header[static_cast<std::size_t>(c)] =
-        state.Caption(kColumnCaptions[static_cast<std::size_t>(c)]);
+  // The columns in the window's display order: the loss beside the latency.
+  for (std::size_t c = 0; c < header.size(); ++c)
+    header[c] =
+        state.Caption(kColumnCaptions[static_cast<std::size_t>(kLineColumnDisplayOrder[c])]);
   cells.push_back(header);
   for (std::size_t row = 0; row < table.RowCount(); ++row) {
     std::array<std::string, kLineColumnCount> texts;
-    for (int c = 0; c < kLineColumnCount; ++c)
-      texts[static_cast<std::size_t>(c)] = TerminalText(table.CellText(row, c));
+    for (std::size_t c = 0; c < texts.size(); ++c)
+      texts[c] = TerminalText(table.CellText(row, kLineColumnDisplayOrder[c]));
     cells.push_back(std::move(texts));
   }
   std::array<std::size_t, kLineColumnCount> widths{};

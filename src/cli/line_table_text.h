@@ -1,6 +1,7 @@
 #pragma once
 // The line table as text: the column captions of the main window's table, then one row per
-// line in the table's order, the columns padded to their widest cell on a terminal.
+// line in the table's order, the columns in the window's display order, padded to their widest cell
+// on a terminal.
 #include <string>
 
 #include "app/main_controls.h"

@@ -13,11 +13,13 @@ LatencyTests::LatencyTests(AppContext& app, MainWindowController& window, Window
       batch_(BatchSpeedTest::Parts{app.session, *app.platform.scheduler, *app.platform.pinger,
                                    window.state(), window.table(), window.timer(MainTimer::Timer1),
                                    mainView},
-             batchOptions) {
+             batchOptions),
+      fastest_(FastestLineConnect::Parts{app.session, *app.platform.scheduler, window, batch_}) {
   dialog_.SetRetry([this] { single_.cesuClick(); });
   MainOperations& operations = window.operations();
   operations.batchSpeedTest = [this] { batch_.btn_speedClick(); };
   operations.singleSpeedTest = [this] { single_.cesuClick(); };
+  operations.connectToFastestLine = [this] { fastest_.ConnectToFastestLine(); };
   window.SetTimerHandler(MainTimer::Timer1, [this] { batch_.Timer1Timer(); });
 }
 
@@ -25,6 +27,7 @@ LatencyTests::~LatencyTests() {
   MainOperations& operations = window_.operations();
   operations.batchSpeedTest = nullptr;
   operations.singleSpeedTest = nullptr;
+  operations.connectToFastestLine = nullptr;
   window_.SetTimerHandler(MainTimer::Timer1, nullptr);
   window_.timer(MainTimer::Timer1).Stop();
 }

@@ -1,13 +1,14 @@
 #pragma once
 // The two latency tests hooked into the main window: the batch button, the single-test button
-// and the table menu's item, and Timer1. Built once with the main window; the speed-test
-// dialog's window attaches itself to dialog() (ui/speed_test_dialog.h), and the connection
-// engine and the close reach the batch test through batch() (End, Close).
+// and the table menu's item, Timer1, and the connection to the fastest line. Built once with the
+// main window; the speed-test dialog's window attaches itself to dialog() (ui/speed_test_dialog.h),
+// and the connection engine and the close reach the batch test through batch() (End, Close).
 #include <memory>
 
 #include "app/app_context.h"
 #include "app/main_window_controller.h"
 #include "lines/batch_speed_test.h"
+#include "lines/fastest_line_connect.h"
 #include "lines/single_speed_test.h"
 
 namespace tarvo {
@@ -28,12 +29,14 @@ class LatencyTests {
   BatchSpeedTest& batch() { return batch_; }
   SingleSpeedTest& single() { return single_; }
   SpeedTestDialogController& dialog() { return dialog_; }
+  FastestLineConnect& fastest() { return fastest_; }
 
  private:
   MainWindowController& window_;
   SpeedTestDialogController dialog_;
   SingleSpeedTest single_;
-  BatchSpeedTest batch_;  // last: destroyed first, interrupting the pings the single test waits for
+  BatchSpeedTest batch_;  // destroyed before the single test, interrupting the pings it waits for
+  FastestLineConnect fastest_;
 };
 
 }  // namespace tarvo

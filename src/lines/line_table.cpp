@@ -124,6 +124,8 @@ std::string LineTable::TextOf(const ps& record, int column) const {
       return record.onlinerate;
     case kModeTwoColumn:
       return record.l2tpstatus;
+    case kLossColumn:
+      return LossText({record.sendtimes, record.losttimes});
     default:
       return {};
   }
@@ -152,6 +154,19 @@ CellLook LineTable::Look(std::size_t row) const {
   return look;
 }
 
+CellLook LineTable::Look(std::size_t row, int column) const {
+  CellLook look = Look(row);
+  if (column != kLossColumn) return look;
+  PingCounts counts;
+  {
+    std::lock_guard lock(mutex_);
+    if (row >= rows_.size()) return look;
+    counts = {rows_[row]->sendtimes, rows_[row]->losttimes};
+  }
+  if (std::optional<Rgb> loss = LossBackground(counts)) look.background = loss;
+  return look;
+}
+
 void LineTable::SetSort(int column, SortDirection direction) {
   sortColumn_ = column;
   direction_ = direction;
@@ -167,11 +182,13 @@ void LineTable::HeaderClick(int column) {
 void LineTable::Resort() {
   {
     std::lock_guard lock(mutex_);
-    const bool byNumber = sortColumn_ == kDelayColumn;
+    const bool byNumber = sortColumn_ == kDelayColumn || sortColumn_ == kLossColumn;
     std::vector<SortKey> keys(rows_.size());
     for (std::size_t i = 0; i < rows_.size(); ++i) {
-      if (byNumber)
+      if (sortColumn_ == kDelayColumn)
         keys[i].number = ParseInt32(rows_[i]->delay).value_or(kUnmeasuredDelayKey);
+      else if (sortColumn_ == kLossColumn)
+        keys[i].number = LossSortKey({rows_[i]->sendtimes, rows_[i]->losttimes});
       else
         keys[i].text = TextOf(*rows_[i], sortColumn_);
     }
@@ -214,6 +231,8 @@ void LineTable::StoreDelay(const std::shared_ptr<ps>& record, std::string delay)
   {
     std::lock_guard lock(mutex_);
     record->delay = std::move(delay);
+    ++record->sendtimes;
+    Stamp(*record);
     CountAnswer(record.get());
   }
   AnnounceValues();
@@ -224,10 +243,36 @@ void LineTable::StoreLoss(const std::shared_ptr<ps>& record, std::string failure
   {
     std::lock_guard lock(mutex_);
     record->delay = std::move(failureText);
+    ++record->sendtimes;
     ++record->losttimes;
+    Stamp(*record);
     CountAnswer(record.get());
   }
   AnnounceValues();
+}
+
+void LineTable::Stamp(ps& record) {
+  record.measuredAt = clock_ ? clock_() : std::chrono::steady_clock::now();
+}
+
+void LineTable::SetClock(Clock clock) {
+  std::lock_guard lock(mutex_);
+  clock_ = std::move(clock);
+}
+
+std::chrono::steady_clock::time_point LineTable::Now() const {
+  std::lock_guard lock(mutex_);
+  return clock_ ? clock_() : std::chrono::steady_clock::now();
+}
+
+PingCounts LineTable::Counts(const ps& record) const {
+  std::lock_guard lock(mutex_);
+  return {record.sendtimes, record.losttimes};
+}
+
+std::optional<std::chrono::steady_clock::time_point> LineTable::MeasuredAt(const ps& record) const {
+  std::lock_guard lock(mutex_);
+  return record.measuredAt;
 }
 
 void LineTable::CountAnswer(const ps* record) {

@@ -1,11 +1,12 @@
 #pragma once
-// The line table: one row per line record, four columns, a sort by the chosen column, the
+// The line table: one row per line record, five columns, a sort by the chosen column, the
 // latency colours and the focused row. The main thread fills, sorts, focuses and draws it; the
-// latency test's worker threads write `delay` and `losttimes` of its records. One lock serialises
-// those writes with every read of the two fields and with every change of the row order, so a
-// draw or a sort always sees whole values. Records are shared: a task that holds one keeps it
-// valid after the table has dropped it, and what it stores then reaches no row.
+// latency test's worker threads write the ping results (`delay`, the counts) of its records. One
+// lock serialises those writes with every read of the two fields and with every change of the row
+// order, so a draw or a sort always sees whole values. Records are shared: a task that holds one
+// keeps it valid after the table has dropped it, and what it stores then reaches no row.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -16,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lines/line_loss.h"
 #include "lines/line_record.h"
 
 namespace tarvo {
@@ -42,10 +44,15 @@ enum LineColumn : int {
   kDelayColumn,
   kOnlineRateColumn,
   kModeTwoColumn,
+  kLossColumn,
   kLineColumnCount
 };
 
-inline constexpr int kLineColumnWidths[kLineColumnCount] = {170, 80, 70, 60};
+// The name column gives up 50 pixels to the loss column, so that all five fit the table's width.
+inline constexpr int kLineColumnWidths[kLineColumnCount] = {120, 80, 70, 60, 50};
+// The order in which the columns are shown: the loss beside the latency.
+inline constexpr int kLineColumnDisplayOrder[kLineColumnCount] = {
+    kNameColumn, kDelayColumn, kLossColumn, kOnlineRateColumn, kModeTwoColumn};
 inline constexpr int kLineHeaderHeight = 22;
 inline constexpr int kLineRowHeight = 20;
 
@@ -57,6 +64,10 @@ inline constexpr Rgb kFastColor{170, 255, 155};  // 0 to 200 ms
 inline constexpr Rgb kGoodColor{200, 255, 150};  // 201 to 250 ms
 inline constexpr Rgb kFairColor{225, 255, 140};  // 251 to 300 ms
 inline constexpr Rgb kSlowColor{240, 255, 140};  // above 300 ms
+// Colours of the loss cell.
+inline constexpr Rgb kNoLossColor{170, 255, 155};    // 0 %
+inline constexpr Rgb kSomeLossColor{255, 240, 140};  // up to 5 %
+inline constexpr Rgb kHighLossColor{255, 175, 165};  // above 5 %
 
 // The sort key of a latency that is not a number ("NA", a failure text, empty).
 inline constexpr int32_t kUnmeasuredDelayKey = 37000000;
@@ -87,10 +98,13 @@ class LineTable {
   std::shared_ptr<ps> Row(std::size_t index) const;  // null outside the table
   std::optional<std::size_t> IndexOf(const ps* record) const;
 
-  // Text of a cell: name, delay, online rate, mode-two support.
+  // Text of a cell: name, delay, online rate, mode-two support, loss.
   std::string CellText(std::size_t row, int column) const;
   // Background and font of every cell of a row.
   CellLook Look(std::size_t row) const;
+  // Background and font of one cell: the row's, except that the loss cell of a pinged row takes
+  // the colour of its loss.
+  CellLook Look(std::size_t row, int column) const;
 
   int SortColumn() const { return sortColumn_; }
   SortDirection Direction() const { return direction_; }
@@ -98,7 +112,8 @@ class LineTable {
   // The clicked column becomes the sort column, the direction flips, the rows are re-sorted.
   void HeaderClick(int column);
   // Sorts every row by the sort column and direction: rows with equal keys keep their order in
-  // an ascending sort and come out reversed in a descending one.
+  // an ascending sort and come out reversed in a descending one. Latency and loss sort as
+  // numbers, rows not measured after the others.
   void Resort();
 
   std::shared_ptr<ps> Focused() const { return focused_; }
@@ -114,12 +129,21 @@ class LineTable {
   // --- Any thread ---
   // The rows in table order at this moment (the batch test's producer walks them).
   std::vector<std::shared_ptr<ps>> Rows() const;
-  // A measured latency: `delay` := the text.
+  // A measured latency: `delay` := the text, one more ping sent.
   void StoreDelay(const std::shared_ptr<ps>& record, std::string delay);
-  // A lost ping: `delay` := the failure text, `losttimes` + 1.
+  // A lost ping: `delay` := the failure text, one more ping sent and lost (`losttimes` + 1).
   void StoreLoss(const std::shared_ptr<ps>& record, std::string failureText);
   std::string Delay(const ps& record) const;
   int32_t LostTimes(const ps& record) const;
+  PingCounts Counts(const ps& record) const;
+  // The time of the latest verdict stored for a record; none before the first.
+  std::optional<std::chrono::steady_clock::time_point> MeasuredAt(const ps& record) const;
+  // The clock that stamps the verdicts (the steady clock unless a test sets one). Called from
+  // the latency test's threads: it must be safe on any thread.
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  void SetClock(Clock clock);
+  // The time on that clock now.
+  std::chrono::steady_clock::time_point Now() const;
   // How many pings of a row of the table have been answered (a latency or a loss stored) since
   // the table was last cleared.
   uint64_t Answers(const ps& record) const;
@@ -129,11 +153,13 @@ class LineTable {
   void AnnounceValues();
   std::string TextOf(const ps& record, int column) const;  // lock held
   void CountAnswer(const ps* record);                      // lock held
+  void Stamp(ps& record);                                  // lock held
 
   Scheduler* mainThread_;
   mutable std::mutex mutex_;  // rows_ order, ps::delay, ps::losttimes
   std::vector<std::shared_ptr<ps>> rows_;
   std::map<const ps*, uint64_t> answers_;  // of rows in the table only
+  Clock clock_;                            // under mutex_
   std::shared_ptr<ps> focused_;
   int sortColumn_ = kDelayColumn;
   SortDirection direction_ = SortDirection::Ascending;

@@ -3,6 +3,7 @@
 #include "app/texts.h"
 #include "lines/latency_pings.h"
 #include "lines/line_catalogue.h"
+#include "lines/line_loss.h"
 #include "util/text.h"
 
 namespace tarvo {
@@ -22,6 +23,16 @@ bool Listed(PingOutcome outcome) {
 }
 
 }  // namespace
+
+bool SingleReplyLost(const PingResult& reply) {
+  return reply.outcome != PingOutcome::kReply || reply.ElapsedMs() >= kTimedOutFromMs;
+}
+
+std::string SingleTestLossText(int32_t sent, int32_t lost, int langMode) {
+  std::string text = PickText(langMode, "Loss: ", "丢包率：") + LossText({sent, lost});
+  if (sent > 0) text += " (" + std::to_string(lost) + "/" + std::to_string(sent) + ")";
+  return text;
+}
 
 std::string ReplyLine(const std::string& lineName, const PingResult& reply) {
   // An "unreachable" from a router on the way is no reply from the line.
@@ -58,6 +69,10 @@ void SpeedTestDialogController::ICMPReply(const PingResult& reply,
   std::vector<std::string> lines = state_.Items(SpeedTestControl::ListBox1);
   lines.push_back(ReplyLine(name, reply));
   state_.SetItems(SpeedTestControl::ListBox1, std::move(lines));
+}
+
+void SpeedTestDialogController::ShowLoss(int32_t sent, int32_t lost) {
+  state_.SetCaption(SpeedTestControl::lossLabel, SingleTestLossText(sent, lost, session_.LangMode));
 }
 
 void SpeedTestDialogController::Button1Click() {
@@ -137,6 +152,9 @@ void SingleSpeedTest::cesuClick() {
   state_.SetEnabled(MainControl::cesu, false);
   ++series_;  // replies of an earlier series still on their way are not listed
   sent_ = 0;
+  answered_ = 0;
+  lost_ = 0;
+  dialog_.ShowLoss(0, 0);
   running_ = true;
   // Without an address there is nothing to ping: the series ends with an empty list, as it does
   // for a name that does not resolve.
@@ -160,8 +178,11 @@ void SingleSpeedTest::Replied(uint64_t series, const PingResult& reply) {
     Finish();
     return;
   }
+  ++answered_;
+  if (SingleReplyLost(reply)) ++lost_;
   dialog_.ICMPReply(reply, state_.Text(MainControl::IPAddrTxt));
   if (series != series_) return;  // a new series started while a message was shown
+  dialog_.ShowLoss(answered_, lost_);
   if (sent_ < kPingCount)
     SendNext();
   else

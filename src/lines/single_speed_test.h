@@ -24,9 +24,10 @@ namespace tarvo {
 
 // The controls of the speed-test dialog `Form1`.
 enum class SpeedTestControl {
-  Form1,     // the dialog: caption = title
-  ListBox1,  // items = the reply lines
-  Button1,   // retry
+  Form1,      // the dialog: caption = title
+  ListBox1,   // items = the reply lines
+  Button1,    // retry
+  lossLabel,  // caption = the loss of the series so far
   kCount
 };
 
@@ -47,6 +48,10 @@ class SpeedTestDialogView : public WindowView {
 // The dialog's line for one reply of the single test (`ICMPReply`): "<name>:  time<1 ms",
 // "<name>:  time=<t> ms", or "Request timed out." once the reply took 1000 ms or more or none came.
 std::string ReplyLine(const std::string& lineName, const PingResult& reply);
+// Whether a reply of the single test counts as lost: none came, or it took 1000 ms or more.
+bool SingleReplyLost(const PingResult& reply);
+// The dialog's loss line: "Loss: 14% (1/7)" / "丢包率：14% (1/7)"; "NA" before the first reply.
+std::string SingleTestLossText(int32_t sent, int32_t lost, int langMode);
 
 // The dialog `TForm1`: title, list of reply lines, retry button.
 class SpeedTestDialogController {
@@ -70,6 +75,8 @@ class SpeedTestDialogController {
   void ClearList();
   // One reply: adds its line, named after the line list's text up to its first comma.
   void ICMPReply(const PingResult& reply, const std::string& lineListText);
+  // The loss line of the series so far.
+  void ShowLoss(int32_t sent, int32_t lost);
   // The retry button: the list is cleared and a new series runs.
   void Button1Click();
 
@@ -156,6 +163,8 @@ class SingleSpeedTest {
   std::string address_;
   uint64_t series_ = 0;  // the series whose replies are listed
   int sent_ = 0;
+  int32_t answered_ = 0;  // replies listed in this series
+  int32_t lost_ = 0;      // of them, those listed as timed out
   bool running_ = false;
 };
 

@@ -12,7 +12,7 @@ namespace {
 
 constexpr MainControl kColumnCaptions[kLineColumnCount] = {
     MainControl::vt1Column0, MainControl::vt1Column1, MainControl::vt1Column2,
-    MainControl::vt1Column3};
+    MainControl::vt1Column3, MainControl::lossColumn};
 // Alpha of the selection rectangle blended over the focused row.
 constexpr int kSelectionAlpha = 70;
 // Space between a cell's edge and its text.
@@ -46,7 +46,7 @@ QVariant LineTableModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
       return QString::fromStdString(table_.CellText(row, index.column()));
     case Qt::BackgroundRole: {
-      CellLook look = table_.Look(row);
+      CellLook look = table_.Look(row, index.column());
       return look.background ? QVariant(ToQColor(*look.background)) : QVariant();
     }
     case Qt::FontRole: {
@@ -155,6 +155,15 @@ LineTableView::LineTableView(QWidget* parent) : QTableView(parent) {
   header->setSectionsClickable(true);
   header->setStretchLastSection(false);
   setContextMenuPolicy(Qt::DefaultContextMenu);
+}
+
+void LineTableView::setModel(QAbstractItemModel* model) {
+  QTableView::setModel(model);
+  // The columns in their display order (the loss beside the latency); the model keeps its own.
+  QHeaderView* header = horizontalHeader();
+  if (!model || header->count() != kLineColumnCount) return;
+  for (int visual = 0; visual < kLineColumnCount; ++visual)
+    header->moveSection(header->visualIndex(kLineColumnDisplayOrder[visual]), visual);
 }
 
 void LineTableView::ShowSort(int column, SortDirection direction) {

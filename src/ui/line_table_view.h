@@ -50,6 +50,7 @@ class LineTableView : public QTableView {
 
  public:
   explicit LineTableView(QWidget* parent = nullptr);
+  void setModel(QAbstractItemModel* model) override;
   // Shows `column` and `direction` as the header's sort glyph.
   void ShowSort(int column, SortDirection direction);
 

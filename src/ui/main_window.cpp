@@ -300,6 +300,8 @@ void MainWindow::BuildMenus() {
 
   AddAction(nullptr, MainControl::N15, &MainWindowController::N15Click);
   AddAction(nullptr, MainControl::onechangeline, &MainWindowController::onechangelineClick);
+  AddAction(nullptr, MainControl::connectFastestLineItem,
+            &MainWindowController::ConnectToFastestLineClick);
 
   linemenu_ = new QMenu(this);
   AddAction(linemenu_, MainControl::N17, &MainWindowController::N17Click);
@@ -308,6 +310,8 @@ void MainWindow::BuildMenus() {
 
   taskmenu1_ = new QMenu(this);
   AddAction(taskmenu1_, MainControl::N9, &MainWindowController::N9Click);
+  AddAction(taskmenu1_, MainControl::trayConnectFastestLineItem,
+            &MainWindowController::ConnectToFastestLineClick);
   AddAction(taskmenu1_, MainControl::N7, &MainWindowController::N7Click);
   AddAction(taskmenu1_, MainControl::N5, &MainWindowController::N5Click);
   AddAction(taskmenu1_, MainControl::N6, &MainWindowController::N6Click);
@@ -420,6 +424,7 @@ void MainWindow::Draw(MainControl control) {
     case MainControl::vt1Column1:
     case MainControl::vt1Column2:
     case MainControl::vt1Column3:
+    case MainControl::lossColumn:
       if (model_) model_->CaptionsChanged();
       break;
     default:

@@ -1,5 +1,6 @@
 #include "ui/speed_test_dialog.h"
 
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -10,7 +11,8 @@ namespace tarvo {
 namespace {
 
 // Places inside the 254 × 205 client area.
-constexpr QRect kListBoxRect{8, 8, 238, 156};
+constexpr QRect kListBoxRect{8, 8, 238, 138};
+constexpr QRect kLossLabelRect{8, 149, 238, 18};
 constexpr QRect kRetryButtonRect{87, 172, 80, 25};
 
 }  // namespace
@@ -24,6 +26,7 @@ SpeedTestDialog::SpeedTestDialog(SpeedTestDialogController& controller, const Se
       session_(session),
       ListBox1_(new QListWidget(this)),
       Button1_(new QPushButton(this)),
+      lossLabel_(new QLabel(this)),
       binder_(controller.state()) {
   setModal(false);
   setFixedSize(SpeedTestDialogController::kClientWidth, SpeedTestDialogController::kClientHeight);
@@ -31,9 +34,11 @@ SpeedTestDialog::SpeedTestDialog(SpeedTestDialogController& controller, const Se
   ListBox1_->setSelectionMode(QAbstractItemView::SingleSelection);
   Button1_->setGeometry(kRetryButtonRect);
   Button1_->setAutoDefault(false);
+  lossLabel_->setGeometry(kLossLabelRect);
 
   binder_.Bind(SpeedTestControl::Form1, this, "Form1");
   binder_.Bind(SpeedTestControl::Button1, Button1_, "Button1");
+  binder_.Bind(SpeedTestControl::lossLabel, lossLabel_, "lossLabel");
   ListBox1_->setObjectName("ListBox1");
   binder_.BindDrawer(SpeedTestControl::ListBox1,
                      [this](const ControlState& state) { DrawList(state); });

@@ -9,6 +9,7 @@
 #include "lines/single_speed_test.h"
 #include "ui/state_binder.h"
 
+class QLabel;
 class QListWidget;
 class QPushButton;
 
@@ -36,6 +37,7 @@ class SpeedTestDialog : public QDialog, public SpeedTestDialogView {
 
   QListWidget* list() const { return ListBox1_; }
   QPushButton* retryButton() const { return Button1_; }
+  QLabel* lossLabel() const { return lossLabel_; }
 
  private:
   void DrawList(const ControlState& state);
@@ -44,6 +46,7 @@ class SpeedTestDialog : public QDialog, public SpeedTestDialogView {
   const Session& session_;
   QListWidget* ListBox1_;
   QPushButton* Button1_;
+  QLabel* lossLabel_;
   StateBinder<SpeedTestControl> binder_;
 };
 

@@ -123,6 +123,9 @@ TEST_F(CliDemoTest, LinesOfAnAreaAndTheNameSearch) {
   const std::vector<std::string> names = Column(all.out, 0);
   EXPECT_EQ(names.size(), 7u) << all.out;
   EXPECT_EQ(Column(all.out, 1), std::vector<std::string>(names.size(), "NA"));
+  // The loss beside the latency, NA before any ping.
+  EXPECT_NE(Lines(all.out).front().find("Delay(ms)  Loss"), std::string::npos) << all.out;
+  EXPECT_EQ(Column(all.out, 2), std::vector<std::string>(names.size(), "NA"));
 
   CliResult found = Demo("en", {"lines", "Overseas", "--search", "Hong"});
   ASSERT_EQ(found.exitCode, kOk) << found.err;
@@ -149,6 +152,9 @@ TEST_F(CliDemoTest, BatchPingMeasuresEveryLineAndPrintsThemFastestFirst) {
     values.push_back(std::stoi(d));
   }
   EXPECT_TRUE(std::is_sorted(values.begin(), values.end())) << run.out;
+  EXPECT_NE(Lines(run.out).front().find("丢包率"), std::string::npos) << run.out;
+  for (const std::string& loss : Column(run.out, 2))
+    EXPECT_TRUE(std::regex_match(loss, std::regex("(0|50|100)%"))) << run.out;  // of two pings
 }
 
 // The demo's Unicom area has a line that never answers: each of its pings waits out the time-out
@@ -159,13 +165,21 @@ TEST_F(CliDemoTest, APassPingsEveryLineTheSilentOneIncluded) {
   const std::vector<std::string> delays = Column(run.out, 1);
   ASSERT_EQ(delays.size(), 5u) << run.out;
   for (const std::string& delay : delays) EXPECT_NE(delay, "NA") << run.out;
+  // The silent line lost its one ping; it sorts last.
+  const std::vector<std::string> losses = Column(run.out, 2);
+  ASSERT_EQ(losses.size(), 5u);
+  EXPECT_EQ(losses.back(), "100%") << run.out;
 }
 
 TEST_F(CliDemoTest, SingleTestListsSevenReplies) {
   CliResult run = Demo("zh", {"ping", "电信专线", "电信02"});
   ASSERT_EQ(run.exitCode, kOk) << run.err;
-  const std::vector<std::string> replies = Lines(run.out);
-  ASSERT_EQ(replies.size(), 7u) << run.out;
+  std::vector<std::string> replies = Lines(run.out);
+  ASSERT_EQ(replies.size(), 8u) << run.out;
+  // After the replies, the loss of the series.
+  EXPECT_TRUE(std::regex_match(replies.back(), std::regex("丢包率：[0-9]+% \\([0-7]/7\\)")))
+      << replies.back();
+  replies.pop_back();
   for (const std::string& reply : replies)
     EXPECT_TRUE(std::regex_match(reply, std::regex("电信02:  time(=[0-9]+|<1) ms")) ||
                 reply == "Request timed out.")
@@ -309,6 +323,7 @@ TEST_F(CliDemoTest, BadCommandLinesExitTwoAndEveryCommandHasHelp) {
       {"--deploy", (cli_.folder() / "missing.ini").string(), "login"},
       {"--demo", "ping", "--passes", "0"},
       {"--demo", "connect", "Telecom"},
+      {"--demo", "connect", "Telecom", "Telecom 01", "--fastest"},
       {"--demo", "connect", "Telecom", "Telecom 01", "--mode", "3"},
       {"--demo", "connect", "Telecom", "Telecom 01", "--game", "lol", "--all"},
       {"--demo", "settings", "set", "redial"},
@@ -329,6 +344,33 @@ TEST_F(CliDemoTest, BadCommandLinesExitTwoAndEveryCommandHasHelp) {
     EXPECT_NE(help.out.find(std::string("Usage: tarvo-cli ") + command), std::string::npos)
         << help.out;
   }
+}
+
+TEST_F(CliDemoTest, ConnectFastestPingsTheAreaAndConnectsToItsFastestLineSayingWhy) {
+  CliResult overseas = Demo("en", {"lines", "Overseas"});
+  ASSERT_EQ(overseas.exitCode, kOk) << overseas.err;
+  const std::vector<std::string> names = Column(overseas.out, 0);
+
+  cli_.Start({"--demo", "--demo-db", database_.string(), "--lang", "en", "connect", "Overseas",
+              "--fastest", "--all", "--user", "demo", "--password-stdin"},
+             "demo2026\n");
+  ASSERT_TRUE(cli_.WaitForOutput("Connected", std::chrono::seconds(60)));
+  cli_.Signal(SIGTERM);
+  CliResult run = cli_.Finish(std::chrono::seconds(30));
+  EXPECT_EQ(run.exitCode, kOk) << run.err;
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_FALSE(lines.empty()) << run.out;
+  const std::string said = "Connect to the fastest line: Connecting to ";
+  ASSERT_EQ(lines.front().rfind(said, 0), 0u) << run.out;
+  const std::string picked =
+      lines.front().substr(said.size(), lines.front().find(':', said.size()) - said.size());
+  EXPECT_NE(std::find(names.begin(), names.end(), picked), names.end()) << picked;
+  EXPECT_NE(lines.front().find("the lowest latency of the"), std::string::npos) << run.out;
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Connected"), lines.end()) << run.out;
+
+  // The shutdown saved the area of the run.
+  CliResult next = Demo("en", {"lines"});
+  EXPECT_EQ(Column(next.out, 0), names);
 }
 
 TEST_F(CliDemoTest, ConnectStaysUpPrintingItsStatusUntilSigtermWhichRunsTheShutdown) {

@@ -165,6 +165,34 @@ TEST_F(BatchSpeedTestTest, ButtonStartsAndPausesInEveryLanguage) {
   EXPECT_EQ(batch().ProducersStarted(), 3u);
 }
 
+TEST_F(BatchSpeedTestTest, EveryPassCountsOnePingSentPerRowAndTheLossOfThoseUnanswered) {
+  Build();
+  pinger_->Script("10.0.0.2", std::vector<SimAnswer>{SimAnswer::NoReply(), SimAnswer::Reply(55)});
+  pinger_->Script("10.0.0.3", SimAnswer::NoReply());
+  EXPECT_EQ(Column(kLossColumn), (Texts{"NA", "NA", "NA"}));  // before the first ping
+  controller_.btn_speedClick();
+  RunPass();
+  // Rows by name, whatever the re-sort did.
+  auto lossOf = [&](const std::string& name) {
+    for (std::size_t row = 0; row < table().RowCount(); ++row)
+      if (table().Row(row)->name == name) return table().CellText(row, kLossColumn);
+    return std::string("missing");
+  };
+  EXPECT_EQ(lossOf("HK"), "0%");
+  EXPECT_EQ(lossOf("SG"), "100%");
+  EXPECT_EQ(lossOf("JP"), "100%");
+  RunPass();
+  EXPECT_EQ(lossOf("HK"), "0%");
+  EXPECT_EQ(lossOf("SG"), "50%");
+  EXPECT_EQ(lossOf("JP"), "100%");
+  for (const auto& row : table().Rows()) EXPECT_EQ(table().Counts(*row).sent, 2) << row->name;
+  controller_.btn_speedClick();
+  StepRowAndEnd();
+  AwaitTasks();
+  // Pings after the pause store nothing: the counts stay.
+  for (const auto& row : table().Rows()) EXPECT_EQ(table().Counts(*row).sent, 2) << row->name;
+}
+
 TEST_F(BatchSpeedTestTest, NoLineInTheLineListOnlyMovesTheFocus) {
   Build();
   state().SetItems(MainControl::IPAddrTxt, {"  "});

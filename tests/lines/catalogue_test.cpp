@@ -51,7 +51,7 @@ TEST_F(DecodeLineEntryTest, FieldsFollowTheSplittingRule) {
     EXPECT_EQ(line->l2tpstatus, c.l2tpstatus);
     EXPECT_EQ(line->marknum, c.marknum);
     EXPECT_EQ(line->lostpacket, "");
-    EXPECT_EQ(line->sendtimes, "");
+    EXPECT_EQ(line->sendtimes, 0);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <thread>
+#include <tuple>
 
 #include "lines/latency_tests.h"
 #include "platform/sim/sim_pinger.h"
@@ -144,6 +145,28 @@ TEST_F(SingleSpeedTestTest, SevenPingsListedInTheDialogBesideTheMainWindow) {
     EXPECT_EQ(r.payloadBytes, 32);
     EXPECT_EQ(r.timeoutMs, 1000);
   }
+}
+
+TEST_F(SingleSpeedTestTest, TheDialogShowsTheLossOfTheSeriesAsItGoes) {
+  Build(SimPinger::Timing::kInstant, kLangEnglish);
+  // A reply of 1000 ms or more counts as lost, as it is listed as a time-out.
+  pinger_->Script(
+      kHost, {SimAnswer::Reply(23), SimAnswer::NoReply(), SimAnswer::Reply(1000),
+              SimAnswer::Reply(5), SimAnswer::Reply(6), SimAnswer::Reply(7), SimAnswer::Reply(8)});
+  controller_.cesuClick();
+  EXPECT_EQ(dialog().state().Caption(SpeedTestControl::lossLabel), "Loss: NA");
+  ASSERT_TRUE(FinishSeries());
+  EXPECT_EQ(dialog().state().Caption(SpeedTestControl::lossLabel), "Loss: 29% (2/7)");
+
+  const std::tuple<int32_t, int32_t, int, const char*> cases[] = {
+      {0, 0, kLangSimplified, "丢包率：NA"},
+      {7, 0, kLangSimplified, "丢包率：0% (0/7)"},
+      {7, 7, kLangEnglish, "Loss: 100% (7/7)"},
+      {3, 1, kLangEnglish, "Loss: 33% (1/3)"},
+  };
+  for (const auto& [sent, lost, lang, text] : cases)
+    EXPECT_EQ(SingleTestLossText(sent, lost, lang), text);
+  EXPECT_EQ(SingleTestLossText(7, 1, kLangTraditional), ToTraditional("丢包率：") + "14% (1/7)");
 }
 
 TEST_F(SingleSpeedTestTest, DialogCaptionsFollowTheLanguageAtEveryShow) {

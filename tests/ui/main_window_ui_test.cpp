@@ -116,9 +116,11 @@ TEST_F(MainWindowUiTest, LayoutShowsTheCatalogueAndTheControlsOfTheWindow) {
   EXPECT_EQ(Cell(1, kDelayColumn), QString("NA"));
   EXPECT_EQ(Cell(1, kOnlineRateColumn), QString("90%"));
   EXPECT_EQ(Cell(1, kModeTwoColumn), QString("不支持"));
-  const int widths[] = {170, 80, 70, 60};
+  const int widths[] = {120, 80, 70, 60, 50};  // the last: the loss column
   for (int c = 0; c < kLineColumnCount; ++c) EXPECT_EQ(table->columnWidth(c), widths[c]);
   EXPECT_EQ(table->horizontalHeader()->height(), 22);
+  // Every column fits: no horizontal scrolling.
+  EXPECT_LE(table->horizontalHeader()->length(), table->viewport()->width());
   EXPECT_EQ(table->rowHeight(0), 20);
   EXPECT_EQ(window_->lineTableModel()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
             QString("延时(ms)"));
