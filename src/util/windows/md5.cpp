@@ -1,6 +1,7 @@
 #include "util/md5.h"
 
-// clang-format off: bcrypt.h needs windows.h first
+// bcrypt.h needs windows.h first.
+// clang-format off
 #include <windows.h>
 #include <bcrypt.h>
 // clang-format on
