@@ -195,12 +195,20 @@ uint32_t HelperService::Connect(const std::string& server, const std::string& pr
   if (!links_.empty()) Refuse(kErrorBusy, "a link is up or being dialled already");
 
   HelperMachine& m = *machine_;
+  const bool l2tp = *ParseProtocol(protocol) == DialProtocol::L2tp;
   EntryProperties entry = EntryProperties::Defaults();
-  entry.VpnStrategy = *ParseProtocol(protocol) == DialProtocol::L2tp ? kVpnL2tpOnly : kVpnPptpOnly;
+  entry.DeviceType = "vpn";
+  entry.DeviceName = l2tp ? "WAN Miniport (L2TP)" : "WAN Miniport (PPTP)";
+  entry.VpnStrategy = l2tp ? kVpnL2tpOnly : kVpnPptpOnly;
   entry.LocalPhoneNumber = server;
   entry.UserName = user;
   entry.Password = password;
   entry.PType = kTypeVpn;
+  entry.bRequireDataEncryption = true;
+  entry.EncryptionType = kEncryptOptional;
+  entry.bRequirePAP = entry.bRequireEncryptedPassword = entry.bRequireCHAP = true;
+  entry.bRequireMsCHAP = entry.bRequireMsCHAP2 = true;
+  entry.bSoftwareCompression = entry.bCustom = true;
   entry.bRemoteDefaultGateway = allTraffic;
   const std::string entryName = std::to_string(++dials_);
   if (allTraffic) m.routes->SetDefaultRoutesAsideForTunnel();
@@ -378,6 +386,8 @@ void HelperService::FollowLinks() {
       FirewallResult opened = m.lock.TunnelUp(m.dialer.LinkName(handle), link.allTraffic);
       if (!opened.ok) std::cerr << "tarvo-helper: the tunnel's firewall: " << opened.error << "\n";
     } else if (StateName(state) == "ended" || StateName(state) == "failed") {
+      std::cerr << "tarvo-helper: link " << handle << " ended: " << m.dialer.StatusStr(state)
+                << "\n";
       ended.push_back(handle);
     }
   }
