@@ -331,6 +331,8 @@ std::string HelperService::Restore() {
   for (const auto& [handle, link] : links_)
     if (link.owner != caller.name && caller.uid != 0)
       Refuse(kErrorNotOwner, "another client's link is up");
+  if (lockOwner_ && *lockOwner_ != caller.name && caller.uid != 0)
+    Refuse(kErrorNotOwner, "the lock was set by another client");
   return HangUpAndGiveBack();
 }
 

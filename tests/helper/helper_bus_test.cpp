@@ -257,6 +257,23 @@ TEST_F(HelperBusTest, KilledClientsLinkIsHungUpAndTheMachineGivenBack) {
     EXPECT_NE(locked.find(std::string(kServer) + " via 192.168.50.1 dev eth0"), std::string::npos)
         << locked;
     EXPECT_EQ(testing::ShStatus("nft list tables | grep -q tarvo"), 0);
+    // Root may act on any client's link: a game route onto it, once the helper saw it up.
+    std::string added;
+    EXPECT_TRUE(Within(std::chrono::seconds(10), [&] {
+      added = CallAs(BusUser{0, 0}, [] {
+        auto helper = Helper();
+        return Outcome([&] {
+          helper->callMethod("AddGameRoutes")
+              .onInterface(helper::kInterface)
+              .withArguments(uint32_t{1},
+                             std::vector<Route>{Route("203.0.113.0", "255.255.255.0")});
+        });
+      });
+      return added.find("is not up") == std::string::npos;
+    }));
+    EXPECT_EQ(added, "");
+    EXPECT_NE(RoutingTables().find("203.0.113.0/24 dev ppp0"), std::string::npos)
+        << RoutingTables();
 
     client.Kill(SIGKILL);
     EXPECT_TRUE(Within(std::chrono::seconds(2),
