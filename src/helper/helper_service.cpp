@@ -317,13 +317,24 @@ uint32_t HelperService::AddGameRoutes(
 
 void HelperService::SetNameServers(const std::vector<std::string>& servers) {
   RefuseIf(CheckNameServers(servers));
-  Authorise(kChangeNetworkAction);
+  Caller caller = Authorise(kChangeNetworkAction);
+  if (nameServersOwner_ && *nameServersOwner_ != caller.name && caller.uid != 0)
+    Refuse(kErrorNotOwner, "the name servers were set by another client");
   HelperMachine& m = *machine_;
   std::optional<std::string> link = m.LocalLink();
   if (!link) Refuse(kErrorFailed, "no link carries the machine's default route");
   DnsChangeOutcome outcome = DnsJournal(m.dns, m.settings).Set(*link, servers);
   if (outcome.result != DnsApplyResult::Applied)
     Refuse(kErrorFailed, "the name servers of " + *link + " could not be set");
+  // The change lasts while its client does: an empty list gave the link back what it had.
+  std::optional<std::string> previous = nameServersOwner_;
+  if (servers.empty()) {
+    nameServersOwner_.reset();
+  } else {
+    nameServersOwner_ = caller.name;
+    clients_.Watch(caller.name);
+  }
+  if (previous && previous != nameServersOwner_) ForgetIfUnused(*previous);
 }
 
 std::string HelperService::Restore() {
@@ -339,6 +350,11 @@ std::string HelperService::Restore() {
 std::string HelperService::HangUpAndGiveBack() {
   while (!links_.empty()) HangUp(links_.begin()->first);
   if (lockOwner_) ReleaseLock();
+  if (nameServersOwner_) {
+    std::string owner = *nameServersOwner_;
+    nameServersOwner_.reset();
+    ForgetIfUnused(owner);
+  }
   return GiveEverythingBack();
 }
 
@@ -397,7 +413,8 @@ void HelperService::FollowLinks() {
 }
 
 bool HelperService::IdleFor(std::chrono::steady_clock::duration idle) const {
-  return links_.empty() && !lockOwner_ && std::chrono::steady_clock::now() - lastCall_ >= idle;
+  return links_.empty() && !lockOwner_ && !nameServersOwner_ &&
+         std::chrono::steady_clock::now() - lastCall_ >= idle;
 }
 
 void HelperService::ClientGone(const std::string& client) {
@@ -407,12 +424,18 @@ void HelperService::ClientGone(const std::string& client) {
     if (link.owner == client) theirs.push_back(handle);
   for (uint32_t handle : theirs) HangUp(handle);
   if (lockOwner_ == client) ReleaseLock();
+  if (nameServersOwner_ == client) {
+    nameServersOwner_.reset();
+    DnsRestoreReport dns = RestoreDns(machine_->dns, machine_->settings);
+    if (!dns.Clean()) std::cerr << "tarvo-helper: name servers not all put back\n";
+  }
   // With nobody else holding anything, the journal gives back whatever is left.
-  if (links_.empty() && !lockOwner_) std::cerr << "tarvo-helper: " << GiveEverythingBack() << "\n";
+  if (links_.empty() && !lockOwner_ && !nameServersOwner_)
+    std::cerr << "tarvo-helper: " << GiveEverythingBack() << "\n";
 }
 
 void HelperService::ForgetIfUnused(const std::string& client) {
-  if (lockOwner_ == client) return;
+  if (lockOwner_ == client || nameServersOwner_ == client) return;
   for (const auto& [handle, link] : links_)
     if (link.owner == client) return;
   clients_.Forget(client);

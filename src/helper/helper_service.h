@@ -52,7 +52,7 @@ class HelperService {
   // Follows the links (a link that came up opens the lock to it; one that ended closes it);
   // called by the loop a few times a second.
   void FollowLinks();
-  // Nothing is connected, locked or watched, and no call came for `idle`.
+  // Nothing is connected, locked or changed for a client, and no call came for `idle`.
   bool IdleFor(std::chrono::steady_clock::duration idle) const;
 
  private:
@@ -97,6 +97,7 @@ class HelperService {
   ClientWatch clients_;
   std::map<uint32_t, Link> links_;
   std::optional<std::string> lockOwner_;
+  std::optional<std::string> nameServersOwner_;  // the client whose name servers are set
   int dials_ = 0;
   std::chrono::steady_clock::time_point lastCall_ = std::chrono::steady_clock::now();
 };

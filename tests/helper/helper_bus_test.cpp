@@ -222,6 +222,12 @@ TEST_F(HelperBusTest, RefusesCallsOutsideTheCallersRightsAndTheWhitelist) {
       EXPECT_EQ(outcome.rfind(row.error, 0), 0u) << row.what << ": " << outcome;
     }
 
+    // Only root may own the helper's name (the project's bus policy).
+    const std::string owning = CallAs(AllowedUser(), [] {
+      return Outcome([] { auto impostor = sdbus::createSystemBusConnection(helper::kBusName); });
+    });
+    EXPECT_NE(owning, "") << "an unprivileged process took the helper's name";
+
     // The owner may end its own link; then the machine is as it was.
     EXPECT_TRUE(LinkExists() || Within(std::chrono::seconds(10), LinkExists));
     owner.Kill(SIGKILL);

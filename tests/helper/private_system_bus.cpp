@@ -80,13 +80,6 @@ void EndChild(pid_t& pid, int signal) {
   pid = -1;
 }
 
-std::string ReadAll(int fd) {
-  std::string text;
-  char buffer[512];
-  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, n);
-  return text;
-}
-
 }  // namespace
 
 BusUser AllowedUser() {
