@@ -121,12 +121,13 @@ class HelperBusTest : public ::testing::Test {
     ASSERT_TRUE(bus_->Ready()) << "polkitd did not come up on the test's bus";
     ASSERT_TRUE(StartHelper());
   }
-  bool StartHelper() {
+  bool StartHelper(int idleExitSeconds = 300) {
     return bus_->StartHelper(
         {"TARVO_MACHINE_CONFIG_DIR=" + (dir_.path() / "machine").string(),
          "TARVO_RUNTIME_DIR=" + (dir_.path() / "run").string(),
          "TARVO_STANDIN_REPORT_DIR=" + reports_.string(),
-         "TARVO_STANDIN_PASSWORD_HEX=" + testing::StandinPasswordHex(kPassword)});
+         "TARVO_STANDIN_PASSWORD_HEX=" + testing::StandinPasswordHex(kPassword)},
+        idleExitSeconds);
   }
 
   // What the stand-ins reported, for a failure's message.
@@ -278,6 +279,20 @@ TEST_F(HelperBusTest, KilledClientsLinkIsHungUpAndTheMachineGivenBack) {
       return added.find("is not up") == std::string::npos;
     }));
     EXPECT_EQ(added, "");
+    const std::string state = CallAs(BusUser{0, 0}, [] {
+      auto helper = Helper();
+      std::tuple<std::string, std::string, std::string, uint64_t, uint64_t> link;
+      std::string outcome = Outcome([&] {
+        helper->callMethod("LinkState")
+            .onInterface(helper::kInterface)
+            .withArguments(uint32_t{1})
+            .storeResultsTo(std::get<0>(link), std::get<1>(link), std::get<2>(link),
+                            std::get<3>(link), std::get<4>(link));
+      });
+      return outcome.empty() ? std::get<0>(link) + " " + std::get<1>(link) + " " + std::get<2>(link)
+                             : outcome;
+    });
+    EXPECT_EQ(state, "connected ppp0 10.64.0.2");
     EXPECT_NE(RoutingTables().find("203.0.113.0/24 dev ppp0"), std::string::npos)
         << RoutingTables();
 
@@ -319,6 +334,30 @@ TEST_F(HelperBusTest, RestartedHelperGivesBackWhatItsKilledRunLeft) {
     EXPECT_FALSE(LinkExists());
     EXPECT_EQ(RoutingTables(), before);
     EXPECT_NE(testing::ShStatus("nft list tables | grep -q tarvo"), 0) << "the lock's table stays";
+  });
+}
+
+// With nothing to hold, the helper ends by itself (D-Bus activation starts it again), and while
+// a client's link is up it stays.
+TEST_F(HelperBusTest, EndsWhenIdleAndStaysWhileALinkIsUp) {
+  TARVO_IN_NETNS({
+    EndBusAtExit endBus(bus_);
+    SetUpMachineAndBus();
+    if (HasFatalFailure()) return;
+    bus_->StopHelper();
+    ASSERT_TRUE(StartHelper(1));
+    EXPECT_EQ(bus_->WaitForHelperExit(5), 0) << "the idle helper did not end";
+
+    ASSERT_TRUE(StartHelper(1));
+    StayingCaller client(AllowedUser(), [] {
+      sdbus::IProxy* helper = KeptHelper();
+      return Outcome([&] { Connect(*helper, kServer, false); });
+    });
+    ASSERT_EQ(client.Result(), "");
+    EXPECT_EQ(bus_->WaitForHelperExit(3), -1) << "the helper ended with a link up";
+    client.Kill(SIGKILL);
+    EXPECT_EQ(bus_->WaitForHelperExit(5), 0);
+    EXPECT_FALSE(LinkExists());
   });
 }
 

@@ -157,17 +157,32 @@ bool PrivateSystemBus::WaitForName(const std::string& name) {
   return false;
 }
 
-bool PrivateSystemBus::StartHelper(const std::vector<std::string>& environment) {
+bool PrivateSystemBus::StartHelper(const std::vector<std::string>& environment,
+                                   int idleExitSeconds) {
   std::fflush(stdout);
   std::fflush(stderr);
   helper_ = ::fork();
   if (helper_ == 0) {
     for (const std::string& variable : environment) ::putenv(::strdup(variable.c_str()));
     const std::string program = BuildPath("src/helper/tarvo-helper");
-    ::execl(program.c_str(), "tarvo-helper", "--idle-exit", "300", static_cast<char*>(nullptr));
+    const std::string idle = std::to_string(idleExitSeconds);
+    ::execl(program.c_str(), "tarvo-helper", "--idle-exit", idle.c_str(),
+            static_cast<char*>(nullptr));
     ::_exit(127);
   }
   return WaitForName(helper::kBusName);
+}
+
+int PrivateSystemBus::WaitForHelperExit(int seconds) {
+  for (int i = 0; i < seconds * 20; ++i) {
+    int status = 0;
+    if (::waitpid(helper_, &status, WNOHANG) == helper_) {
+      helper_ = -1;
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return -1;
 }
 
 void PrivateSystemBus::StopHelper() {

@@ -31,7 +31,9 @@ class PrivateSystemBus {
 
   bool Ready() const { return ready_; }
   // Starts tarvo-helper as root with `environment` added; true once it owns its name.
-  bool StartHelper(const std::vector<std::string>& environment);
+  bool StartHelper(const std::vector<std::string>& environment, int idleExitSeconds = 300);
+  // Waits up to `seconds` for the helper to end by itself; its exit status, or -1.
+  int WaitForHelperExit(int seconds);
   // Ends the helper with SIGTERM (it gives everything back) and waits for it.
   void StopHelper();
   pid_t HelperPid() const { return helper_; }
