@@ -1,0 +1,365 @@
+// tarvo-helper on a system bus of the test's own, with the real polkitd deciding, inside a
+// network namespace of the test's own with the stand-in pppd and pptp as its dial-up programs;
+// the callers are unprivileged users in processes of their own.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <sstream>
+#include <thread>
+
+#include <sdbus-c++/sdbus-c++.h>
+
+#include "helper/helper_service.h"
+#include "platform/linux/file_settings_store.h"
+#include "private_system_bus.h"
+#include "support/netns.h"
+#include "support/standins.h"
+#include "support/temp_dir.h"
+
+namespace tarvo {
+namespace {
+
+using testing::AllowedUser;
+using testing::BusUser;
+using testing::CallAs;
+using testing::Outcome;
+using testing::RefusedUser;
+using testing::StayingCaller;
+using Route = sdbus::Struct<std::string, std::string>;
+
+constexpr char kServer[] = "198.51.100.11";
+constexpr char kUser[] = "tester";
+constexpr char kPassword[] = "line-secret";
+
+std::unique_ptr<sdbus::IProxy> Helper() {
+  return sdbus::createProxy(sdbus::createSystemBusConnection(), helper::kBusName,
+                            helper::kObjectPath);
+}
+
+// A connection that stays open while the caller's process lives (it ends by a signal).
+sdbus::IProxy* KeptHelper() {
+  static std::unique_ptr<sdbus::IProxy> helper = Helper();
+  return helper.get();
+}
+
+uint32_t Connect(sdbus::IProxy& helper, const std::string& server, bool allTraffic) {
+  uint32_t handle = 0;
+  helper.callMethod("Connect")
+      .onInterface(helper::kInterface)
+      .withArguments(server, std::string("pptp"), std::string(kUser), std::string(kPassword),
+                     allTraffic)
+      .storeResultsTo(handle);
+  return handle;
+}
+
+// Both families' routes in every table, one a line, sorted.
+std::string RoutingTables() {
+  std::string text;
+  for (const char* family : {"-4", "-6"}) {
+    std::istringstream in(testing::Sh(std::string("ip ") + family + " route show table all"));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+      if (!line.empty()) lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    for (const std::string& line : lines) text += line + "\n";
+  }
+  return text;
+}
+
+bool LinkExists() {
+  return testing::ShStatus("ip link show ppp0 >/dev/null 2>&1") == 0;
+}
+
+// Polls `done` every 50 ms for at most `limit`; whether it held.
+bool Within(std::chrono::milliseconds limit, const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+// The body runs in a forked child that ends without the fixture's destructor: the bus, polkitd
+// and the helper are ended when the body leaves, however it leaves.
+struct EndBusAtExit {
+  std::unique_ptr<testing::PrivateSystemBus>& bus;
+  ~EndBusAtExit() { bus.reset(); }
+};
+
+class HelperBusTest : public ::testing::Test {
+ protected:
+  // Inside the namespace: an ethernet adapter with a default route of each family, the
+  // stand-ins as this machine's dial-up programs, the bus with polkitd, and the helper.
+  void SetUpMachineAndBus() {
+    // No duplicate address detection: the link-local addresses (and their local routes) are
+    // in place at once, so that the tables taken before are the settled ones.
+    testing::Sh(
+        "sysctl -qw net.ipv6.conf.default.accept_dad=0 && "
+        "ip link add eth0 type veth peer name eth1 && ip link set eth1 up && ip link set eth0 up "
+        "&& ip addr add 192.168.50.2/24 dev eth0 && "
+        "ip route add default via 192.168.50.1 dev eth0 proto dhcp metric 100 && "
+        "ip neigh replace 192.168.50.1 lladdr 02:00:00:00:50:01 dev eth0 nud permanent && "
+        "ip -6 addr add 2001:db8:50::2/64 dev eth0 nodad && "
+        "ip -6 route add default via 2001:db8:50::1 dev eth0 metric 1024");
+    ASSERT_TRUE(Within(std::chrono::seconds(5), [] {
+      return testing::ShStatus("[ $(ip -6 route show table local | grep -c '^local fe80') = 2 ]") ==
+             0;
+    })) << RoutingTables();
+    FileSettingsStore settings(dir_.path() / "machine" / "unused-user.conf",
+                               dir_.path() / "machine" / FileSettingsStore::kMachineFileName);
+    ASSERT_TRUE(
+        settings.CreateKey(SettingsRoot::LocalMachine, "\\SOFTWARE\\tarvovpnclient\\programs"));
+    for (const char* program : {"pppd", "pptp", "xl2tpd"})
+      settings.Write(SettingsRoot::LocalMachine, "\\SOFTWARE\\tarvovpnclient\\programs", program,
+                     SettingValue::String(testing::BuildPath(std::string("standins/") + program)));
+    std::filesystem::create_directories(reports_);
+    bus_ = std::make_unique<testing::PrivateSystemBus>(dir_.path());
+    ASSERT_TRUE(bus_->Ready()) << "polkitd did not come up on the test's bus";
+    ASSERT_TRUE(StartHelper());
+  }
+  bool StartHelper(int idleExitSeconds = 300) {
+    return bus_->StartHelper(
+        {"TARVO_MACHINE_CONFIG_DIR=" + (dir_.path() / "machine").string(),
+         "TARVO_RUNTIME_DIR=" + (dir_.path() / "run").string(),
+         "TARVO_STANDIN_REPORT_DIR=" + reports_.string(),
+         "TARVO_STANDIN_PASSWORD_HEX=" + testing::StandinPasswordHex(kPassword)},
+        idleExitSeconds);
+  }
+
+  // What the stand-ins reported, for a failure's message.
+  std::string Reports() {
+    return testing::Sh("cat " + reports_.string() + "/* 2>&1; ip link; ip route");
+  }
+
+  testing::TempDir dir_;
+  std::filesystem::path reports_ = dir_.path() / "reports";
+  std::unique_ptr<testing::PrivateSystemBus> bus_;
+};
+
+TEST_F(HelperBusTest, RefusesCallsOutsideTheCallersRightsAndTheWhitelist) {
+  TARVO_IN_NETNS({
+    EndBusAtExit endBus(bus_);
+    SetUpMachineAndBus();
+    if (HasFatalFailure()) return;
+    const std::string before = RoutingTables();
+
+    // A link of an allowed user's client, for the calls that name it.
+    StayingCaller owner(AllowedUser(), [] {
+      sdbus::IProxy* helper = KeptHelper();
+      uint32_t handle = Connect(*helper, kServer, false);
+      return std::to_string(handle);
+    });
+    const std::string handleText = owner.Result();
+    ASSERT_FALSE(handleText.empty());
+    const uint32_t handle = static_cast<uint32_t>(std::stoul(handleText));
+
+    struct Refused {
+      const char* what;
+      BusUser user;
+      std::function<void(sdbus::IProxy&)> call;
+      std::string error;  // the error's name and the start of its message
+    };
+    auto connectTo = [](std::string server) {
+      return [server](sdbus::IProxy& helper) { Connect(helper, server, true); };
+    };
+    auto gameRoute = [handle](std::string destination, std::string mask) {
+      return [=](sdbus::IProxy& helper) {
+        helper.callMethod("AddGameRoutes")
+            .onInterface(helper::kInterface)
+            .withArguments(handle, std::vector<Route>{Route(destination, mask)});
+      };
+    };
+    auto nameServers = [](std::vector<std::string> servers) {
+      return [servers](sdbus::IProxy& helper) {
+        helper.callMethod("SetNameServers").onInterface(helper::kInterface).withArguments(servers);
+      };
+    };
+    auto plain = [handle](const char* method) {
+      return [method, handle](sdbus::IProxy& helper) {
+        if (std::string(method) == "Disconnect")
+          helper.callMethod(method).onInterface(helper::kInterface).withArguments(handle);
+        else
+          helper.callMethod(method).onInterface(helper::kInterface);
+      };
+    };
+    const std::string invalid = helper::kErrorInvalidArgument;
+    const std::string refused = helper::kErrorNotAuthorized;
+    const std::vector<Refused> table = {
+        {"connect without the right", RefusedUser(), connectTo(kServer), refused},
+        {"lock without the right", RefusedUser(),
+         [](sdbus::IProxy& helper) {
+           helper.callMethod("Lock")
+               .onInterface(helper::kInterface)
+               .withArguments(std::string(kServer), std::vector<std::string>{});
+         },
+         refused},
+        {"name servers without the right", RefusedUser(), nameServers({"192.0.2.53"}), refused},
+        {"restore without the right", RefusedUser(), plain("Restore"), refused},
+        {"ending another client's link", AllowedUser(), plain("Disconnect"),
+         std::string(helper::kErrorNotOwner)},
+        {"server with a blank", AllowedUser(), connectTo("198.51.100.11 -x"), invalid + ": server"},
+        {"server with a newline", AllowedUser(), connectTo("198.51.100.11\nplugin x.so"),
+         invalid + ": server"},
+        {"server with ;", AllowedUser(), connectTo("198.51.100.11;reboot"), invalid + ": server"},
+        {"server with $", AllowedUser(), connectTo("$(reboot)"), invalid + ": server"},
+        {"server with quotes", AllowedUser(), connectTo("\"198.51.100.11\""), invalid + ": server"},
+        {"server with single quotes", AllowedUser(), connectTo("'x'"), invalid + ": server"},
+        {"default route", AllowedUser(), gameRoute("0.0.0.0", "0.0.0.0"), invalid + ": routes[0]"},
+        {"loopback route", AllowedUser(), gameRoute("127.0.0.0", "255.0.0.0"),
+         invalid + ": routes[0]"},
+        {"name server that is not an address", AllowedUser(), nameServers({"dns.example"}),
+         invalid + ": servers[0]"},
+    };
+    for (const Refused& row : table) {
+      std::function<void(sdbus::IProxy&)> call = row.call;
+      const std::string outcome = CallAs(row.user, [call] {
+        auto helper = Helper();
+        return Outcome([&] { call(*helper); });
+      });
+      EXPECT_EQ(outcome.rfind(row.error, 0), 0u) << row.what << ": " << outcome;
+    }
+
+    // Only root may own the helper's name (the project's bus policy).
+    const std::string owning = CallAs(AllowedUser(), [] {
+      return Outcome([] { auto impostor = sdbus::createSystemBusConnection(helper::kBusName); });
+    });
+    EXPECT_NE(owning, "") << "an unprivileged process took the helper's name";
+
+    // The owner may end its own link; then the machine is as it was.
+    EXPECT_TRUE(LinkExists() || Within(std::chrono::seconds(10), LinkExists));
+    owner.Kill(SIGKILL);
+    EXPECT_TRUE(Within(std::chrono::seconds(2), [] { return !LinkExists(); }));
+    EXPECT_EQ(RoutingTables(), before);
+  });
+}
+
+// The client that locked the machine and sent all traffic through the tunnel is killed: the
+// helper hangs up and gives everything back.
+TEST_F(HelperBusTest, KilledClientsLinkIsHungUpAndTheMachineGivenBack) {
+  TARVO_IN_NETNS({
+    EndBusAtExit endBus(bus_);
+    SetUpMachineAndBus();
+    if (HasFatalFailure()) return;
+    const std::string before = RoutingTables();
+
+    StayingCaller client(AllowedUser(), [] {
+      sdbus::IProxy* helper = KeptHelper();
+      return Outcome([&] {
+        helper->callMethod("Lock")
+            .onInterface(helper::kInterface)
+            .withArguments(std::string(kServer), std::vector<std::string>{"192.0.2.10"});
+        Connect(*helper, kServer, true);
+      });
+    });
+    ASSERT_EQ(client.Result(), "");
+    ASSERT_TRUE(Within(std::chrono::seconds(30), LinkExists)) << "the link did not come up\n"
+                                                              << Reports();
+    // The lock holds: the machine's default routes are set aside, the server kept reachable.
+    const std::string locked = RoutingTables();
+    EXPECT_EQ(locked.find("default via 192.168.50.1"), std::string::npos) << locked;
+    EXPECT_NE(locked.find(std::string(kServer) + " via 192.168.50.1 dev eth0"), std::string::npos)
+        << locked;
+    EXPECT_EQ(testing::ShStatus("nft list tables | grep -q tarvo"), 0);
+    // Root may act on any client's link: a game route onto it, once the helper saw it up.
+    std::string added;
+    EXPECT_TRUE(Within(std::chrono::seconds(10), [&] {
+      added = CallAs(BusUser{0, 0}, [] {
+        auto helper = Helper();
+        return Outcome([&] {
+          helper->callMethod("AddGameRoutes")
+              .onInterface(helper::kInterface)
+              .withArguments(uint32_t{1},
+                             std::vector<Route>{Route("203.0.113.0", "255.255.255.0")});
+        });
+      });
+      return added.find("is not up") == std::string::npos;
+    }));
+    EXPECT_EQ(added, "");
+    const std::string state = CallAs(BusUser{0, 0}, [] {
+      auto helper = Helper();
+      std::tuple<std::string, std::string, std::string, uint64_t, uint64_t> link;
+      std::string outcome = Outcome([&] {
+        helper->callMethod("LinkState")
+            .onInterface(helper::kInterface)
+            .withArguments(uint32_t{1})
+            .storeResultsTo(std::get<0>(link), std::get<1>(link), std::get<2>(link),
+                            std::get<3>(link), std::get<4>(link));
+      });
+      return outcome.empty() ? std::get<0>(link) + " " + std::get<1>(link) + " " + std::get<2>(link)
+                             : outcome;
+    });
+    EXPECT_EQ(state, "connected ppp0 10.64.0.2");
+    EXPECT_NE(RoutingTables().find("203.0.113.0/24 dev ppp0"), std::string::npos)
+        << RoutingTables();
+
+    client.Kill(SIGKILL);
+    EXPECT_TRUE(Within(std::chrono::seconds(2),
+                       [&] { return !LinkExists() && RoutingTables() == before; }));
+    EXPECT_FALSE(LinkExists());
+    EXPECT_EQ(RoutingTables(), before);
+    EXPECT_NE(testing::ShStatus("nft list tables | grep -q tarvo"), 0) << "the lock's table stays";
+  });
+}
+
+// The helper itself is killed while a client is connected with the lock on; once it is back, it
+// gives back what it left before it takes calls.
+TEST_F(HelperBusTest, RestartedHelperGivesBackWhatItsKilledRunLeft) {
+  TARVO_IN_NETNS({
+    EndBusAtExit endBus(bus_);
+    SetUpMachineAndBus();
+    if (HasFatalFailure()) return;
+    const std::string before = RoutingTables();
+
+    StayingCaller client(AllowedUser(), [] {
+      sdbus::IProxy* helper = KeptHelper();
+      return Outcome([&] {
+        helper->callMethod("Lock")
+            .onInterface(helper::kInterface)
+            .withArguments(std::string(kServer), std::vector<std::string>{});
+        Connect(*helper, kServer, true);
+      });
+    });
+    ASSERT_EQ(client.Result(), "");
+    ASSERT_TRUE(Within(std::chrono::seconds(30), LinkExists)) << "the link did not come up\n"
+                                                              << Reports();
+    ::kill(bus_->HelperPid(), SIGKILL);
+    bus_->StopHelper();  // reaps it
+    EXPECT_NE(RoutingTables(), before) << "the killed helper gave nothing back";
+
+    ASSERT_TRUE(StartHelper());
+    EXPECT_FALSE(LinkExists());
+    EXPECT_EQ(RoutingTables(), before);
+    EXPECT_NE(testing::ShStatus("nft list tables | grep -q tarvo"), 0) << "the lock's table stays";
+  });
+}
+
+// With nothing to hold, the helper ends by itself (D-Bus activation starts it again), and while
+// a client's link is up it stays.
+TEST_F(HelperBusTest, EndsWhenIdleAndStaysWhileALinkIsUp) {
+  TARVO_IN_NETNS({
+    EndBusAtExit endBus(bus_);
+    SetUpMachineAndBus();
+    if (HasFatalFailure()) return;
+    bus_->StopHelper();
+    ASSERT_TRUE(StartHelper(1));
+    EXPECT_EQ(bus_->WaitForHelperExit(5), 0) << "the idle helper did not end";
+
+    ASSERT_TRUE(StartHelper(1));
+    StayingCaller client(AllowedUser(), [] {
+      sdbus::IProxy* helper = KeptHelper();
+      return Outcome([&] { Connect(*helper, kServer, false); });
+    });
+    ASSERT_EQ(client.Result(), "");
+    EXPECT_EQ(bus_->WaitForHelperExit(3), -1) << "the helper ended with a link up";
+    client.Kill(SIGKILL);
+    EXPECT_EQ(bus_->WaitForHelperExit(5), 0);
+    EXPECT_FALSE(LinkExists());
+  });
+}
+
+}  // namespace
+}  // namespace tarvo
