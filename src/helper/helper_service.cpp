@@ -308,9 +308,9 @@ uint32_t HelperService::AddGameRoutes(
   ProtocolInfo info;
   if (m.dialer.GetProtocolEx(handle, info) != kRasSuccess)
     Refuse(kErrorNoSuchLink, "link " + std::to_string(handle) + " has no address");
-  m.routes->routerlist.clear();
+  m.routes->gameRoutes.clear();
   for (const auto& [destination, mask] : entries)
-    m.routes->routerlist.push_back({destination, mask, info.ClientIP});
+    m.routes->gameRoutes.push_back({destination, mask, info.ClientIP});
   m.routes->AddGameRoutes();
   return static_cast<uint32_t>(entries.size());
 }

@@ -25,7 +25,7 @@ FastestLineConnect::FastestLineConnect(Parts parts)
       passTimer_(mainThread_.CreateTimer("fastestLinePass", kPollMs, [this] { PassTick(); })) {}
 
 void FastestLineConnect::ConnectToFastestLine() {
-  if (pinging_ || !window_.state().Enabled(MainControl::btn_conn)) return;
+  if (pinging_ || !window_.state().Enabled(MainControl::connectButton)) return;
   LineTable& table = window_.table();
   if (table.RowCount() == 0 || EveryRowFresh()) {
     ChooseAndConnect();
@@ -35,7 +35,7 @@ void FastestLineConnect::ConnectToFastestLine() {
   answersBefore_.clear();
   for (const std::shared_ptr<ps>& row : passRows_) answersBefore_.push_back(table.Answers(*row));
   startedBatch_ = !batch_.Running();
-  if (startedBatch_) window_.btn_speedClick();
+  if (startedBatch_) window_.ToggleBatchTest();
   if (!batch_.Running()) {  // no line selected: the batch test did not start
     startedBatch_ = false;
     ChooseAndConnect();
@@ -69,7 +69,7 @@ void FastestLineConnect::PassTick() {
   if (!PassDone() && batch_.Running() && mainThread_.TickMs() < passDeadlineMs_) return;
   passTimer_->Stop();
   pinging_ = false;
-  if (startedBatch_ && batch_.Running()) window_.btn_speedClick();  // pause: one re-sort
+  if (startedBatch_ && batch_.Running()) window_.ToggleBatchTest();  // pause: one re-sort
   startedBatch_ = false;
   passRows_.clear();
   answersBefore_.clear();
@@ -81,7 +81,7 @@ std::vector<LineMeasurement> FastestLineConnect::Measurements() const {
   std::vector<std::shared_ptr<ps>> rows = table.Rows();
   // In the order of the line list, so that a tie goes to the line listed first whatever the
   // table's sort.
-  const std::vector<std::string>& listed = window_.state().Items(MainControl::IPAddrTxt);
+  const std::vector<std::string>& listed = window_.state().Items(MainControl::lineList);
   auto position = [&](const ps& row) {
     return std::find(listed.begin(), listed.end(), row.name) - listed.begin();
   };
@@ -102,7 +102,7 @@ std::vector<LineMeasurement> FastestLineConnect::Measurements() const {
 }
 
 void FastestLineConnect::ChooseAndConnect() {
-  const bool modeTwo = window_.state().Checked(MainControl::rb_lp2p);
+  const bool modeTwo = window_.state().Checked(MainControl::l2tpModeRadio);
   lastChoice_ = ChooseFastestLine(Measurements(), modeTwo, window_.table().Now());
   const int lang = session_.LangMode;
   const std::string message = FastestLineMessage(lastChoice_, lang);
@@ -117,7 +117,7 @@ void FastestLineConnect::ChooseAndConnect() {
   window_.selection().SelectLine(lastChoice_.line, /*ignoreCase=*/false);
   window_.selection().ShowCurrentLineLabel();
   window_.view().ShowBalloon(ConnectToFastestLineCaption(lang), message, kBalloonMs);
-  window_.btn_connClick();
+  window_.ConnectChosenLine();
 }
 
 }  // namespace tarvo

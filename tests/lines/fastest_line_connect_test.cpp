@@ -51,7 +51,7 @@ class FastestLineConnectTest : public ::testing::Test {
         world_.app, controller_, view_, [] { return WindowPoint{}; }, options);
     controller_.selection().RestoreAtFirstShow();
     controller_.operations().connect = [this] {
-      dialled_.push_back(controller_.state().Text(MainControl::IPAddrTxt));
+      dialled_.push_back(controller_.state().Text(MainControl::lineList));
     };
     table().SetClock(
         [this] { return std::chrono::steady_clock::time_point(seconds_.load() * 1s); });
@@ -79,7 +79,7 @@ class FastestLineConnectTest : public ::testing::Test {
 
   MainWindowWorld world_;
   RecordingMainView view_;
-  MainWindowController controller_{world_.app, view_, world_.routerlist};
+  MainWindowController controller_{world_.app, view_, world_.gameRoutes};
   std::atomic<int64_t> seconds_{1000};  // the table's clock
   std::vector<std::string> dialled_;    // the line list's text at each connect
   VirtualPace pace_;
@@ -96,7 +96,7 @@ TEST_F(FastestLineConnectTest, PingsTheAreaOnceThenConnectsToTheFastestLineSayin
 
   EXPECT_FALSE(fastest().Pinging());
   EXPECT_FALSE(batch().Running());  // the pass it started is paused again
-  EXPECT_EQ(controller_.state().Caption(MainControl::btn_speed), "Bat Speed");
+  EXPECT_EQ(controller_.state().Caption(MainControl::batchTestButton), "Bat Speed");
   EXPECT_EQ(dialled_, (std::vector<std::string>{"JP"}));
   EXPECT_EQ(table().Focused()->name, "JP");
   EXPECT_EQ(controller_.state().Caption(MainControl::linelabel), "Line:JP");
@@ -109,7 +109,7 @@ TEST_F(FastestLineConnectTest, PingsTheAreaOnceThenConnectsToTheFastestLineSayin
 }
 
 TEST_F(FastestLineConnectTest, ModeTwoPassesOverTheLinesWithoutIt) {
-  controller_.rb_lp2pClick();
+  controller_.ChooseL2tp();
   controller_.ConnectToFastestLineClick();
   RunPass();
   EXPECT_EQ(dialled_, (std::vector<std::string>{"HK"}));
@@ -148,13 +148,13 @@ TEST_F(FastestLineConnectTest, NoLineAnsweringSaysSoAndConnectsToNothing) {
 }
 
 TEST_F(FastestLineConnectTest, AnEmptyTableOrADisabledConnectButtonStartsNoPass) {
-  controller_.state().SetEnabled(MainControl::btn_conn, false);  // a link is up or being made
+  controller_.state().SetEnabled(MainControl::connectButton, false);  // a link is up or being made
   controller_.ConnectToFastestLineClick();
   EXPECT_FALSE(fastest().Pinging());
   EXPECT_EQ(batch().ProducersStarted(), 0u);
   EXPECT_TRUE(view_.messages.empty());
 
-  controller_.state().SetEnabled(MainControl::btn_conn, true);
+  controller_.state().SetEnabled(MainControl::connectButton, true);
   table().Clear();
   controller_.ConnectToFastestLineClick();
   EXPECT_EQ(batch().ProducersStarted(), 0u);
@@ -168,7 +168,7 @@ TEST_F(FastestLineConnectTest, AUserPauseDuringThePassEndsItWithWhatCame) {
   pace_.Advance(BatchSpeedTest::kRowInterval);  // HK only
   ASSERT_TRUE(pace_.AwaitWaiting(1, kLimit));
   ASSERT_TRUE(Eventually([&] { return table().Answers(*table().Row(0)) == 1; }));
-  controller_.btn_speedClick();  // the user pauses
+  controller_.ToggleBatchTest();  // the user pauses
   world_.scheduler.Advance(FastestLineConnect::kPollMs);
   EXPECT_FALSE(fastest().Pinging());
   EXPECT_EQ(dialled_, (std::vector<std::string>{"HK"}));

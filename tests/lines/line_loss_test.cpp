@@ -148,9 +148,9 @@ TEST(LineLossTest, SortingByLossPutsTheLeastLossFirstAndUnpingedRowsLast) {
     return order;
   };
   table.SetSort(kLossColumn, SortDirection::Descending);
-  table.HeaderClick(kLossColumn);  // ascending
+  table.SortByColumn(kLossColumn);  // ascending
   EXPECT_EQ(names(), "cedab");
-  table.HeaderClick(kLossColumn);  // descending: equal keys come out reversed
+  table.SortByColumn(kLossColumn);  // descending: equal keys come out reversed
   EXPECT_EQ(names(), "badec");
 }
 

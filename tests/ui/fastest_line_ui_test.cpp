@@ -89,7 +89,7 @@ void FastestLineUiTest::RunThePath(const Stage& stage) {
 
   // One batch pass: every row gets a loss.
   MainWindowController& main = client_->core().main();
-  auto* batchButton = qobject_cast<QPushButton*>(window().widget(MainControl::btn_speed));
+  auto* batchButton = qobject_cast<QPushButton*>(window().widget(MainControl::batchTestButton));
   batchButton->click();
   const int rows = window().lineTableModel()->rowCount();
   ASSERT_TRUE(testing::WaitFor(
@@ -109,8 +109,8 @@ void FastestLineUiTest::RunThePath(const Stage& stage) {
   const FastestLineChoice& choice = client_->core().latency().fastest().LastChoice();
   ASSERT_EQ(choice.outcome, FastestLineOutcome::Picked) << messages_.size();
   ASSERT_TRUE(testing::WaitFor(
-      [&] { return Text(MainControl::statuslabel) == QString(stage.connected); }, kLinkUpMs))
-      << ToStdString(Text(MainControl::statuslabel));
+      [&] { return Text(MainControl::linkStatusLabel) == QString(stage.connected); }, kLinkUpMs))
+      << ToStdString(Text(MainControl::linkStatusLabel));
   EXPECT_EQ(Text(MainControl::linelabel), QString(stage.linePrefix) + ToQString(choice.line));
   ASSERT_TRUE(main.table().Focused());
   EXPECT_EQ(main.table().Focused()->name, choice.line);
