@@ -141,12 +141,12 @@ int Main(int argc, char** argv) {
     return 0;
   }
 
-  // The window's side: session, controls, table, Timer1, posted work, run by this thread.
+  // The window's side: session, controls, table, tableResort, posted work, run by this thread.
   Session session;
   session.LangMode = kLangEnglish;
   WindowState<MainControl> state;
-  state.SetItems(MainControl::IPAddrTxt, {"bench"});
-  state.SetItemIndex(MainControl::IPAddrTxt, 0);
+  state.SetItems(MainControl::lineList, {"bench"});
+  state.SetItemIndex(MainControl::lineList, 0);
   VirtualScheduler mainThread;
   LineTable table(&mainThread);
   for (int i = 0; i < rows; ++i) {
@@ -160,7 +160,7 @@ int Main(int argc, char** argv) {
   RecordingPinger pinger(static_cast<std::size_t>(rows));
   BatchSpeedTest* test = nullptr;
   std::unique_ptr<Timer> timer1 =
-      mainThread.CreateTimer("Timer1", 2000, [&] { test->Timer1Timer(); });
+      mainThread.CreateTimer("tableResort", 2000, [&] { test->ResortTable(); });
   BatchSpeedTest batch(
       BatchSpeedTest::Parts{session, mainThread, pinger, state, table, *timer1, view});
   test = &batch;
@@ -173,7 +173,7 @@ int Main(int argc, char** argv) {
   const double cpuStart = bench::ProcessCpuMs(), mainCpuStart = bench::ThreadCpuMs();
   const Clock::time_point start = Clock::now();
   Clock::time_point last = start;
-  batch.btn_speedClick();
+  batch.ToggleBatchTest();
   // The window runs its timers and posted work while the producer queues the pass and the pool
   // pings, until every ping of the pass has returned.
   while (!pinger.Done()) {
@@ -186,7 +186,7 @@ int Main(int argc, char** argv) {
   const double cpuMs = bench::ProcessCpuMs() - cpuStart;
   const double mainCpuMs = bench::ThreadCpuMs() - mainCpuStart;
   const int threads = batch.PoolCounts().threads;
-  batch.btn_speedClick();  // pause: one re-sort
+  batch.ToggleBatchTest();  // pause: one re-sort
   mainThread.RunPosted();
 
   auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };

@@ -71,7 +71,7 @@ int main() {
   tarvo::RouteSteps steps(helper, session);
   const std::size_t count = tarvo::kRouteListCapacity;
   for (std::size_t i = 0; i < count; ++i)
-    steps.routerlist[i] = {Destination(i), "255.255.255.0", kClient};
+    steps.gameRoutes[i] = {Destination(i), "255.255.255.0", kClient};
 
   // The same routes as the steps make: straight onto ppp0, with the origin and metric of the
   // table's first row (the default route).

@@ -155,9 +155,9 @@ struct ClientPlatform {
 struct ClientWorld : ClientPlatform {
   explicit ClientWorld(int langMode) : ClientPlatform(langMode) { main.ApplyLanguage(langMode); }
 
-  Tmyrouters routerlist = Tmyrouters(256);
+  GameRoutes gameRoutes = GameRoutes(256);
   QuietMainView view;
-  MainWindowController main{app, view, routerlist};
+  MainWindowController main{app, view, gameRoutes};
 };
 
 }  // namespace tarvo::fuzz

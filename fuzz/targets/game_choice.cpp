@@ -23,10 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::QuietWindowView dialogView;
   dialog.SetView(dialogView);
   dialog.FormShow();
-  dialog.wb1NavigateComplete2(address);
+  dialog.PageNavigated(address);
 
   if (main.CurrentRouteMode() == RouteMode::PerGame)
-    main.LoadGameRoutes(main.state().Text(MainControl::routetype));
+    main.LoadGameRoutes(main.state().Text(MainControl::routeSetList));
   main.SelectionValues();
   return 0;
 }

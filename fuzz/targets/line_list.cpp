@@ -17,18 +17,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MainWindowController& main = world.main;
   main.DownloadListsAfterLogin("demo");
   main.FormShow();
-  main.mainshowTimer();
+  main.RunStartupWork();
 
-  std::size_t areas = main.state().Items(MainControl::AreaTxt2).size();
+  std::size_t areas = main.state().Items(MainControl::areaList).size();
   for (std::size_t i = 0; i < areas && i < 16; ++i) {
-    main.AreaTxt2Select(static_cast<int>(i));
+    main.SelectArea(static_cast<int>(i));
     if (main.table().RowCount() > 0) {
-      main.vt1FocusRow(main.table().RowCount() - 1);
-      main.vt1Click();
+      main.FocusTableRow(main.table().RowCount() - 1);
+      main.ChooseTableLine();
     }
-    for (int column = 0; column < 4; ++column) main.vt1HeaderClick(column);
+    for (int column = 0; column < 4; ++column) main.SortTable(column);
   }
-  main.linenametxtEdit(search);
-  main.linenamesearchClick();
+  main.EditLineSearch(search);
+  main.SearchLines();
   return 0;
 }

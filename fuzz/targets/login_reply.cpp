@@ -45,11 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::QuietWindowView loginView;
   LoginController login({service, remembered, world.main, dialogs, shell}, loginView);
   login.FormCreate();
-  login.langChange(entry);
-  login.edt_userChange("demo");
-  login.edt_passChange("demo2026");
-  login.chkpassClick(true);
-  login.btn_loginClick();
+  login.ChooseLanguage(entry);
+  login.EditUserName("demo");
+  login.EditPassword("demo2026");
+  login.SetRememberPassword(true);
+  login.LogIn();
 
   for (const std::string& url : shell.opened)
     fuzz::Require(url.starts_with("http://") || url.starts_with("https://"),

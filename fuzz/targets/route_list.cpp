@@ -17,11 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MainWindowController& main = world.main;
   main.DownloadListsAfterLogin("demo");
   main.operations().linkClientAddress = [] { return std::optional<std::string>("10.8.0.6"); };
-  std::vector<std::string> sets = main.state().Items(MainControl::routetype);
+  std::vector<std::string> sets = main.state().Items(MainControl::routeSetList);
   for (std::size_t i = 0; i < sets.size() && i < 32; ++i) {
     main.LoadGameRoutes(sets[i]);
-    for (const Tmyrouter& route : world.routerlist)
-      fuzz::Require(route.destionation.empty() || !route.mask.empty(), "a loaded route has a mask");
+    for (const GameRoute& route : world.gameRoutes)
+      fuzz::Require(route.destination.empty() || !route.mask.empty(), "a loaded route has a mask");
   }
   return 0;
 }

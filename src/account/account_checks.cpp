@@ -13,19 +13,19 @@ constexpr const char* kNewerVersion = "20.0";
 AccountChecks::AccountChecks(MainWindowController& main, ServiceClient& service,
                              std::function<void()> disconnect)
     : main_(main), service_(service), disconnect_(std::move(disconnect)) {
-  main_.SetTimerHandler(MainTimer::vercheck, [this] { vercheckTimer(); });
-  main_.SetTimerHandler(MainTimer::datecheck, [this] { datecheckTimer(); });
+  main_.SetTimerHandler(MainTimer::versionCheck, [this] { CheckVersion(); });
+  main_.SetTimerHandler(MainTimer::expiryCheck, [this] { CheckExpiry(); });
 }
 
 AccountChecks::~AccountChecks() {
-  main_.SetTimerHandler(MainTimer::vercheck, {});
-  main_.SetTimerHandler(MainTimer::datecheck, {});
+  main_.SetTimerHandler(MainTimer::versionCheck, {});
+  main_.SetTimerHandler(MainTimer::expiryCheck, {});
 }
 
-void AccountChecks::vercheckTimer() {
+void AccountChecks::CheckVersion() {
   Session& session = service_.session();
   if (session.UpdateHintCount >= kMaxHints) {
-    vercheck().Stop();
+    versionCheck().Stop();
     return;
   }
   if (session.UpdateVersion == kNewerVersion) {
@@ -42,7 +42,7 @@ void AccountChecks::vercheckTimer() {
   ++session.UpdateHintCount;
 }
 
-void AccountChecks::datecheckTimer() {
+void AccountChecks::CheckExpiry() {
   Session& session = service_.session();
   std::string reply = service_.PostWithFailover(
       ServiceClient::LanguageVariant(endpoints::kExpiryCheck, session.LangMode),
@@ -63,7 +63,8 @@ void AccountChecks::datecheckTimer() {
 void AccountChecks::EndLink(const char* english, const char* chinese) {
   if (disconnect_) disconnect_();
   int lang = service_.session().LangMode;
-  main_.state().SetCaption(MainControl::statuslabel, PickText(lang, "Disconnected", "已经断开"));
+  main_.state().SetCaption(MainControl::linkStatusLabel,
+                           PickText(lang, "Disconnected", "已经断开"));
   main_.view().ShowMessage(MessageIcon::None, PickText(lang, english, chinese));
 }
 

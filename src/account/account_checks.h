@@ -1,6 +1,6 @@
 #pragma once
-// The two account timers of the main window: `vercheck` reminds of a newer client twice after
-// the login announced one; `datecheck` asks the service every 15 minutes while a link is up
+// The two account timers of the main window: `versionCheck` reminds of a newer client twice after
+// the login announced one; `expiryCheck` asks the service every 15 minutes while a link is up
 // whether the account is still valid, cuts the link when it is not, and warns when few days
 // remain. The timers are the main window's; these are their handlers.
 #include <functional>
@@ -16,7 +16,7 @@ class AccountChecks {
   static constexpr int kMaxRemainingDays = 3;  // a warning from this many days on
   static constexpr int kMaxHints = 2;          // balloons of each kind
 
-  // Installs the handlers of `vercheck` and `datecheck` on `main`, which must outlive this.
+  // Installs the handlers of `versionCheck` and `expiryCheck` on `main`, which must outlive this.
   // `disconnect` is the engine's disconnect operation (the same as pressing "停止加速").
   AccountChecks(MainWindowController& main, ServiceClient& service,
                 std::function<void()> disconnect = {});
@@ -27,17 +27,17 @@ class AccountChecks {
   void SetDisconnect(std::function<void()> disconnect) { disconnect_ = std::move(disconnect); }
 
   // Started by the login when a newer client is announced; stops itself.
-  void StartVersionCheck() { vercheck().Start(); }
+  void StartVersionCheck() { versionCheck().Start(); }
   // Started when a link comes up, stopped when it goes down (the engine also resets
   // ExpiryHintCount at those moments).
-  void StartExpiryCheck() { datecheck().Start(); }
-  void StopExpiryCheck() { datecheck().Stop(); }
+  void StartExpiryCheck() { expiryCheck().Start(); }
+  void StopExpiryCheck() { expiryCheck().Stop(); }
 
-  Timer& vercheck() { return main_.timer(MainTimer::vercheck); }
-  Timer& datecheck() { return main_.timer(MainTimer::datecheck); }
+  Timer& versionCheck() { return main_.timer(MainTimer::versionCheck); }
+  Timer& expiryCheck() { return main_.timer(MainTimer::expiryCheck); }
 
-  void vercheckTimer();
-  void datecheckTimer();
+  void CheckVersion();
+  void CheckExpiry();
 
  private:
   void EndLink(const char* english, const char* chinese);

@@ -56,7 +56,7 @@ class AccountFormController {
   };
 
   WindowState<Control>& state() { return state_; }
-  void sButton2Click() { view_.Close(); }  // cancel
+  void Cancel() { view_.Close(); }  // cancel
 
  protected:
   AccountFormController(ServiceClient& service, WindowView& view)
@@ -97,10 +97,10 @@ class AccountFormController {
               const std::vector<ReplyMessage>& replies) {
     if (submitting_) return;
     submitting_ = true;
-    const bool submitWasEnabled = state_.Enabled(Control::sButton1);
-    state_.SetEnabled(Control::sButton1, false);
+    const bool submitWasEnabled = state_.Enabled(Control::submitButton);
+    state_.SetEnabled(Control::submitButton, false);
     std::string reply = service_.Post(url, fields, kAccountPostTimeoutMs);
-    state_.SetEnabled(Control::sButton1, submitWasEnabled);
+    state_.SetEnabled(Control::submitButton, submitWasEnabled);
     submitting_ = false;
     view_.Repaint();
     const ReplyMessage& answer = MatchReply(replies, reply);

@@ -16,7 +16,8 @@ namespace {
 using C = LoginControl;
 
 // The inputs a login reads; disabled while it runs.
-constexpr C kLoginInputs[] = {C::edt_user, C::edt_pass, C::chkpass, C::lang, C::chkstatus};
+constexpr C kLoginInputs[] = {C::userNameEdit, C::passwordEdit, C::rememberCheck, C::languageList,
+                              C::statusCheck};
 
 // Disables the login inputs while it lives (or until released) and then gives each its earlier
 // state back.
@@ -71,14 +72,14 @@ constexpr RefusalReply kRefusals[] = {
 LoginController::LoginController(Parts parts, WindowView& view)
     : parts_(std::move(parts)), view_(view) {
   SetLoginTextsBeforeChoice(state_);
-  state_.SetItems(C::lang, {"简体中文", "English", "繁体中文"});
-  state_.SetItemIndex(C::lang, kEntrySimplified);
-  state_.SetFontColor(C::Label3, FontColor::Red);
-  state_.SetVisible(C::chkstatus, false);
+  state_.SetItems(C::languageList, {"简体中文", "English", "繁体中文"});
+  state_.SetItemIndex(C::languageList, kEntrySimplified);
+  state_.SetFontColor(C::progressLabel, FontColor::Red);
+  state_.SetVisible(C::statusCheck, false);
 }
 
 void LoginController::FormCreate() {
-  state_.SetCaption(C::frmlogin, ApplicationTitle(session().LangMode));
+  state_.SetCaption(C::window, ApplicationTitle(session().LangMode));
   secretsAvailable_ = parts_.remembered.CanRememberPassword();
   RememberedLogin remembered;
   bool readToTheEnd = false;
@@ -88,10 +89,10 @@ void LoginController::FormCreate() {
   } catch (const std::exception&) {
     // A value of the wrong type ends the reading; what was read before it still applies.
   }
-  state_.SetChecked(C::chkpass, remembered.savePassword);
+  state_.SetChecked(C::rememberCheck, remembered.savePassword);
   if (remembered.savePassword) {
-    state_.SetText(C::edt_user, remembered.userName);
-    state_.SetText(C::edt_pass, remembered.password);
+    state_.SetText(C::userNameEdit, remembered.userName);
+    state_.SetText(C::passwordEdit, remembered.password);
   }
   if (!readToTheEnd) {
     ShowProgressNote();
@@ -101,10 +102,10 @@ void LoginController::FormCreate() {
     if (!remembered.saveLang.empty()) {
       auto index = ParseInt32(remembered.saveLang);
       if (!index) throw std::invalid_argument("savelang is not a number");
-      state_.SetItemIndex(C::lang, *index);
+      state_.SetItemIndex(C::languageList, *index);
       ApplyLanguage();
     } else {
-      state_.SetItemIndex(C::lang, kEntrySimplified);
+      state_.SetItemIndex(C::languageList, kEntrySimplified);
     }
   } catch (const std::exception&) {
     // What was read so far stands; the window opens with it.
@@ -113,22 +114,23 @@ void LoginController::FormCreate() {
 }
 
 void LoginController::FormShow() {
-  state_.SetCaption(
-      C::wb1, ServiceClient::Url(parts_.service.deployment().bannerHost, endpoints::kBannerPage));
+  state_.SetCaption(C::bannerPage, ServiceClient::Url(parts_.service.deployment().bannerHost,
+                                                      endpoints::kBannerPage));
 }
 
-void LoginController::langChange(int entry) {
-  state_.SetItemIndex(C::lang, entry);
+void LoginController::ChooseLanguage(int entry) {
+  state_.SetItemIndex(C::languageList, entry);
   ApplyLanguage();
 }
 
-void LoginController::langDblClick() {
-  int entry = state_.ItemIndex(C::lang) == kEntrySimplified ? kEntryEnglish : kEntrySimplified;
-  langChange(entry);
+void LoginController::ToggleLanguage() {
+  int entry =
+      state_.ItemIndex(C::languageList) == kEntrySimplified ? kEntryEnglish : kEntrySimplified;
+  ChooseLanguage(entry);
 }
 
 void LoginController::ApplyLanguage() {
-  int entry = state_.ItemIndex(C::lang);
+  int entry = state_.ItemIndex(C::languageList);
   if (entry < 0) return;
   session().LangMode = LangModeOfEntry(entry);
   SetLoginTexts(state_, session().LangMode);
@@ -136,8 +138,8 @@ void LoginController::ApplyLanguage() {
   ShowProgressNote();
 }
 
-void LoginController::chkpassClick(bool checked) {
-  state_.SetChecked(C::chkpass, checked);
+void LoginController::SetRememberPassword(bool checked) {
+  state_.SetChecked(C::rememberCheck, checked);
   ShowProgressNote();
 }
 
@@ -145,7 +147,7 @@ void LoginController::chkpassClick(bool checked) {
 // remembered, or the account to try.
 void LoginController::ShowProgressNote() {
   std::string note;
-  if (state_.Checked(C::chkpass) && !secretsAvailable_)
+  if (state_.Checked(C::rememberCheck) && !secretsAvailable_)
     note = Text("No secret service is running: the password will not be remembered",
                 "系统密钥服务未运行，密码将不会被记住");
   else if (hint_)
@@ -155,26 +157,26 @@ void LoginController::ShowProgressNote() {
 }
 
 void LoginController::ShowProgress(const std::string& text) {
-  state_.SetCaption(C::Label3, text);
-  state_.SetVisible(C::Label3, true);
+  state_.SetCaption(C::progressLabel, text);
+  state_.SetVisible(C::progressLabel, true);
 }
 
-void LoginController::btn_loginClick() {
+void LoginController::LogIn() {
   if (busy_ || closed_) return;
   busy_ = true;
   // What the user typed and chose is read once, here; the inputs stay disabled while the
   // requests run, so the login that succeeds remembers exactly what it sent.
   TypedLogin typed;
-  typed.userName = state_.Get(C::edt_user).text;
-  typed.password = state_.Get(C::edt_pass).text;
-  typed.savePassword = state_.Checked(C::chkpass);
-  typed.languageIndex = state_.ItemIndex(C::lang);
-  typed.saveAutoDial = state_.Checked(C::chkstatus);
+  typed.userName = state_.Get(C::userNameEdit).text;
+  typed.password = state_.Get(C::passwordEdit).text;
+  typed.savePassword = state_.Checked(C::rememberCheck);
+  typed.languageIndex = state_.ItemIndex(C::languageList);
+  typed.saveAutoDial = state_.Checked(C::statusCheck);
   RunLogin(typed);
   busy_ = false;
 }
 
-void LoginController::btn_exitClick() {
+void LoginController::Quit() {
   CloseWindow();
 }
 
@@ -188,12 +190,12 @@ void LoginController::RunLogin(const TypedLogin& typed) {
   const std::string& typedPassword = typed.password;
   if (typedUser.empty()) {
     view_.ShowMessage(MessageIcon::Warning, Text("The user name cannot be empty", "账号不能为空"));
-    view_.SetFocus(static_cast<int>(C::edt_user));
+    view_.SetFocus(static_cast<int>(C::userNameEdit));
     return;
   }
   if (typedPassword.empty()) {
     view_.ShowMessage(MessageIcon::Warning, Text("Password cannot be empty", "密码必须输入"));
-    view_.SetFocus(static_cast<int>(C::edt_pass));
+    view_.SetFocus(static_cast<int>(C::passwordEdit));
     return;
   }
   std::string user = Trim(typedUser);
@@ -256,7 +258,7 @@ bool LoginController::DecideUpdate() {
   Session& s = session();
   if (s.UpdateVersion != kNewerVersion) return true;
   s.UpdateHintCount = 0;
-  parts_.main.timer(MainTimer::vercheck).Start();
+  parts_.main.timer(MainTimer::versionCheck).Start();
   if (s.UpdateMode == kForcedUpdate) {
     CloseWindow();
     OpenDownloadAddress(parts_.shell, s.UpdateUrl);
@@ -279,7 +281,7 @@ bool LoginController::JudgeReply(const std::string& reply) {
   if (reply.empty()) {
     view_.ShowMessage(MessageIcon::None, Text(kPoorNetworkEnglish, kPoorNetworkChinese));
     HideProgress();
-    view_.SetFocus(static_cast<int>(C::edt_user));
+    view_.SetFocus(static_cast<int>(C::userNameEdit));
     return false;
   }
   for (const RefusalReply& refusal : kRefusals) {
@@ -287,7 +289,7 @@ bool LoginController::JudgeReply(const std::string& reply) {
     std::string text = Text(refusal.english, refusal.chinese);
     ShowProgress(text);
     view_.ShowMessage(MessageIcon::None, text);
-    view_.SetFocus(static_cast<int>(C::edt_user));
+    view_.SetFocus(static_cast<int>(C::userNameEdit));
     return false;
   }
   return true;
@@ -317,7 +319,7 @@ void LoginController::Succeed(const TypedLogin& typed, const std::string& user,
 void LoginController::FillMainStatus(const std::string& user, const std::string& reply) {
   WindowState<MainControl>& main = parts_.main.state();
   main.SetCaption(MainControl::userlabel, Text("UserName：", "用户名：") + user + "  " + reply);
-  main.SetCaption(MainControl::statuslabel, Text("Disconnected", "未连接"));
+  main.SetCaption(MainControl::linkStatusLabel, Text("Disconnected", "未连接"));
   main.SetCaption(MainControl::localiplabel, Text("Local IP：", "本地IP为：") + session().LocalIp);
 }
 

@@ -31,8 +31,8 @@ class LoginController {
   struct Parts {
     ServiceClient& service;
     RememberedLoginStore& remembered;
-    // The (still hidden) main window: relabelled with the language, its `vercheck` started by an
-    // announced update, its status panel and lists filled on success.
+    // The (still hidden) main window: relabelled with the language, its `versionCheck` started by
+    // an announced update, its status panel and lists filled on success.
     MainWindowController& main;
     AccountDialogs& dialogs;
     Shell& shell;
@@ -48,15 +48,19 @@ class LoginController {
   // Window events.
   void FormCreate();
   void FormShow();  // the banner page
-  void langChange(int entry);
-  void langDblClick();
-  void edt_userChange(std::string text) { state_.SetText(LoginControl::edt_user, std::move(text)); }
-  void edt_passChange(std::string text) { state_.SetText(LoginControl::edt_pass, std::move(text)); }
-  void chkpassClick(bool checked);
-  void btn_loginClick();  // also Enter anywhere in the window
-  void btn_exitClick();   // also Esc and the close box
-  void sButton1Click() { parts_.dialogs.ShowRegistration(); }
-  void sButton2Click() { parts_.dialogs.ShowTopUp(); }
+  void ChooseLanguage(int entry);
+  void ToggleLanguage();
+  void EditUserName(std::string text) {
+    state_.SetText(LoginControl::userNameEdit, std::move(text));
+  }
+  void EditPassword(std::string text) {
+    state_.SetText(LoginControl::passwordEdit, std::move(text));
+  }
+  void SetRememberPassword(bool checked);
+  void LogIn();  // also Enter anywhere in the window
+  void Quit();   // also Esc and the close box
+  void OpenRegistration() { parts_.dialogs.ShowRegistration(); }
+  void OpenTopUp() { parts_.dialogs.ShowTopUp(); }
 
   // A login sequence is running (its requests let window events through).
   bool Busy() const { return busy_; }
@@ -69,7 +73,7 @@ class LoginController {
   void ApplyLanguage();
   void ShowProgressNote();
   void ShowProgress(const std::string& text);
-  void HideProgress() { state_.SetVisible(LoginControl::Label3, false); }
+  void HideProgress() { state_.SetVisible(LoginControl::progressLabel, false); }
 
   // The window's inputs as they stood when the login was pressed.
   using TypedLogin = LoginToRemember;

@@ -3,22 +3,22 @@
 namespace tarvo {
 
 enum class LoginControl {
-  frmlogin,    // the window itself: caption
-  wb1,         // banner page: caption = address
-  sGroupBox1,  // frame of the fields
-  sLabel1,
-  sLabel2,
-  sLabel3,
-  edt_user,
-  edt_pass,
-  chkpass,   // remember name and password
-  lang,      // interface language list
-  sButton1,  // registration
-  sButton2,  // top-up
-  btn_login,
-  btn_exit,
-  Label3,     // welcome, progress and result line
-  chkstatus,  // never shown; saved with the other settings
+  window,       // the window itself: caption
+  bannerPage,   // banner page: caption = address
+  fieldsFrame,  // frame of the fields
+  userNameLabel,
+  passwordLabel,
+  languageLabel,
+  userNameEdit,
+  passwordEdit,
+  rememberCheck,       // remember name and password
+  languageList,        // interface language list
+  registrationButton,  // registration
+  topUpButton,         // top-up
+  loginButton,
+  exitButton,
+  progressLabel,  // welcome, progress and result line
+  statusCheck,    // never shown; saved with the other settings
   kCount
 };
 

@@ -12,13 +12,13 @@ using C = PasswordControl;
 using Caption = PasswordController::Caption;
 
 constexpr std::array kCaptions = {
-    Caption{C::Form4, "修改密码", "Update Password"},
-    Caption{C::sLabel1, "用户名:", "UserID:"},
-    Caption{C::sLabel2, "旧密码:", "Password:"},
-    Caption{C::sLabel3, "新密码:", "New Password:"},
-    Caption{C::sLabel4, "确认密码:", "Confirm Password:"},
-    Caption{C::sButton1, "修改", "Submit"},
-    Caption{C::sButton2, "取消", "Cancel"},
+    Caption{C::window, "修改密码", "Update Password"},
+    Caption{C::userIdLabel, "用户名:", "UserID:"},
+    Caption{C::oldPasswordLabel, "旧密码:", "Password:"},
+    Caption{C::newPasswordLabel, "新密码:", "New Password:"},
+    Caption{C::confirmPasswordLabel, "确认密码:", "Confirm Password:"},
+    Caption{C::submitButton, "修改", "Submit"},
+    Caption{C::cancelButton, "取消", "Cancel"},
 };
 
 const std::vector<ReplyMessage> kReplies = {
@@ -34,7 +34,7 @@ void PasswordController::FormShow() {
   ShowCaptions(kCaptions);
 }
 
-void PasswordController::sButton1Click() {
+void PasswordController::SubmitForm() {
   if (Submitting()) return;
   std::string user = Field(C::UserID);
   if (AccountNameCheck check = CheckAccountName(user); !check.ok)

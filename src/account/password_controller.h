@@ -6,17 +6,17 @@
 namespace tarvo {
 
 enum class PasswordControl {
-  Form4,  // caption
-  sLabel1,
-  sLabel2,
-  sLabel3,
-  sLabel4,
+  window,  // caption
+  userIdLabel,
+  oldPasswordLabel,
+  newPasswordLabel,
+  confirmPasswordLabel,
   UserID,
   Upassword,
   Upassword1,
   Upassword2,
-  sButton1,  // submit
-  sButton2,  // cancel
+  submitButton,  // submit
+  cancelButton,  // cancel
   kCount
 };
 
@@ -28,7 +28,7 @@ class PasswordController : public AccountFormController<PasswordControl> {
       : AccountFormController(service, view) {}
 
   void FormShow();
-  void sButton1Click();
+  void SubmitForm();
 };
 
 }  // namespace tarvo

@@ -12,18 +12,18 @@ using C = RegistrationControl;
 using Caption = RegistrationController::Caption;
 
 constexpr std::array kCaptions = {
-    Caption{C::Form2, "帐户注册", "Register"},
-    Caption{C::sLabel1, "用户名:", "UserName:"},
-    Caption{C::sLabel2, "密码:", "Password:"},
-    Caption{C::sLabel3, "确认密码:", "Confirm Password:"},
-    Caption{C::sLabel4, "姓名:", "Full name:"},
-    Caption{C::sLabel5, "电话:", "Phone:"},
-    Caption{C::sLabel6, "邮箱:", "E-Mail:"},
-    Caption{C::sLabel8, "QQ:", "QQ:"},
-    Caption{C::sLabel7, "地址:", "Address:"},
-    Caption{C::sLabel9, "联系信息至少要填写一项", "need to fill in 1"},
-    Caption{C::sButton1, "注册", "Submit"},
-    Caption{C::sButton2, "取消", "Cancel"},
+    Caption{C::window, "帐户注册", "Register"},
+    Caption{C::userIdLabel, "用户名:", "UserName:"},
+    Caption{C::passwordLabel, "密码:", "Password:"},
+    Caption{C::confirmPasswordLabel, "确认密码:", "Confirm Password:"},
+    Caption{C::realNameLabel, "姓名:", "Full name:"},
+    Caption{C::mobileLabel, "电话:", "Phone:"},
+    Caption{C::emailLabel, "邮箱:", "E-Mail:"},
+    Caption{C::qqLabel, "QQ:", "QQ:"},
+    Caption{C::addressLabel, "地址:", "Address:"},
+    Caption{C::requiredHintLabel, "联系信息至少要填写一项", "need to fill in 1"},
+    Caption{C::submitButton, "注册", "Submit"},
+    Caption{C::cancelButton, "取消", "Cancel"},
 };
 
 const std::vector<ReplyMessage> kReplies = {
@@ -40,14 +40,14 @@ const std::vector<ReplyMessage> kReplies = {
 RegistrationController::RegistrationController(ServiceClient& service, SystemInfo& system,
                                                GatewayMacReader gatewayMac, WindowView& view)
     : AccountFormController(service, view), system_(system), gatewayMac_(std::move(gatewayMac)) {
-  state_.SetFontColor(C::sLabel9, FontColor::Red);
+  state_.SetFontColor(C::requiredHintLabel, FontColor::Red);
 }
 
 void RegistrationController::FormShow() {
   ShowCaptions(kCaptions);
 }
 
-void RegistrationController::sButton1Click() {
+void RegistrationController::SubmitForm() {
   if (Submitting()) return;
   if (session().VpnConnected)
     return Refuse("Please disconnect before you operate", "请您断开连接后进行操作", C::kCount);

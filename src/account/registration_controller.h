@@ -10,16 +10,16 @@
 namespace tarvo {
 
 enum class RegistrationControl {
-  Form2,  // caption
-  sLabel1,
-  sLabel2,
-  sLabel3,
-  sLabel4,
-  sLabel5,
-  sLabel6,
-  sLabel7,
-  sLabel8,
-  sLabel9,
+  window,  // caption
+  userIdLabel,
+  passwordLabel,
+  confirmPasswordLabel,
+  realNameLabel,
+  mobileLabel,
+  emailLabel,
+  addressLabel,
+  qqLabel,
+  requiredHintLabel,
   UserID,
   Upassword,
   Upassword2,
@@ -28,8 +28,8 @@ enum class RegistrationControl {
   Email_Address,
   User_QQ,
   User_Address,
-  sButton1,  // submit
-  sButton2,  // cancel
+  submitButton,  // submit
+  cancelButton,  // cancel
   kCount
 };
 
@@ -43,8 +43,8 @@ class RegistrationController : public AccountFormController<RegistrationControl>
   RegistrationController(ServiceClient& service, SystemInfo& system, GatewayMacReader gatewayMac,
                          WindowView& view);
 
-  void FormShow();       // texts for the interface language
-  void sButton1Click();  // submit
+  void FormShow();    // texts for the interface language
+  void SubmitForm();  // submit
 
  private:
   SystemInfo& system_;

@@ -12,13 +12,13 @@ using C = TopUpControl;
 using Caption = TopUpController::Caption;
 
 constexpr std::array kCaptions = {
-    Caption{C::Form3, "帐户充值", "Top Up by Pre-paid cards"},
-    Caption{C::sLabel1, "用户名:", "UserID:"},
-    Caption{C::sLabel2, "密码:", "Password:"},
-    Caption{C::sLabel3, "充值卡号:", "Card ID:"},
-    Caption{C::sLabel4, "充值密码:", "Card Password:"},
-    Caption{C::sButton1, "充值", "Submit"},
-    Caption{C::sButton2, "取消", "Cancel"},
+    Caption{C::window, "帐户充值", "Top Up by Pre-paid cards"},
+    Caption{C::userIdLabel, "用户名:", "UserID:"},
+    Caption{C::passwordLabel, "密码:", "Password:"},
+    Caption{C::cardNumberLabel, "充值卡号:", "Card ID:"},
+    Caption{C::cardPasswordLabel, "充值密码:", "Card Password:"},
+    Caption{C::submitButton, "充值", "Submit"},
+    Caption{C::cancelButton, "取消", "Cancel"},
 };
 
 const std::vector<ReplyMessage> kReplies = {
@@ -38,7 +38,7 @@ void TopUpController::FormShow() {
   ShowCaptions(kCaptions);
 }
 
-void TopUpController::sButton1Click() {
+void TopUpController::SubmitForm() {
   if (Submitting()) return;
   std::string user = Field(C::UserID);
   if (AccountNameCheck check = CheckAccountName(user); !check.ok)

@@ -5,17 +5,17 @@
 namespace tarvo {
 
 enum class TopUpControl {
-  Form3,  // caption
-  sLabel1,
-  sLabel2,
-  sLabel3,
-  sLabel4,
+  window,  // caption
+  userIdLabel,
+  passwordLabel,
+  cardNumberLabel,
+  cardPasswordLabel,
   UserID,
   Upassword,
   mycardid,
   mycardpass,
-  sButton1,  // submit
-  sButton2,  // cancel
+  submitButton,  // submit
+  cancelButton,  // cancel
   kCount
 };
 
@@ -28,7 +28,7 @@ class TopUpController : public AccountFormController<TopUpControl> {
       : AccountFormController(service, view) {}
 
   void FormShow();
-  void sButton1Click();
+  void SubmitForm();
 };
 
 }  // namespace tarvo

@@ -12,26 +12,26 @@ void OpenDownloadAddress(Shell& shell, const std::string& url) {
 
 void UpdatePromptController::FormShow() {
   int lang = session_.LangMode;
-  state_.SetCaption(UpdatePromptControl::Form6, PickText(lang, "Update", "软件更新"));
+  state_.SetCaption(UpdatePromptControl::window, PickText(lang, "Update", "软件更新"));
   state_.SetCaption(
-      UpdatePromptControl::sLabel1,
+      UpdatePromptControl::explanationLabel,
       PickText(lang,
                "There have been updated version, the old version may not be available, we strongly "
                "recommend that you download the latest version",
                "已经有新版，请立即下载更新，否则可能无法使用"));
-  state_.SetFontColor(UpdatePromptControl::sLabel1, FontColor::Red);
-  state_.SetCaption(UpdatePromptControl::sButton1, PickText(lang, "Download", "立即下载"));
-  state_.SetCaption(UpdatePromptControl::sButton2, PickText(lang, "Cancel", "下次再说"));
+  state_.SetFontColor(UpdatePromptControl::explanationLabel, FontColor::Red);
+  state_.SetCaption(UpdatePromptControl::downloadButton, PickText(lang, "Download", "立即下载"));
+  state_.SetCaption(UpdatePromptControl::laterButton, PickText(lang, "Cancel", "下次再说"));
 }
 
-void UpdatePromptController::sButton1Click() {
+void UpdatePromptController::DownloadUpdate() {
   OpenDownloadAddress(shell_, session_.UpdateUrl);
   // From a std::string: GCC 12 warns falsely (-Wrestrict) on assigning the literal here.
   session_.UpdateChoice = std::string(kUpdateChosen);
   view_.Close();
 }
 
-void UpdatePromptController::sButton2Click() {
+void UpdatePromptController::PostponeUpdate() {
   view_.Close();
 }
 

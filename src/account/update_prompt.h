@@ -10,10 +10,10 @@
 namespace tarvo {
 
 enum class UpdatePromptControl {
-  Form6,     // caption
-  sLabel1,   // explanation, red
-  sButton1,  // download now
-  sButton2,  // later
+  window,            // caption
+  explanationLabel,  // explanation, red
+  downloadButton,    // download now
+  laterButton,       // later
   kCount
 };
 
@@ -31,8 +31,8 @@ class UpdatePromptController {
 
   WindowState<UpdatePromptControl>& state() { return state_; }
   void FormShow();
-  void sButton1Click();  // download
-  void sButton2Click();  // later; the close box does the same
+  void DownloadUpdate();  // download
+  void PostponeUpdate();  // later; the close box does the same
 
  private:
   Session& session_;

@@ -28,9 +28,9 @@ ClientCore::ClientCore(AppContext& app, MainWindowView& mainView)
       ipHelper_(*app.platform.net),
       journal_(*app.platform.settings),
       routes_(ipHelper_, app.session),
-      dns_(ipHelper_, routes_.routerlist, app.session, *app.platform.settings, app.platform.dns),
-      main_(app, mainView, routes_.routerlist, Operations()),
-      checks_(main_, service_, [this] { main_.btn_disconnClick(); }),
+      dns_(ipHelper_, routes_.gameRoutes, app.session, *app.platform.settings, app.platform.dns),
+      main_(app, mainView, routes_.gameRoutes, Operations()),
+      checks_(main_, service_, [this] { main_.DisconnectLink(); }),
       hotkey_(app.session, app.platform.hotkeys),
       latency_(app, main_, mainView, [this] { return origin_ ? origin_() : WindowPoint{}; }),
       engine_(LinkParts{app, main_, mainView, routes_, service_, checks_},
@@ -56,9 +56,9 @@ ClientCore::ClientCore(AppContext& app, MainWindowView& mainView)
   };
 
   // Every press of the hot key is the one-key IP change.
-  hotkey_.SetOneChangeLine([this] { main_.onechangelineClick(); });
+  hotkey_.SetOneChangeLine([this] { main_.ChangeIp(); });
 
-  main_.operations().closeQuery = [this] { return shutdown_.FormCloseQuery(); };
+  main_.operations().closeQuery = [this] { return shutdown_.MayClose(); };
   main_.operations().shutdown = [this] { shutdown_.RestoreSequence(); };
 }
 

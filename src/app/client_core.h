@@ -7,9 +7,9 @@
 //
 // The latency tests, the IP-change hot key, the settings window, the connection engine and the
 // shutdown are built here. The engine (engine()) hooks itself into the main window's operations
-// (connect, disconnect, changeLine, the link's client address) and timers (Timer2,
-// dialupstatus, dialupcheck, rast12, autodialstatus, autochangeline, onechangetime,
-// statuscheck); the hot key runs its one-key IP change, a link that comes up ends the batch
+// (connect, disconnect, changeLine, the link's client address) and timers (connectedBalloon,
+// linkStatus, linkCheck, traffic, redialCheck, autoIpChange, ipChangeRateLimit,
+// statusReport); the hot key runs its one-key IP change, a link that comes up ends the batch
 // latency test, and the expiry check's verdict reaches it through the stop button. The shutdown
 // answers the main window's close (closeQuery, shutdown); the route steps keep their journal in
 // the per-machine settings, from which RestoreFromJournal gives back what a killed run left.

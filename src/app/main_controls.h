@@ -3,42 +3,96 @@
 namespace tarvo {
 
 enum class MainControl {
-  frmmain,  // the window itself: caption
-  RzTrayIcon1,  // tray icon: caption = hint, enabled = shown
+  window,    // the window itself: caption
+  trayIcon,  // tray icon: caption = hint, enabled = shown
 
   // Embedded pages: caption = address.
-  web1, web2, web3,
+  bannerPage,
+  newsPage,
+  appPage,
 
   // Game selection.
-  sPageControl1, sTabSheet1, sTabSheet2,  // sPageControl1.itemIndex = active tab
-  sLabel5, sLabel6, sLabel7, gamenameinfo, gameareainfo, gameclassinfo, addgame,
-  routetype,  // hidden route-type list
+  gameTabs,
+  gameSpeedTab,
+  appsTab,  // gameTabs.itemIndex = active tab
+  gameNameLabel,
+  gameAreaLabel,
+  gameZoneLabel,
+  gamenameinfo,
+  gameareainfo,
+  gameclassinfo,
+  addgame,
+  routeSetList,  // hidden list of route sets
   com_game,
 
   // Area and line selection.
-  sLabel2, sLabel3, sLabel4,
-  AreaTxt2, IPAddrTxt, AreaTxt,
-  linenametxt, linenamesearch,
-  vt1,  // line table: enabled state
-  vt1Column0, vt1Column1, vt1Column2, vt1Column3,
+  areaListLabel,
+  lineListLabel,
+  modeLabel,
+  areaList,
+  lineList,
+  areaText,
+  lineSearchText,
+  lineSearchButton,
+  lineTable,  // line table: enabled state
+  lineNameColumn,
+  delayColumn,
+  onlineRateColumn,
+  modeTwoColumn,
 
   // Latency tests and modes.
-  btn_speed, cesu, lbl_info,
-  rb_pptp, rb_lp2p, rb_mod3, rb_mod4, sCheckBox1,
+  batchTestButton,
+  singleTestButton,
+  infoLabel,
+  pptpModeRadio,
+  l2tpModeRadio,
+  modeThreeRadio,
+  modeFourRadio,
+  encryptionCheck,
 
   // Connection.
-  btn_conn, btn_disconn, btn_conn2,
+  connectButton,
+  disconnectButton,
+  l2tpConnectButton,
 
   // Bottom panel and status bars.
-  statuslabel, protocollabel, linelabel, localiplabel, datalabel, userlabel,
-  StatusBar1Panel0, StatusBar1Panel1,
+  linkStatusLabel,
+  protocollabel,
+  linelabel,
+  localiplabel,
+  datalabel,
+  userlabel,
+  statusBarMessage,
+  statusBarTraffic,
 
   // Main menu.
-  N2, N11, N3, N4, N10, H1, V1, A1, N12, N13, N1, O1, N14, L2TPQ1, N15, onechangeline,
+  accountMenu,
+  registerItem,
+  topUpItem,
+  passwordItem,
+  loginQueryItem,
+  helpMenu,
+  tutorialItem,
+  faqItem,
+  noticeItem,
+  newsItem,
+  aboutItem,
+  linesMenu,
+  refreshLinesItem,
+  forceL2tpItem,
+  settingsItem,
+  changeIpItem,
   // Tray menu.
-  N9, N7, N5, N6, N16, N8,
+  trayShowItem,
+  trayExitItem,
+  trayConnectItem,
+  trayDisconnectItem,
+  traySettingsItem,
+  trayAboutItem,
   // Line table menu.
-  N17, N18, N19,
+  lineTestItem,
+  lineConnectItem,
+  copyLineNameItem,
 
   kCount
 };

@@ -23,79 +23,67 @@ struct WindowText {
 };
 
 constexpr WindowText kWindowTexts[] = {
-    {MainControl::sLabel2, "地区：", "地区:", "Area:"},
-    {MainControl::sLabel3, "线路：", "线路:", "Line:"},
-    {MainControl::sLabel4, "模式：", "模式:", "Mode:"},
-    {MainControl::sLabel5, "游戏名称：", "游戏名称:", "GameName:"},
-    {MainControl::sLabel6, "线路区域：", "线路区域:", "LineArea:"},
-    {MainControl::sLabel7, "游戏区服：", "游戏区服:", "GameClass:"},
+    {MainControl::areaListLabel, "地区：", "地区:", "Area:"},
+    {MainControl::lineListLabel, "线路：", "线路:", "Line:"},
+    {MainControl::modeLabel, "模式：", "模式:", "Mode:"},
+    {MainControl::gameNameLabel, "游戏名称：", "游戏名称:", "GameName:"},
+    {MainControl::gameAreaLabel, "线路区域：", "线路区域:", "LineArea:"},
+    {MainControl::gameZoneLabel, "游戏区服：", "游戏区服:", "GameClass:"},
     {MainControl::addgame, "选择游戏", "选择游戏", "SelectGame"},
     {MainControl::gamenameinfo, "请选择游戏", "请选择游戏", "please select game"},
-    {MainControl::sTabSheet1, "游戏加速", "游戏加速", "GameSpeed"},
-    {MainControl::sTabSheet2, "综合应用", "综合应用", "TotalApp"},
-    {MainControl::rb_pptp, "模式一", "模式一", "Mode1"},
-    {MainControl::rb_lp2p, "模式二", "模式二", "Mode2"},
-    {MainControl::rb_mod3, "模式三", "模式三", "Mode3"},
-    {MainControl::rb_mod4, "模式四", "模式四", "Mode4"},
-    {MainControl::sCheckBox1, "增强加密", "增强加密", "128bit Encryption"},
-    {MainControl::btn_speed, "批量测速", "批量测速", "Bat Speed"},
-    {MainControl::cesu, "单个测速", "单个测速", "Speed test"},
-    {MainControl::statuslabel, "未连接", "未连接", "Disconnected"},
+    {MainControl::gameSpeedTab, "游戏加速", "游戏加速", "GameSpeed"},
+    {MainControl::appsTab, "综合应用", "综合应用", "TotalApp"},
+    {MainControl::pptpModeRadio, "模式一", "模式一", "Mode1"},
+    {MainControl::l2tpModeRadio, "模式二", "模式二", "Mode2"},
+    {MainControl::modeThreeRadio, "模式三", "模式三", "Mode3"},
+    {MainControl::modeFourRadio, "模式四", "模式四", "Mode4"},
+    {MainControl::encryptionCheck, "增强加密", "增强加密", "128bit Encryption"},
+    {MainControl::batchTestButton, "批量测速", "批量测速", "Bat Speed"},
+    {MainControl::singleTestButton, "单个测速", "单个测速", "Speed test"},
+    {MainControl::linkStatusLabel, "未连接", "未连接", "Disconnected"},
     {MainControl::protocollabel, "连接方式:自动", "连接方式: 自动", "Mode: auto"},
-    {MainControl::vt1Column0, "线路名称", "线路名称", "Line name"},
-    {MainControl::vt1Column1, "延时(ms)", "延时(ms)", "Delay(ms)"},
-    {MainControl::vt1Column2, "在线率", "在线率", "Online rate"},
-    {MainControl::vt1Column3, "模式二", "模式二", "Mode2"},
-    {MainControl::N2, "帐户管理", "用户管理", "User Management"},
-    {MainControl::N11, "注册用户", "帐户注册", "Register"},
-    {MainControl::N3, "充值续费", "帐户充值", "Top Up"},
-    {MainControl::N4, "修改密码", "修改密码", "Update Password"},
-    {MainControl::H1, "使用帮助", "使用帮助", "Help"},
-    {MainControl::V1, "使用教程", "使用教程", "Tutorial"},
-    {MainControl::A1, "常见问题", "常见问题", "FAQ"},
-    {MainControl::N12, "用户须知", "用户须知", "Readme"},
-    {MainControl::N13, "新闻公告", "新闻公告", "News"},
-    {MainControl::N1, "关于", "关于", "About"},
-    {MainControl::N8, "关于", "关于", "About"},
-    {MainControl::O1, "刷新线路", "刷新线路", "Refresh line"},
-    {MainControl::N14, "刷新线路", "刷新线路", "Refresh line"},
-    {MainControl::N15, "高级设置", "高级设置", "Advanced settings"},
-    {MainControl::N16, "高级设置", "高级设置", "Advanced settings"},
-    {MainControl::N17, "单个测速", "单个测速", "Speed test"},
-    {MainControl::N18, "启用连接", "启动加速", "Connect"},
-    {MainControl::N19, "复制线路名称", "复制线路名称", "copy line name"},
-    {MainControl::N9, "显示主界面", "显示主界面", "Show Main Window"},
-    {MainControl::N7, "退出", "退出", "Exit"},
-    {MainControl::btn_conn, "启动加速", "启动加速", "Connect"},
-    {MainControl::btn_disconn, "停止加速", "停止加速", "Disconnect"},
-    {MainControl::linenamesearch, "搜索", "搜索", "Search"},
+    {MainControl::lineNameColumn, "线路名称", "线路名称", "Line name"},
+    {MainControl::delayColumn, "延时(ms)", "延时(ms)", "Delay(ms)"},
+    {MainControl::onlineRateColumn, "在线率", "在线率", "Online rate"},
+    {MainControl::modeTwoColumn, "模式二", "模式二", "Mode2"},
+    {MainControl::accountMenu, "帐户管理", "用户管理", "User Management"},
+    {MainControl::registerItem, "注册用户", "帐户注册", "Register"},
+    {MainControl::topUpItem, "充值续费", "帐户充值", "Top Up"},
+    {MainControl::passwordItem, "修改密码", "修改密码", "Update Password"},
+    {MainControl::helpMenu, "使用帮助", "使用帮助", "Help"},
+    {MainControl::tutorialItem, "使用教程", "使用教程", "Tutorial"},
+    {MainControl::faqItem, "常见问题", "常见问题", "FAQ"},
+    {MainControl::noticeItem, "用户须知", "用户须知", "Readme"},
+    {MainControl::newsItem, "新闻公告", "新闻公告", "News"},
+    {MainControl::aboutItem, "关于", "关于", "About"},
+    {MainControl::trayAboutItem, "关于", "关于", "About"},
+    {MainControl::linesMenu, "刷新线路", "刷新线路", "Refresh line"},
+    {MainControl::refreshLinesItem, "刷新线路", "刷新线路", "Refresh line"},
+    {MainControl::settingsItem, "高级设置", "高级设置", "Advanced settings"},
+    {MainControl::traySettingsItem, "高级设置", "高级设置", "Advanced settings"},
+    {MainControl::lineTestItem, "单个测速", "单个测速", "Speed test"},
+    {MainControl::lineConnectItem, "启用连接", "启动加速", "Connect"},
+    {MainControl::copyLineNameItem, "复制线路名称", "复制线路名称", "copy line name"},
+    {MainControl::trayShowItem, "显示主界面", "显示主界面", "Show Main Window"},
+    {MainControl::trayExitItem, "退出", "退出", "Exit"},
+    {MainControl::connectButton, "启动加速", "启动加速", "Connect"},
+    {MainControl::disconnectButton, "停止加速", "停止加速", "Disconnect"},
+    {MainControl::lineSearchButton, "搜索", "搜索", "Search"},
 };
 
 // Captions that exist in Chinese only: items that are never shown.
 constexpr std::pair<MainControl, const char*> kHiddenCaptions[] = {
-    {MainControl::N10, "登录查询"},
-    {MainControl::L2TPQ1, "L2TP强制生效"},
-    {MainControl::onechangeline, "一键换IP"},
-    {MainControl::N5, "连接"},
-    {MainControl::N6, "断开"},
-    {MainControl::btn_conn2, "l2tp"},
+    {MainControl::loginQueryItem, "登录查询"}, {MainControl::forceL2tpItem, "L2TP强制生效"},
+    {MainControl::changeIpItem, "一键换IP"},   {MainControl::trayConnectItem, "连接"},
+    {MainControl::trayDisconnectItem, "断开"}, {MainControl::l2tpConnectButton, "l2tp"},
 };
 
 constexpr MainControl kNeverShown[] = {
-    MainControl::N10,
-    MainControl::H1,
-    MainControl::L2TPQ1,
-    MainControl::onechangeline,
-    MainControl::N5,
-    MainControl::N6,
-    MainControl::routetype,
-    MainControl::com_game,
-    MainControl::AreaTxt,
-    MainControl::lbl_info,
-    MainControl::btn_conn2,
-    MainControl::sCheckBox1,
-    MainControl::StatusBar1Panel0,
-    MainControl::StatusBar1Panel1,
+    MainControl::loginQueryItem,   MainControl::helpMenu,          MainControl::forceL2tpItem,
+    MainControl::changeIpItem,     MainControl::trayConnectItem,   MainControl::trayDisconnectItem,
+    MainControl::routeSetList,     MainControl::com_game,          MainControl::areaText,
+    MainControl::infoLabel,        MainControl::l2tpConnectButton, MainControl::encryptionCheck,
+    MainControl::statusBarMessage, MainControl::statusBarTraffic,
 };
 
 std::string TextFor(const WindowText& text, int langMode) {
@@ -123,7 +111,7 @@ void Tolerate(Step&& step) {
 }  // namespace
 
 MainWindowController::MainWindowController(AppContext& app, MainWindowView& view,
-                                           Tmyrouters& routerlist, MainOperations operations)
+                                           GameRoutes& gameRoutes, MainOperations operations)
     : app_(app),
       view_(view),
       operations_(std::move(operations)),
@@ -131,13 +119,13 @@ MainWindowController::MainWindowController(AppContext& app, MainWindowView& view
       selection_(app.session, state_, table_, *app.platform.settings, view,
                  app.deployment.scramble),
       games_(app.session, state_, *app.platform.settings),
-      routerlist_(routerlist) {
+      gameRoutes_(gameRoutes) {
   CreateTimers();
   SetInitialState();
 }
 
 void MainWindowController::CreateTimers() {
-  handlers_[Index(MainTimer::mainshow)] = [this] { mainshowTimer(); };
+  handlers_[Index(MainTimer::startup)] = [this] { RunStartupWork(); };
   for (const MainTimerSpec& spec : kMainTimers) {
     std::size_t index = Index(spec.id);
     timers_[index] =
@@ -148,37 +136,37 @@ void MainWindowController::CreateTimers() {
 }
 
 void MainWindowController::SetInitialState() {
-  state_.SetCaption(MainControl::frmmain, ApplicationTitle(app_.session.LangMode));
-  state_.SetEnabled(MainControl::RzTrayIcon1, false);
+  state_.SetCaption(MainControl::window, ApplicationTitle(app_.session.LangMode));
+  state_.SetEnabled(MainControl::trayIcon, false);
   for (const auto& [control, caption] : kHiddenCaptions) state_.SetCaption(control, caption);
   for (MainControl control : kNeverShown) state_.SetVisible(control, false);
-  state_.SetItems(MainControl::routetype, {std::string(kAllGamesChinese)});
-  state_.SetItemIndex(MainControl::routetype, 0);
-  state_.SetItems(MainControl::sPageControl1, {"", ""});
-  state_.SetItemIndex(MainControl::sPageControl1, kGameSpeedTab);
-  state_.SetChecked(MainControl::rb_pptp, true);
-  state_.SetEnabled(MainControl::rb_mod3, false);
-  state_.SetEnabled(MainControl::rb_mod4, false);
-  state_.SetEnabled(MainControl::btn_disconn, false);
+  state_.SetItems(MainControl::routeSetList, {std::string(kAllGamesChinese)});
+  state_.SetItemIndex(MainControl::routeSetList, 0);
+  state_.SetItems(MainControl::gameTabs, {"", ""});
+  state_.SetItemIndex(MainControl::gameTabs, kGameSpeedTab);
+  state_.SetChecked(MainControl::pptpModeRadio, true);
+  state_.SetEnabled(MainControl::modeThreeRadio, false);
+  state_.SetEnabled(MainControl::modeFourRadio, false);
+  state_.SetEnabled(MainControl::disconnectButton, false);
   ApplyLanguage(app_.session.LangMode);
 }
 
 void MainWindowController::ApplyLanguage(int langMode) {
-  state_.SetCaption(MainControl::frmmain, ApplicationTitle(langMode));
+  state_.SetCaption(MainControl::window, ApplicationTitle(langMode));
   for (const WindowText& text : kWindowTexts)
     state_.SetCaption(text.control, TextFor(text, langMode));
 
-  int tab = state_.ItemIndex(MainControl::sPageControl1);
-  state_.SetItems(MainControl::sPageControl1, {state_.Caption(MainControl::sTabSheet1),
-                                               state_.Caption(MainControl::sTabSheet2)});
-  state_.SetItemIndex(MainControl::sPageControl1, tab);
+  int tab = state_.ItemIndex(MainControl::gameTabs);
+  state_.SetItems(MainControl::gameTabs, {state_.Caption(MainControl::gameSpeedTab),
+                                          state_.Caption(MainControl::appsTab)});
+  state_.SetItemIndex(MainControl::gameTabs, tab);
 
   // The single all-games item the list is created with speaks the interface language; route
   // sets from the service are shown as they came.
   if (!routeSetsLoaded_) {
-    int index = state_.ItemIndex(MainControl::routetype);
-    state_.SetItems(MainControl::routetype, {AllGamesText(langMode)});
-    state_.SetItemIndex(MainControl::routetype, index);
+    int index = state_.ItemIndex(MainControl::routeSetList);
+    state_.SetItems(MainControl::routeSetList, {AllGamesText(langMode)});
+    state_.SetItemIndex(MainControl::routeSetList, index);
   }
 }
 
@@ -198,33 +186,33 @@ void MainWindowController::DownloadListsAfterLogin(const std::string& userName) 
 }
 
 void MainWindowController::FormCreate() {
-  state_.SetCaption(MainControl::frmmain, ApplicationTitle(app_.session.LangMode));
-  state_.SetCaption(MainControl::RzTrayIcon1, state_.Caption(MainControl::frmmain));
-  state_.SetEnabled(MainControl::RzTrayIcon1, true);
+  state_.SetCaption(MainControl::window, ApplicationTitle(app_.session.LangMode));
+  state_.SetCaption(MainControl::trayIcon, state_.Caption(MainControl::window));
+  state_.SetEnabled(MainControl::trayIcon, true);
 }
 
 void MainWindowController::FormShow() {
   if (shown_) return;  // restoring from the tray does not repeat the start-up work
   shown_ = true;
   app_.session.MainShowPending = "2";
-  timer(MainTimer::mainshow).Start();
+  timer(MainTimer::startup).Start();
 }
 
 void MainWindowController::ShowGameControls() {
   bool offered = app_.session.GameRoutesFlag == "2";
-  state_.SetVisible(MainControl::sLabel5, offered);
-  state_.SetVisible(MainControl::sPageControl1, offered);
+  state_.SetVisible(MainControl::gameNameLabel, offered);
+  state_.SetVisible(MainControl::gameTabs, offered);
 }
 
 void MainWindowController::NavigatePages() {
   const std::string& host = app_.session.ServerHost;
-  state_.SetCaption(MainControl::web1, ServiceClient::Url(host, endpoints::kMainBannerPage));
-  state_.SetCaption(MainControl::web2, ServiceClient::Url(host, endpoints::kNewsPage));
-  state_.SetCaption(MainControl::web3, ServiceClient::Url(host, endpoints::kAppPage));
+  state_.SetCaption(MainControl::bannerPage, ServiceClient::Url(host, endpoints::kMainBannerPage));
+  state_.SetCaption(MainControl::newsPage, ServiceClient::Url(host, endpoints::kNewsPage));
+  state_.SetCaption(MainControl::appPage, ServiceClient::Url(host, endpoints::kAppPage));
 }
 
-void MainWindowController::mainshowTimer() {
-  timer(MainTimer::mainshow).Stop();
+void MainWindowController::RunStartupWork() {
+  timer(MainTimer::startup).Stop();
   Session& session = app_.session;
   if (session.MainShowPending == "2") {
     Tolerate([&] { selection_.RestoreAtFirstShow(); });
@@ -240,71 +228,71 @@ void MainWindowController::mainshowTimer() {
 
 void MainWindowController::LoadGameRoutes(const std::string& name) {
   ::tarvo::LoadGameRoutes(app_.session.RouteListIni, name, app_.session.LangMode,
-                          operations_.linkClientAddress, routerlist_);
+                          operations_.linkClientAddress, gameRoutes_);
 }
 
 std::vector<std::pair<std::string, std::string>> MainWindowController::SelectionValues() const {
   using namespace stored_selection;
   auto index = [&](MainControl control) { return std::to_string(state_.ItemIndex(control)); };
   return {
-      {kAreaIndex, index(MainControl::AreaTxt2)},
-      {kLineIndex, index(MainControl::IPAddrTxt)},
-      {kActiveTab, index(MainControl::sPageControl1)},
-      {kRouteType, index(MainControl::routetype)},
+      {kAreaIndex, index(MainControl::areaList)},
+      {kLineIndex, index(MainControl::lineList)},
+      {kActiveTab, index(MainControl::gameTabs)},
+      {kRouteType, index(MainControl::routeSetList)},
       {kGameArea, state_.Caption(MainControl::gameareainfo)},
       {kGameName, state_.Caption(MainControl::gamenameinfo)},
       {kGameZone, state_.Caption(MainControl::gameclassinfo)},
   };
 }
 
-void MainWindowController::AreaTxt2Select(int index) {
-  state_.SetItemIndex(MainControl::AreaTxt2, index);
-  selection_.AreaTxt2Change();
+void MainWindowController::SelectArea(int index) {
+  state_.SetItemIndex(MainControl::areaList, index);
+  selection_.FillLinesOfArea();
 }
 
-void MainWindowController::IPAddrTxtSelect(int index) {
-  state_.SetItemIndex(MainControl::IPAddrTxt, index);
+void MainWindowController::SelectLine(int index) {
+  state_.SetItemIndex(MainControl::lineList, index);
 }
 
-void MainWindowController::linenametxtEdit(const std::string& text) {
-  state_.SetText(MainControl::linenametxt, text);
+void MainWindowController::EditLineSearch(const std::string& text) {
+  state_.SetText(MainControl::lineSearchText, text);
 }
 
-void MainWindowController::linenametxtKeyPress(char key) {
-  if (key == kEnter) selection_.linenamesearchClick();
+void MainWindowController::LineSearchKeyPress(char key) {
+  if (key == kEnter) selection_.SearchLines();
 }
 
-void MainWindowController::IPAddrTxtKeyPress(char key) {
-  if (key == kEnter) btn_connClick();
+void MainWindowController::LineListKeyPress(char key) {
+  if (key == kEnter) ConnectChosenLine();
 }
 
 void MainWindowController::FormKeyPress(char key) {
-  if (key == kEnter) btn_connClick();
+  if (key == kEnter) ConnectChosenLine();
 }
 
-void MainWindowController::vt1KeyPress(char key) {
-  if (key == kEnter) btn_connClick();
+void MainWindowController::TableKeyPress(char key) {
+  if (key == kEnter) ConnectChosenLine();
 }
 
-void MainWindowController::vt1FocusRow(std::optional<std::size_t> row) {
+void MainWindowController::FocusTableRow(std::optional<std::size_t> row) {
   table_.SetFocused(row ? table_.Row(*row) : nullptr);
 }
 
-void MainWindowController::rb_pptpClick() {
-  state_.SetChecked(MainControl::rb_pptp, true);
-  state_.SetChecked(MainControl::rb_lp2p, false);
+void MainWindowController::ChoosePptp() {
+  state_.SetChecked(MainControl::pptpModeRadio, true);
+  state_.SetChecked(MainControl::l2tpModeRadio, false);
   state_.SetCaption(MainControl::protocollabel,
                     PickText(app_.session.LangMode, "Mode: Auto", "连接方式:自动"));
 }
 
-void MainWindowController::rb_lp2pClick() {
-  state_.SetChecked(MainControl::rb_lp2p, true);
-  state_.SetChecked(MainControl::rb_pptp, false);
+void MainWindowController::ChooseL2tp() {
+  state_.SetChecked(MainControl::l2tpModeRadio, true);
+  state_.SetChecked(MainControl::pptpModeRadio, false);
   state_.SetCaption(MainControl::protocollabel,
                     PickText(app_.session.LangMode, "Mode: L2TP", "连接方式:模式二"));
 }
 
-void MainWindowController::addgameClick() {
+void MainWindowController::ChooseGame() {
   GameDialogController dialog(app_.session, games_);
   view_.RunGameDialog(dialog);
 }
@@ -320,11 +308,11 @@ std::string MainWindowController::AboutText() const {
                   "塔沃网络游戏加速服务客户端。");
 }
 
-void MainWindowController::N1Click() {
+void MainWindowController::ShowAbout() {
   view_.ShowMessage(MessageIcon::Information, AboutText());
 }
 
-void MainWindowController::N14Click() {
+void MainWindowController::RefreshLines() {
   ServiceClient client(*app_.platform.http, app_.session, app_.deployment);
   std::optional<IniDocument> refreshed = DownloadRefreshedLineList(client);
   view_.Repaint();
@@ -336,13 +324,13 @@ void MainWindowController::N14Click() {
   selection_.RestoreAfterRefresh();
 }
 
-void MainWindowController::N7Click() {
-  if (app_.session.VpnConnected) btn_disconnClick();
+void MainWindowController::ExitFromTray() {
+  if (app_.session.VpnConnected) DisconnectLink();
   view_.Close();
 }
 
-void MainWindowController::N19Click() {
-  view_.CopyToClipboard(state_.Text(MainControl::IPAddrTxt));
+void MainWindowController::CopyLineName() {
+  view_.CopyToClipboard(state_.Text(MainControl::lineList));
 }
 
 }  // namespace tarvo

@@ -27,18 +27,18 @@ namespace tarvo {
 
 // The timers of the main window, all created stopped.
 enum class MainTimer {
-  mainshow,
-  Timer1,
-  Timer2,
-  dialupstatus,
-  dialupcheck,
-  rast12,
-  autodialstatus,
-  autochangeline,
-  onechangetime,
-  statuscheck,
-  vercheck,
-  datecheck,
+  startup,
+  tableResort,
+  connectedBalloon,
+  linkStatus,
+  linkCheck,
+  traffic,
+  redialCheck,
+  autoIpChange,
+  ipChangeRateLimit,
+  statusReport,
+  versionCheck,
+  expiryCheck,
   kCount
 };
 
@@ -50,18 +50,18 @@ struct MainTimerSpec {
 
 inline constexpr std::array<MainTimerSpec, static_cast<std::size_t>(MainTimer::kCount)> kMainTimers{
     {
-        {MainTimer::mainshow, "mainshow", 100},
-        {MainTimer::Timer1, "Timer1", 2000},
-        {MainTimer::Timer2, "Timer2", 1000},
-        {MainTimer::dialupstatus, "dialupstatus", 1000},
-        {MainTimer::dialupcheck, "dialupcheck", 17000},
-        {MainTimer::rast12, "rast12", 4000},
-        {MainTimer::autodialstatus, "autodialstatus", 20000},
-        {MainTimer::autochangeline, "autochangeline", 30000},
-        {MainTimer::onechangetime, "onechangetime", 15000},
-        {MainTimer::statuscheck, "statuscheck", 218000},
-        {MainTimer::vercheck, "vercheck", 15000},
-        {MainTimer::datecheck, "datecheck", 900000},
+        {MainTimer::startup, "startup", 100},
+        {MainTimer::tableResort, "tableResort", 2000},
+        {MainTimer::connectedBalloon, "connectedBalloon", 1000},
+        {MainTimer::linkStatus, "linkStatus", 1000},
+        {MainTimer::linkCheck, "linkCheck", 17000},
+        {MainTimer::traffic, "traffic", 4000},
+        {MainTimer::redialCheck, "redialCheck", 20000},
+        {MainTimer::autoIpChange, "autoIpChange", 30000},
+        {MainTimer::ipChangeRateLimit, "ipChangeRateLimit", 15000},
+        {MainTimer::statusReport, "statusReport", 218000},
+        {MainTimer::versionCheck, "versionCheck", 15000},
+        {MainTimer::expiryCheck, "expiryCheck", 900000},
     }};
 
 // What the main window asks of its window beyond MainView.
@@ -74,15 +74,15 @@ class MainWindowView : public MainView {
 // Operations of other parts that the main window's controls start. An operation left empty does
 // nothing.
 struct MainOperations {
-  std::function<void()> connect;          // btn_connClick: the connect sequence
-  std::function<void()> disconnect;       // btn_disconnClick: the disconnect sequence
-  std::function<void()> batchSpeedTest;   // btn_speedClick: start or pause the batch test
-  std::function<void()> singleSpeedTest;  // cesuClick: the single test of the selected line
+  std::function<void()> connect;          // ConnectChosenLine: the connect sequence
+  std::function<void()> disconnect;       // DisconnectLink: the disconnect sequence
+  std::function<void()> batchSpeedTest;   // ToggleBatchTest: start or pause the batch test
+  std::function<void()> singleSpeedTest;  // TestChosenLine: the single test of the selected line
   std::function<void()> settingsDialog;   // the advanced settings dialog
   std::function<void()> registerDialog;   // account registration
   std::function<void()> topUpDialog;      // prepaid-card top-up
   std::function<void()> passwordDialog;   // password change
-  std::function<void()> changeLine;       // onechangelineClick: the one-key IP change
+  std::function<void()> changeLine;       // ChangeIp: the one-key IP change
   std::function<void()> deriveCheckKeys;  // the second-stage key derivation of the login
   std::function<void()> readLocalDns;     // getlocaldns: the current DNS servers
   std::function<bool()> closeQuery;       // may the window close now (true when empty)
@@ -96,8 +96,8 @@ class MainWindowController {
   static constexpr int kClientWidth = 797;
   static constexpr int kClientHeight = 533;
 
-  // `routerlist` is the game route list of the route steps: LoadGameRoutes fills it.
-  MainWindowController(AppContext& app, MainWindowView& view, Tmyrouters& routerlist,
+  // `gameRoutes` is the game route list of the route steps: LoadGameRoutes fills it.
+  MainWindowController(AppContext& app, MainWindowView& view, GameRoutes& gameRoutes,
                        MainOperations operations = {});
   MainWindowController(const MainWindowController&) = delete;
   MainWindowController& operator=(const MainWindowController&) = delete;
@@ -110,7 +110,7 @@ class MainWindowController {
   LineSelection& selection() { return selection_; }
   GameSelection& games() { return games_; }
   MainOperations& operations() { return operations_; }
-  Tmyrouters& routerlist() { return routerlist_; }
+  GameRoutes& gameRoutes() { return gameRoutes_; }
 
   Timer& timer(MainTimer id) { return *timers_[Index(id)]; }
   // The handler of a timer owned by another part (an empty one: the timer does nothing).
@@ -123,77 +123,77 @@ class MainWindowController {
   // at creation, and from the login window's language list.
   void ApplyLanguage(int langMode);
   // The login's list step, right after a login was accepted: the line list and, when offered,
-  // the route list, whose route sets then fill `routetype` with its first item selected.
+  // the route list, whose route sets then fill the route-set list with its first item selected.
   void DownloadListsAfterLogin(const std::string& userName);
   // After a successful login: caption and tray icon.
   void FormCreate();
   // Every show of the window; the first one schedules the start-up work.
   void FormShow();
-  void mainshowTimer();
+  void RunStartupWork();
 
   // --- For the connection engine ---
   // The route mode of the next connection.
   RouteMode CurrentRouteMode() const { return games_.CurrentRouteMode(); }
-  // Fills routerlist from route set `name`.
+  // Fills gameRoutes from route set `name`.
   void LoadGameRoutes(const std::string& name);
   // The values the close stores: area, line, tab, route set (decimal, "-1" none) and the game
   // labels, by value name.
   std::vector<std::pair<std::string, std::string>> SelectionValues() const;
 
   // --- Handlers ---
-  void AreaTxt2Select(int index);
-  void IPAddrTxtSelect(int index);
-  void linenametxtEdit(const std::string& text);
-  void linenamesearchClick() { selection_.linenamesearchClick(); }
-  void linenametxtKeyPress(char key);
-  void IPAddrTxtKeyPress(char key);
+  void SelectArea(int index);
+  void SelectLine(int index);
+  void EditLineSearch(const std::string& text);
+  void SearchLines() { selection_.SearchLines(); }
+  void LineSearchKeyPress(char key);
+  void LineListKeyPress(char key);
   void FormKeyPress(char key);
 
-  void vt1FocusRow(std::optional<std::size_t> row);
-  void vt1Click() { selection_.vt1Click(); }
-  void vt1DblClick() { selection_.vt1Click(); }
-  void vt1HeaderClick(int column) { table_.HeaderClick(column); }
-  void vt1KeyPress(char key);
+  void FocusTableRow(std::optional<std::size_t> row);
+  void ChooseTableLine() { selection_.ChooseTableLine(); }
+  void ChooseTableLineByDoubleClick() { selection_.ChooseTableLine(); }
+  void SortTable(int column) { table_.SortByColumn(column); }
+  void TableKeyPress(char key);
 
-  void btn_connClick() { Run(operations_.connect); }
-  void btn_disconnClick() { Run(operations_.disconnect); }
-  void btn_speedClick() { Run(operations_.batchSpeedTest); }
-  void cesuClick() { Run(operations_.singleSpeedTest); }
-  void rb_pptpClick();
-  void rb_lp2pClick();
+  void ConnectChosenLine() { Run(operations_.connect); }
+  void DisconnectLink() { Run(operations_.disconnect); }
+  void ToggleBatchTest() { Run(operations_.batchSpeedTest); }
+  void TestChosenLine() { Run(operations_.singleSpeedTest); }
+  void ChoosePptp();
+  void ChooseL2tp();
 
-  void addgameClick();
-  void sPageControl1Change(int tab) { games_.sPageControl1Change(tab); }
+  void ChooseGame();
+  void SwitchGameTab(int tab) { games_.SwitchGameTab(tab); }
 
   // Main menu.
-  void N11Click() { Run(operations_.registerDialog); }
-  void N3Click() { Run(operations_.topUpDialog); }
-  void N4Click() { Run(operations_.passwordDialog); }
-  void V1Click() { OpenPage(app_.session.TutorialUrl); }
-  void A1Click() { OpenPage(app_.session.FaqUrl); }
-  void N12Click() { OpenPage(app_.session.NoticeUrl); }
-  void N13Click() { OpenPage(app_.session.NewsUrl); }
-  void N1Click();
-  void N14Click();
-  void N15Click() { Run(operations_.settingsDialog); }
-  void onechangelineClick() { Run(operations_.changeLine); }
+  void OpenRegistration() { Run(operations_.registerDialog); }
+  void OpenTopUp() { Run(operations_.topUpDialog); }
+  void OpenPasswordChange() { Run(operations_.passwordDialog); }
+  void OpenTutorial() { OpenPage(app_.session.TutorialUrl); }
+  void OpenFaq() { OpenPage(app_.session.FaqUrl); }
+  void OpenNotice() { OpenPage(app_.session.NoticeUrl); }
+  void OpenNews() { OpenPage(app_.session.NewsUrl); }
+  void ShowAbout();
+  void RefreshLines();
+  void OpenSettings() { Run(operations_.settingsDialog); }
+  void ChangeIp() { Run(operations_.changeLine); }
 
   // Tray icon and its menu.
-  void RzTrayIcon1LeftClick() { view_.RestoreFromTray(); }
-  void N9Click() { view_.RestoreFromTray(); }
-  void N7Click();
-  void N5Click() { btn_connClick(); }
-  void N6Click() { btn_disconnClick(); }
-  void N16Click() { Run(operations_.settingsDialog); }
-  void N8Click() { N1Click(); }
+  void RestoreFromTrayIcon() { view_.RestoreFromTray(); }
+  void ShowFromTray() { view_.RestoreFromTray(); }
+  void ExitFromTray();
+  void ConnectFromTray() { ConnectChosenLine(); }
+  void DisconnectFromTray() { DisconnectLink(); }
+  void OpenSettingsFromTray() { Run(operations_.settingsDialog); }
+  void ShowAboutFromTray() { ShowAbout(); }
 
   // Line table menu.
-  void N17Click() { cesuClick(); }
-  void N18Click() { btn_connClick(); }
-  void N19Click();
+  void TestLineFromMenu() { TestChosenLine(); }
+  void ConnectFromLineMenu() { ConnectChosenLine(); }
+  void CopyLineName();
 
   // Closing.
-  bool FormCloseQuery() { return !operations_.closeQuery || operations_.closeQuery(); }
+  bool MayClose() { return !operations_.closeQuery || operations_.closeQuery(); }
   void FormClose() { Run(operations_.shutdown); }
 
   // Text of the about box.
@@ -217,7 +217,7 @@ class MainWindowController {
   LineTable table_;
   LineSelection selection_;
   GameSelection games_;
-  Tmyrouters& routerlist_;
+  GameRoutes& gameRoutes_;
   std::array<std::unique_ptr<Timer>, kMainTimers.size()> timers_;
   std::array<std::function<void()>, kMainTimers.size()> handlers_;
   bool routeSetsLoaded_ = false;

@@ -123,32 +123,32 @@ void CliClient::LogIn() {
   LoginController login({core_->service(), *remembered_, core_->main(), *dialogs_, shell_}, view);
   if (demo_) login.SetAccountHint({DemoEnvironment::UserName(), DemoEnvironment::Password()});
   login.FormCreate();
-  if (int entry = LanguageEntryOf(options_.lang); entry >= 0) login.langChange(entry);
+  if (int entry = LanguageEntryOf(options_.lang); entry >= 0) login.ChooseLanguage(entry);
   WindowState<LoginControl>& state = login.state();
 
-  const std::string rememberedUser = state.Get(LoginControl::edt_user).text;
+  const std::string rememberedUser = state.Get(LoginControl::userNameEdit).text;
   std::string user = options_.user;
   if (user.empty()) user = rememberedUser;
   if (user.empty())
     user = WithoutLineEnd(
-        ReadVisibleLine(console_.out, state.Caption(LoginControl::sLabel1)).value_or(""));
-  login.edt_userChange(user);
+        ReadVisibleLine(console_.out, state.Caption(LoginControl::userNameLabel)).value_or(""));
+  login.EditUserName(user);
 
   // The remembered password belongs to the remembered name only.
   const bool rememberedPassword =
-      user == rememberedUser && !state.Get(LoginControl::edt_pass).text.empty();
+      user == rememberedUser && !state.Get(LoginControl::passwordEdit).text.empty();
   if (options_.passwordFromStdin || !rememberedPassword) {
-    std::string password = PasswordToUse(state.Caption(LoginControl::sLabel2));
+    std::string password = PasswordToUse(state.Caption(LoginControl::passwordLabel));
     if (password.empty() && !options_.passwordFromStdin && !::isatty(STDIN_FILENO)) {
       console_.err << "tarvo-cli: no password: give --password-stdin, or run on a terminal"
                    << std::endl;
       throw CliExit{kCliExitBadUsage};
     }
-    login.edt_passChange(password);
+    login.EditPassword(password);
   }
-  if (options_.remember) login.chkpassClick(true);
+  if (options_.remember) login.SetRememberPassword(true);
 
-  login.btn_loginClick();
+  login.LogIn();
   if (!context_.session.LoginOk) throw CliExit{kCliExitFailed};
 }
 

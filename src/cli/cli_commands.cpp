@@ -31,7 +31,7 @@ constexpr const char* kClearScreen = "\x1b[H\x1b[2J";
 void SelectArea(CliClient& client, const std::string& area) {
   MainWindowController& main = client.core().main();
   if (area.empty()) return;
-  const std::vector<std::string>& areas = main.state().Items(C::AreaTxt2);
+  const std::vector<std::string>& areas = main.state().Items(C::areaList);
   auto found = std::find(areas.begin(), areas.end(), area);
   if (found == areas.end()) {
     client.console().err << "tarvo-cli: no area \"" << TerminalText(area) << "\"; the areas are:";
@@ -39,7 +39,7 @@ void SelectArea(CliClient& client, const std::string& area) {
     client.console().err << std::endl;
     throw CliExit{kCliExitBadUsage};
   }
-  main.AreaTxt2Select(static_cast<int>(found - areas.begin()));
+  main.SelectArea(static_cast<int>(found - areas.begin()));
 }
 
 // Selects `line` in the line list and focuses its row in the table; raises CliExit 2 when the
@@ -47,14 +47,14 @@ void SelectArea(CliClient& client, const std::string& area) {
 void SelectLine(CliClient& client, const std::string& line) {
   MainWindowController& main = client.core().main();
   main.selection().SelectLine(line, /*ignoreCase=*/false);
-  if (main.state().ItemIndex(C::IPAddrTxt) < 0) {
+  if (main.state().ItemIndex(C::lineList) < 0) {
     client.console().err << "tarvo-cli: no line \"" << TerminalText(line) << "\" in area \""
-                         << TerminalText(main.state().Text(C::AreaTxt2)) << "\"" << std::endl;
+                         << TerminalText(main.state().Text(C::areaList)) << "\"" << std::endl;
     throw CliExit{kCliExitBadUsage};
   }
   LineTable& table = main.table();
   for (std::size_t row = 0; row < table.RowCount(); ++row)
-    if (table.Row(row)->name == line) main.vt1FocusRow(row);
+    if (table.Row(row)->name == line) main.FocusTableRow(row);
 }
 
 void LogInAndStart(CliClient& client) {
@@ -68,11 +68,11 @@ int RunLogin(CliClient& client) {
   LogInAndStart(client);
   const WindowState<MainControl>& state = client.core().main().state();
   std::ostream& out = client.console().out;
-  for (C label : {C::userlabel, C::statuslabel, C::localiplabel})
+  for (C label : {C::userlabel, C::linkStatusLabel, C::localiplabel})
     out << TerminalText(state.Caption(label)) << "\n";
   out << "\n";
   const IniDocument& lines = client.session().LineListIni;
-  for (const std::string& area : state.Items(C::AreaTxt2)) {
+  for (const std::string& area : state.Items(C::areaList)) {
     const IniSection* section = lines.FindSection(area);
     out << TerminalText(area) << "\t" << (section ? section->entries.size() : 0) << "\n";
   }
@@ -87,8 +87,8 @@ int RunLines(CliClient& client) {
   MainWindowController& main = client.core().main();
   SelectArea(client, client.options().area);
   if (!client.options().search.empty()) {
-    main.linenametxtEdit(client.options().search);
-    main.linenamesearchClick();
+    main.EditLineSearch(client.options().search);
+    main.SearchLines();
   }
   client.console().out << LineTableText(main.table(), main.state()) << std::flush;
   return kCliExitOk;
@@ -102,15 +102,15 @@ int RunSinglePing(CliClient& client) {
   SpeedTestDialogController& dialog = client.core().latency().dialog();
   std::size_t printed = 0;
   auto printNew = [&] {
-    const std::vector<std::string>& replies = dialog.state().Items(SpeedTestControl::ListBox1);
+    const std::vector<std::string>& replies = dialog.state().Items(SpeedTestControl::replyList);
     if (replies.size() < printed) printed = 0;  // the list was cleared for a new series
     for (; printed < replies.size(); ++printed)
       client.console().out << TerminalText(replies[printed]) << std::endl;
   };
   dialog.state().Listen([&](SpeedTestControl control) {
-    if (control == SpeedTestControl::ListBox1) printNew();
+    if (control == SpeedTestControl::replyList) printNew();
   });
-  main.cesuClick();
+  main.TestChosenLine();
   SingleSpeedTest& single = client.core().latency().single();
   client.scheduler().RunUntil([&] { return !single.Running(); }, kLoopPollMs);
   dialog.state().Listen({});
@@ -142,10 +142,10 @@ int RunBatchPing(CliClient& client) {
     }
     return true;
   };
-  main.btn_speedClick();
+  main.ToggleBatchTest();
   if (batch.Running()) {
     client.scheduler().RunUntil(everyRowDone, kLoopPollMs);
-    main.btn_speedClick();  // pause: the idle caption and one re-sort
+    main.ToggleBatchTest();  // pause: the idle caption and one re-sort
     client.scheduler().RunUntil(
         [&] {
           WorkerPool::Counts counts = batch.PoolCounts();
@@ -197,11 +197,11 @@ void ApplyRunPreferences(CliClient& client) {
 void ChooseModeAndRoutes(CliClient& client) {
   const CliOptions& o = client.options();
   MainWindowController& main = client.core().main();
-  if (o.mode == 1) main.rb_pptpClick();
-  if (o.mode == 2) main.rb_lp2pClick();
-  if (o.allTraffic) main.sPageControl1Change(kTotalAppTab);
+  if (o.mode == 1) main.ChoosePptp();
+  if (o.mode == 2) main.ChooseL2tp();
+  if (o.allTraffic) main.SwitchGameTab(kTotalAppTab);
   if (!o.game.empty()) {
-    const std::vector<std::string>& sets = main.state().Items(C::routetype);
+    const std::vector<std::string>& sets = main.state().Items(C::routeSetList);
     const int index = RouteSetIndex(sets, o.game);
     if (index < 0) {
       client.console().err << "tarvo-cli: no route set \"" << TerminalText(o.game)
@@ -210,8 +210,8 @@ void ChooseModeAndRoutes(CliClient& client) {
       client.console().err << std::endl;
       throw CliExit{kCliExitBadUsage};
     }
-    main.state().SetItemIndex(C::routetype, index);
-    main.sPageControl1Change(kGameSpeedTab);
+    main.state().SetItemIndex(C::routeSetList, index);
+    main.SwitchGameTab(kGameSpeedTab);
   }
 }
 
@@ -220,7 +220,7 @@ void EchoLinkLabels(CliClient& client) {
   auto last = std::make_shared<std::array<std::string, 2>>();
   WindowState<MainControl>& state = client.core().main().state();
   state.Listen([&client, &state, last](C control) {
-    const std::size_t slot = control == C::statuslabel ? 0 : control == C::datalabel ? 1 : 2;
+    const std::size_t slot = control == C::linkStatusLabel ? 0 : control == C::datalabel ? 1 : 2;
     if (slot > 1) return;
     const std::string& caption = state.Caption(control);
     if (caption.empty() || caption == (*last)[slot]) return;
@@ -242,11 +242,11 @@ int RunConnect(CliClient& client) {
   Session& session = client.session();
   const bool redials = session.AutoRedialOn == kPreferenceOn;
   TerminationSignals::Install();
-  main.btn_connClick();
+  main.ConnectChosenLine();
   // The connect sequence has ended without a link when the connect button is enabled again;
   // with the redial watch on, the watch dials again and the run goes on.
   auto failed = [&] {
-    return !redials && !session.VpnConnected && main.state().Enabled(C::btn_conn);
+    return !redials && !session.VpnConnected && main.state().Enabled(C::connectButton);
   };
   TerminationSignals::Install();  // again, after anything the dial started that set its own
   client.scheduler().RunUntil([&] { return TerminationSignals::Received() != 0 || failed(); },
@@ -377,7 +377,7 @@ int RunSettings(CliClient& client) {
     }
     settings.AttachView(nullptr);
   });
-  client.core().main().N15Click();
+  client.core().main().OpenSettings();
   return code;
 }
 

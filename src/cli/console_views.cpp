@@ -39,8 +39,9 @@ void ConsoleAccountDialogs::ShowUpdatePrompt() {
   ConsoleWindowView view(console_);
   UpdatePromptController prompt(session_, shell_, view);
   prompt.FormShow();
-  console_.out << TerminalText(prompt.state().Caption(UpdatePromptControl::sLabel1)) << std::endl;
-  prompt.sButton2Click();
+  console_.out << TerminalText(prompt.state().Caption(UpdatePromptControl::explanationLabel))
+               << std::endl;
+  prompt.PostponeUpdate();
 }
 
 }  // namespace tarvo

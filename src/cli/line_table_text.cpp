@@ -11,8 +11,8 @@ namespace tarvo {
 namespace {
 
 constexpr std::array<MainControl, kLineColumnCount> kColumnCaptions{
-    MainControl::vt1Column0, MainControl::vt1Column1, MainControl::vt1Column2,
-    MainControl::vt1Column3};
+    MainControl::lineNameColumn, MainControl::delayColumn, MainControl::onlineRateColumn,
+    MainControl::modeTwoColumn};
 constexpr std::size_t kColumnGap = 2;
 
 // The first code point of a UTF-8 sequence starting at `text[i]`; `length` gets its bytes.

@@ -127,12 +127,12 @@ BatchSpeedTest::~BatchSpeedTest() {
   shared_->CloseAndWait();
 }
 
-void BatchSpeedTest::btn_speedClick() {
-  if (Trim(state_.Text(MainControl::IPAddrTxt)).empty()) {
-    view_.SetFocus(static_cast<int>(MainControl::IPAddrTxt));
+void BatchSpeedTest::ToggleBatchTest() {
+  if (Trim(state_.Text(MainControl::lineList)).empty()) {
+    view_.SetFocus(static_cast<int>(MainControl::lineList));
     return;
   }
-  if (state_.Caption(MainControl::btn_speed) != BatchRunningCaption(session_.LangMode))
+  if (state_.Caption(MainControl::batchTestButton) != BatchRunningCaption(session_.LangMode))
     Start();
   else
     Pause();
@@ -145,7 +145,7 @@ void BatchSpeedTest::Start() {
   }
   table_.SetSort(kDelayColumn, SortDirection::Ascending);
   StartProducer();
-  state_.SetCaption(MainControl::btn_speed, BatchRunningCaption(session_.LangMode));
+  state_.SetCaption(MainControl::batchTestButton, BatchRunningCaption(session_.LangMode));
   timer1_.Start();
 }
 
@@ -160,7 +160,7 @@ void BatchSpeedTest::End() {
 
 void BatchSpeedTest::StopRunning() {
   session_.SpeedTestRunning = false;
-  state_.SetCaption(MainControl::btn_speed, BatchIdleCaption(session_.LangMode));
+  state_.SetCaption(MainControl::batchTestButton, BatchIdleCaption(session_.LangMode));
   // The producer ends by itself at its next row, now that the flag is clear.
   timer1_.Stop();
 }
@@ -180,7 +180,7 @@ void BatchSpeedTest::Close() {
   pool_.Shutdown(kCloseGrace);
 }
 
-void BatchSpeedTest::Timer1Timer() {
+void BatchSpeedTest::ResortTable() {
   table_.Resort();
 }
 

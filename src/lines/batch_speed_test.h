@@ -2,7 +2,7 @@
 // The batch latency test of the main window. The batch button starts it: the table is sorted by
 // latency, `SpeedTestRunning` is set, a producer thread walks the table's rows in table order and
 // queues one ping task every 50 ms into the worker pool `tp1`, the table is re-sorted on the main
-// thread after every pass and every 2000 ms (`Timer1`), and each task writes its row's `delay`
+// thread after every pass and every 2000 ms (`tableResort`), and each task writes its row's `delay`
 // (or the failure text and one more `losttimes`). A second press pauses it; a connection coming
 // up ends it (End); the program's close ends it for good (Close).
 //
@@ -59,7 +59,7 @@ class BatchSpeedTest {
     Session& session;
     Scheduler& mainThread;
     Pinger& pinger;
-    WindowState<MainControl>& state;  // btn_speed, IPAddrTxt
+    WindowState<MainControl>& state;  // batchTestButton, lineList
     LineTable& table;
     Timer& timer1;
     WindowView& view;  // the main window
@@ -80,13 +80,13 @@ class BatchSpeedTest {
 
   // The batch button: starts the test, or pauses it (idle caption, one re-sort) when it runs.
   // With no line in the line list it only moves the focus there.
-  void btn_speedClick();
+  void ToggleBatchTest();
   // Every 2000 ms while the test runs: re-sort the table.
-  void Timer1Timer();
+  void ResortTable();
 
-  // A connection came up: `SpeedTestRunning` cleared, idle caption, Timer1 stopped; the producer
-  // ends at its next row. Tasks already queued still ping and store nothing. Harmless when the
-  // test is not running.
+  // A connection came up: `SpeedTestRunning` cleared, idle caption, tableResort stopped; the
+  // producer ends at its next row. Tasks already queued still ping and store nothing. Harmless when
+  // the test is not running.
   void End();
   // The program closes: End(), the producer ended at once, pings in flight interrupted (the
   // pinger stays interrupted: the single test's pings end too), tasks not yet started dropped,

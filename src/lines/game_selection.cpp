@@ -132,21 +132,21 @@ GameSelection::GameSelection(Session& session, WindowState<MainControl>& state,
     : session_(session), state_(state), settings_(settings) {}
 
 void GameSelection::SetRouteSets(std::vector<std::string> names) {
-  state_.SetItems(MainControl::routetype, std::move(names));
+  state_.SetItems(MainControl::routeSetList, std::move(names));
   SelectAllGames();
 }
 
 void GameSelection::SelectAllGames() {
-  state_.SetItemIndex(MainControl::routetype, 0);
+  state_.SetItemIndex(MainControl::routeSetList, 0);
 }
 
-void GameSelection::sPageControl1Change(int tab) {
-  state_.SetItemIndex(MainControl::sPageControl1, tab);
+void GameSelection::SwitchGameTab(int tab) {
+  state_.SetItemIndex(MainControl::gameTabs, tab);
 }
 
 RouteMode GameSelection::CurrentRouteMode() const {
-  return RouteModeOf(state_.ItemIndex(MainControl::routetype),
-                     state_.ItemIndex(MainControl::sPageControl1));
+  return RouteModeOf(state_.ItemIndex(MainControl::routeSetList),
+                     state_.ItemIndex(MainControl::gameTabs));
 }
 
 void GameSelection::RestoreStored() {
@@ -155,7 +155,7 @@ void GameSelection::RestoreStored() {
   if (!OpenSelectionKey(registry)) return;
   const std::string routeType = ReadStoredText(registry, kRouteType);
   const std::string gameName = ReadStoredText(registry, kGameName);
-  const int routeSets = static_cast<int>(state_.Items(MainControl::routetype).size());
+  const int routeSets = static_cast<int>(state_.Items(MainControl::routeSetList).size());
 
   // A stored route set other than the first that the route list still has, or the first set
   // chosen as "all other games".
@@ -165,7 +165,7 @@ void GameSelection::RestoreStored() {
   if (restore) {
     int index =
         (!routeType.empty() && routeType != kNone) ? StoredInteger(routeType, kRouteType) : 0;
-    state_.SetItemIndex(MainControl::routetype, index);
+    state_.SetItemIndex(MainControl::routeSetList, index);
     const std::pair<MainControl, const char*> labels[] = {{MainControl::gameareainfo, kGameArea},
                                                           {MainControl::gamenameinfo, kGameName},
                                                           {MainControl::gameclassinfo, kGameZone}};
@@ -181,7 +181,7 @@ void GameSelection::RestoreStored() {
     int stored = StoredInteger(tabText, kActiveTab);
     if (stored >= 0 && stored < kRouteTabCount) tab = stored;
   }
-  state_.SetItemIndex(MainControl::sPageControl1, tab);
+  state_.SetItemIndex(MainControl::gameTabs, tab);
 }
 
 bool GameSelection::GameShown() const {
@@ -215,14 +215,14 @@ bool GameSelection::ApplyReportedChoice(std::string_view address) {
   state_.SetCaption(MainControl::gamenameinfo, session_.GameName);
   state_.SetCaption(MainControl::gameareainfo, session_.GameLineArea);
   state_.SetCaption(MainControl::gameclassinfo, session_.GameZone);
-  state_.SetItemIndex(MainControl::routetype,
-                      RouteSetIndex(state_.Items(MainControl::routetype), session_.GameRouteId));
+  state_.SetItemIndex(MainControl::routeSetList,
+                      RouteSetIndex(state_.Items(MainControl::routeSetList), session_.GameRouteId));
   ShowChangeGameCaption();
   return true;
 }
 
 void GameSelection::ChooseAllOtherGames() {
-  state_.SetItemIndex(MainControl::routetype, 0);
+  state_.SetItemIndex(MainControl::routeSetList, 0);
   state_.SetCaption(MainControl::gameareainfo, "");
   state_.SetCaption(MainControl::gameclassinfo, "");
   state_.SetCaption(MainControl::gamenameinfo, AllOtherGamesText(session_.LangMode));
@@ -236,25 +236,24 @@ GameDialogController::GameDialogController(Session& session, GameSelection& game
 
 void GameDialogController::FormShow() {
   const int lang = session_.LangMode;
-  state_.SetCaption(GameDialogControl::Form5, PickText(lang, "select game", "选择游戏"));
-  state_.SetCaption(GameDialogControl::sTabSheet1, PickText(lang, "hot game", "热门游戏"));
-  state_.SetCaption(GameDialogControl::sTabSheet2, PickText(lang, "game list", "游戏大全"));
-  state_.SetCaption(GameDialogControl::sTabSheet3, PickText(lang, "other game", "其它游戏"));
-  state_.SetCaption(GameDialogControl::sBitBtn1, AllOtherGamesText(lang));
-  state_.SetCaption(GameDialogControl::sLabel1,
+  state_.SetCaption(GameDialogControl::window, PickText(lang, "select game", "选择游戏"));
+  state_.SetCaption(GameDialogControl::hotGamesTab, PickText(lang, "hot game", "热门游戏"));
+  state_.SetCaption(GameDialogControl::gameListTab, PickText(lang, "game list", "游戏大全"));
+  state_.SetCaption(GameDialogControl::otherGamesTab, PickText(lang, "other game", "其它游戏"));
+  state_.SetCaption(GameDialogControl::allOtherGamesButton, AllOtherGamesText(lang));
+  state_.SetCaption(GameDialogControl::hintLabel,
                     PickText(lang,
                              "If the game does not include the game list, please contact customer "
                              "service or click on all other games",
                              "如果游戏大全中没有包含您所玩的游戏，请选择点击  \"其他所有游戏\"  "
                              "即可;也可以联系客服手动添加"));
-  state_.SetItems(
-      GameDialogControl::sPageControl1,
-      {state_.Caption(GameDialogControl::sTabSheet1), state_.Caption(GameDialogControl::sTabSheet2),
-       state_.Caption(GameDialogControl::sTabSheet3)});
-  state_.SetItemIndex(GameDialogControl::sPageControl1, 0);
-  state_.SetCaption(GameDialogControl::wb1,
+  state_.SetItems(GameDialogControl::gameTabs, {state_.Caption(GameDialogControl::hotGamesTab),
+                                                state_.Caption(GameDialogControl::gameListTab),
+                                                state_.Caption(GameDialogControl::otherGamesTab)});
+  state_.SetItemIndex(GameDialogControl::gameTabs, 0);
+  state_.SetCaption(GameDialogControl::hotGamesPage,
                     ServiceClient::Url(session_.ServerHost, endpoints::kHotGames));
-  state_.SetCaption(GameDialogControl::wb2,
+  state_.SetCaption(GameDialogControl::gameListPage,
                     ServiceClient::Url(session_.ServerHost, endpoints::kGameList));
 }
 
@@ -264,17 +263,17 @@ void GameDialogController::ConfirmAndClose() {
   view_->Close();
 }
 
-void GameDialogController::wb1NavigateComplete2(const std::string& address) {
+void GameDialogController::PageNavigated(const std::string& address) {
   if (games_.ApplyReportedChoice(address)) ConfirmAndClose();
 }
 
-void GameDialogController::sBitBtn1Click() {
+void GameDialogController::ChooseAllOtherGamesButton() {
   games_.ChooseAllOtherGames();
   ConfirmAndClose();
 }
 
-void GameDialogController::sTabSheet1MouseMove() {
-  if (view_) view_->SetFocus(static_cast<int>(GameDialogControl::wb1));
+void GameDialogController::HoverHotGamesTab() {
+  if (view_) view_->SetFocus(static_cast<int>(GameDialogControl::hotGamesPage));
 }
 
 }  // namespace tarvo

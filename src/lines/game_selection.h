@@ -57,7 +57,7 @@ class GameSelection {
   // Set 0 selected, the list otherwise unchanged.
   void SelectAllGames();
   // The active tab changed.
-  void sPageControl1Change(int tab);
+  void SwitchGameTab(int tab);
   // The stored game and tab come back (see the conditions in the source).
   void RestoreAtStartUp();
   // A page reported a choice; nothing happens for an address without the marker. Returns
@@ -80,15 +80,15 @@ class GameSelection {
 
 // Controls of the game dialog.
 enum class GameDialogControl {
-  Form5,  // caption = title
-  sPageControl1,
-  sTabSheet1,
-  sTabSheet2,
-  sTabSheet3,
-  wb1,
-  wb2,  // caption = address
-  sLabel1,
-  sBitBtn1,
+  window,  // caption = title
+  gameTabs,
+  hotGamesTab,
+  gameListTab,
+  otherGamesTab,
+  hotGamesPage,
+  gameListPage,  // caption = address
+  hintLabel,
+  allOtherGamesButton,
   kCount
 };
 
@@ -108,11 +108,11 @@ class GameDialogController {
   // Captions and both pages' addresses.
   void FormShow();
   // A completed navigation of either page.
-  void wb1NavigateComplete2(const std::string& address);
+  void PageNavigated(const std::string& address);
   // The button "其它所有游戏".
-  void sBitBtn1Click();
+  void ChooseAllOtherGamesButton();
   // The mouse over the first tab gives its page the keyboard focus.
-  void sTabSheet1MouseMove();
+  void HoverHotGamesTab();
 
  private:
   void ConfirmAndClose();

@@ -11,22 +11,22 @@ LatencyTests::LatencyTests(AppContext& app, MainWindowController& window, Window
                                      window.state(), mainView, dialog_, app.deployment.scramble,
                                      std::move(mainWindowOrigin)}),
       batch_(BatchSpeedTest::Parts{app.session, *app.platform.scheduler, *app.platform.pinger,
-                                   window.state(), window.table(), window.timer(MainTimer::Timer1),
-                                   mainView},
+                                   window.state(), window.table(),
+                                   window.timer(MainTimer::tableResort), mainView},
              batchOptions) {
-  dialog_.SetRetry([this] { single_.cesuClick(); });
+  dialog_.SetRetry([this] { single_.TestChosenLine(); });
   MainOperations& operations = window.operations();
-  operations.batchSpeedTest = [this] { batch_.btn_speedClick(); };
-  operations.singleSpeedTest = [this] { single_.cesuClick(); };
-  window.SetTimerHandler(MainTimer::Timer1, [this] { batch_.Timer1Timer(); });
+  operations.batchSpeedTest = [this] { batch_.ToggleBatchTest(); };
+  operations.singleSpeedTest = [this] { single_.TestChosenLine(); };
+  window.SetTimerHandler(MainTimer::tableResort, [this] { batch_.ResortTable(); });
 }
 
 LatencyTests::~LatencyTests() {
   MainOperations& operations = window_.operations();
   operations.batchSpeedTest = nullptr;
   operations.singleSpeedTest = nullptr;
-  window_.SetTimerHandler(MainTimer::Timer1, nullptr);
-  window_.timer(MainTimer::Timer1).Stop();
+  window_.SetTimerHandler(MainTimer::tableResort, nullptr);
+  window_.timer(MainTimer::tableResort).Stop();
 }
 
 }  // namespace tarvo

@@ -1,6 +1,6 @@
 #pragma once
 // The two latency tests hooked into the main window: the batch button, the single-test button
-// and the table menu's item, and Timer1. Built once with the main window; the speed-test
+// and the table menu's item, and tableResort. Built once with the main window; the speed-test
 // dialog's window attaches itself to dialog() (ui/speed_test_dialog.h), and the connection
 // engine and the close reach the batch test through batch() (End, Close).
 #include <memory>
@@ -19,8 +19,8 @@ class LatencyTests {
   LatencyTests(AppContext& app, MainWindowController& window, WindowView& mainView,
                SingleSpeedTest::WindowOrigin mainWindowOrigin,
                BatchSpeedTest::Options batchOptions = {});
-  // Unhooks the buttons and Timer1, then ends the batch test as the close does: the pinger stays
-  // interrupted.
+  // Unhooks the buttons and tableResort, then ends the batch test as the close does: the pinger
+  // stays interrupted.
   ~LatencyTests();
   LatencyTests(const LatencyTests&) = delete;
   LatencyTests& operator=(const LatencyTests&) = delete;

@@ -102,9 +102,9 @@ std::optional<IniDocument> DownloadRefreshedLineList(ServiceClient& client) {
 }
 
 void LoadGameRoutes(const IniDocument& routeList, std::string_view name, int langMode,
-                    const LinkClientAddress& clientAddress, Tmyrouters& routerlist) {
+                    const LinkClientAddress& clientAddress, GameRoutes& gameRoutes) {
   if (name.empty()) return;
-  ClearDestinations(routerlist);
+  ClearDestinations(gameRoutes);
   if (IsAllGamesName(name, langMode)) return;
 
   std::string gateway;
@@ -112,13 +112,13 @@ void LoadGameRoutes(const IniDocument& routeList, std::string_view name, int lan
 
   const IniSection* set = routeList.FindSection(name);
   if (!set) return;
-  std::size_t usable = std::min({set->entries.size(), routerlist.size(), kRouteListCapacity});
+  std::size_t usable = std::min({set->entries.size(), gameRoutes.size(), kRouteListCapacity});
   for (std::size_t i = 0; i < usable; ++i) {
     const std::string& value = set->entries[i].value;
     if (value.empty()) continue;
     std::array<std::string, 10> pieces = Split10(value, "|");
     if (pieces[kDestinationPiece].empty() || pieces[kMaskPiece].empty()) continue;
-    routerlist[i] = Tmyrouter{pieces[kDestinationPiece], pieces[kMaskPiece], gateway};
+    gameRoutes[i] = GameRoute{pieces[kDestinationPiece], pieces[kMaskPiece], gateway};
   }
 }
 

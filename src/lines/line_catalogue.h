@@ -75,12 +75,12 @@ std::optional<IniDocument> DownloadRefreshedLineList(ServiceClient& client);
 // The client-side address of the VPN link, when the dial-up component reports one.
 using LinkClientAddress = std::function<std::optional<std::string>()>;
 
-// Fills `routerlist` from route set `name` of `routeList`. An empty name changes nothing.
+// Fills `gameRoutes` from route set `name` of `routeList`. An empty name changes nothing.
 // Otherwise every destination is cleared; the all-games set stops there. Then entry i (from 1,
 // document order) with a destination and a mask fills element i-1, with the link's client
 // address as gateway (empty when the link reports none). Skipped entries leave holes; entries
 // beyond the array are ignored.
 void LoadGameRoutes(const IniDocument& routeList, std::string_view name, int langMode,
-                    const LinkClientAddress& clientAddress, Tmyrouters& routerlist);
+                    const LinkClientAddress& clientAddress, GameRoutes& gameRoutes);
 
 }  // namespace tarvo

@@ -26,16 +26,16 @@ class LineSelection {
   void ShowAreaLines(const std::string& area);
   // A change of the area list: table and line list for the selected area, line 0 selected,
   // search text cleared.
-  void AreaTxt2Change();
+  void FillLinesOfArea();
   // The search's variant: only lines whose name contains the search text (letter case
   // significant) go into the table; the search text stays.
-  void AreaTxt2Change2();
+  void FillFilteredLinesOfArea();
   // Area list rebuilt for the search, with the area saved before it selected.
   void SearchAreas();
   // The search button (and Enter in the search box).
-  void linenamesearchClick();
+  void SearchLines();
   // A click or double-click on the table: the focused row's line is selected in the line list.
-  void vt1Click();
+  void ChooseTableLine();
 
   // At the first show of the main window: the stored area and line come back, or area 0.
   void RestoreAtFirstShow();

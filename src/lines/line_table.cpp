@@ -157,7 +157,7 @@ void LineTable::SetSort(int column, SortDirection direction) {
   direction_ = direction;
 }
 
-void LineTable::HeaderClick(int column) {
+void LineTable::SortByColumn(int column) {
   sortColumn_ = column;
   direction_ =
       direction_ == SortDirection::Ascending ? SortDirection::Descending : SortDirection::Ascending;

@@ -96,7 +96,7 @@ class LineTable {
   SortDirection Direction() const { return direction_; }
   void SetSort(int column, SortDirection direction);
   // The clicked column becomes the sort column, the direction flips, the rows are re-sorted.
-  void HeaderClick(int column);
+  void SortByColumn(int column);
   // Sorts every row by the sort column and direction: rows with equal keys keep their order in
   // an ascending sort and come out reversed in a descending one.
   void Resort();

@@ -37,15 +37,15 @@ SpeedTestDialogController::SpeedTestDialogController(const Session& session) : s
 
 void SpeedTestDialogController::Show(WindowPoint at) {
   const int lang = session_.LangMode;
-  state_.SetCaption(SpeedTestControl::Form1, PickText(lang, "Test Speed", "速度测试"));
-  state_.SetCaption(SpeedTestControl::Button1, PickText(lang, "Retry Test", "重新测试"));
+  state_.SetCaption(SpeedTestControl::window, PickText(lang, "Test Speed", "速度测试"));
+  state_.SetCaption(SpeedTestControl::retryButton, PickText(lang, "Retry Test", "重新测试"));
   position_ = at;
   shown_ = true;
   if (view_) view_->ShowAt(at);
 }
 
 void SpeedTestDialogController::ClearList() {
-  state_.SetItems(SpeedTestControl::ListBox1, {});
+  state_.SetItems(SpeedTestControl::replyList, {});
 }
 
 void SpeedTestDialogController::ICMPReply(const PingResult& reply,
@@ -55,12 +55,12 @@ void SpeedTestDialogController::ICMPReply(const PingResult& reply,
                        PickText(session_.LangMode, "The error occurred, please retry",
                                 "发生错误，请关闭程序再重新运行"));
   std::string name = lineListText.substr(0, lineListText.find(','));
-  std::vector<std::string> lines = state_.Items(SpeedTestControl::ListBox1);
+  std::vector<std::string> lines = state_.Items(SpeedTestControl::replyList);
   lines.push_back(ReplyLine(name, reply));
-  state_.SetItems(SpeedTestControl::ListBox1, std::move(lines));
+  state_.SetItems(SpeedTestControl::replyList, std::move(lines));
 }
 
-void SpeedTestDialogController::Button1Click() {
+void SpeedTestDialogController::Retry() {
   ClearList();
   if (retry_) retry_();
 }
@@ -117,13 +117,13 @@ SingleSpeedTest::SingleSpeedTest(Parts parts)
       mainWindowOrigin_(std::move(parts.mainWindowOrigin)),
       pings_(parts.pinger, parts.mainThread) {}
 
-void SingleSpeedTest::cesuClick() {
-  const std::string line = state_.Text(MainControl::IPAddrTxt);
+void SingleSpeedTest::TestChosenLine() {
+  const std::string line = state_.Text(MainControl::lineList);
   if (ContainsIgnoreCase(line, kChooseServerItem) || Trim(line).empty()) {
-    view_.SetFocus(static_cast<int>(MainControl::IPAddrTxt));
+    view_.SetFocus(static_cast<int>(MainControl::lineList));
     return;
   }
-  std::string entry = session_.LineListIni.ReadString(state_.Text(MainControl::AreaTxt2), line);
+  std::string entry = session_.LineListIni.ReadString(state_.Text(MainControl::areaList), line);
   if (entry.empty())
     view_.ShowMessage(MessageIcon::None,
                       PickText(session_.LangMode, "Error occurred, please close the program to run",
@@ -134,7 +134,7 @@ void SingleSpeedTest::cesuClick() {
   WindowPoint origin = mainWindowOrigin_ ? mainWindowOrigin_() : WindowPoint{};
   dialog_.Show({origin.left + kDialogOffset.left, origin.top + kDialogOffset.top});
 
-  state_.SetEnabled(MainControl::cesu, false);
+  state_.SetEnabled(MainControl::singleTestButton, false);
   ++series_;  // replies of an earlier series still on their way are not listed
   sent_ = 0;
   running_ = true;
@@ -160,7 +160,7 @@ void SingleSpeedTest::Replied(uint64_t series, const PingResult& reply) {
     Finish();
     return;
   }
-  dialog_.ICMPReply(reply, state_.Text(MainControl::IPAddrTxt));
+  dialog_.ICMPReply(reply, state_.Text(MainControl::lineList));
   if (series != series_) return;  // a new series started while a message was shown
   if (sent_ < kPingCount)
     SendNext();
@@ -170,7 +170,7 @@ void SingleSpeedTest::Replied(uint64_t series, const PingResult& reply) {
 
 void SingleSpeedTest::Finish() {
   running_ = false;
-  state_.SetEnabled(MainControl::cesu, true);
+  state_.SetEnabled(MainControl::singleTestButton, true);
 }
 
 }  // namespace tarvo

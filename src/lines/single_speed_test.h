@@ -2,7 +2,7 @@
 // The single latency test: seven pings to the line selected in the line list, one after the
 // other, each listed in the speed-test dialog as its reply comes. Each ping runs off the main
 // thread and its reply comes back to the main thread, so the windows stay responsive; the
-// single-test button `cesu` is disabled until the series ends.
+// single-test button `singleTestButton` is disabled until the series ends.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -22,11 +22,11 @@
 
 namespace tarvo {
 
-// The controls of the speed-test dialog `Form1`.
+// The controls of the speed-test dialog.
 enum class SpeedTestControl {
-  Form1,     // the dialog: caption = title
-  ListBox1,  // items = the reply lines
-  Button1,   // retry
+  window,       // the dialog: caption = title
+  replyList,    // items = the reply lines
+  retryButton,  // retry
   kCount
 };
 
@@ -48,7 +48,7 @@ class SpeedTestDialogView : public WindowView {
 // "<name>:  time=<t> ms", or "Request timed out." once the reply took 1000 ms or more or none came.
 std::string ReplyLine(const std::string& lineName, const PingResult& reply);
 
-// The dialog `TForm1`: title, list of reply lines, retry button.
+// The speed-test dialog: title, list of reply lines, retry button.
 class SpeedTestDialogController {
  public:
   static constexpr int kClientWidth = 254;
@@ -71,7 +71,7 @@ class SpeedTestDialogController {
   // One reply: adds its line, named after the line list's text up to its first comma.
   void ICMPReply(const PingResult& reply, const std::string& lineListText);
   // The retry button: the list is cleared and a new series runs.
-  void Button1Click();
+  void Retry();
 
  private:
   const Session& session_;
@@ -127,7 +127,7 @@ class SingleSpeedTest {
     Session& session;
     Scheduler& mainThread;
     Pinger& pinger;
-    WindowState<MainControl>& state;  // cesu, AreaTxt2, IPAddrTxt
+    WindowState<MainControl>& state;  // singleTestButton, areaList, lineList
     WindowView& view;                 // the main window
     SpeedTestDialogController& dialog;
     const ScrambleScheme& scramble;
@@ -138,7 +138,7 @@ class SingleSpeedTest {
 
   // The single-test button, the table menu's item and the dialog's retry. A series still
   // running is dropped (its reply in flight is not listed) and a new one starts.
-  void cesuClick();
+  void TestChosenLine();
   bool Running() const { return running_; }
 
  private:

@@ -25,16 +25,16 @@ std::string AdapterNameAt(const Listing& lines, std::size_t at) {
 }
 }  // namespace
 
-DnsControl::DnsControl(IpHelper& helper, const Tmyrouters& routerlist, Session& session,
+DnsControl::DnsControl(IpHelper& helper, const GameRoutes& gameRoutes, Session& session,
                        SettingsStore& store, DnsApplier* applier)
     : helper_(helper),
-      routerlist_(routerlist),
+      gameRoutes_(gameRoutes),
       session_(session),
       store_(store),
       applier_(applier) {}
 
 bool DnsControl::GameRoutesLoaded() const {
-  return !routerlist_.empty() && !routerlist_[0].destionation.empty();
+  return !gameRoutes_.empty() && !gameRoutes_[0].destination.empty();
 }
 
 std::optional<std::string> DnsControl::AdapterOfDefaultRoute() {
@@ -55,7 +55,7 @@ std::optional<std::string> DnsControl::LocalAdapter() {
     if (std::optional<std::string> adapter = local_link_()) return adapter;
   if (std::optional<std::string> adapter = AdapterOfDefaultRoute()) return adapter;
   if (!GameRoutesLoaded()) return std::nullopt;
-  return AdapterByGateway(routerlist_[0].gateway);
+  return AdapterByGateway(gameRoutes_[0].gateway);
 }
 
 std::vector<DnsChangeOutcome> DnsControl::TakeChanges() {

@@ -6,7 +6,7 @@
 // and hands what it writes to the DNS journal, which makes it take effect on the interface
 // through the machine's resolver manager and keeps what was there for the restore.
 // The local adapter is the link of the machine's original default route (see LocalLinkFinder),
-// else the adapter whose first gateway is the game routes' gateway (entry 0 of routerlist); the
+// else the adapter whose first gateway is the game routes' gateway (entry 0 of gameRoutes); the
 // VPN adapter is the one whose first address holds the VPN link's client address. Nothing
 // happens unless game routes are loaded.
 #include <functional>
@@ -44,7 +44,7 @@ class DnsControl {
  public:
   // `applier` may be null: the values are then only stored. The journal of DNS changes is kept in
   // the per-machine root of `store`.
-  DnsControl(IpHelper& helper, const Tmyrouters& routerlist, Session& session, SettingsStore& store,
+  DnsControl(IpHelper& helper, const GameRoutes& gameRoutes, Session& session, SettingsStore& store,
              DnsApplier* applier);
 
   // How the local adapter is found. Without one (or when it answers nullopt): the link of the
@@ -85,7 +85,7 @@ class DnsControl {
   void WriteNameServer(const std::string& adapter, const std::string& dnsipgroup);
 
   IpHelper& helper_;
-  const Tmyrouters& routerlist_;
+  const GameRoutes& gameRoutes_;
   Session& session_;
   SettingsStore& store_;
   DnsApplier* applier_;

@@ -7,20 +7,20 @@
 
 namespace tarvo {
 
-struct Tmyrouter {
-  std::string destionation;  // dotted destination (the field keeps its historical spelling)
+struct GameRoute {
+  std::string destination;  // dotted destination
   std::string mask;
   std::string gateway;
 };
 
-using Tmyrouters = std::vector<Tmyrouter>;
+using GameRoutes = std::vector<GameRoute>;
 
 // Capacity of every route list, and the most routes one game's route set can contribute.
 inline constexpr std::size_t kRouteListCapacity = 20000;
 
 // Empties the destination of every entry; masks and gateways stay as they were.
-inline void ClearDestinations(Tmyrouters& list) {
-  for (Tmyrouter& entry : list) entry.destionation.clear();
+inline void ClearDestinations(GameRoutes& list) {
+  for (GameRoute& entry : list) entry.destination.clear();
 }
 
 }  // namespace tarvo

@@ -28,7 +28,7 @@ std::optional<int> PrefixOfDottedMask(const std::string& mask) {
 }  // namespace
 
 RouteSteps::RouteSteps(IpHelper& helper, Session& session) : helper_(helper), session_(session) {
-  routerlist.resize(kRouteListCapacity);
+  gameRoutes.resize(kRouteListCapacity);
 }
 
 void RouteSteps::JournalStartedProcess(const StartedProcess& process) {
@@ -95,19 +95,19 @@ void RouteSteps::DeleteAdded(Added& added) {
 
 std::vector<RouteSteps::SkippedEntry> RouteSteps::AddGameRoutes() {
   std::vector<SkippedEntry> skipped;
-  if (routerlist.empty() || routerlist[0].destionation.empty()) return skipped;
-  std::optional<std::string> device = InterfaceHoldingAddress(routerlist[0].gateway);
+  if (gameRoutes.empty() || gameRoutes[0].destination.empty()) return skipped;
+  std::optional<std::string> device = InterfaceHoldingAddress(gameRoutes[0].gateway);
   if (!device) return skipped;
   std::vector<MachineRoute> routes;
-  for (const Tmyrouter& entry : routerlist) {
-    if (entry.destionation.empty()) continue;
-    RouteEntryFault fault = CheckRouteEntry(entry.destionation, entry.mask);
+  for (const GameRoute& entry : gameRoutes) {
+    if (entry.destination.empty()) continue;
+    RouteEntryFault fault = CheckRouteEntry(entry.destination, entry.mask);
     if (fault != RouteEntryFault::None) {
-      skipped.push_back({entry.destionation + "|" + entry.mask, fault});
+      skipped.push_back({entry.destination + "|" + entry.mask, fault});
       continue;
     }
     MachineRoute route;
-    route.destination = entry.destionation;
+    route.destination = entry.destination;
     route.prefix = PrefixOfDottedMask(entry.mask).value_or(32);
     route.device = *device;
     route.protocol = kProtoStatic;

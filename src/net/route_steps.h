@@ -3,7 +3,7 @@
 // exactly: only routes the client added are deleted (matched on every attribute), and a route
 // the client deleted comes back as it was.
 //
-//   game routes     the chosen game's ranges (routerlist, filled by LoadGameRoutes), straight
+//   game routes     the chosen game's ranges (gameRoutes, filled by LoadGameRoutes), straight
 //                   onto the VPN link; entries that cannot be a route are skipped
 //   bypass route    a host route for BypassIp, the way the kernel sends it before the dial
 //   server route    a host route for the line's server, the way the kernel sends it before the
@@ -45,14 +45,14 @@ class RouteSteps {
   // The name of the interface with that index; empty when there is none.
   std::string InterfaceName(uint32_t index);
 
-  Tmyrouters routerlist;  // game routes; the gateway of each is the VPN link's client address
+  GameRoutes gameRoutes;  // game routes; the gateway of each is the VPN link's client address
 
   // --- Game routes ---
   struct SkippedEntry {
     std::string entry;  // "destination|mask" as the route set gave it
     RouteEntryFault fault = RouteEntryFault::None;
   };
-  // Adds every usable entry of routerlist onto the interface holding the VPN client address;
+  // Adds every usable entry of gameRoutes onto the interface holding the VPN client address;
   // nothing when entry 0 is free. Returns the entries left out.
   std::vector<SkippedEntry> AddGameRoutes();
   void DeleteGameRoutes();
@@ -113,7 +113,7 @@ class RouteSteps {
 // The route-set flags around the steps (each pair ignores every error of its steps).
 // At connect, when all traffic goes through the tunnel: the bypass route, once per run.
 void AddBypassRouteOnce(RouteSteps& steps, Session& session);
-// When the link is up with a game chosen, after LoadGameRoutes filled routerlist. Returns the
+// When the link is up with a game chosen, after LoadGameRoutes filled gameRoutes. Returns the
 // entries left out.
 std::vector<RouteSteps::SkippedEntry> AddGameRoutesOnce(RouteSteps& steps, Session& session);
 // At every disconnect.

@@ -44,7 +44,7 @@ constexpr char kCleanIeEnglish[] = "Auto clean  IE cache and Cookies when change
 // The captions as the window is designed, before a language is applied. The Ali choice is
 // designed with a mistyped address that FormShow corrects.
 constexpr std::pair<SettingsControl, std::string_view> kDesignCaptions[] = {
-    {C::Form7, "高级设置"},
+    {C::window, "高级设置"},
     {C::hotkeygroup, "手工换IP热键设置"},
     {C::shortcutkeycheck, "启用手工换IP热键"},
     {C::shortcutdelcheck, kCleanIeChinese},
@@ -68,13 +68,13 @@ constexpr std::pair<SettingsControl, std::string_view> kDesignCaptions[] = {
     {C::dnsradio5, "设置为OpenDNS(208.67.222.222,208.67.220.220)"},
     {C::dnsradio6, "设置为安全DNS(114.114.114.119,114.114.115.119)"},
     {C::dnsradio7, "手工设置为:"},
-    {C::btn_ok, "确认"},
-    {C::btn_cancel, "取消"},
+    {C::okButton, "确认"},
+    {C::cancelButton, "取消"},
 };
 
 // The captions set each time the window is shown.
 constexpr std::array kShownCaptions = {
-    Caption{C::Form7, "Advanced settings", "高级设置"},
+    Caption{C::window, "Advanced settings", "高级设置"},
     Caption{C::aclgroup, "Auto Change IP setting", "自动换IP"},
     Caption{C::aclcheck, "Enable Auto Change IP", "启用自动换IP"},
     Caption{C::acltimelabel, "Interval:", "时间间隔为：", "时间间隔为:"},
@@ -84,8 +84,8 @@ constexpr std::array kShownCaptions = {
     Caption{C::shortcutdelcheck, kCleanIeEnglish, kCleanIeChinese},
     Caption{C::hotkeygroup, "Change Line Hotkey setting", "手工换IP热键设置"},
     Caption{C::shortcutkeycheck, "Enable Hotkey", "启用手工换IP热键"},
-    Caption{C::btn_ok, "OK", "确认"},
-    Caption{C::btn_cancel, "Cancel", "取消"},
+    Caption{C::okButton, "OK", "确认"},
+    Caption{C::cancelButton, "Cancel", "取消"},
     Caption{C::redialgroup, "Auto Redial", "自动断线设定"},
     Caption{C::redialcheck, "Enable auto redial", "启用断线自动重拨"},
     Caption{C::redialtimelabel, "redial interval:", "重拨间隔时间：", "重拨间隔时间:"},
@@ -235,7 +235,7 @@ void SettingsController::ApplyHotkeyChoice() {
   if (state_.Checked(C::shortcutkeycheck)) {
     session_.HotkeyOn = kPreferenceOn;
     session_.HotkeyName = state_.Text(C::shortcutname);
-    if (auto key = HotkeyByName(session_.HotkeyName)) hotkey_.SetHotKeyClick(*key);
+    if (auto key = HotkeyByName(session_.HotkeyName)) hotkey_.ApplyHotKey(*key);
   } else {
     session_.HotkeyOn = kPreferenceOff;
     hotkey_.ReleaseHotkey();
@@ -332,7 +332,7 @@ DnsChoice SettingsController::SelectedDnsChoice() const {
 
 // ---- Confirming -------------------------------------------------------------------------------
 
-void SettingsController::btn_okClick() {
+void SettingsController::ApplySettings() {
   storeError_.clear();
   if (!ApplyDnsStep()) return;
   if (!ValidateIntervals()) return;
@@ -362,7 +362,7 @@ void SettingsController::StoreAndClose() {
   CloseWindow();
 }
 
-void SettingsController::btn_cancelClick() {
+void SettingsController::DiscardSettings() {
   CloseWindow();
 }
 

@@ -49,12 +49,12 @@ class SettingsController {
   // the service offers IP change; only the DNS choice and the buttons while connected.
   void FormShow();
   // "确认": applies the DNS choice, validates, stores, closes. Stays open after a warning.
-  void btn_okClick();
+  void ApplySettings();
   // The command line's "settings set": like the confirm, but only the checks that concern the
   // one preference that changed run.
   void ConfirmChange(SettingsControl changed);
   // "取消": closes without storing anything.
-  void btn_cancelClick();
+  void DiscardSettings();
   // Why the last confirm could not store everything, for the user (with the store's message,
   // which names its file); empty when it could.
   const std::string& StoreError() const { return storeError_; }

@@ -4,7 +4,7 @@ namespace tarvo {
 
 // clang-format off
 enum class SettingsControl {
-  Form7,  // the window itself: caption
+  window,  // the window itself: caption
 
   // IP-change hot key.
   hotkeygroup, shortcutkeycheck, shortcutname, shortcutdelcheck,
@@ -22,7 +22,7 @@ enum class SettingsControl {
   // DNS: the seven choices top to bottom, and the custom servers beside the last.
   dnsgroup, dnsradio1, dnsradio2, dnsradio3, dnsradio4, dnsradio5, dnsradio6, dnsradio7, dnsiptxt,
 
-  btn_ok, btn_cancel,
+  okButton, cancelButton,
 
   kCount
 };

@@ -28,7 +28,7 @@ Shutdown::Shutdown(Session& session, SettingsStore& settings, RouteSteps& routes
       main_(main),
       steps_(std::move(steps)) {}
 
-bool Shutdown::FormCloseQuery() {
+bool Shutdown::MayClose() {
   if (!session_.VpnConnected) return true;
   bool close = main_.view().AskYesNo(
       PickText(session_.LangMode, "Network is connected, are you sure you want to close it?",
@@ -53,7 +53,7 @@ void Shutdown::RestoreSequence() {
   // Whatever the steps could not give back, and what an earlier killed run left, from the
   // journal.
   if (journal_) IgnoringErrors([&] { journal_->GiveBack(routes_); });
-  main_.state().SetEnabled(MainControl::RzTrayIcon1, false);
+  main_.state().SetEnabled(MainControl::trayIcon, false);
   RemoveStaleFiles();
   RunStep(steps_.freeDialer);
 }

@@ -43,7 +43,7 @@ class Shutdown {
 
   // The close request: true when the window may close. While connected a Yes/No question
   // decides; No minimises the main window.
-  bool FormCloseQuery();
+  bool MayClose();
   // Steps 1 to 11, the first time only; later calls do nothing.
   void RestoreSequence();
   bool Done() const { return done_; }

@@ -63,7 +63,7 @@ class AccountFormDialog : public QDialog {
   Controller& controller() { return controller_; }
 
  protected:
-  void reject() override { controller_.sButton2Click(); }  // Esc and the close box
+  void reject() override { controller_.Cancel(); }  // Esc and the close box
 
  private:
   void Build(const AccountFormLayout<Control>& layout) {
@@ -87,8 +87,8 @@ class AccountFormDialog : public QDialog {
     buttons->addWidget(cancel);
     box->addLayout(buttons);
     box->setSizeConstraint(QLayout::SetFixedSize);
-    connect(submit, &QPushButton::clicked, this, [this] { controller_.sButton1Click(); });
-    connect(cancel, &QPushButton::clicked, this, [this] { controller_.sButton2Click(); });
+    connect(submit, &QPushButton::clicked, this, [this] { controller_.SubmitForm(); });
+    connect(cancel, &QPushButton::clicked, this, [this] { controller_.Cancel(); });
   }
 
   QGridLayout* BuildRows(const std::vector<typename AccountFormLayout<Control>::Row>& rows) {

@@ -65,22 +65,23 @@ GameDialog::GameDialog(GameDialogController& controller, QString title, QWidget*
     sheetLayout->addWidget(view);
     return sheet;
   };
-  QWidget* sheet1 = makePage(wb1_);
+  QWidget* sheet1 = makePage(hotGamesPage_);
   tabs_->addTab(sheet1, QString());
-  tabs_->addTab(makePage(wb2_), QString());
+  tabs_->addTab(makePage(gameListPage_), QString());
   sheet1->installEventFilter(this);
-  wb1_->installEventFilter(this);
+  hotGamesPage_->installEventFilter(this);
 
   auto* sheet3 = new QWidget;
   auto* sheet3Layout = new QVBoxLayout(sheet3);
-  sLabel1_ = new QLabel(sheet3);
-  sLabel1_->setWordWrap(true);
-  sBitBtn1_ = new QPushButton(sheet3);
-  sheet3Layout->addWidget(sLabel1_);
-  sheet3Layout->addWidget(sBitBtn1_, 0, Qt::AlignHCenter);
+  hintLabel_ = new QLabel(sheet3);
+  hintLabel_->setWordWrap(true);
+  allOtherGamesButton_ = new QPushButton(sheet3);
+  sheet3Layout->addWidget(hintLabel_);
+  sheet3Layout->addWidget(allOtherGamesButton_, 0, Qt::AlignHCenter);
   sheet3Layout->addStretch();
   tabs_->addTab(sheet3, QString());
-  connect(sBitBtn1_, &QPushButton::clicked, this, [this] { controller_.sBitBtn1Click(); });
+  connect(allOtherGamesButton_, &QPushButton::clicked, this,
+          [this] { controller_.ChooseAllOtherGamesButton(); });
 
   controller_.state().Listen([this](GameDialogControl) { Draw(); });
 }
@@ -88,15 +89,16 @@ GameDialog::GameDialog(GameDialogController& controller, QString title, QWidget*
 void GameDialog::Draw() {
   auto& s = controller_.state();
   auto text = [&](GameDialogControl c) { return ToQString(s.Caption(c)); };
-  setWindowTitle(text(GameDialogControl::Form5));
-  tabs_->setTabText(0, text(GameDialogControl::sTabSheet1));
-  tabs_->setTabText(1, text(GameDialogControl::sTabSheet2));
-  tabs_->setTabText(2, text(GameDialogControl::sTabSheet3));
-  sLabel1_->setTextFormat(Qt::PlainText);
-  sLabel1_->setText(text(GameDialogControl::sLabel1));
-  sBitBtn1_->setText(text(GameDialogControl::sBitBtn1));
-  const std::pair<QWebEngineView*, GameDialogControl> pages[] = {{wb1_, GameDialogControl::wb1},
-                                                                 {wb2_, GameDialogControl::wb2}};
+  setWindowTitle(text(GameDialogControl::window));
+  tabs_->setTabText(0, text(GameDialogControl::hotGamesTab));
+  tabs_->setTabText(1, text(GameDialogControl::gameListTab));
+  tabs_->setTabText(2, text(GameDialogControl::otherGamesTab));
+  hintLabel_->setTextFormat(Qt::PlainText);
+  hintLabel_->setText(text(GameDialogControl::hintLabel));
+  allOtherGamesButton_->setText(text(GameDialogControl::allOtherGamesButton));
+  const std::pair<QWebEngineView*, GameDialogControl> pages[] = {
+      {hotGamesPage_, GameDialogControl::hotGamesPage},
+      {gameListPage_, GameDialogControl::gameListPage}};
   for (const auto& [view, control] : pages) {
     QUrl address(text(control));
     if (!address.isEmpty() && view->property("address").toUrl() != address) {
@@ -119,7 +121,7 @@ void GameDialog::showEvent(QShowEvent* event) {
 
 bool GameDialog::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Enter || event->type() == QEvent::MouseMove)
-    controller_.sTabSheet1MouseMove();
+    controller_.HoverHotGamesTab();
   return QDialog::eventFilter(watched, event);
 }
 
@@ -134,7 +136,7 @@ bool GameDialog::Report(const QUrl& url) {
 
 void GameDialog::NavigationCompleted(const QUrl& url) {
   if (closing_) return;
-  controller_.wb1NavigateComplete2(ToStdString(GameAddressText(url)));
+  controller_.PageNavigated(ToStdString(GameAddressText(url)));
 }
 
 void GameDialog::ShowMessage(MessageIcon icon, const std::string& text) {
@@ -150,8 +152,8 @@ bool GameDialog::AskYesNo(const std::string& text) {
 }
 
 void GameDialog::SetFocus(int control) {
-  if (control == static_cast<int>(GameDialogControl::wb1)) wb1_->setFocus();
-  if (control == static_cast<int>(GameDialogControl::wb2)) wb2_->setFocus();
+  if (control == static_cast<int>(GameDialogControl::hotGamesPage)) hotGamesPage_->setFocus();
+  if (control == static_cast<int>(GameDialogControl::gameListPage)) gameListPage_->setFocus();
 }
 
 void GameDialog::Repaint() {

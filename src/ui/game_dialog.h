@@ -61,8 +61,8 @@ class GameDialog : public QDialog, public WindowView {
   std::function<void(MessageIcon, const std::string&)> messageHook;
 
   QTabWidget* tabs() const { return tabs_; }
-  QWebEngineView* page(int n) const { return n == 0 ? wb1_ : wb2_; }
-  QPushButton* allGamesButton() const { return sBitBtn1_; }
+  QWebEngineView* page(int n) const { return n == 0 ? hotGamesPage_ : gameListPage_; }
+  QPushButton* allGamesButton() const { return allOtherGamesButton_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -75,10 +75,10 @@ class GameDialog : public QDialog, public WindowView {
   GameDialogController& controller_;
   QString title_;
   QTabWidget* tabs_;
-  QWebEngineView* wb1_;
-  QWebEngineView* wb2_;
-  QLabel* sLabel1_;
-  QPushButton* sBitBtn1_;
+  QWebEngineView* hotGamesPage_;
+  QWebEngineView* gameListPage_;
+  QLabel* hintLabel_;
+  QPushButton* allOtherGamesButton_;
   bool closing_ = false;
 };
 

@@ -11,8 +11,8 @@ namespace tarvo {
 namespace {
 
 constexpr MainControl kColumnCaptions[kLineColumnCount] = {
-    MainControl::vt1Column0, MainControl::vt1Column1, MainControl::vt1Column2,
-    MainControl::vt1Column3};
+    MainControl::lineNameColumn, MainControl::delayColumn, MainControl::onlineRateColumn,
+    MainControl::modeTwoColumn};
 // Alpha of the selection rectangle blended over the focused row.
 constexpr int kSelectionAlpha = 70;
 // Space between a cell's edge and its text.

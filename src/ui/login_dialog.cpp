@@ -37,14 +37,14 @@ LoginDialog::LoginDialog(LoginController::Parts parts, const Session& session,
 }
 
 void LoginDialog::BuildWindow() {
-  binder_.Bind(C::frmlogin, this, "frmlogin");
+  binder_.Bind(C::window, this, "window");
 
   auto* banner = new QWebEngineView(this);
   banner->setFixedSize(kBannerWidth, kBannerHeight);
-  binder_.Bind(C::wb1, banner, "wb1");
+  binder_.Bind(C::bannerPage, banner, "bannerPage");
 
   auto* group = new QGroupBox(this);
-  binder_.Bind(C::sGroupBox1, group, "sGroupBox1");
+  binder_.Bind(C::fieldsFrame, group, "fieldsFrame");
   auto* grid = new QGridLayout(group);
   auto* userLabel = new QLabel(group);
   auto* passLabel = new QLabel(group);
@@ -56,14 +56,14 @@ void LoginDialog::BuildWindow() {
   auto* remember = new QCheckBox(group);
   lang_ = new QComboBox(group);
   auto* autoDial = new QCheckBox(group);  // never shown
-  binder_.Bind(C::sLabel1, userLabel, "sLabel1");
-  binder_.Bind(C::sLabel2, passLabel, "sLabel2");
-  binder_.Bind(C::sLabel3, langLabel, "sLabel3");
-  binder_.Bind(C::edt_user, user, "edt_user");
-  binder_.Bind(C::edt_pass, pass, "edt_pass");
-  binder_.Bind(C::chkpass, remember, "chkpass");
-  binder_.Bind(C::lang, lang_, "lang");
-  binder_.Bind(C::chkstatus, autoDial, "chkstatus");
+  binder_.Bind(C::userNameLabel, userLabel, "userNameLabel");
+  binder_.Bind(C::passwordLabel, passLabel, "passwordLabel");
+  binder_.Bind(C::languageLabel, langLabel, "languageLabel");
+  binder_.Bind(C::userNameEdit, user, "userNameEdit");
+  binder_.Bind(C::passwordEdit, pass, "passwordEdit");
+  binder_.Bind(C::rememberCheck, remember, "rememberCheck");
+  binder_.Bind(C::languageList, lang_, "languageList");
+  binder_.Bind(C::statusCheck, autoDial, "statusCheck");
   grid->addWidget(userLabel, 0, 0, Qt::AlignRight);
   grid->addWidget(user, 0, 1);
   grid->addWidget(passLabel, 1, 0, Qt::AlignRight);
@@ -71,8 +71,8 @@ void LoginDialog::BuildWindow() {
   grid->addWidget(remember, 1, 2);
   grid->addWidget(langLabel, 2, 0, Qt::AlignRight);
   grid->addWidget(lang_, 2, 1);
-  view_.SetFocusTarget(static_cast<int>(C::edt_user), user);
-  view_.SetFocusTarget(static_cast<int>(C::edt_pass), pass);
+  view_.SetFocusTarget(static_cast<int>(C::userNameEdit), user);
+  view_.SetFocusTarget(static_cast<int>(C::passwordEdit), pass);
 
   auto* registration = new QPushButton(this);
   auto* topUp = new QPushButton(this);
@@ -80,10 +80,10 @@ void LoginDialog::BuildWindow() {
   auto* exit = new QPushButton(this);
   for (QPushButton* b : {registration, topUp, login, exit}) b->setAutoDefault(false);
   login->setDefault(true);
-  binder_.Bind(C::sButton1, registration, "sButton1");
-  binder_.Bind(C::sButton2, topUp, "sButton2");
-  binder_.Bind(C::btn_login, login, "btn_login");
-  binder_.Bind(C::btn_exit, exit, "btn_exit");
+  binder_.Bind(C::registrationButton, registration, "registrationButton");
+  binder_.Bind(C::topUpButton, topUp, "topUpButton");
+  binder_.Bind(C::loginButton, login, "loginButton");
+  binder_.Bind(C::exitButton, exit, "exitButton");
   auto* buttons = new QHBoxLayout;
   for (QPushButton* b : {registration, topUp, login, exit}) buttons->addWidget(b);
 
@@ -92,7 +92,7 @@ void LoginDialog::BuildWindow() {
   auto* progress = new QLabel(panel);
   progress->setWordWrap(true);
   progress->setMinimumHeight(progress->fontMetrics().height() * 2);
-  binder_.Bind(C::Label3, progress, "Label3");
+  binder_.Bind(C::progressLabel, progress, "progressLabel");
   (new QHBoxLayout(panel))->addWidget(progress);
 
   auto* layout = new QVBoxLayout(this);
@@ -103,12 +103,12 @@ void LoginDialog::BuildWindow() {
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
   connect(user, &QLineEdit::textEdited,
-          [this](const QString& t) { controller_.edt_userChange(ToStdString(t)); });
+          [this](const QString& t) { controller_.EditUserName(ToStdString(t)); });
   connect(pass, &QLineEdit::textEdited,
-          [this](const QString& t) { controller_.edt_passChange(ToStdString(t)); });
+          [this](const QString& t) { controller_.EditPassword(ToStdString(t)); });
   connect(remember, &QCheckBox::clicked,
-          [this](bool checked) { controller_.chkpassClick(checked); });
-  connect(lang_, &QComboBox::activated, [this](int index) { controller_.langChange(index); });
+          [this](bool checked) { controller_.SetRememberPassword(checked); });
+  connect(lang_, &QComboBox::activated, [this](int index) { controller_.ChooseLanguage(index); });
   // The first press of a double-click drops the list down, so the second lands on the list
   // that dropped down: the double-click is recognised on both.
   droppedList_ = lang_->view()->parentWidget();
@@ -116,14 +116,14 @@ void LoginDialog::BuildWindow() {
   lang_->installEventFilter(this);
   droppedList_->installEventFilter(this);
   droppedListItems_->installEventFilter(this);
-  connect(login, &QPushButton::clicked, [this] { controller_.btn_loginClick(); });
-  connect(exit, &QPushButton::clicked, [this] { controller_.btn_exitClick(); });
-  connect(registration, &QPushButton::clicked, [this] { controller_.sButton1Click(); });
-  connect(topUp, &QPushButton::clicked, [this] { controller_.sButton2Click(); });
+  connect(login, &QPushButton::clicked, [this] { controller_.LogIn(); });
+  connect(exit, &QPushButton::clicked, [this] { controller_.Quit(); });
+  connect(registration, &QPushButton::clicked, [this] { controller_.OpenRegistration(); });
+  connect(topUp, &QPushButton::clicked, [this] { controller_.OpenTopUp(); });
 }
 
 void LoginDialog::reject() {
-  controller_.btn_exitClick();
+  controller_.Quit();
 }
 
 void LoginDialog::showEvent(QShowEvent* event) {
@@ -153,7 +153,7 @@ bool LoginDialog::LanguagePressIsDoubleClick(QEvent* event) {
 
 void LoginDialog::ToggleLanguageFromList() {
   if (droppedList_ && droppedList_->isVisible()) lang_->hidePopup();
-  controller_.langDblClick();
+  controller_.ToggleLanguage();
 }
 
 bool LoginDialog::eventFilter(QObject* watched, QEvent* event) {

@@ -123,7 +123,7 @@ void MainWindow::Detach() {
   controller_->state().Listen(nullptr);
   controller_->table().Listen(nullptr);
   controller_ = nullptr;
-  vt1_->setModel(nullptr);
+  lineTable_->setModel(nullptr);
 }
 
 void MainWindow::BuildLayout() {
@@ -131,15 +131,15 @@ void MainWindow::BuildLayout() {
   client->setFixedSize(MainWindowController::kClientWidth, MainWindowController::kClientHeight);
   setCentralWidget(client);
 
-  web1_ = new QWebEngineView(client);
-  web1_->setGeometry(kBannerRect);
+  bannerPage_ = new QWebEngineView(client);
+  bannerPage_->setGeometry(kBannerRect);
 
-  sPageControl1_ = new QTabWidget(client);
-  sPageControl1_->setGeometry(kTabsRect);
-  sPageControl1_->setStyleSheet(QStringLiteral("QTabBar::tab { width: %1px; height: %2px; }")
-                                    .arg(kTabWidth - 4)
-                                    .arg(kTabHeight - 4));
-  sPageControl1_->setIconSize(QSize(kTabPictureSize, kTabPictureSize));
+  gameTabs_ = new QTabWidget(client);
+  gameTabs_->setGeometry(kTabsRect);
+  gameTabs_->setStyleSheet(QStringLiteral("QTabBar::tab { width: %1px; height: %2px; }")
+                               .arg(kTabWidth - 4)
+                               .arg(kTabHeight - 4));
+  gameTabs_->setIconSize(QSize(kTabPictureSize, kTabPictureSize));
   auto makeSheet = [] {
     auto* sheet = new QWidget;
     sheet->setAutoFillBackground(true);
@@ -148,22 +148,22 @@ void MainWindow::BuildLayout() {
     sheet->setPalette(palette);
     return sheet;
   };
-  QWidget* sTabSheet1 = makeSheet();
-  QWidget* sTabSheet2 = makeSheet();
-  BuildGamePage(sTabSheet1);
-  web3_ = new QWebEngineView(sTabSheet2);
-  web3_->setGeometry(0, 0, kTabsRect.width() - 6, kTabsRect.height() - kTabHeight - 6);
-  sPageControl1_->addTab(sTabSheet1, QString());
-  sPageControl1_->addTab(sTabSheet2, QString());
-  widgets_[MainControl::sPageControl1] = sPageControl1_;
+  QWidget* gameSpeedSheet = makeSheet();
+  QWidget* appsSheet = makeSheet();
+  BuildGamePage(gameSpeedSheet);
+  appPage_ = new QWebEngineView(appsSheet);
+  appPage_->setGeometry(0, 0, kTabsRect.width() - 6, kTabsRect.height() - kTabHeight - 6);
+  gameTabs_->addTab(gameSpeedSheet, QString());
+  gameTabs_->addTab(appsSheet, QString());
+  widgets_[MainControl::gameTabs] = gameTabs_;
 
   BuildSelectionGroup(client);
 
-  web2_ = new QWebEngineView(client);
-  web2_->setGeometry(kNewsRect);
-  widgets_[MainControl::web1] = web1_;
-  widgets_[MainControl::web2] = web2_;
-  widgets_[MainControl::web3] = web3_;
+  newsPage_ = new QWebEngineView(client);
+  newsPage_->setGeometry(kNewsRect);
+  widgets_[MainControl::bannerPage] = bannerPage_;
+  widgets_[MainControl::newsPage] = newsPage_;
+  widgets_[MainControl::appPage] = appPage_;
 
   auto addButton = [&](MainControl control, const QRect& rect) {
     auto* button = new QPushButton(client);
@@ -171,16 +171,16 @@ void MainWindow::BuildLayout() {
     widgets_[control] = button;
     return button;
   };
-  addButton(MainControl::btn_conn, kConnectRect);
-  addButton(MainControl::btn_disconn, kDisconnectRect);
-  linenametxt_ = new QLineEdit(client);
-  linenametxt_->setGeometry(kSearchTextRect);
-  widgets_[MainControl::linenametxt] = linenametxt_;
-  addButton(MainControl::linenamesearch, kSearchButtonRect);
+  addButton(MainControl::connectButton, kConnectRect);
+  addButton(MainControl::disconnectButton, kDisconnectRect);
+  lineSearchText_ = new QLineEdit(client);
+  lineSearchText_->setGeometry(kSearchTextRect);
+  widgets_[MainControl::lineSearchText] = lineSearchText_;
+  addButton(MainControl::lineSearchButton, kSearchButtonRect);
 
-  vt1_ = new LineTableView(client);
-  vt1_->setGeometry(kTableRect);
-  widgets_[MainControl::vt1] = vt1_;
+  lineTable_ = new LineTableView(client);
+  lineTable_->setGeometry(kTableRect);
+  widgets_[MainControl::lineTable] = lineTable_;
 
   auto* panel = new QFrame(client);
   panel->setGeometry(kPanelRect);
@@ -191,7 +191,7 @@ void MainWindow::BuildLayout() {
     Qt::Alignment align;
   };
   const PanelLabel labels[] = {
-      {MainControl::statuslabel, {8, 3, 200, 18}, Qt::AlignLeft},
+      {MainControl::linkStatusLabel, {8, 3, 200, 18}, Qt::AlignLeft},
       {MainControl::protocollabel, {212, 3, 150, 18}, Qt::AlignLeft},
       {MainControl::linelabel, {366, 3, 420, 18}, Qt::AlignLeft},
       {MainControl::localiplabel, {8, 22, 250, 18}, Qt::AlignLeft},
@@ -208,9 +208,9 @@ void MainWindow::BuildLayout() {
 
 void MainWindow::BuildGamePage(QWidget* page) {
   const std::pair<MainControl, MainControl> rows[] = {
-      {MainControl::sLabel5, MainControl::gamenameinfo},
-      {MainControl::sLabel6, MainControl::gameareainfo},
-      {MainControl::sLabel7, MainControl::gameclassinfo}};
+      {MainControl::gameNameLabel, MainControl::gamenameinfo},
+      {MainControl::gameAreaLabel, MainControl::gameareainfo},
+      {MainControl::gameZoneLabel, MainControl::gameclassinfo}};
   int y = 6;
   for (const auto& [caption, info] : rows) {
     auto* label = new QLabel(page);
@@ -244,25 +244,25 @@ void MainWindow::BuildSelectionGroup(QWidget* parent) {
     return layout;
   };
   QHBoxLayout* lists = addRow(kListsRowRect);
-  lists->addWidget(add(new QLabel, MainControl::sLabel2));
-  AreaTxt2_ = add(new QComboBox, MainControl::AreaTxt2);
-  lists->addWidget(AreaTxt2_, kAreaStretch);
-  lists->addWidget(add(new QLabel, MainControl::sLabel3));
-  IPAddrTxt_ = add(new QComboBox, MainControl::IPAddrTxt);
-  lists->addWidget(IPAddrTxt_, kLineStretch);
+  lists->addWidget(add(new QLabel, MainControl::areaListLabel));
+  areaList_ = add(new QComboBox, MainControl::areaList);
+  lists->addWidget(areaList_, kAreaStretch);
+  lists->addWidget(add(new QLabel, MainControl::lineListLabel));
+  lineList_ = add(new QComboBox, MainControl::lineList);
+  lists->addWidget(lineList_, kLineStretch);
 
   QHBoxLayout* modes = addRow(kModesRowRect);
-  modes->addWidget(add(new QLabel, MainControl::sLabel4));
-  for (MainControl mode :
-       {MainControl::rb_pptp, MainControl::rb_lp2p, MainControl::rb_mod3, MainControl::rb_mod4})
+  modes->addWidget(add(new QLabel, MainControl::modeLabel));
+  for (MainControl mode : {MainControl::pptpModeRadio, MainControl::l2tpModeRadio,
+                           MainControl::modeThreeRadio, MainControl::modeFourRadio})
     modes->addWidget(add(new QRadioButton, mode));
   modes->addStretch();
 
   QHBoxLayout* tests = addRow(kTestsRowRect);
   tests->addStretch();
-  tests->addWidget(add(new QPushButton, MainControl::btn_speed));
-  tests->addWidget(add(new QPushButton, MainControl::cesu));
-  IPAddrTxt_->installEventFilter(this);
+  tests->addWidget(add(new QPushButton, MainControl::batchTestButton));
+  tests->addWidget(add(new QPushButton, MainControl::singleTestButton));
+  lineList_->installEventFilter(this);
 }
 
 QAction* MainWindow::AddAction(QMenu* menu, MainControl control,
@@ -277,42 +277,42 @@ QAction* MainWindow::AddAction(QMenu* menu, MainControl control,
 
 void MainWindow::BuildMenus() {
   QMenuBar* bar = menuBar();
-  QMenu* N2 = bar->addMenu(QString());
-  actions_[MainControl::N2] = N2->menuAction();
-  AddAction(N2, MainControl::N11, &MainWindowController::N11Click);
-  AddAction(N2, MainControl::N3, &MainWindowController::N3Click);
-  AddAction(N2, MainControl::N4, &MainWindowController::N4Click);
-  actions_[MainControl::N10] = N2->addAction(QString());  // no action
+  QMenu* accountMenu = bar->addMenu(QString());
+  actions_[MainControl::accountMenu] = accountMenu->menuAction();
+  AddAction(accountMenu, MainControl::registerItem, &MainWindowController::OpenRegistration);
+  AddAction(accountMenu, MainControl::topUpItem, &MainWindowController::OpenTopUp);
+  AddAction(accountMenu, MainControl::passwordItem, &MainWindowController::OpenPasswordChange);
+  actions_[MainControl::loginQueryItem] = accountMenu->addAction(QString());  // no action
 
-  QMenu* H1 = bar->addMenu(QString());
-  actions_[MainControl::H1] = H1->menuAction();
-  AddAction(H1, MainControl::V1, &MainWindowController::V1Click);
-  AddAction(H1, MainControl::A1, &MainWindowController::A1Click);
-  AddAction(H1, MainControl::N12, &MainWindowController::N12Click);
-  AddAction(H1, MainControl::N13, &MainWindowController::N13Click);
+  QMenu* helpMenu = bar->addMenu(QString());
+  actions_[MainControl::helpMenu] = helpMenu->menuAction();
+  AddAction(helpMenu, MainControl::tutorialItem, &MainWindowController::OpenTutorial);
+  AddAction(helpMenu, MainControl::faqItem, &MainWindowController::OpenFaq);
+  AddAction(helpMenu, MainControl::noticeItem, &MainWindowController::OpenNotice);
+  AddAction(helpMenu, MainControl::newsItem, &MainWindowController::OpenNews);
 
-  AddAction(nullptr, MainControl::N1, &MainWindowController::N1Click);
+  AddAction(nullptr, MainControl::aboutItem, &MainWindowController::ShowAbout);
 
-  QMenu* O1 = bar->addMenu(QString());
-  actions_[MainControl::O1] = O1->menuAction();
-  AddAction(O1, MainControl::N14, &MainWindowController::N14Click);
-  actions_[MainControl::L2TPQ1] = O1->addAction(QString());  // no action
+  QMenu* linesMenu = bar->addMenu(QString());
+  actions_[MainControl::linesMenu] = linesMenu->menuAction();
+  AddAction(linesMenu, MainControl::refreshLinesItem, &MainWindowController::RefreshLines);
+  actions_[MainControl::forceL2tpItem] = linesMenu->addAction(QString());  // no action
 
-  AddAction(nullptr, MainControl::N15, &MainWindowController::N15Click);
-  AddAction(nullptr, MainControl::onechangeline, &MainWindowController::onechangelineClick);
+  AddAction(nullptr, MainControl::settingsItem, &MainWindowController::OpenSettings);
+  AddAction(nullptr, MainControl::changeIpItem, &MainWindowController::ChangeIp);
 
   linemenu_ = new QMenu(this);
-  AddAction(linemenu_, MainControl::N17, &MainWindowController::N17Click);
-  AddAction(linemenu_, MainControl::N18, &MainWindowController::N18Click);
-  AddAction(linemenu_, MainControl::N19, &MainWindowController::N19Click);
+  AddAction(linemenu_, MainControl::lineTestItem, &MainWindowController::TestLineFromMenu);
+  AddAction(linemenu_, MainControl::lineConnectItem, &MainWindowController::ConnectFromLineMenu);
+  AddAction(linemenu_, MainControl::copyLineNameItem, &MainWindowController::CopyLineName);
 
   taskmenu1_ = new QMenu(this);
-  AddAction(taskmenu1_, MainControl::N9, &MainWindowController::N9Click);
-  AddAction(taskmenu1_, MainControl::N7, &MainWindowController::N7Click);
-  AddAction(taskmenu1_, MainControl::N5, &MainWindowController::N5Click);
-  AddAction(taskmenu1_, MainControl::N6, &MainWindowController::N6Click);
-  AddAction(taskmenu1_, MainControl::N16, &MainWindowController::N16Click);
-  AddAction(taskmenu1_, MainControl::N8, &MainWindowController::N8Click);
+  AddAction(taskmenu1_, MainControl::trayShowItem, &MainWindowController::ShowFromTray);
+  AddAction(taskmenu1_, MainControl::trayExitItem, &MainWindowController::ExitFromTray);
+  AddAction(taskmenu1_, MainControl::trayConnectItem, &MainWindowController::ConnectFromTray);
+  AddAction(taskmenu1_, MainControl::trayDisconnectItem, &MainWindowController::DisconnectFromTray);
+  AddAction(taskmenu1_, MainControl::traySettingsItem, &MainWindowController::OpenSettingsFromTray);
+  AddAction(taskmenu1_, MainControl::trayAboutItem, &MainWindowController::ShowAboutFromTray);
 }
 
 void MainWindow::BuildTray() {
@@ -321,17 +321,17 @@ void MainWindow::BuildTray() {
   connect(tray_, &QSystemTrayIcon::activated, this,
           [this](QSystemTrayIcon::ActivationReason reason) {
             if (reason == QSystemTrayIcon::Trigger && controller_)
-              controller_->RzTrayIcon1LeftClick();
+              controller_->RestoreFromTrayIcon();
           });
 }
 
 void MainWindow::Attach(MainWindowController& controller) {
   controller_ = &controller;
   model_ = new LineTableModel(controller.table(), controller.state(), this);
-  vt1_->setModel(model_);
+  lineTable_->setModel(model_);
   for (int column = 0; column < kLineColumnCount; ++column)
-    vt1_->setColumnWidth(column, kLineColumnWidths[column]);
-  vt1_->ShowSort(controller.table().SortColumn(), controller.table().Direction());
+    lineTable_->setColumnWidth(column, kLineColumnWidths[column]);
+  lineTable_->ShowSort(controller.table().SortColumn(), controller.table().Direction());
   Connect();
   controller.state().Listen([this](MainControl control) { Draw(control); });
   controller.table().Listen(
@@ -349,39 +349,40 @@ void MainWindow::Connect() {
     connect(static_cast<QAbstractButton*>(widgets_.at(control)), &QAbstractButton::clicked, this,
             [this, handler] { (controller_->*handler)(); });
   };
-  button(MainControl::btn_conn, &MainWindowController::btn_connClick);
-  button(MainControl::btn_disconn, &MainWindowController::btn_disconnClick);
-  button(MainControl::btn_speed, &MainWindowController::btn_speedClick);
-  button(MainControl::cesu, &MainWindowController::cesuClick);
-  button(MainControl::rb_pptp, &MainWindowController::rb_pptpClick);
-  button(MainControl::rb_lp2p, &MainWindowController::rb_lp2pClick);
-  button(MainControl::addgame, &MainWindowController::addgameClick);
-  button(MainControl::linenamesearch, &MainWindowController::linenamesearchClick);
+  button(MainControl::connectButton, &MainWindowController::ConnectChosenLine);
+  button(MainControl::disconnectButton, &MainWindowController::DisconnectLink);
+  button(MainControl::batchTestButton, &MainWindowController::ToggleBatchTest);
+  button(MainControl::singleTestButton, &MainWindowController::TestChosenLine);
+  button(MainControl::pptpModeRadio, &MainWindowController::ChoosePptp);
+  button(MainControl::l2tpModeRadio, &MainWindowController::ChooseL2tp);
+  button(MainControl::addgame, &MainWindowController::ChooseGame);
+  button(MainControl::lineSearchButton, &MainWindowController::SearchLines);
 
-  connect(AreaTxt2_, &QComboBox::activated, this, [&c](int index) { c.AreaTxt2Select(index); });
-  connect(IPAddrTxt_, &QComboBox::activated, this, [&c](int index) { c.IPAddrTxtSelect(index); });
-  connect(linenametxt_, &QLineEdit::textEdited, this,
-          [&c](const QString& text) { c.linenametxtEdit(text.toStdString()); });
-  connect(linenametxt_, &QLineEdit::returnPressed, this,
-          [&c] { c.linenametxtKeyPress(kEnterKey); });
-  connect(sPageControl1_, &QTabWidget::currentChanged, this, [this, &c](int tab) {
-    if (!drawing_) c.sPageControl1Change(tab);
+  connect(areaList_, &QComboBox::activated, this, [&c](int index) { c.SelectArea(index); });
+  connect(lineList_, &QComboBox::activated, this, [&c](int index) { c.SelectLine(index); });
+  connect(lineSearchText_, &QLineEdit::textEdited, this,
+          [&c](const QString& text) { c.EditLineSearch(text.toStdString()); });
+  connect(lineSearchText_, &QLineEdit::returnPressed, this,
+          [&c] { c.LineSearchKeyPress(kEnterKey); });
+  connect(gameTabs_, &QTabWidget::currentChanged, this, [this, &c](int tab) {
+    if (!drawing_) c.SwitchGameTab(tab);
   });
 
-  connect(vt1_->horizontalHeader(), &QHeaderView::sectionClicked, this,
-          [&c](int column) { c.vt1HeaderClick(column); });
-  connect(
-      vt1_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-      [this, &c](const QModelIndex& current, const QModelIndex&) {
-        if (drawing_) return;
-        c.vt1FocusRow(current.isValid() ? std::optional<std::size_t>(current.row()) : std::nullopt);
-      });
-  connect(vt1_, &LineTableView::rowClicked, this, [&c] { c.vt1Click(); });
-  connect(vt1_, &LineTableView::rowDoubleClicked, this, [&c] { c.vt1DblClick(); });
-  connect(vt1_, &LineTableView::enterPressed, this, [&c] { c.vt1KeyPress(kEnterKey); });
-  vt1_->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(vt1_, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& at) { linemenu_->popup(vt1_->viewport()->mapToGlobal(at)); });
+  connect(lineTable_->horizontalHeader(), &QHeaderView::sectionClicked, this,
+          [&c](int column) { c.SortTable(column); });
+  connect(lineTable_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this, &c](const QModelIndex& current, const QModelIndex&) {
+            if (drawing_) return;
+            c.FocusTableRow(current.isValid() ? std::optional<std::size_t>(current.row())
+                                              : std::nullopt);
+          });
+  connect(lineTable_, &LineTableView::rowClicked, this, [&c] { c.ChooseTableLine(); });
+  connect(lineTable_, &LineTableView::rowDoubleClicked, this,
+          [&c] { c.ChooseTableLineByDoubleClick(); });
+  connect(lineTable_, &LineTableView::enterPressed, this, [&c] { c.TableKeyPress(kEnterKey); });
+  lineTable_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(lineTable_, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { linemenu_->popup(lineTable_->viewport()->mapToGlobal(at)); });
 }
 
 void MainWindow::DrawAll() {
@@ -390,13 +391,13 @@ void MainWindow::DrawAll() {
 
 void MainWindow::DrawTabs() {
   const auto& s = controller_->state();
-  sPageControl1_->setTabText(0, ToQString(s.Caption(MainControl::sTabSheet1)));
-  sPageControl1_->setTabText(1, ToQString(s.Caption(MainControl::sTabSheet2)));
-  int active = s.ItemIndex(MainControl::sPageControl1);
-  sPageControl1_->setCurrentIndex(active < 0 ? 0 : active);
-  for (int tab = 0; tab < sPageControl1_->count(); ++tab)
-    sPageControl1_->setTabIcon(tab, TabPicture(tab == sPageControl1_->currentIndex() ? 0 : 1));
-  sPageControl1_->setVisible(s.Visible(MainControl::sPageControl1));
+  gameTabs_->setTabText(0, ToQString(s.Caption(MainControl::gameSpeedTab)));
+  gameTabs_->setTabText(1, ToQString(s.Caption(MainControl::appsTab)));
+  int active = s.ItemIndex(MainControl::gameTabs);
+  gameTabs_->setCurrentIndex(active < 0 ? 0 : active);
+  for (int tab = 0; tab < gameTabs_->count(); ++tab)
+    gameTabs_->setTabIcon(tab, TabPicture(tab == gameTabs_->currentIndex() ? 0 : 1));
+  gameTabs_->setVisible(s.Visible(MainControl::gameTabs));
 }
 
 void MainWindow::Draw(MainControl control) {
@@ -404,22 +405,22 @@ void MainWindow::Draw(MainControl control) {
   drawing_ = true;
   const ControlState& s = controller_->state().Get(control);
   switch (control) {
-    case MainControl::frmmain:
+    case MainControl::window:
       setWindowTitle(ToQString(s.caption));
       break;
-    case MainControl::RzTrayIcon1:
+    case MainControl::trayIcon:
       tray_->setToolTip(ToQString(s.caption));
       tray_->setVisible(s.enabled && QSystemTrayIcon::isSystemTrayAvailable());
       break;
-    case MainControl::sPageControl1:
-    case MainControl::sTabSheet1:
-    case MainControl::sTabSheet2:
+    case MainControl::gameTabs:
+    case MainControl::gameSpeedTab:
+    case MainControl::appsTab:
       DrawTabs();
       break;
-    case MainControl::vt1Column0:
-    case MainControl::vt1Column1:
-    case MainControl::vt1Column2:
-    case MainControl::vt1Column3:
+    case MainControl::lineNameColumn:
+    case MainControl::delayColumn:
+    case MainControl::onlineRateColumn:
+    case MainControl::modeTwoColumn:
       if (model_) model_->CaptionsChanged();
       break;
     default:
@@ -438,14 +439,14 @@ void MainWindow::Draw(MainControl control) {
 void MainWindow::TableChanged(LineTable::Change change, std::size_t row) {
   model_->TableChanged(change, row);
   if (change == LineTable::Change::Reordered)
-    vt1_->ShowSort(controller_->table().SortColumn(), controller_->table().Direction());
+    lineTable_->ShowSort(controller_->table().SortColumn(), controller_->table().Direction());
   if (change != LineTable::Change::Values) ShowFocusedRow();
 }
 
 void MainWindow::ShowFocusedRow() {
   drawing_ = true;
   std::optional<std::size_t> focused = controller_->table().FocusedIndex();
-  QItemSelectionModel* selection = vt1_->selectionModel();
+  QItemSelectionModel* selection = lineTable_->selectionModel();
   if (focused) {
     QModelIndex index = model_->index(static_cast<int>(*focused), 0);
     if (selection->currentIndex().row() != index.row() || !selection->isRowSelected(index.row()))
@@ -536,7 +537,7 @@ void MainWindow::changeEvent(QEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (controller_ && !controller_->FormCloseQuery()) {
+  if (controller_ && !controller_->MayClose()) {
     event->ignore();
     return;
   }
@@ -564,9 +565,9 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == IPAddrTxt_ && event->type() == QEvent::KeyPress &&
+  if (watched == lineList_ && event->type() == QEvent::KeyPress &&
       IsEnter(static_cast<QKeyEvent*>(event)) && controller_) {
-    controller_->IPAddrTxtKeyPress(kEnterKey);
+    controller_->LineListKeyPress(kEnterKey);
     return true;
   }
   return QMainWindow::eventFilter(watched, event);

@@ -56,7 +56,7 @@ class MainWindow : public QMainWindow, public MainWindowView {
   // The widget that draws a control (null for controls that are never seen).
   QWidget* widget(MainControl control) const;
   QAction* action(MainControl control) const;
-  LineTableView* lineTable() const { return vt1_; }
+  LineTableView* lineTable() const { return lineTable_; }
   LineTableModel* lineTableModel() const { return model_; }
   QSystemTrayIcon* trayIcon() const { return tray_; }
   QMenu* lineMenu() const { return linemenu_; }
@@ -90,14 +90,14 @@ class MainWindow : public QMainWindow, public MainWindowView {
   MainWindowController* controller_ = nullptr;
   std::map<MainControl, QWidget*> widgets_;
   std::map<MainControl, QAction*> actions_;
-  QWebEngineView* web1_ = nullptr;
-  QWebEngineView* web2_ = nullptr;
-  QWebEngineView* web3_ = nullptr;
-  QTabWidget* sPageControl1_ = nullptr;
-  QComboBox* AreaTxt2_ = nullptr;
-  QComboBox* IPAddrTxt_ = nullptr;
-  QLineEdit* linenametxt_ = nullptr;
-  LineTableView* vt1_ = nullptr;
+  QWebEngineView* bannerPage_ = nullptr;
+  QWebEngineView* newsPage_ = nullptr;
+  QWebEngineView* appPage_ = nullptr;
+  QTabWidget* gameTabs_ = nullptr;
+  QComboBox* areaList_ = nullptr;
+  QComboBox* lineList_ = nullptr;
+  QLineEdit* lineSearchText_ = nullptr;
+  LineTableView* lineTable_ = nullptr;
   LineTableModel* model_ = nullptr;
   QMenu* linemenu_ = nullptr;
   QMenu* taskmenu1_ = nullptr;

@@ -24,38 +24,38 @@ enum class Kind { Window, Group, Check, Radio, Combo, Edit, Label, Button };
 struct Place {
   C control;
   Kind kind;
-  C parent;  // Form7 for the window's own children
+  C parent;  // `window` for the window's own children
   QRect rect;
 };
 
 // Every control, its kind and its place in the window or in its group.
 constexpr Place kPlaces[] = {
-    {C::Form7, Kind::Window, C::Form7, {}},
+    {C::window, Kind::Window, C::window, {}},
 
-    {C::hotkeygroup, Kind::Group, C::Form7, {10, 8, 310, 69}},
+    {C::hotkeygroup, Kind::Group, C::window, {10, 8, 310, 69}},
     {C::shortcutkeycheck, Kind::Check, C::hotkeygroup, {10, 20, 180, 20}},
     {C::shortcutname, Kind::Combo, C::hotkeygroup, {200, 19, 100, 22}},
     {C::hotkeyunavailable, Kind::Label, C::hotkeygroup, {10, 20, 290, 20}},
     {C::shortcutdelcheck, Kind::Check, C::hotkeygroup, {10, 44, 295, 20}},
 
-    {C::aclgroup, Kind::Group, C::Form7, {10, 81, 310, 69}},
+    {C::aclgroup, Kind::Group, C::window, {10, 81, 310, 69}},
     {C::aclcheck, Kind::Check, C::aclgroup, {10, 20, 150, 20}},
     {C::acltimelabel, Kind::Label, C::aclgroup, {162, 20, 60, 20}},
     {C::acltime, Kind::Edit, C::aclgroup, {224, 19, 36, 22}},
     {C::acltimeunit, Kind::Label, C::aclgroup, {263, 20, 44, 20}},
     {C::acldelcheck, Kind::Check, C::aclgroup, {10, 44, 295, 20}},
 
-    {C::redialgroup, Kind::Group, C::Form7, {324, 8, 310, 69}},
+    {C::redialgroup, Kind::Group, C::window, {324, 8, 310, 69}},
     {C::redialcheck, Kind::Check, C::redialgroup, {10, 20, 290, 20}},
     {C::redialtimelabel, Kind::Label, C::redialgroup, {10, 44, 110, 20}},
     {C::redialtime, Kind::Edit, C::redialgroup, {120, 43, 50, 22}},
     {C::redialtimeunit, Kind::Label, C::redialgroup, {175, 44, 60, 20}},
 
-    {C::othergroup, Kind::Group, C::Form7, {324, 81, 310, 69}},
+    {C::othergroup, Kind::Group, C::window, {324, 81, 310, 69}},
     {C::stoplocalcheck, Kind::Check, C::othergroup, {10, 20, 295, 20}},
     {C::taskmincheck, Kind::Check, C::othergroup, {10, 44, 295, 20}},
 
-    {C::dnsgroup, Kind::Group, C::Form7, {10, 156, 310, 205}},
+    {C::dnsgroup, Kind::Group, C::window, {10, 156, 310, 205}},
     {C::dnsradio1, Kind::Radio, C::dnsgroup, {10, 20, 295, 20}},
     {C::dnsradio2, Kind::Radio, C::dnsgroup, {10, 44, 295, 20}},
     {C::dnsradio3, Kind::Radio, C::dnsgroup, {10, 68, 295, 20}},
@@ -65,8 +65,8 @@ constexpr Place kPlaces[] = {
     {C::dnsradio7, Kind::Radio, C::dnsgroup, {10, 168, 110, 20}},
     {C::dnsiptxt, Kind::Edit, C::dnsgroup, {120, 167, 180, 22}},
 
-    {C::btn_ok, Kind::Button, C::Form7, {112, 375, 100, 25}},
-    {C::btn_cancel, Kind::Button, C::Form7, {440, 375, 100, 25}},
+    {C::okButton, Kind::Button, C::window, {112, 375, 100, 25}},
+    {C::cancelButton, Kind::Button, C::window, {440, 375, 100, 25}},
 };
 
 // The window's text size, as its fixed layout was designed for; a caption too long for its
@@ -113,7 +113,8 @@ QWidget* SettingsWindow::Widget(SettingsControl control) const {
 
 void SettingsWindow::CreateControls() {
   for (const Place& place : kPlaces) {
-    QWidget* parent = place.parent == C::Form7 ? static_cast<QWidget*>(this) : Widget(place.parent);
+    QWidget* parent =
+        place.parent == C::window ? static_cast<QWidget*>(this) : Widget(place.parent);
     QWidget* widget = nullptr;
     switch (place.kind) {
       case Kind::Window:
@@ -176,14 +177,14 @@ void SettingsWindow::ConnectInput() {
         break;
     }
   }
-  connect(static_cast<QPushButton*>(Widget(C::btn_ok)), &QPushButton::clicked, this, [this] {
-    controller_.btn_okClick();
+  connect(static_cast<QPushButton*>(Widget(C::okButton)), &QPushButton::clicked, this, [this] {
+    controller_.ApplySettings();
     // The window has closed as usual; what could not be stored is said afterwards.
     if (!controller_.StoreError().empty())
       ShowMessage(MessageIcon::Warning, controller_.StoreError());
   });
-  connect(static_cast<QPushButton*>(Widget(C::btn_cancel)), &QPushButton::clicked, this,
-          [this] { controller_.btn_cancelClick(); });
+  connect(static_cast<QPushButton*>(Widget(C::cancelButton)), &QPushButton::clicked, this,
+          [this] { controller_.DiscardSettings(); });
 }
 
 void SettingsWindow::DrawAll() {

@@ -22,22 +22,22 @@ SpeedTestDialog::SpeedTestDialog(SpeedTestDialogController& controller, const Se
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       controller_(controller),
       session_(session),
-      ListBox1_(new QListWidget(this)),
-      Button1_(new QPushButton(this)),
+      replyList_(new QListWidget(this)),
+      retryButton_(new QPushButton(this)),
       binder_(controller.state()) {
   setModal(false);
   setFixedSize(SpeedTestDialogController::kClientWidth, SpeedTestDialogController::kClientHeight);
-  ListBox1_->setGeometry(kListBoxRect);
-  ListBox1_->setSelectionMode(QAbstractItemView::SingleSelection);
-  Button1_->setGeometry(kRetryButtonRect);
-  Button1_->setAutoDefault(false);
+  replyList_->setGeometry(kListBoxRect);
+  replyList_->setSelectionMode(QAbstractItemView::SingleSelection);
+  retryButton_->setGeometry(kRetryButtonRect);
+  retryButton_->setAutoDefault(false);
 
-  binder_.Bind(SpeedTestControl::Form1, this, "Form1");
-  binder_.Bind(SpeedTestControl::Button1, Button1_, "Button1");
-  ListBox1_->setObjectName("ListBox1");
-  binder_.BindDrawer(SpeedTestControl::ListBox1,
+  binder_.Bind(SpeedTestControl::window, this, "window");
+  binder_.Bind(SpeedTestControl::retryButton, retryButton_, "retryButton");
+  replyList_->setObjectName("replyList");
+  binder_.BindDrawer(SpeedTestControl::replyList,
                      [this](const ControlState& state) { DrawList(state); });
-  connect(Button1_, &QPushButton::clicked, this, [this] { controller_.Button1Click(); });
+  connect(retryButton_, &QPushButton::clicked, this, [this] { controller_.Retry(); });
   controller_.SetView(this);
 }
 
@@ -49,16 +49,16 @@ void SpeedTestDialog::DrawList(const ControlState& state) {
   QStringList lines;
   for (const std::string& line : state.items) lines << ToQString(line);
   QStringList shown;
-  for (int i = 0; i < ListBox1_->count(); ++i) shown << ListBox1_->item(i)->text();
+  for (int i = 0; i < replyList_->count(); ++i) shown << replyList_->item(i)->text();
   if (lines == shown) return;
   // The usual change is one line more: add it, and keep it in sight.
   if (lines.size() == shown.size() + 1 && lines.mid(0, shown.size()) == shown) {
-    ListBox1_->addItem(lines.back());
+    replyList_->addItem(lines.back());
   } else {
-    ListBox1_->clear();
-    ListBox1_->addItems(lines);
+    replyList_->clear();
+    replyList_->addItems(lines);
   }
-  ListBox1_->scrollToBottom();
+  replyList_->scrollToBottom();
 }
 
 void SpeedTestDialog::ShowAt(WindowPoint at) {
@@ -83,8 +83,8 @@ bool SpeedTestDialog::AskYesNo(const std::string& text) {
 }
 
 void SpeedTestDialog::SetFocus(int control) {
-  if (control == static_cast<int>(SpeedTestControl::ListBox1)) ListBox1_->setFocus();
-  if (control == static_cast<int>(SpeedTestControl::Button1)) Button1_->setFocus();
+  if (control == static_cast<int>(SpeedTestControl::replyList)) replyList_->setFocus();
+  if (control == static_cast<int>(SpeedTestControl::retryButton)) retryButton_->setFocus();
 }
 
 void SpeedTestDialog::Repaint() {

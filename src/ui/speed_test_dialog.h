@@ -1,5 +1,5 @@
 #pragma once
-// The speed-test dialog `Form1` on screen: the single test's reply lines in a list box and the
+// The speed-test dialog on screen: the single test's reply lines in a list box and the
 // retry button, in a fixed 254 × 205 client area with a single border, the system menu and a
 // minimize box. Shown without blocking the main window; the controller places it.
 #include <QDialog>
@@ -34,16 +34,16 @@ class SpeedTestDialog : public QDialog, public SpeedTestDialogView {
   // Message boxes go here instead of a modal box when set (tests).
   std::function<void(MessageIcon, const std::string&)> messageHook;
 
-  QListWidget* list() const { return ListBox1_; }
-  QPushButton* retryButton() const { return Button1_; }
+  QListWidget* list() const { return replyList_; }
+  QPushButton* retryButton() const { return retryButton_; }
 
  private:
   void DrawList(const ControlState& state);
 
   SpeedTestDialogController& controller_;
   const Session& session_;
-  QListWidget* ListBox1_;
-  QPushButton* Button1_;
+  QListWidget* replyList_;
+  QPushButton* retryButton_;
   StateBinder<SpeedTestControl> binder_;
 };
 

@@ -18,15 +18,15 @@ UpdatePromptDialog::UpdatePromptDialog(Session& session, Shell& shell, QWidget* 
       binder_(controller_.state()) {
   using C = UpdatePromptControl;
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-  binder_.Bind(C::Form6, this, "Form6");
+  binder_.Bind(C::window, this, "window");
   auto* text = new QLabel(this);
   text->setWordWrap(true);
   text->setFixedWidth(kTextWidth);
-  binder_.Bind(C::sLabel1, text, "sLabel1");
+  binder_.Bind(C::explanationLabel, text, "explanationLabel");
   auto* download = new QPushButton(this);
   auto* later = new QPushButton(this);
-  binder_.Bind(C::sButton1, download, "sButton1");
-  binder_.Bind(C::sButton2, later, "sButton2");
+  binder_.Bind(C::downloadButton, download, "downloadButton");
+  binder_.Bind(C::laterButton, later, "laterButton");
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(download);
@@ -35,8 +35,8 @@ UpdatePromptDialog::UpdatePromptDialog(Session& session, Shell& shell, QWidget* 
   layout->addWidget(text);
   layout->addLayout(buttons);
   layout->setSizeConstraint(QLayout::SetFixedSize);
-  connect(download, &QPushButton::clicked, [this] { controller_.sButton1Click(); });
-  connect(later, &QPushButton::clicked, [this] { controller_.sButton2Click(); });
+  connect(download, &QPushButton::clicked, [this] { controller_.DownloadUpdate(); });
+  connect(later, &QPushButton::clicked, [this] { controller_.PostponeUpdate(); });
   controller_.FormShow();
 }
 

@@ -14,7 +14,7 @@ class UpdatePromptDialog : public QDialog {
   UpdatePromptController& controller() { return controller_; }
 
  protected:
-  void reject() override { controller_.sButton2Click(); }  // the close box means "later"
+  void reject() override { controller_.PostponeUpdate(); }  // the close box means "later"
 
  private:
   QtWindowView view_;

@@ -24,11 +24,11 @@ std::string Trim(std::string_view text);
 std::string_view TrimView(std::string_view text);
 
 std::string ToLowerAscii(std::string_view text);
-bool EqualsIgnoreCase(std::string_view a, std::string_view b);      // Unicode simple case folding
+bool EqualsIgnoreCase(std::string_view a, std::string_view b);  // Unicode simple case folding
 bool ContainsIgnoreCase(std::string_view text, std::string_view part);  // Unicode case folding
 bool IsAsciiAlnum(std::string_view text);  // every character in A-Z, a-z, 0-9 (true when empty)
 
-// Decimal integer in the manner of the original's string-to-integer conversion: optional blanks
+// Decimal integer, read strictly: optional blanks
 // in front, an optional sign, digits, nothing after; 32-bit range. Empty when it is not one.
 std::optional<int32_t> ParseInt32(std::string_view text);
 // Same, hexadecimal digits (an optional "$" or "0x" prefix is accepted).

@@ -49,11 +49,11 @@ std::string VpnDeviceName(bool modeTwo, int langMode) {
                  : PickText(langMode, "WAN Miniport (PPTP)", "WAN 微型端口 (PPTP)");
 }
 
-void ConnectSequence::btn_connClick() {
+void ConnectSequence::ConnectChosenLine() {
   Connect(Caller::ConnectButton);
 }
 
-void ConnectSequence::btn_conn2Click() {
+void ConnectSequence::ReconnectForIpChange() {
   Connect(Caller::IpChange);
 }
 
@@ -63,8 +63,8 @@ void ConnectSequence::Connect(Caller caller) {
   const uint64_t connect = ++connectsStarted_;
 
   session.CurrentLineNode = link_.main.table().Focused();
-  if (Trim(state.Text(MainControl::IPAddrTxt)).empty()) {
-    link_.view.SetFocus(static_cast<int>(MainControl::IPAddrTxt));
+  if (Trim(state.Text(MainControl::lineList)).empty()) {
+    link_.view.SetFocus(static_cast<int>(MainControl::lineList));
     return;
   }
   link_.ShowBusyControls();
@@ -97,9 +97,9 @@ void ConnectSequence::Connect(Caller caller) {
 
   EntryProperties entry = EntryProperties::Defaults();
   entry.PBLocation = kPhoneBookAllUsers;
-  bool modeTwo = state.Checked(MainControl::rb_lp2p);
+  bool modeTwo = state.Checked(MainControl::l2tpModeRadio);
   if (modeTwo && !l2tp_.EnsureL2tpReady()) {
-    disconnect_.btn_disconnClick();
+    disconnect_.DisconnectLink();
     return;
   }
   entry.DeviceName = VpnDeviceName(modeTwo, session.LangMode);
@@ -130,8 +130,8 @@ void ConnectSequence::Connect(Caller caller) {
 bool ConnectSequence::ReadLineEntry(std::string& serverAddress) {
   Session& session = link_.session;
   const WindowState<MainControl>& state = link_.state();
-  std::string value = session.LineListIni.ReadString(state.Text(MainControl::AreaTxt2),
-                                                     state.Text(MainControl::IPAddrTxt));
+  std::string value = session.LineListIni.ReadString(state.Text(MainControl::areaList),
+                                                     state.Text(MainControl::lineList));
   if (value.empty()) {
     link_.view.ShowMessage(MessageIcon::None,
                            link_.Text("Error occurred, please close the program to run",
@@ -148,7 +148,7 @@ bool ConnectSequence::CheckRouteAddresses(const std::string& serverAddress) {
   Session& session = link_.session;
   std::string refusal;
   if (!IsUnicastIpv4(serverAddress) && !IsHostName(serverAddress))
-    refusal = ServerAddressRefusal(session.LangMode, link_.state().Text(MainControl::IPAddrTxt),
+    refusal = ServerAddressRefusal(session.LangMode, link_.state().Text(MainControl::lineList),
                                    serverAddress);
   else if (link_.AllTrafficMode() && !session.BypassRouteAdded &&
            !IsUnicastIpv4(session.BypassIp) &&
@@ -156,8 +156,8 @@ bool ConnectSequence::CheckRouteAddresses(const std::string& serverAddress) {
     refusal = BypassAddressRefusal(session.LangMode, session.BypassIp);
   if (refusal.empty()) return true;
   link_.view.ShowMessage(MessageIcon::None, refusal);
-  disconnect_.btn_disconnClick();
-  link_.state().SetCaption(MainControl::statuslabel, refusal);
+  disconnect_.DisconnectLink();
+  link_.state().SetCaption(MainControl::linkStatusLabel, refusal);
   return false;
 }
 
@@ -176,10 +176,10 @@ void ConnectSequence::AdjustRoutes(const std::string& serverAddress) {
 
 void ConnectSequence::ShowConnectingTexts() {
   WindowState<MainControl>& state = link_.state();
-  state.SetCaption(MainControl::statuslabel, link_.Text("Connecting...", "正在建立连接"));
-  state.SetCaption(MainControl::StatusBar1Panel0, link_.Text("Connecting....", "正在建立连接"));
+  state.SetCaption(MainControl::linkStatusLabel, link_.Text("Connecting...", "正在建立连接"));
+  state.SetCaption(MainControl::statusBarMessage, link_.Text("Connecting....", "正在建立连接"));
   state.SetCaption(MainControl::linelabel,
-                   link_.Text("Line:", "连接线路：") + state.Text(MainControl::IPAddrTxt));
+                   link_.Text("Line:", "连接线路：") + state.Text(MainControl::lineList));
 }
 
 bool ConnectSequence::ChooseCredentials(const std::string& serverAddress, EntryProperties& entry) {
@@ -191,9 +191,9 @@ bool ConnectSequence::ChooseCredentials(const std::string& serverAddress, EntryP
                                                      session, link_.deployment);
     switch (reply.outcome) {
       case CredentialReply::Outcome::NoAnswer:
-        disconnect_.btn_disconnClick();
+        disconnect_.DisconnectLink();
         link_.state().SetCaption(
-            MainControl::statuslabel,
+            MainControl::linkStatusLabel,
             link_.Text("network quality is poor, please try connecting again or try again later",
                        "服务器繁忙或此时网络质量差，请更换线路或稍后再试"));
         return false;
@@ -203,7 +203,7 @@ bool ConnectSequence::ChooseCredentials(const std::string& serverAddress, EntryP
             link_.Text("Unable to query the server line information, please try connecting again "
                        "or try again later.",
                        "无法向服务器查询线路信息，请重新尝试连接或稍后再试."));
-        disconnect_.btn_disconnClick();
+        disconnect_.DisconnectLink();
         return false;
       case CredentialReply::Outcome::Credentials:
         credentials = std::move(reply.credentials);
@@ -229,7 +229,7 @@ bool ConnectSequence::WriteEntry(const EntryProperties& entry) {
       link_.dialer.PutDialProps(name, entry) == kRasSuccess)
     return true;
   link_.view.ShowMessage(MessageIcon::None, EntryFailureMessage(link_.session.LangMode));
-  disconnect_.btn_disconnClick();
+  disconnect_.DisconnectLink();
   return false;
 }
 
@@ -270,26 +270,26 @@ void ConnectSequence::ReportDialNotStarted(int error) {
                           "); please connect again.",
                       "本次连接保存的用户名和密码丢失（" + file + "），请重新连接。");
   }
-  link_.state().SetCaption(MainControl::statuslabel, text);
+  link_.state().SetCaption(MainControl::linkStatusLabel, text);
   link_.ShowIdleControls(true);
   link_.StopLinkTimers();
   disconnect_.HangUpAndDeleteEntry();
 }
 
 void ConnectSequence::StartWatching(Caller caller) {
-  link_.timer(MainTimer::dialupstatus).Start();
-  link_.timer(MainTimer::Timer2).Start();
-  link_.state().SetEnabled(MainControl::btn_conn, false);
-  link_.timer(MainTimer::rast12).Start();
-  link_.timer(MainTimer::dialupcheck).Start();
+  link_.timer(MainTimer::linkStatus).Start();
+  link_.timer(MainTimer::connectedBalloon).Start();
+  link_.state().SetEnabled(MainControl::connectButton, false);
+  link_.timer(MainTimer::traffic).Start();
+  link_.timer(MainTimer::linkCheck).Start();
   link_.state().SetCaption(MainControl::datalabel, "");
   link_.session.ConnectTime = link_.scheduler.Now();
 
   if (caller != Caller::ConnectButton) return;
   if (std::optional<int> interval = link_.AutoIpChangeIntervalMs()) {
-    Timer& autochangeline = link_.timer(MainTimer::autochangeline);
-    autochangeline.SetInterval(*interval);
-    autochangeline.Start();
+    Timer& autoIpChange = link_.timer(MainTimer::autoIpChange);
+    autoIpChange.SetInterval(*interval);
+    autoIpChange.Start();
   }
 }
 

@@ -29,9 +29,9 @@ class ConnectSequence {
       : link_(link), disconnect_(disconnect), l2tp_(l2tp) {}
 
   // "启动加速" (and Enter, the table menu, the redial): arms the automatic IP change.
-  void btn_connClick();
+  void ConnectChosenLine();
   // Its twin for the IP change: the same steps, leaving the automatic IP change as it is.
-  void btn_conn2Click();
+  void ReconnectForIpChange();
 
  private:
   enum class Caller { ConnectButton, IpChange };

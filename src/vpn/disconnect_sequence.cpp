@@ -36,33 +36,33 @@ void DisconnectSequence::HangUpAndDeleteEntry() {
   });
 }
 
-void DisconnectSequence::btn_disconnClick() {
+void DisconnectSequence::DisconnectLink() {
   Disconnect(Caller::StopButton);
 }
 
-void DisconnectSequence::btn_disconn2Click() {
+void DisconnectSequence::DisconnectForIpChange() {
   Disconnect(Caller::IpChange);
 }
 
 void DisconnectSequence::Disconnect(Caller caller) {
   ++disconnects_;
   WindowState<MainControl>& state = link_.state();
-  state.SetCaption(MainControl::statuslabel, link_.Text("disconnecting....", "正在断开"));
+  state.SetCaption(MainControl::linkStatusLabel, link_.Text("disconnecting....", "正在断开"));
 
   link_.ShowIdleControls(true);
   link_.StopLinkTimers();
 
-  state.SetCaption(MainControl::StatusBar1Panel0, link_.Text("Disconnected", "连接已断开"));
-  state.SetCaption(MainControl::statuslabel, link_.Text("Disconected", "连接已经断开"));
+  state.SetCaption(MainControl::statusBarMessage, link_.Text("Disconnected", "连接已断开"));
+  state.SetCaption(MainControl::linkStatusLabel, link_.Text("Disconected", "连接已经断开"));
   state.SetFontColor(MainControl::linelabel, FontColor::WindowText);
   state.SetFontColor(MainControl::datalabel, FontColor::WindowText);
 
   link_.dialer.ResetPerfStats();
-  link_.timer(MainTimer::dialupcheck).Stop();
-  link_.timer(MainTimer::autodialstatus).Stop();
+  link_.timer(MainTimer::linkCheck).Stop();
+  link_.timer(MainTimer::redialCheck).Stop();
   HangUpAndDeleteEntry();
 
-  if (caller == Caller::StopButton) link_.timer(MainTimer::autochangeline).Stop();
+  if (caller == Caller::StopButton) link_.timer(MainTimer::autoIpChange).Stop();
   link_.CleanUpLinkRoutes();
 }
 

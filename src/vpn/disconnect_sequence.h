@@ -23,9 +23,9 @@ class DisconnectSequence {
   // The disconnect: idle controls and texts, counters reset, link hung up, the automatic IP
   // change stopped, the link's routes removed. Safe with no link. The local network lock's
   // missing default route stays missing.
-  void btn_disconnClick();
+  void DisconnectLink();
   // The same for the IP change, leaving the automatic IP change running.
-  void btn_disconn2Click();
+  void DisconnectForIpChange();
   // How many disconnects have run so far (a connect that waited sees whether one came between).
   uint64_t Disconnects() const { return disconnects_; }
 

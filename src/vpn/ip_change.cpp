@@ -4,19 +4,19 @@
 
 namespace tarvo {
 
-void IpChange::autochangelineTimer() {
+void IpChange::ChangeIpOnTimer() {
   Session& session = link_.session;
   if (session.AutoIpChangeOn != kPreferenceOn) return;
   link_.ShowStatus(link_.Text("ready to connect next line...", "正在准备连接下一条线路"),
                    FontColor::Red);
   link_.scheduler.WaitPumping(kAutoPauseMs);
-  disconnect_.btn_disconn2Click();
+  disconnect_.DisconnectForIpChange();
   if (session.AutoIpChangeCleanIe == kPreferenceOn) ClearBrowserData();
   DialNextLine();
 }
 
-void IpChange::onechangelineClick() {
-  Timer& rateLimit = link_.timer(MainTimer::onechangetime);
+void IpChange::ChangeIp() {
+  Timer& rateLimit = link_.timer(MainTimer::ipChangeRateLimit);
   // A change still running counts as the previous change: the limit runs from its end.
   if (rateLimit.Running() || hotkeyChangeRunning_) {
     link_.view.ShowMessage(
@@ -36,17 +36,17 @@ void IpChange::onechangelineClick() {
                      FontColor::Red);
     link_.scheduler.WaitPumping(kHotkeyPauseMs);
     if (session.HotkeyCleanIe == kPreferenceOn) ClearBrowserData();
-    link_.view.SetFocus(static_cast<int>(MainControl::vt1));
+    link_.view.SetFocus(static_cast<int>(MainControl::lineTable));
     session.CurrentLineNode = link_.main.table().Focused();
-    disconnect_.btn_disconn2Click();
+    disconnect_.DisconnectForIpChange();
     DialNextLine();
   }
   rateLimit.Start();
 }
 
-void IpChange::onechangetimeTimer() {
+void IpChange::EndIpChangeRateLimit() {
   link_.scheduler.WaitPumping(kRateLimitTailMs);
-  link_.timer(MainTimer::onechangetime).Stop();
+  link_.timer(MainTimer::ipChangeRateLimit).Stop();
 }
 
 void IpChange::ClearBrowserData() {
@@ -61,7 +61,7 @@ void IpChange::ClearBrowserData() {
 void IpChange::DialNextLine() {
   if (link_.main.table().RowCount() != 1) StepToNextLine();
   link_.scheduler.WaitPumping(kRedialPauseMs);
-  IgnoringErrors([&] { connect_.btn_conn2Click(); });
+  IgnoringErrors([&] { connect_.ReconnectForIpChange(); });
 }
 
 void IpChange::StepToNextLine() {

@@ -1,7 +1,7 @@
 #pragma once
 // Changing the IP: hanging up and dialling the next line of the line table, every N seconds
-// (`autochangeline`) or on the hot key (`onechangelineClick`), which refuses a new change for 27
-// seconds after the previous one ended (`onechangetime`). Both may first clear the embedded
+// (`autoIpChange`) or on the hot key (`ChangeIp`), which refuses a new change for 27
+// seconds after the previous one ended (`ipChangeRateLimit`). Both may first clear the embedded
 // browser's cookies and cache.
 #include "vpn/connect_sequence.h"
 #include "vpn/disconnect_sequence.h"
@@ -15,17 +15,17 @@ class IpChange {
   static constexpr int kHotkeyPauseMs = 2000;     // before the hot-key change hangs up
   static constexpr int kCleanPauseMs = 1000;      // before the browser data is cleared
   static constexpr int kRedialPauseMs = 2000;     // between the hang-up and the new dial
-  static constexpr int kRateLimitTailMs = 12000;  // onechangetime's own wait after its tick
+  static constexpr int kRateLimitTailMs = 12000;  // ipChangeRateLimit's own wait after its tick
 
   IpChange(LinkContext& link, DisconnectSequence& disconnect, ConnectSequence& connect)
       : link_(link), disconnect_(disconnect), connect_(connect) {}
 
   // The automatic change, from the line dialled last. Does nothing (and leaves its timer
   // running) while the automatic change is switched off.
-  void autochangelineTimer();
+  void ChangeIpOnTimer();
   // The one-key change, from the row focused in the table, rate-limited.
-  void onechangelineClick();
-  void onechangetimeTimer();
+  void ChangeIp();
+  void EndIpChangeRateLimit();
 
   // The row after CurrentLineNode (the first row after the last one, or when there is none)
   // becomes the focused row, CurrentLineNode and the line list's selection.

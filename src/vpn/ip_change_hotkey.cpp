@@ -13,11 +13,11 @@ IpChangeHotkey::~IpChangeHotkey() {
   if (hotkeys_) hotkeys_->Listen(nullptr);
 }
 
-void IpChangeHotkey::SetOneChangeLine(std::function<void()> onechangeline) {
-  onechangeline_ = std::move(onechangeline);
+void IpChangeHotkey::SetOneChangeLine(std::function<void()> changeIpItem) {
+  changeIpItem_ = std::move(changeIpItem);
 }
 
-void IpChangeHotkey::SetHotKeyClick(VirtualKey key) {
+void IpChangeHotkey::ApplyHotKey(VirtualKey key) {
   if (!hotkeys_) return;
   const int atom = hotkeys_->AddAtom(kHotkeyAtomName);
   if (atom == 0) return;  // the atom table is full
@@ -32,7 +32,7 @@ void IpChangeHotkey::ReleaseHotkey() {
 }
 
 void IpChangeHotkey::HotKeyDown(int id) {
-  if (onechangeline_) onechangeline_();
+  if (changeIpItem_) changeIpItem_();
 }
 
 bool IpChangeHotkey::Available() const {

@@ -21,11 +21,11 @@ class IpChangeHotkey {
   IpChangeHotkey& operator=(const IpChangeHotkey&) = delete;
 
   // The one-key IP change run by every press; empty until the engine sets it.
-  void SetOneChangeLine(std::function<void()> onechangeline);
+  void SetOneChangeLine(std::function<void()> changeIpItem);
 
   // Takes `key` without modifiers as the hot key, under the id of the atom "MyHotKey" (added,
   // or found when it exists) less 0xC000, which becomes HotkeyId. Failures are ignored.
-  void SetHotKeyClick(VirtualKey key);
+  void ApplyHotKey(VirtualKey key);
   // Gives up the key under HotkeyId and drops the atom's reference; errors are ignored. Safe
   // when nothing is registered.
   void ReleaseHotkey();
@@ -38,7 +38,7 @@ class IpChangeHotkey {
  private:
   Session& session_;
   Hotkeys* hotkeys_;
-  std::function<void()> onechangeline_;
+  std::function<void()> changeIpItem_;
 };
 
 }  // namespace tarvo

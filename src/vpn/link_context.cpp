@@ -21,10 +21,10 @@ Part& Required(Part* part, const char* name) {
 
 // Controls that only the idle state enables, besides the route-type list.
 constexpr MainControl kIdleOnlyControls[] = {
-    MainControl::btn_speed,      MainControl::vt1,      MainControl::IPAddrTxt,
-    MainControl::AreaTxt2,       MainControl::btn_conn, MainControl::rb_pptp,
-    MainControl::rb_lp2p,        MainControl::cesu,     MainControl::linenametxt,
-    MainControl::linenamesearch, MainControl::addgame,
+    MainControl::batchTestButton,  MainControl::lineTable,        MainControl::lineList,
+    MainControl::areaList,         MainControl::connectButton,    MainControl::pptpModeRadio,
+    MainControl::l2tpModeRadio,    MainControl::singleTestButton, MainControl::lineSearchText,
+    MainControl::lineSearchButton, MainControl::addgame,
 };
 
 }  // namespace
@@ -47,8 +47,8 @@ std::string LinkContext::Text(std::string_view english, std::string_view chinese
 }
 
 void LinkContext::ShowStatus(const std::string& text, FontColor color) {
-  state().SetFontColor(MainControl::statuslabel, color);
-  state().SetCaption(MainControl::statuslabel, text);
+  state().SetFontColor(MainControl::linkStatusLabel, color);
+  state().SetCaption(MainControl::linkStatusLabel, text);
 }
 
 std::optional<int> LinkContext::AutoIpChangeIntervalMs() const {
@@ -64,22 +64,22 @@ std::optional<int> LinkContext::AutoIpChangeIntervalMs() const {
 void LinkContext::ShowBusyControls() {
   WindowState<MainControl>& s = state();
   for (MainControl control : kIdleOnlyControls) s.SetEnabled(control, false);
-  s.SetEnabled(MainControl::routetype, false);
-  s.SetEnabled(MainControl::btn_disconn, true);
+  s.SetEnabled(MainControl::routeSetList, false);
+  s.SetEnabled(MainControl::disconnectButton, true);
   session.VpnConnected = false;
 }
 
 void LinkContext::ShowIdleControls(bool routeTypeEnabled) {
   WindowState<MainControl>& s = state();
   for (MainControl control : kIdleOnlyControls) s.SetEnabled(control, true);
-  s.SetEnabled(MainControl::routetype, routeTypeEnabled);
-  s.SetEnabled(MainControl::btn_disconn, false);
+  s.SetEnabled(MainControl::routeSetList, routeTypeEnabled);
+  s.SetEnabled(MainControl::disconnectButton, false);
   session.VpnConnected = false;
 }
 
 void LinkContext::StopLinkTimers() {
-  timer(MainTimer::rast12).Stop();
-  timer(MainTimer::statuscheck).Stop();
+  timer(MainTimer::traffic).Stop();
+  timer(MainTimer::statusReport).Stop();
   accountChecks.StopExpiryCheck();
 }
 

@@ -12,51 +12,51 @@ namespace tarvo {
 void LinkMonitor::ConnectedSteps() {
   Session& session = link_.session;
   session.VpnConnected = true;
-  link_.state().SetFontColor(MainControl::statuslabel, FontColor::Red);
+  link_.state().SetFontColor(MainControl::linkStatusLabel, FontColor::Red);
   ShowConnectedTexts();
   AddGameRoutes();
 
-  link_.state().SetEnabled(MainControl::btn_speed, false);
-  link_.state().SetEnabled(MainControl::vt1, false);
-  link_.timer(MainTimer::rast12).Start();
-  link_.state().SetEnabled(MainControl::btn_disconn, true);
+  link_.state().SetEnabled(MainControl::batchTestButton, false);
+  link_.state().SetEnabled(MainControl::lineTable, false);
+  link_.timer(MainTimer::traffic).Start();
+  link_.state().SetEnabled(MainControl::disconnectButton, true);
 
   if (session.AccountCredentialsUsed) {
-    link_.timer(MainTimer::statuscheck).Stop();
+    link_.timer(MainTimer::statusReport).Stop();
   } else {
-    link_.timer(MainTimer::statuscheck).Start();
+    link_.timer(MainTimer::statusReport).Start();
     link_.accountChecks.StartExpiryCheck();
   }
-  link_.timer(MainTimer::autodialstatus).Start();
+  link_.timer(MainTimer::redialCheck).Start();
 }
 
 void LinkMonitor::ShowConnectedTexts() {
-  link_.state().SetCaption(MainControl::statuslabel, link_.Text("Connected", "连接成功"));
-  link_.state().SetCaption(MainControl::StatusBar1Panel0,
+  link_.state().SetCaption(MainControl::linkStatusLabel, link_.Text("Connected", "连接成功"));
+  link_.state().SetCaption(MainControl::statusBarMessage,
                            link_.Text("Connected", "服务器连接成功"));
 }
 
 void LinkMonitor::AddGameRoutes() {
   Session& session = link_.session;
-  std::string routeSet = link_.state().Text(MainControl::routetype);
+  std::string routeSet = link_.state().Text(MainControl::routeSetList);
   if (session.GameRoutesAdded || link_.main.CurrentRouteMode() != RouteMode::PerGame ||
       routeSet.empty())
     return;
   try {
     LoadGameRoutes(
         session.RouteListIni, routeSet, session.LangMode,
-        [this] { return link_.LinkClientAddress(); }, link_.routes.routerlist);
+        [this] { return link_.LinkClientAddress(); }, link_.routes.gameRoutes);
     std::vector<RouteSteps::SkippedEntry> skipped = AddGameRoutesOnce(link_.routes, session);
     if (!skipped.empty())
       link_.state().SetCaption(
-          MainControl::StatusBar1Panel0,
+          MainControl::statusBarMessage,
           SkippedRouteEntriesNote(session.LangMode, routeSet, skipped.size(), skipped.front().entry,
                                   skipped.front().fault));
   } catch (const std::exception&) {
   }
 }
 
-void LinkMonitor::dialupstatusTimer() {
+void LinkMonitor::CheckDialStatus() {
   Dialer& dialer = link_.dialer;
   bool connected = dialer.GetMessText() == kConnectedMessText;
   int state = dialer.ConnectState();
@@ -66,32 +66,32 @@ void LinkMonitor::dialupstatusTimer() {
   if (connected || state == kRasConnected) {
     ConnectedSteps();
     dialer.DeletePhonebook(link_.session.DialEntryName);
-    link_.timer(MainTimer::dialupcheck).Stop();
-    link_.timer(MainTimer::dialupstatus).Stop();
+    link_.timer(MainTimer::linkCheck).Stop();
+    link_.timer(MainTimer::linkStatus).Stop();
     link_.session.ExpiryHintCount = 0;
     return;
   }
-  link_.state().SetFontColor(MainControl::statuslabel, FontColor::Red);
+  link_.state().SetFontColor(MainControl::linkStatusLabel, FontColor::Red);
   if (IsDialError(state)) EndFailedDial(state);
 }
 
 void LinkMonitor::EndFailedDial(int error) {
   Session& session = link_.session;
-  link_.state().SetCaption(MainControl::statuslabel, DialErrorText(session.LangMode, error));
+  link_.state().SetCaption(MainControl::linkStatusLabel, DialErrorText(session.LangMode, error));
   link_.ShowIdleControls(false);
   link_.StopLinkTimers();
 
   link_.dialer.ResetPerfStats();
   disconnect_.HangUpAndDeleteEntry();
-  link_.timer(MainTimer::dialupcheck).Stop();
-  link_.timer(MainTimer::dialupstatus).Stop();
+  link_.timer(MainTimer::linkCheck).Stop();
+  link_.timer(MainTimer::linkStatus).Stop();
   session.ExpiryHintCount = 0;
 
   link_.CleanUpLinkRoutes();
   RestartAutoIpChange();
 }
 
-void LinkMonitor::dialupcheckTimer() {
+void LinkMonitor::CheckLinkVerdict() {
   Session& session = link_.session;
   Dialer& dialer = link_.dialer;
   dialer.CurrentStatusEx(session.RasConnHandle, kSubEntry);
@@ -103,7 +103,7 @@ void LinkMonitor::dialupcheckTimer() {
 
   dialer.DeletePhonebook(session.DialEntryName);
   RestartAutoIpChange();
-  link_.timer(MainTimer::dialupcheck).Stop();
+  link_.timer(MainTimer::linkCheck).Stop();
   session.ExpiryHintCount = 0;
 }
 
@@ -115,21 +115,21 @@ void LinkMonitor::EndUnansweredDial() {
   link_.StopLinkTimers();
   disconnect_.HangUpAndDeleteEntry();
   link_.CleanUpLinkRoutes();
-  // dialupstatus keeps running: it finds no dial and gives no verdict.
+  // linkStatus keeps running: it finds no dial and gives no verdict.
 }
 
 void LinkMonitor::RestartAutoIpChange() {
-  Timer& autochangeline = link_.timer(MainTimer::autochangeline);
+  Timer& autoIpChange = link_.timer(MainTimer::autoIpChange);
   std::optional<int> interval = link_.AutoIpChangeIntervalMs();
-  if (!interval || !autochangeline.Running()) return;
-  autochangeline.Stop();
+  if (!interval || !autoIpChange.Running()) return;
+  autoIpChange.Stop();
   link_.scheduler.WaitPumping(kRestartPauseMs);
-  autochangeline.SetInterval(*interval);
-  ipChange_.autochangelineTimer();
-  autochangeline.Start();
+  autoIpChange.SetInterval(*interval);
+  ipChange_.ChangeIpOnTimer();
+  autoIpChange.Start();
 }
 
-void LinkMonitor::Timer2Timer() {
+void LinkMonitor::ShowConnectedBalloon() {
   Session& session = link_.session;
   int lang = session.LangMode;
   std::string balloon = lang == kLangEnglish
@@ -140,21 +140,21 @@ void LinkMonitor::Timer2Timer() {
 
   ShowConnectedTexts();
   if (session.MinimizeOnConnect == kPreferenceOn) link_.view.MinimizeToTray();
-  const std::string caption = link_.state().Caption(MainControl::frmmain);
-  link_.state().SetCaption(MainControl::RzTrayIcon1, caption);
+  const std::string caption = link_.state().Caption(MainControl::window);
+  link_.state().SetCaption(MainControl::trayIcon, caption);
   link_.view.ShowBalloon(caption, balloon, kBalloonTimeoutMs);
-  link_.timer(MainTimer::Timer2).Stop();
+  link_.timer(MainTimer::connectedBalloon).Stop();
   EndBatchTest();
 }
 
 void LinkMonitor::EndBatchTest() {
   link_.session.SpeedTestRunning = false;
-  link_.state().SetCaption(MainControl::btn_speed, link_.Text("Bat Speed", "批量测速"));
+  link_.state().SetCaption(MainControl::batchTestButton, link_.Text("Bat Speed", "批量测速"));
   if (endBatchTest_) endBatchTest_();
-  link_.timer(MainTimer::Timer1).Stop();
+  link_.timer(MainTimer::tableResort).Stop();
 }
 
-void LinkMonitor::rast12Timer() {
+void LinkMonitor::ShowTraffic() {
   if (!link_.ReadCountersWhenConnected()) return;
   Session& session = link_.session;
   Dialer& dialer = link_.dialer;
@@ -163,10 +163,10 @@ void LinkMonitor::rast12Timer() {
   std::string text = TrafficText(session.LangMode, dialer.PerfXmitCur(kPerfCounterSlot),
                                  dialer.PerfRecvCur(kPerfCounterSlot), online);
   WindowState<MainControl>& state = link_.state();
-  state.SetCaption(MainControl::StatusBar1Panel1, text);
+  state.SetCaption(MainControl::statusBarTraffic, text);
   state.SetCaption(MainControl::datalabel, text);
   state.SetFontColor(MainControl::datalabel, FontColor::Red);
-  state.SetFontColor(MainControl::statuslabel, FontColor::Red);
+  state.SetFontColor(MainControl::linkStatusLabel, FontColor::Red);
   state.SetFontColor(MainControl::linelabel, FontColor::Red);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-// The four timers that watch a dial and the link it brings up: `dialupstatus` (every second)
-// decides whether the dial succeeded or failed, `dialupcheck` gives a verdict 17 seconds after
-// the dial whatever the state, `Timer2` raises the "connected" balloon, and `rast12` shows the
-// traffic counters and the time online.
+// The four timers that watch a dial and the link it brings up: `linkStatus` (every second)
+// decides whether the dial succeeded or failed, `linkCheck` gives a verdict 17 seconds after
+// the dial whatever the state, `connectedBalloon` raises the "connected" balloon, and `traffic`
+// shows the traffic counters and the time online.
 #include <functional>
 
 #include "vpn/disconnect_sequence.h"
@@ -15,7 +15,8 @@ class LinkMonitor {
  public:
   static constexpr int kRestartPauseMs = 1000;
 
-  // `endBatchTest` stops a running batch latency test (its threads and Timer1); it may be empty.
+  // `endBatchTest` stops a running batch latency test (its threads and tableResort); it may be
+  // empty.
   LinkMonitor(LinkContext& link, DisconnectSequence& disconnect, IpChange& ipChange,
               std::function<void()> endBatchTest)
       : link_(link),
@@ -27,10 +28,10 @@ class LinkMonitor {
     endBatchTest_ = std::move(endBatchTest);
   }
 
-  void dialupstatusTimer();
-  void dialupcheckTimer();
-  void Timer2Timer();
-  void rast12Timer();
+  void CheckDialStatus();
+  void CheckLinkVerdict();
+  void ShowConnectedBalloon();
+  void ShowTraffic();
 
   // The steps every monitor runs when it finds the link up: connected texts, the game routes,
   // the counters, the status report or not, the redial watch.
@@ -39,9 +40,9 @@ class LinkMonitor {
  private:
   void ShowConnectedTexts();
   void AddGameRoutes();
-  // A dial error seen by dialupstatus: its text, the idle window, the hang-up and clean-up.
+  // A dial error seen by linkStatus: its text, the idle window, the hang-up and clean-up.
   void EndFailedDial(int error);
-  // No link at the dialupcheck tick.
+  // No link at the linkCheck tick.
   void EndUnansweredDial();
   // While the automatic IP change runs, the next line is dialled at once.
   void RestartAutoIpChange();

@@ -7,7 +7,7 @@
 
 namespace tarvo {
 
-void RedialWatch::autodialstatusTimer() {
+void RedialWatch::CheckForRedial() {
   try {
     Session& session = link_.session;
     link_.dialer.CurrentStatusEx(session.RasConnHandle, kSubEntry);
@@ -29,17 +29,17 @@ void RedialWatch::EndDroppedLink() {
   link_.ShowIdleControls(false);
   disconnect_.HangUpAndDeleteEntry();
   link_.StopLinkTimers();
-  link_.timer(MainTimer::dialupcheck).Stop();
+  link_.timer(MainTimer::linkCheck).Stop();
   session.ExpiryHintCount = 0;
   link_.CleanUpLinkRoutes();
 }
 
 void RedialWatch::Redial() {
   Session& session = link_.session;
-  Timer& watch = link_.timer(MainTimer::autodialstatus);
+  Timer& watch = link_.timer(MainTimer::redialCheck);
   if (session.AutoRedialOn == kPreferenceOn) {
     try {
-      connect_.btn_connClick();
+      connect_.ConnectChosenLine();
       ++session.AutoRedialCount;
     } catch (const std::exception&) {
     }

@@ -1,5 +1,5 @@
 #pragma once
-// The redial watch `autodialstatus`: while a link is up it looks every 20 seconds (then every
+// The redial watch `redialCheck`: while a link is up it looks every 20 seconds (then every
 // AutoRedialSeconds) whether the link has dropped; a drop returns the window to idle and, with
 // automatic redial on, dials again at once. It stops for good after 200 redials until the next
 // link comes up.
@@ -17,7 +17,7 @@ class RedialWatch {
       : link_(link), disconnect_(disconnect), connect_(connect) {}
 
   // Every error of the tick is ignored.
-  void autodialstatusTimer();
+  void CheckForRedial();
 
  private:
   void EndDroppedLink();

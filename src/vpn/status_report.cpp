@@ -4,7 +4,7 @@
 
 namespace tarvo {
 
-void StatusReport::statuscheckTimer() {
+void StatusReport::ReportStatus() {
   if (!link_.ReadCountersWhenConnected()) return;
   Session& session = link_.session;
   Dialer& dialer = link_.dialer;
@@ -45,8 +45,8 @@ std::vector<FormField> StatusReport::ReportFields(uint32_t sentBytes, uint32_t r
 }
 
 void StatusReport::EndLinkBeyondLimit() {
-  disconnect_.btn_disconnClick();
-  link_.state().SetCaption(MainControl::statuslabel, link_.Text("Disconnected", "已经断开"));
+  disconnect_.DisconnectLink();
+  link_.state().SetCaption(MainControl::linkStatusLabel, link_.Text("Disconnected", "已经断开"));
   link_.view.ShowMessage(
       MessageIcon::None,
       link_.Text("Your account has been beyond the online computer connection number, please "

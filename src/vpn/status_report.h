@@ -1,5 +1,5 @@
 #pragma once
-// The status report `statuscheck`: every 218 seconds while a link with service-issued
+// The status report `statusReport`: every 218 seconds while a link with service-issued
 // credentials is up, the client tells the service which server it uses, the addresses on both
 // ends, the connection identifier, the user, the traffic and the time online. The reply E means
 // the account has more machines online than it may: the link is ended and the user told.
@@ -19,7 +19,7 @@ class StatusReport {
   StatusReport(LinkContext& link, DisconnectSequence& disconnect)
       : link_(link), disconnect_(disconnect) {}
 
-  void statuscheckTimer();
+  void ReportStatus();
 
   // The report's fields for the link's counters and client address, in the order sent.
   std::vector<FormField> ReportFields(uint32_t sentBytes, uint32_t receivedBytes,

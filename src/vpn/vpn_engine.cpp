@@ -7,9 +7,9 @@ namespace tarvo {
 namespace {
 // The timers whose ticks the engine handles.
 constexpr MainTimer kEngineTimers[] = {
-    MainTimer::dialupstatus,  MainTimer::dialupcheck,    MainTimer::Timer2,
-    MainTimer::rast12,        MainTimer::autodialstatus, MainTimer::autochangeline,
-    MainTimer::onechangetime, MainTimer::statuscheck,
+    MainTimer::linkStatus,        MainTimer::linkCheck,    MainTimer::connectedBalloon,
+    MainTimer::traffic,           MainTimer::redialCheck,  MainTimer::autoIpChange,
+    MainTimer::ipChangeRateLimit, MainTimer::statusReport,
 };
 }  // namespace
 
@@ -42,14 +42,14 @@ void VpnEngine::InstallHandlers() {
   auto hook = [&](MainTimer id, std::function<void()> step) {
     main.SetTimerHandler(id, [this, step = std::move(step)] { Guarded(step); });
   };
-  hook(MainTimer::dialupstatus, [this] { monitor_.dialupstatusTimer(); });
-  hook(MainTimer::dialupcheck, [this] { monitor_.dialupcheckTimer(); });
-  hook(MainTimer::Timer2, [this] { monitor_.Timer2Timer(); });
-  hook(MainTimer::rast12, [this] { monitor_.rast12Timer(); });
-  hook(MainTimer::autodialstatus, [this] { redial_.autodialstatusTimer(); });
-  hook(MainTimer::autochangeline, [this] { ipChange_.autochangelineTimer(); });
-  hook(MainTimer::onechangetime, [this] { ipChange_.onechangetimeTimer(); });
-  hook(MainTimer::statuscheck, [this] { statusReport_.statuscheckTimer(); });
+  hook(MainTimer::linkStatus, [this] { monitor_.CheckDialStatus(); });
+  hook(MainTimer::linkCheck, [this] { monitor_.CheckLinkVerdict(); });
+  hook(MainTimer::connectedBalloon, [this] { monitor_.ShowConnectedBalloon(); });
+  hook(MainTimer::traffic, [this] { monitor_.ShowTraffic(); });
+  hook(MainTimer::redialCheck, [this] { redial_.CheckForRedial(); });
+  hook(MainTimer::autoIpChange, [this] { ipChange_.ChangeIpOnTimer(); });
+  hook(MainTimer::ipChangeRateLimit, [this] { ipChange_.EndIpChangeRateLimit(); });
+  hook(MainTimer::statusReport, [this] { statusReport_.ReportStatus(); });
 
   MainOperations& operations = main.operations();
   operations.connect = [this] { Connect(); };

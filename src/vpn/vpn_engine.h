@@ -24,7 +24,8 @@ namespace tarvo {
 
 class VpnEngine {
  public:
-  // `endBatchTest` ends a running batch latency test (its threads and Timer1); it may be empty.
+  // `endBatchTest` ends a running batch latency test (its threads and tableResort); it may be
+  // empty.
   explicit VpnEngine(const LinkParts& parts, std::function<void()> endBatchTest = {});
   ~VpnEngine();
   VpnEngine(const VpnEngine&) = delete;
@@ -33,17 +34,17 @@ class VpnEngine {
   // --- What the close, the command line and the verdicts call ---
   // "停止加速": the link ends and its routes go (safe with no link).
   void Disconnect() {
-    Guarded([this] { disconnect_.btn_disconnClick(); });
+    Guarded([this] { disconnect_.DisconnectLink(); });
   }
   // Hangs up the link dialled last and deletes its phone-book entry; never raises.
   void HangUpAndDeleteEntry() { disconnect_.HangUpAndDeleteEntry(); }
   // "启动加速".
   void Connect() {
-    Guarded([this] { connect_.btn_connClick(); });
+    Guarded([this] { connect_.ConnectChosenLine(); });
   }
   // The one-key IP change (hot key).
   void ChangeLine() {
-    Guarded([this] { ipChange_.onechangelineClick(); });
+    Guarded([this] { ipChange_.ChangeIp(); });
   }
   // What ends a running batch latency test when a link comes up (LatencyTests::batch().End()),
   // for a composition that builds the latency tests after the engine.

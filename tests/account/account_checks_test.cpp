@@ -25,7 +25,7 @@ class AccountChecksTest : public AccountFixture {
 TEST_F(AccountChecksTest, AnAnnouncedUpdateGivesTwoBalloonsThenTheTimerStops) {
   check_.Reply(endpoints::kBootstrap, BootstrapLine(server_.HostAndPort(), "20.0-1-1"));
   LogIn();
-  ASSERT_TRUE(checks_.vercheck().Running());
+  ASSERT_TRUE(checks_.versionCheck().Running());
   scheduler_.Advance(14999);
   EXPECT_TRUE(mainView_.balloons.empty());
   scheduler_.Advance(1);
@@ -33,7 +33,7 @@ TEST_F(AccountChecksTest, AnAnnouncedUpdateGivesTwoBalloonsThenTheTimerStops) {
   const RecordedBalloon balloon{"更新提示", "已经有更新版本，强烈建议您下载最新版本", 10000};
   EXPECT_EQ(mainView_.balloons, (std::vector<RecordedBalloon>{balloon, balloon}));
   scheduler_.Advance(15000);
-  EXPECT_FALSE(checks_.vercheck().Running());
+  EXPECT_FALSE(checks_.versionCheck().Running());
   scheduler_.Advance(60000);
   EXPECT_EQ(mainView_.balloons.size(), 2u);
 }
@@ -74,9 +74,9 @@ TEST_F(AccountChecksTest, ExpiryKeywordsDisconnectAndTellTheUser) {
     server_.Reply(ServiceClient::LanguageVariant(endpoints::kExpiryCheck, c.lang), c.reply);
     mainView_.Clear();
     disconnects_ = 0;
-    checks_.datecheckTimer();
+    checks_.CheckExpiry();
     EXPECT_EQ(disconnects_, 1);
-    EXPECT_EQ(main_.Caption(MainControl::statuslabel), c.status);
+    EXPECT_EQ(main_.Caption(MainControl::linkStatusLabel), c.status);
     EXPECT_EQ(mainView_.MessageTexts(), std::vector<std::string>{c.message});
     auto posts = server_.Requests();
     ASSERT_EQ(posts.size(), 1u);
@@ -89,7 +89,7 @@ TEST_F(AccountChecksTest, ExpiryKeywordsDisconnectAndTellTheUser) {
 
 TEST_F(AccountChecksTest, NoAnswerIsSilent) {
   server_.Fail(endpoints::kExpiryCheck);
-  checks_.datecheckTimer();
+  checks_.CheckExpiry();
   EXPECT_EQ(disconnects_, 0);
   EXPECT_TRUE(mainView_.messages.empty());
   EXPECT_TRUE(mainView_.balloons.empty());
@@ -121,7 +121,7 @@ TEST_F(AccountChecksTest, RemainingDaysRule) {
     session_.ExpiryHintCount = 0;
     server_.Reply(ServiceClient::LanguageVariant(endpoints::kExpiryCheck, c.lang), c.reply);
     mainView_.balloons.clear();
-    checks_.datecheckTimer();
+    checks_.CheckExpiry();
     if (!c.balloonText.empty()) {
       ASSERT_EQ(mainView_.balloons.size(), 1u);
       EXPECT_EQ(mainView_.balloons[0].text, c.balloonText);

@@ -35,7 +35,7 @@ void ExpectChecks(Controller& controller, RecordingWindowView& view,
       controller.state().SetText(static_cast<Control>(i), "");
     for (const auto& [control, text] : c.fields)
       controller.state().SetText(static_cast<Control>(control), text);
-    controller.sButton1Click();
+    controller.SubmitForm();
     EXPECT_EQ(view.messages, (std::vector<RecordedMessage>{{MessageIcon::Warning, c.message}}));
     if (c.focus < 0)
       EXPECT_TRUE(view.focus.empty());
@@ -78,7 +78,7 @@ TEST_F(AccountDialogsTest, RegistrationChecksInOrderWithTheirFocus) {
 
   session_.VpnConnected = true;
   view_.Clear();
-  reg.sButton1Click();
+  reg.SubmitForm();
   EXPECT_EQ(view_.MessageTexts(), std::vector<std::string>{"Please disconnect before you operate"});
   EXPECT_TRUE(view_.focus.empty());
 }
@@ -89,12 +89,12 @@ TEST_F(AccountDialogsTest, RegistrationPostsTheFormAndTheMachineIdentity) {
   RegistrationController reg(
       service_, system_, [] { return std::string("00-11-22-33-44-55"); }, view_);
   reg.FormShow();
-  EXPECT_EQ(reg.state().Caption(C::Form2), "帐户注册");
+  EXPECT_EQ(reg.state().Caption(C::window), "帐户注册");
   reg.state().SetText(C::UserID, " newuser ");
   reg.state().SetText(C::Upassword, "secret1");
   reg.state().SetText(C::Upassword2, "secret1");
   reg.state().SetText(C::Email_Address, " a@b.c ");
-  reg.sButton1Click();
+  reg.SubmitForm();
   auto posts = fallback_.Requests(endpoints::kRegister);
   ASSERT_EQ(posts.size(), 1u);
   EXPECT_EQ(posts[0].form, (std::vector<std::pair<std::string, std::string>>{
@@ -139,7 +139,7 @@ TEST_F(AccountDialogsTest, RegistrationRepliesAndWhereTheyGo) {
     SCOPED_TRACE(c.reply ? c.reply : "(failure)");
     c.reply ? fallback_.Reply(endpoints::kRegister, c.reply) : fallback_.Fail(endpoints::kRegister);
     view_.Clear();
-    reg.sButton1Click();
+    reg.SubmitForm();
     EXPECT_EQ(view_.MessageTexts(), std::vector<std::string>{c.message});
     EXPECT_EQ(view_.closes, c.closes);
   }
@@ -147,7 +147,7 @@ TEST_F(AccountDialogsTest, RegistrationRepliesAndWhereTheyGo) {
   session_.RegisterUrl = "http://" + server_.HostAndPort() + endpoints::kRegister;
   server_.Reply(endpoints::kRegister, "2");
   view_.Clear();
-  reg.sButton1Click();
+  reg.SubmitForm();
   EXPECT_EQ(server_.Requests(endpoints::kRegister).size(), 1u);
   EXPECT_EQ(view_.MessageTexts(), std::vector<std::string>{"用户名已经存在，请重新输入用户名"});
 }
@@ -202,7 +202,7 @@ TEST_F(AccountDialogsTest, TopUpRepliesAndTrimmedFields) {
   session_.VpnConnected = true;  // top-up works while a link is up
   TopUpController topUp(service_, view_);
   topUp.FormShow();
-  EXPECT_EQ(topUp.state().Caption(C::Form3), "帐户充值");
+  EXPECT_EQ(topUp.state().Caption(C::window), "帐户充值");
   topUp.state().SetText(C::UserID, "demo");
   topUp.state().SetText(C::Upassword, "demo2026");
   topUp.state().SetText(C::mycardid, " " + std::string(18, '1') + " ");
@@ -211,7 +211,7 @@ TEST_F(AccountDialogsTest, TopUpRepliesAndTrimmedFields) {
     SCOPED_TRACE(c.reply);
     fallback_.Reply(endpoints::kTopUp, c.reply);
     view_.Clear();
-    topUp.sButton1Click();
+    topUp.SubmitForm();
     EXPECT_EQ(view_.MessageTexts(), std::vector<std::string>{c.message});
     EXPECT_EQ(view_.closes, c.closes);
   }
@@ -243,16 +243,16 @@ TEST_F(AccountDialogsTest, OnePostPerSubmitWhileTheReplyIsPending) {
     std::vector<bool> enabledWhileWaiting;
     http.whileWaiting = [&] {
       for (int click = 0; click < 2; ++click) {
-        enabledWhileWaiting.push_back(dialog.state().Enabled(Control::sButton1));
-        dialog.sButton1Click();
+        enabledWhileWaiting.push_back(dialog.state().Enabled(Control::submitButton));
+        dialog.SubmitForm();
       }
     };
     view_.Clear();
-    dialog.sButton1Click();
+    dialog.SubmitForm();
     http.whileWaiting = nullptr;
     EXPECT_EQ(fallback_.Requests(path).size(), 1u);
     EXPECT_EQ(enabledWhileWaiting, (std::vector<bool>{false, false}));
-    EXPECT_TRUE(dialog.state().Enabled(Control::sButton1));
+    EXPECT_TRUE(dialog.state().Enabled(Control::submitButton));
     EXPECT_EQ(view_.messages.size(), 1u);  // one reply, one message
   };
 
@@ -316,7 +316,7 @@ TEST_F(AccountDialogsTest, PasswordChangeRepliesLeaveTheSessionAlone) {
   session_.PasswordUrl = "http://" + server_.HostAndPort() + endpoints::kPassword;
   PasswordController change(service_, view_);
   change.FormShow();
-  EXPECT_EQ(change.state().Caption(C::Form4), "修改密碼");
+  EXPECT_EQ(change.state().Caption(C::window), "修改密碼");
   change.state().SetText(C::UserID, "demo");
   change.state().SetText(C::Upassword, "demo2026");
   change.state().SetText(C::Upassword1, "newpass");
@@ -331,7 +331,7 @@ TEST_F(AccountDialogsTest, PasswordChangeRepliesLeaveTheSessionAlone) {
     SCOPED_TRACE(c.reply);
     server_.Reply(endpoints::kPassword, c.reply);
     view_.Clear();
-    change.sButton1Click();
+    change.SubmitForm();
     EXPECT_EQ(view_.MessageTexts(), std::vector<std::string>{c.message});
     EXPECT_EQ(view_.closes, c.closes);
   }

@@ -38,9 +38,9 @@ class ScriptedDialogs : public RecordingDialogs {
     UpdatePromptController prompt(session_, shell_, view);
     prompt.FormShow();
     if (updateAnswer == UpdateAnswer::Download)
-      prompt.sButton1Click();
+      prompt.DownloadUpdate();
     else
-      prompt.sButton2Click();
+      prompt.PostponeUpdate();
   }
 
   UpdateAnswer updateAnswer = UpdateAnswer::Later;
@@ -92,7 +92,7 @@ class AccountFixture : public ::testing::Test {
         service_(http_, session_, deployment_),
         remembered_(settings_, secrets_),
         dialogs_(session_, shell_),
-        mainWindow_(world_.app, mainView_, world_.routerlist),
+        mainWindow_(world_.app, mainView_, world_.gameRoutes),
         checks_(mainWindow_, service_) {
     check_.Reply(endpoints::kBootstrap, BootstrapLine(server_.HostAndPort()));
     for (int lang : {kLangSimplified, kLangEnglish, kLangTraditional}) {
@@ -122,9 +122,9 @@ class AccountFixture : public ::testing::Test {
   // Types the name and password and presses the login button.
   void LogIn(const std::string& user = "demo", const std::string& password = "demo2026") {
     LoginController& login = Login();
-    login.edt_userChange(user);
-    login.edt_passChange(password);
-    login.btn_loginClick();
+    login.EditUserName(user);
+    login.EditPassword(password);
+    login.LogIn();
   }
 
   const WindowState<LoginControl>& LoginState() { return Login().state(); }

@@ -13,8 +13,8 @@ using testing::BootstrapLine;
 using testing::RecordedMessage;
 using testing::ScriptedDialogs;
 
-constexpr int kUserField = static_cast<int>(LoginControl::edt_user);
-constexpr int kPasswordField = static_cast<int>(LoginControl::edt_pass);
+constexpr int kUserField = static_cast<int>(LoginControl::userNameEdit);
+constexpr int kPasswordField = static_cast<int>(LoginControl::passwordEdit);
 
 TEST(AccountKeysTest, DerivedKeysMatchTheServiceChain) {
   // Computed independently with md5sum over the example deployment's words.
@@ -72,7 +72,7 @@ TEST_F(LoginSequenceTest, EmptyFieldsAreRefusedBeforeAnyRequest) {
             (std::vector<RecordedMessage>{{MessageIcon::Warning, "账号不能为空"}}));
   EXPECT_EQ(loginView_.LastFocus(), kUserField);
   loginView_.Clear();
-  Login().langChange(kEntryEnglish);
+  Login().ChooseLanguage(kEntryEnglish);
   LogIn("demo", "");
   EXPECT_EQ(loginView_.messages,
             (std::vector<RecordedMessage>{{MessageIcon::Warning, "Password cannot be empty"}}));
@@ -106,7 +106,7 @@ TEST_F(LoginSequenceTest, SuccessFillsTheSessionTheStatusPanelAndTheLineList) {
   EXPECT_EQ(session_.TopUpUrl, "http://" + server_.HostAndPort() + endpoints::kTopUp);
   EXPECT_EQ(session_.NewsUrl, "http://" + server_.HostAndPort() + "/tarvoclient199/gg.htm");
   EXPECT_EQ(main_.Caption(MainControl::userlabel), "用户名：demo  2026-12-31");
-  EXPECT_EQ(main_.Caption(MainControl::statuslabel), "未连接");
+  EXPECT_EQ(main_.Caption(MainControl::linkStatusLabel), "未连接");
   EXPECT_EQ(main_.Caption(MainControl::localiplabel), "本地IP为：203.0.113.7");
   ASSERT_EQ(session_.LineListIni.SectionNames(), std::vector<std::string>{"香港"});
 
@@ -144,13 +144,13 @@ TEST_F(LoginSequenceTest, EachReplyKeywordIsRefusedWithItsMessage) {
     else
       server_.Fail(path);
     loginView_.Clear();
-    Login().langChange(c.lang);
+    Login().ChooseLanguage(c.lang);
     LogIn();
     EXPECT_EQ(loginView_.messages, (std::vector<RecordedMessage>{{MessageIcon::None, c.message}}));
     EXPECT_EQ(loginView_.LastFocus(), kUserField);
-    EXPECT_EQ(LoginState().Visible(LoginControl::Label3), c.progressShown);
+    EXPECT_EQ(LoginState().Visible(LoginControl::progressLabel), c.progressShown);
     if (c.progressShown) {
-      EXPECT_EQ(LoginState().Caption(LoginControl::Label3), c.message);
+      EXPECT_EQ(LoginState().Caption(LoginControl::progressLabel), c.message);
     }
     EXPECT_FALSE(session_.LoginOk);
     EXPECT_EQ(loginView_.closes, 0);
@@ -188,7 +188,7 @@ TEST_F(LoginSequenceTest, NoBootstrapAnswerStopsWithoutAPost) {
   LogIn();
   EXPECT_EQ(loginView_.MessageTexts(),
             std::vector<std::string>{"服务器繁忙或此时网络质量差，请重新尝试连接或稍后再试"});
-  EXPECT_FALSE(LoginState().Visible(LoginControl::Label3));
+  EXPECT_FALSE(LoginState().Visible(LoginControl::progressLabel));
   EXPECT_EQ(fallback_.Requests(endpoints::kBootstrap).size(), 1u);
   EXPECT_TRUE(server_.Requests().empty());
   EXPECT_TRUE(fallback_.Requests(endpoints::kLogin).empty());
@@ -224,7 +224,7 @@ TEST_F(LoginSequenceTest, ABootstrapNamingMoreThanHostAndPortIsRefusedAndNothing
     EXPECT_EQ(loginView_.MessageTexts(),
               std::vector<std::string>{"服务器返回的地址 \"" + c.shown +
                                        "\" 无效，未向其发送任何数据，请稍后再试"});
-    EXPECT_FALSE(LoginState().Visible(LoginControl::Label3));
+    EXPECT_FALSE(LoginState().Visible(LoginControl::progressLabel));
     EXPECT_FALSE(session_.LoginOk);
     EXPECT_TRUE(server_.Requests(endpoints::kLogin).empty());
     EXPECT_TRUE(fallback_.Requests(endpoints::kLogin).empty());
@@ -245,7 +245,7 @@ TEST_F(LoginSequenceTest, ForcedUpdateOpensTheDownloadAndEnds) {
   EXPECT_EQ(shell_.opened, std::vector<std::string>{"http://downloads.example/tarvo.exe"});
   EXPECT_TRUE(server_.Requests(endpoints::kLogin).empty());
   EXPECT_FALSE(session_.LoginOk);
-  EXPECT_TRUE(checks_.vercheck().Running());
+  EXPECT_TRUE(checks_.versionCheck().Running());
   EXPECT_TRUE(dialogs_.opened.empty());
 }
 
@@ -264,7 +264,7 @@ TEST_F(LoginSequenceTest, OfferedUpdateAsksAndFollowsTheChoice) {
   EXPECT_EQ(dialogs_.opened, std::vector<std::string>{"update"});
   EXPECT_TRUE(session_.LoginOk);
   EXPECT_EQ(session_.UpdateHintCount, 0);
-  EXPECT_TRUE(checks_.vercheck().Running());
+  EXPECT_TRUE(checks_.versionCheck().Running());
   EXPECT_TRUE(shell_.opened.empty());
 
   session_.LoginOk = false;
@@ -281,7 +281,7 @@ TEST_F(LoginSequenceTest, OfferedUpdateAsksAndFollowsTheChoice) {
 
 TEST_F(LoginSequenceTest, NoAnnouncementLeavesTheVersionCheckStopped) {
   LogIn();
-  EXPECT_FALSE(checks_.vercheck().Running());
+  EXPECT_FALSE(checks_.versionCheck().Running());
   EXPECT_TRUE(dialogs_.opened.empty());
 }
 
@@ -297,7 +297,7 @@ TEST_F(LoginSequenceTest, FailoverMovesServerHostForEveryLaterRequest) {
   EXPECT_EQ(fallback_.Requests(endpoints::kLineList).size(), 1u);
   EXPECT_TRUE(server_.Requests(endpoints::kLineList).empty());
   server_.ClearRequests();
-  checks_.datecheckTimer();
+  checks_.CheckExpiry();
   EXPECT_EQ(fallback_.Requests(endpoints::kExpiryCheck).size(), 1u);
   EXPECT_TRUE(server_.Requests().empty());
 }
@@ -305,7 +305,7 @@ TEST_F(LoginSequenceTest, FailoverMovesServerHostForEveryLaterRequest) {
 TEST_F(LoginSequenceTest, EnglishAndTraditionalUseTheLanguageVariants) {
   server_.Reply("/sysadmin/useradmin/userchecktarvo199_en.php", "valid");
   server_.Reply("/sysadmin/useradmin/vpnlisttarvo199_en.php", "[HK]\nx=y\n");
-  Login().langChange(kEntryEnglish);
+  Login().ChooseLanguage(kEntryEnglish);
   LogIn();
   ASSERT_TRUE(session_.LoginOk);
   EXPECT_EQ(session_.LineListIni.SectionNames(), std::vector<std::string>{"HK"});
@@ -315,7 +315,7 @@ TEST_F(LoginSequenceTest, EnglishAndTraditionalUseTheLanguageVariants) {
   session_.LoginOk = false;
   login_.reset();
   server_.Reply("/sysadmin/useradmin/userchecktarvo199_tw.php", "简体回复");
-  Login().langChange(kEntryTraditional);
+  Login().ChooseLanguage(kEntryTraditional);
   LogIn();
   ASSERT_TRUE(session_.LoginOk);
   // The service's own text is never converted.
@@ -340,7 +340,7 @@ TEST_F(LoginSequenceTest, RouteListIsFetchedOnlyWithTheGameSwitch) {
     check_.Reply(endpoints::kBootstrap, BootstrapLine(server_.HostAndPort(), c.update));
     server_.Reply(endpoints::kRouteList, c.routeReply);
     server_.ClearRequests();
-    main_.SetItems(MainControl::routetype, {"old"});
+    main_.SetItems(MainControl::routeSetList, {"old"});
     session_.LoginOk = false;
     login_.reset();
     LogIn();
@@ -350,8 +350,8 @@ TEST_F(LoginSequenceTest, RouteListIsFetchedOnlyWithTheGameSwitch) {
     if (c.requests) {
       EXPECT_EQ(requests[0].query, "viewstr=3dd75d3a&&viewuser=demo");
     }
-    EXPECT_EQ(main_.Items(MainControl::routetype), c.items);
-    EXPECT_EQ(main_.ItemIndex(MainControl::routetype), c.requests ? 0 : -1);
+    EXPECT_EQ(main_.Items(MainControl::routeSetList), c.items);
+    EXPECT_EQ(main_.ItemIndex(MainControl::routeSetList), c.requests ? 0 : -1);
   }
   EXPECT_EQ(session_.RouteListIni.SectionNames(),
             (std::vector<std::string>{"全部游戏", "英雄联盟"}));
@@ -367,7 +367,7 @@ TEST_F(LoginSequenceTest, AFailedLineListLeavesAnEmptyCatalogue) {
 
 TEST_F(LoginSequenceTest, ClosingTheWindowDuringARequestAbandonsTheLogin) {
   // The window stays responsive while a request waits; a close then wins over a late success.
-  loginView_.onRepaint = [this] { login_->btn_exitClick(); };
+  loginView_.onRepaint = [this] { login_->Quit(); };
   LogIn();
   EXPECT_FALSE(session_.LoginOk);
   EXPECT_TRUE(server_.Requests(endpoints::kLogin).empty());

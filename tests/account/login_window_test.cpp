@@ -26,15 +26,15 @@ TEST_F(LoginWindowTest, FirstRunCreatesTheKeyAndKeepsTheTextsBeforeAnyChoice) {
   Login();
   EXPECT_TRUE(settings_.KeyExists(SettingsRoot::CurrentUser, kUserSettingsKey));
   EXPECT_EQ(session_.LangMode, kLangUnset);
-  EXPECT_EQ(LoginState().ItemIndex(LoginControl::lang), kEntrySimplified);
-  EXPECT_EQ(LoginState().Get(LoginControl::edt_user).text, "");
-  EXPECT_FALSE(LoginState().Checked(LoginControl::chkpass));
-  EXPECT_EQ(LoginState().Caption(LoginControl::btn_login), "登  陆");
-  EXPECT_EQ(LoginState().Caption(LoginControl::sGroupBox1), "登陆");
-  EXPECT_EQ(LoginState().Caption(LoginControl::Label3), "");
-  EXPECT_EQ(LoginState().Caption(LoginControl::frmlogin), "塔沃加速器（星耀）静态 v19.9");
-  EXPECT_EQ(main_.Caption(MainControl::N18), "启用连接");
-  EXPECT_EQ(main_.Caption(MainControl::sLabel2), "地区：");
+  EXPECT_EQ(LoginState().ItemIndex(LoginControl::languageList), kEntrySimplified);
+  EXPECT_EQ(LoginState().Get(LoginControl::userNameEdit).text, "");
+  EXPECT_FALSE(LoginState().Checked(LoginControl::rememberCheck));
+  EXPECT_EQ(LoginState().Caption(LoginControl::loginButton), "登  陆");
+  EXPECT_EQ(LoginState().Caption(LoginControl::fieldsFrame), "登陆");
+  EXPECT_EQ(LoginState().Caption(LoginControl::progressLabel), "");
+  EXPECT_EQ(LoginState().Caption(LoginControl::window), "塔沃加速器（星耀）静态 v19.9");
+  EXPECT_EQ(main_.Caption(MainControl::lineConnectItem), "启用连接");
+  EXPECT_EQ(main_.Caption(MainControl::areaListLabel), "地区：");
 }
 
 // Every language relabels the login window, the title and the hidden main window.
@@ -78,22 +78,22 @@ TEST_F(LoginWindowTest, EachLanguageRelabelsBothWindows) {
   EXPECT_EQ(traditional[6], "地區:");
   for (const Case& c : all) {
     SCOPED_TRACE(c.entry);
-    Login().langChange(c.entry);
+    Login().ChooseLanguage(c.entry);
     EXPECT_EQ(session_.LangMode, c.langMode);
     const auto& s = LoginState();
-    EXPECT_EQ(s.Caption(LoginControl::frmlogin), c.title);
-    EXPECT_EQ(s.Caption(LoginControl::btn_login), c.loginButton);
-    EXPECT_EQ(s.Caption(LoginControl::sGroupBox1), c.group);
-    EXPECT_EQ(s.Caption(LoginControl::Label3), c.welcome);
-    EXPECT_EQ(s.Caption(LoginControl::btn_exit), c.exit);
-    EXPECT_EQ(main_.Caption(MainControl::frmmain), c.title);
-    EXPECT_EQ(main_.Caption(MainControl::N18), c.connectMenu);
-    EXPECT_EQ(main_.Caption(MainControl::sLabel2), c.area);
+    EXPECT_EQ(s.Caption(LoginControl::window), c.title);
+    EXPECT_EQ(s.Caption(LoginControl::loginButton), c.loginButton);
+    EXPECT_EQ(s.Caption(LoginControl::fieldsFrame), c.group);
+    EXPECT_EQ(s.Caption(LoginControl::progressLabel), c.welcome);
+    EXPECT_EQ(s.Caption(LoginControl::exitButton), c.exit);
+    EXPECT_EQ(main_.Caption(MainControl::window), c.title);
+    EXPECT_EQ(main_.Caption(MainControl::lineConnectItem), c.connectMenu);
+    EXPECT_EQ(main_.Caption(MainControl::areaListLabel), c.area);
     EXPECT_EQ(main_.Caption(MainControl::protocollabel), c.protocol);
-    EXPECT_EQ(main_.Text(MainControl::routetype), c.routeType);
-    EXPECT_EQ(main_.Caption(MainControl::vt1Column1), c.column);
+    EXPECT_EQ(main_.Text(MainControl::routeSetList), c.routeType);
+    EXPECT_EQ(main_.Caption(MainControl::delayColumn), c.column);
   }
-  EXPECT_EQ(main_.Caption(MainControl::N2), "用戶管理");
+  EXPECT_EQ(main_.Caption(MainControl::accountMenu), "用戶管理");
 }
 
 TEST_F(LoginWindowTest, DoubleClickTogglesBetweenSimplifiedAndEnglish) {
@@ -103,9 +103,9 @@ TEST_F(LoginWindowTest, DoubleClickTogglesBetweenSimplifiedAndEnglish) {
   };
   for (Case c : {Case{kEntrySimplified, kEntryEnglish}, Case{kEntryEnglish, kEntrySimplified},
                  Case{kEntryTraditional, kEntrySimplified}}) {
-    Login().langChange(c.from);
-    Login().langDblClick();
-    EXPECT_EQ(LoginState().ItemIndex(LoginControl::lang), c.to);
+    Login().ChooseLanguage(c.from);
+    Login().ToggleLanguage();
+    EXPECT_EQ(LoginState().ItemIndex(LoginControl::languageList), c.to);
     EXPECT_EQ(session_.LangMode, LangModeOfEntry(c.to));
   }
 }
@@ -140,18 +140,18 @@ TEST_F(LoginWindowTest, SavedLanguageIsAppliedAtCreation) {
     session_.LangMode = kLangUnset;
     login_.reset();
     Login();
-    EXPECT_EQ(LoginState().ItemIndex(LoginControl::lang), c.entry);
+    EXPECT_EQ(LoginState().ItemIndex(LoginControl::languageList), c.entry);
     EXPECT_EQ(session_.LangMode, c.langMode);
-    EXPECT_EQ(LoginState().Caption(LoginControl::btn_login), c.loginButton);
-    EXPECT_TRUE(LoginState().Checked(LoginControl::chkpass));
-    EXPECT_EQ(LoginState().Get(LoginControl::edt_user).text, "demo");
-    EXPECT_EQ(LoginState().Get(LoginControl::edt_pass).text, "demo2026");
+    EXPECT_EQ(LoginState().Caption(LoginControl::loginButton), c.loginButton);
+    EXPECT_TRUE(LoginState().Checked(LoginControl::rememberCheck));
+    EXPECT_EQ(LoginState().Get(LoginControl::userNameEdit).text, "demo");
+    EXPECT_EQ(LoginState().Get(LoginControl::passwordEdit).text, "demo2026");
   }
 }
 
 TEST_F(LoginWindowTest, RememberedSettingsRoundTrip) {
-  Login().chkpassClick(true);
-  Login().langChange(kEntryEnglish);
+  Login().SetRememberPassword(true);
+  Login().ChooseLanguage(kEntryEnglish);
   LogIn(" demo ", "demo2026 ");
   ASSERT_TRUE(session_.LoginOk);
   EXPECT_EQ(UserValue(stored::savepassword), SettingValue::Integer(1));
@@ -165,9 +165,9 @@ TEST_F(LoginWindowTest, RememberedSettingsRoundTrip) {
   session_.LangMode = kLangUnset;
   login_.reset();
   Login();
-  EXPECT_TRUE(LoginState().Checked(LoginControl::chkpass));
-  EXPECT_EQ(LoginState().Get(LoginControl::edt_user).text, " demo ");
-  EXPECT_EQ(LoginState().Get(LoginControl::edt_pass).text, "demo2026 ");
+  EXPECT_TRUE(LoginState().Checked(LoginControl::rememberCheck));
+  EXPECT_EQ(LoginState().Get(LoginControl::userNameEdit).text, " demo ");
+  EXPECT_EQ(LoginState().Get(LoginControl::passwordEdit).text, "demo2026 ");
   EXPECT_EQ(session_.LangMode, kLangEnglish);
 }
 
@@ -179,21 +179,21 @@ TEST_F(LoginWindowTest, TheInputsAreReadOnceWhenLoginIsPressed) {
   LoginController login(LoginController::Parts{service, remembered_, mainWindow_, dialogs_, shell_},
                         loginView_);
   login.FormCreate();
-  login.chkpassClick(true);
-  login.edt_userChange("demo");
-  login.edt_passChange("demo2026");
+  login.SetRememberPassword(true);
+  login.EditUserName("demo");
+  login.EditPassword("demo2026");
   std::vector<bool> enabledWhileWaiting;
   bool typedMeanwhile = false;
   http.whileWaiting = [&] {
     if (typedMeanwhile) return;
     typedMeanwhile = true;
-    for (LoginControl input : {LoginControl::edt_user, LoginControl::edt_pass,
-                               LoginControl::chkpass, LoginControl::lang})
+    for (LoginControl input : {LoginControl::userNameEdit, LoginControl::passwordEdit,
+                               LoginControl::rememberCheck, LoginControl::languageList})
       enabledWhileWaiting.push_back(login.state().Enabled(input));
-    login.edt_userChange("someone");
-    login.edt_passChange("else");
+    login.EditUserName("someone");
+    login.EditPassword("else");
   };
-  login.btn_loginClick();
+  login.LogIn();
   ASSERT_TRUE(session_.LoginOk);
   EXPECT_EQ(enabledWhileWaiting, (std::vector<bool>{false, false, false, false}));
   EXPECT_EQ(session_.UserName, "demo");
@@ -217,8 +217,8 @@ TEST_F(LoginWindowTest, UncheckedRememberKeepsOlderValuesButDoesNotLoadThem) {
   EXPECT_EQ(secrets_.Load(kPasswordSecretName), "olderpass");
   login_.reset();
   Login();
-  EXPECT_EQ(LoginState().Get(LoginControl::edt_user).text, "");
-  EXPECT_EQ(LoginState().Get(LoginControl::edt_pass).text, "");
+  EXPECT_EQ(LoginState().Get(LoginControl::userNameEdit).text, "");
+  EXPECT_EQ(LoginState().Get(LoginControl::passwordEdit).text, "");
 }
 
 TEST_F(LoginWindowTest, PlainPasswordOfAnEarlierInstallationIsReadOnceThenMoved) {
@@ -226,8 +226,8 @@ TEST_F(LoginWindowTest, PlainPasswordOfAnEarlierInstallationIsReadOnceThenMoved)
   SetUserValue(stored::username, SettingValue::String("demo"));
   SetUserValue(stored::password, SettingValue::String("demo2026"));
   Login();
-  EXPECT_EQ(LoginState().Get(LoginControl::edt_pass).text, "demo2026");
-  Login().btn_loginClick();
+  EXPECT_EQ(LoginState().Get(LoginControl::passwordEdit).text, "demo2026");
+  Login().LogIn();
   ASSERT_TRUE(session_.LoginOk);
   EXPECT_FALSE(UserValue(stored::password).has_value());
   EXPECT_EQ(secrets_.Load(kPasswordSecretName), "demo2026");
@@ -246,15 +246,16 @@ TEST_F(LoginWindowTest, WithoutASecretServiceThePasswordIsNotRememberedAndTheUse
   RememberedLoginStore remembered(settings_, none);
   LoginController login({service_, remembered, mainWindow_, dialogs_, shell_}, loginView_);
   login.FormCreate();
-  EXPECT_EQ(login.state().Caption(LoginControl::Label3), "");
-  login.chkpassClick(true);
-  EXPECT_EQ(login.state().Caption(LoginControl::Label3), "系统密钥服务未运行，密码将不会被记住");
-  login.langChange(kEntryEnglish);
-  EXPECT_EQ(login.state().Caption(LoginControl::Label3),
+  EXPECT_EQ(login.state().Caption(LoginControl::progressLabel), "");
+  login.SetRememberPassword(true);
+  EXPECT_EQ(login.state().Caption(LoginControl::progressLabel),
+            "系统密钥服务未运行，密码将不会被记住");
+  login.ChooseLanguage(kEntryEnglish);
+  EXPECT_EQ(login.state().Caption(LoginControl::progressLabel),
             "No secret service is running: the password will not be remembered");
-  login.edt_userChange("demo");
-  login.edt_passChange("demo2026");
-  login.btn_loginClick();
+  login.EditUserName("demo");
+  login.EditPassword("demo2026");
+  login.LogIn();
   ASSERT_TRUE(session_.LoginOk);
   EXPECT_EQ(UserValue(stored::username), SettingValue::String("demo"));
   EXPECT_FALSE(UserValue(stored::password).has_value());
@@ -263,21 +264,22 @@ TEST_F(LoginWindowTest, WithoutASecretServiceThePasswordIsNotRememberedAndTheUse
 TEST_F(LoginWindowTest, AccountHintStandsInTheProgressLine) {
   Login().SetAccountHint({"demo", "demo2026"});
   login_->FormCreate();
-  EXPECT_EQ(LoginState().Caption(LoginControl::Label3), "演示帐户：demo  密码：demo2026");
-  Login().langChange(kEntryEnglish);
-  EXPECT_EQ(LoginState().Caption(LoginControl::Label3), "Demo account: demo  password: demo2026");
+  EXPECT_EQ(LoginState().Caption(LoginControl::progressLabel), "演示帐户：demo  密码：demo2026");
+  Login().ChooseLanguage(kEntryEnglish);
+  EXPECT_EQ(LoginState().Caption(LoginControl::progressLabel),
+            "Demo account: demo  password: demo2026");
 }
 
 TEST_F(LoginWindowTest, ButtonsOpenTheirDialogsAndCloseLeavesLoginUndone) {
   Login().FormShow();
-  EXPECT_EQ(LoginState().Caption(LoginControl::wb1),
+  EXPECT_EQ(LoginState().Caption(LoginControl::bannerPage),
             "http://" + deployment_.bannerHost + "/tarvoclient199/top.htm");
-  Login().sButton1Click();
-  Login().sButton2Click();
+  Login().OpenRegistration();
+  Login().OpenTopUp();
   EXPECT_EQ(dialogs_.opened, (std::vector<std::string>{"registration", "topup"}));
-  Login().btn_exitClick();
+  Login().Quit();
   EXPECT_EQ(loginView_.closes, 1);
-  Login().btn_loginClick();  // a late Enter after the close does nothing
+  Login().LogIn();  // a late Enter after the close does nothing
   EXPECT_TRUE(check_.Requests().empty());
   EXPECT_FALSE(session_.LoginOk);
 }

@@ -30,8 +30,8 @@ class ReferenceServiceTest : public testing::AccountFixture {
 
   void LogIn(const std::string& user, const std::string& password, int entry = kEntrySimplified) {
     login_.reset();
-    Login().langChange(entry);
-    Login().chkpassClick(true);
+    Login().ChooseLanguage(entry);
+    Login().SetRememberPassword(true);
     AccountFixture::LogIn(user, password);
   }
 
@@ -60,8 +60,8 @@ TEST_F(ReferenceServiceTest, TheDemoAccountLogsInAndGetsItsLists) {
   EXPECT_EQ(main_.Caption(MainControl::localiplabel), "本地IP为：" + session_.LocalIp);
   EXPECT_FALSE(session_.LineListIni.Empty());  // the service accepted the list key
   if (session_.GameRoutesFlag == "2") {
-    EXPECT_FALSE(main_.Items(MainControl::routetype).empty());
-    EXPECT_EQ(main_.ItemIndex(MainControl::routetype), 0);
+    EXPECT_FALSE(main_.Items(MainControl::routeSetList).empty());
+    EXPECT_EQ(main_.ItemIndex(MainControl::routeSetList), 0);
   }
   EXPECT_EQ(secrets_.Load(kPasswordSecretName), service::kDemoPassword);
 }
@@ -88,7 +88,7 @@ TEST_F(ReferenceServiceTest, AValidAccountPassesTheExpiryCheckQuietly) {
   LogIn(service::kDemoUser, service::kDemoPassword);
   ASSERT_TRUE(session_.LoginOk);
   checks_.StartExpiryCheck();
-  scheduler_.Advance(checks_.datecheck().Interval());
+  scheduler_.Advance(checks_.expiryCheck().Interval());
   EXPECT_EQ(disconnects_, 0);
   EXPECT_TRUE(mainView_.messages.empty());
   EXPECT_TRUE(mainView_.balloons.empty());  // a year remains
@@ -101,8 +101,8 @@ TEST_F(ReferenceServiceTest, RegistrationTopUpAndPasswordChange) {
   reg.state().SetText(RegistrationControl::Upassword, "secret01");
   reg.state().SetText(RegistrationControl::Upassword2, "secret01");
   reg.state().SetText(RegistrationControl::User_QQ, "10001");
-  reg.sButton1Click();
-  reg.sButton1Click();
+  reg.SubmitForm();
+  reg.SubmitForm();
   EXPECT_EQ(view.MessageTexts(),
             (std::vector<std::string>{"注册成功", "用户名已经存在，请重新输入用户名"}));
 
@@ -119,7 +119,7 @@ TEST_F(ReferenceServiceTest, RegistrationTopUpAndPasswordChange) {
   for (const auto& card : cards) {
     topUp.state().SetText(TopUpControl::mycardid, card.card);
     topUp.state().SetText(TopUpControl::mycardpass, card.password);
-    topUp.sButton1Click();
+    topUp.SubmitForm();
   }
   EXPECT_EQ(view.MessageTexts(),
             (std::vector<std::string>{"此充值卡已过期，请核对后再试",
@@ -131,9 +131,9 @@ TEST_F(ReferenceServiceTest, RegistrationTopUpAndPasswordChange) {
   change.state().SetText(PasswordControl::Upassword, "not-it");
   change.state().SetText(PasswordControl::Upassword1, "secret02");
   change.state().SetText(PasswordControl::Upassword2, "secret02");
-  change.sButton1Click();
+  change.SubmitForm();
   change.state().SetText(PasswordControl::Upassword, "secret01");
-  change.sButton1Click();
+  change.SubmitForm();
   EXPECT_EQ(view.MessageTexts(),
             (std::vector<std::string>{"用户名或密码不对，请核对后再试", "修改成功"}));
 
@@ -152,7 +152,7 @@ TEST_F(ReferenceServiceTest, ChineseFormValuesRoundTripInTheDeploymentsFormCodeP
   reg.state().SetText(RegistrationControl::Upassword, "注册密码abc");
   reg.state().SetText(RegistrationControl::Upassword2, "注册密码abc");
   reg.state().SetText(RegistrationControl::User_True, "王小明");
-  reg.sButton1Click();
+  reg.SubmitForm();
   EXPECT_EQ(view.MessageTexts(), std::vector<std::string>{"注册成功"});
   session_.LoginOk = false;
   LogIn("hanzi02", "注册密码abc");

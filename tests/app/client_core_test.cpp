@@ -96,14 +96,14 @@ TEST_F(ClientCoreTest, MenusTimersAndTheStartUpWorkReachTheirParts) {
   MainWindowController& main = core_->main();
 
   session.TutorialUrl = "http://service.example/tarvoclient199/help.htm";
-  main.V1Click();
+  main.OpenTutorial();
   EXPECT_EQ(shell_.opened, Texts{session.TutorialUrl});
 
   testing::RecordingDialogs dialogs;
   core_->UseAccountDialogs(dialogs);
-  main.N11Click();
-  main.N3Click();
-  main.N4Click();
+  main.OpenRegistration();
+  main.OpenTopUp();
+  main.OpenPasswordChange();
   EXPECT_EQ(dialogs.opened, (Texts{"registration", "topup", "password"}));
 
   // The first show derives the second-stage keys.
@@ -117,7 +117,7 @@ TEST_F(ClientCoreTest, MenusTimersAndTheStartUpWorkReachTheirParts) {
   // The account checks run on the main window's own timers.
   session.UpdateVersion = "20.0";
   core_->checks().StartVersionCheck();
-  EXPECT_TRUE(main.timer(MainTimer::vercheck).Running());
+  EXPECT_TRUE(main.timer(MainTimer::versionCheck).Running());
   scheduler_.Advance(15000);
   ASSERT_EQ(view_.balloons.size(), 1u);
   EXPECT_EQ(view_.balloons[0].title, "更新提示");
@@ -130,14 +130,14 @@ TEST_F(ClientCoreTest, MenusTimersAndTheStartUpWorkReachTheirParts) {
   int disconnects = 0;
   main.operations().disconnect = [&] { ++disconnects; };
   core_->checks().StartExpiryCheck();
-  scheduler_.Advance(main.timer(MainTimer::datecheck).Interval());
+  scheduler_.Advance(main.timer(MainTimer::expiryCheck).Interval());
   EXPECT_EQ(disconnects, 1);
   EXPECT_EQ(view_.MessageTexts(), Texts{"此帐户已过期，请及时充值后才能使用此功能"});
 }
 
 TEST_F(ClientCoreTest, OneGameRouteListServesTheMainWindowTheRouteStepsAndDns) {
   Session& session = app_.session;
-  EXPECT_EQ(&core_->main().routerlist(), &core_->routes().routerlist);
+  EXPECT_EQ(&core_->main().gameRoutes(), &core_->routes().gameRoutes);
   session.RouteListIni = IniDocument::Parse(
       "[全部游戏]\n[lol]\n1=203.0.113.0|255.255.255.0\n2=198.51.100.0|255.255.255.128\n");
 
@@ -151,8 +151,8 @@ TEST_F(ClientCoreTest, OneGameRouteListServesTheMainWindowTheRouteStepsAndDns) {
   EXPECT_EQ(core_->LinkClientAddress(), "10.8.0.2");
 
   core_->main().LoadGameRoutes("lol");
-  const Tmyrouters& list = core_->routes().routerlist;
-  EXPECT_EQ(list[0].destionation, "203.0.113.0");
+  const GameRoutes& list = core_->routes().gameRoutes;
+  EXPECT_EQ(list[0].destination, "203.0.113.0");
   EXPECT_EQ(list[0].gateway, "10.8.0.2");
   EXPECT_EQ(list[1].mask, "255.255.255.128");
   core_->dns().setlocaldns("8.8.8.8");
@@ -181,25 +181,25 @@ TEST_F(ClientCoreTest, TheConnectButtonAndTheHotKeyReachTheEngineWhoseLinkCarrie
       "[Telecom]\nTelecom 01={198.51.100.11},12%,1,1\n", app_.deployment.scramble));
   session.RouteListIni = IniDocument::Parse("[全部游戏]\n[lol]\n1=203.0.113.0|255.255.255.0\n");
   main.selection().RebuildAreas();
-  main.AreaTxt2Select(0);
+  main.SelectArea(0);
   main.games().SetRouteSets({"全部游戏", "lol"});
-  main.state().SetItemIndex(MainControl::routetype, 1);
+  main.state().SetItemIndex(MainControl::routeSetList, 1);
 
-  main.btn_connClick();
+  main.ConnectChosenLine();
   scheduler_.Advance(5000);
   EXPECT_TRUE(session.VpnConnected);
-  EXPECT_EQ(main.state().Caption(MainControl::statuslabel), "Connected");
+  EXPECT_EQ(main.state().Caption(MainControl::linkStatusLabel), "Connected");
   EXPECT_EQ(RoutesThrough("ppp0"), (Texts{"10.8.0.1/32", "203.0.113.0/24"}));
 
   // A press of the hot key is the one-key IP change: with one line, the same line again.
   session.HotkeyOn = "2";
   core_->hotkey().HotKeyDown(session.HotkeyId);
   EXPECT_EQ(backends_.dialer().Dials().size(), 2u);
-  EXPECT_TRUE(main.timer(MainTimer::onechangetime).Running());
+  EXPECT_TRUE(main.timer(MainTimer::ipChangeRateLimit).Running());
   scheduler_.Advance(5000);
   EXPECT_TRUE(session.VpnConnected);
 
-  main.btn_disconnClick();
+  main.DisconnectLink();
   EXPECT_FALSE(session.VpnConnected);
   EXPECT_TRUE(backends_.dialer().ActiveHandles().empty());
   EXPECT_TRUE(RoutesThrough("ppp0").empty());
@@ -225,7 +225,7 @@ TEST(ClientCoreSettingsTest, TheSettingsWindowStoresWhatTheStartUpLoadsAndTheHot
   EXPECT_TRUE(core.main().operations().singleSpeedTest);
 
   // Without a window nothing opens; with one, every opening loads the stored values afresh.
-  core.main().N15Click();
+  core.main().OpenSettings();
   int openings = 0;
   core.UseSettingsWindow([&](SettingsController& settings) {
     ++openings;
@@ -233,9 +233,9 @@ TEST(ClientCoreSettingsTest, TheSettingsWindowStoresWhatTheStartUpLoadsAndTheHot
     settings.SetChecked(SettingsControl::shortcutkeycheck, true);
     settings.SelectItem(SettingsControl::shortcutname, 3);  // F9
     settings.SetChecked(SettingsControl::stoplocalcheck, true);
-    settings.btn_okClick();
+    settings.ApplySettings();
   });
-  core.main().N15Click();
+  core.main().OpenSettings();
   EXPECT_EQ(openings, 1);
   EXPECT_EQ(app.session.HotkeyOn, "2");
   EXPECT_EQ(app.session.HotkeyName, "F9");

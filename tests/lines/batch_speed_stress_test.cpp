@@ -70,7 +70,7 @@ class BatchSpeedStressTest : public ::testing::Test {
   BatchSpeedTest& batch() { return tests_->batch(); }
 
   // What the window does while the threads work: draw every cell, run the posted work and the
-  // timers (Timer1's re-sort among them), click the header now and then.
+  // timers (tableResort's re-sort among them), click the header now and then.
   void DrawAndTick(int step) {
     LineTable& table = controller_.table();
     for (std::size_t row = 0; row < table.RowCount(); ++row) {
@@ -78,7 +78,7 @@ class BatchSpeedStressTest : public ::testing::Test {
       (void)table.Look(row);
     }
     world_.scheduler.Advance(250);
-    if (step % 97 == 0) controller_.vt1HeaderClick(kDelayColumn);
+    if (step % 97 == 0) controller_.SortTable(kDelayColumn);
   }
 
   // The producer queues `rows` rows, the window working between them.
@@ -93,23 +93,23 @@ class BatchSpeedStressTest : public ::testing::Test {
 
   MainWindowWorld world_;
   RecordingMainView view_;
-  MainWindowController controller_{world_.app, view_, world_.routerlist};
+  MainWindowController controller_{world_.app, view_, world_.gameRoutes};
   VirtualPace pace_;
   SimPinger pinger_{SimPinger::Timing::kRealSleep};
   std::unique_ptr<LatencyTests> tests_;
 };
 
 TEST_F(BatchSpeedStressTest, ManyRowsWithEveryThreadAtWork) {
-  controller_.btn_speedClick();
+  controller_.ToggleBatchTest();
   Steps(2 * kRows);
 
   // Pause halfway through a pass, show the other area and come back, and start again before
   // the producer has noticed: tasks still queued find their rows gone.
   Steps(kRows / 2);
-  controller_.btn_speedClick();
-  controller_.AreaTxt2Select(1);
-  controller_.AreaTxt2Select(0);
-  controller_.btn_speedClick();
+  controller_.ToggleBatchTest();
+  controller_.SelectArea(1);
+  controller_.SelectArea(0);
+  controller_.ToggleBatchTest();
   Steps(kRows);
 
   // A connection ends the test, the button starts it again, and the program closes with pings
@@ -117,7 +117,7 @@ TEST_F(BatchSpeedStressTest, ManyRowsWithEveryThreadAtWork) {
   batch().End();
   ASSERT_TRUE(pace_.AwaitWaiting(1, kLimit));
   pace_.Advance(BatchSpeedTest::kRowInterval);
-  controller_.btn_speedClick();
+  controller_.ToggleBatchTest();
   Steps(kRows / 3);
   batch().Close();
   world_.scheduler.Advance(2500);

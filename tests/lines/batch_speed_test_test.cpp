@@ -117,7 +117,7 @@ class BatchSpeedTestTest : public ::testing::Test {
 
   MainWindowWorld world_;
   RecordingMainView view_;
-  MainWindowController controller_{world_.app, view_, world_.routerlist};
+  MainWindowController controller_{world_.app, view_, world_.gameRoutes};
   std::unique_ptr<VirtualPace> pace_;
   std::unique_ptr<SimPinger> pinger_;
   std::unique_ptr<LatencyTests> tests_;
@@ -147,18 +147,18 @@ TEST_F(BatchSpeedTestTest, ButtonStartsAndPausesInEveryLanguage) {
     table().SetSort(kNameColumn, SortDirection::Descending);
     resorts_ = 0;
 
-    controller_.btn_speedClick();
+    controller_.ToggleBatchTest();
     EXPECT_TRUE(world_.app.session.SpeedTestRunning);
-    EXPECT_EQ(state().Caption(MainControl::btn_speed), c.running);
+    EXPECT_EQ(state().Caption(MainControl::batchTestButton), c.running);
     EXPECT_EQ(table().SortColumn(), kDelayColumn);
     EXPECT_EQ(table().Direction(), SortDirection::Ascending);
-    EXPECT_TRUE(controller_.timer(MainTimer::Timer1).Running());
-    EXPECT_EQ(resorts_, 0);  // the sort is set, the rows are sorted by the passes and Timer1
+    EXPECT_TRUE(controller_.timer(MainTimer::tableResort).Running());
+    EXPECT_EQ(resorts_, 0);  // the sort is set, the rows are sorted by the passes and tableResort
 
-    controller_.btn_speedClick();
+    controller_.ToggleBatchTest();
     EXPECT_FALSE(world_.app.session.SpeedTestRunning);
-    EXPECT_EQ(state().Caption(MainControl::btn_speed), c.idle);
-    EXPECT_FALSE(controller_.timer(MainTimer::Timer1).Running());
+    EXPECT_EQ(state().Caption(MainControl::batchTestButton), c.idle);
+    EXPECT_FALSE(controller_.timer(MainTimer::tableResort).Running());
     EXPECT_EQ(resorts_, 1);  // pausing re-sorts once
     StepRowAndEnd();
   }
@@ -167,18 +167,18 @@ TEST_F(BatchSpeedTestTest, ButtonStartsAndPausesInEveryLanguage) {
 
 TEST_F(BatchSpeedTestTest, NoLineInTheLineListOnlyMovesTheFocus) {
   Build();
-  state().SetItems(MainControl::IPAddrTxt, {"  "});
-  state().SetItemIndex(MainControl::IPAddrTxt, 0);
-  controller_.btn_speedClick();
+  state().SetItems(MainControl::lineList, {"  "});
+  state().SetItemIndex(MainControl::lineList, 0);
+  controller_.ToggleBatchTest();
   EXPECT_FALSE(world_.app.session.SpeedTestRunning);
-  EXPECT_EQ(view_.focus, (std::vector<int>{static_cast<int>(MainControl::IPAddrTxt)}));
+  EXPECT_EQ(view_.focus, (std::vector<int>{static_cast<int>(MainControl::lineList)}));
   EXPECT_EQ(batch().ProducersStarted(), 0u);
-  EXPECT_EQ(state().Caption(MainControl::btn_speed), "批量测速");
+  EXPECT_EQ(state().Caption(MainControl::batchTestButton), "批量测速");
 }
 
 TEST_F(BatchSpeedTestTest, PassStoresNineTenthsOfEachRoundTripAndResortsOnTheMainThread) {
   Build();
-  controller_.btn_speedClick();
+  controller_.ToggleBatchTest();
   for (int row = 0; row < 3; ++row) StepRow();
   AwaitTasks();
   // The values are in; the re-sort after the pass waits for the main thread.
@@ -214,7 +214,7 @@ TEST_F(BatchSpeedTestTest, LineWithoutReplyShowsTheFailureTextAndLosesOnePingPer
     pinger_->Script("10.0.0.1", SimAnswer::NoReply());
     pinger_->Script("10.0.0.2", SimAnswer::Unreachable(7));
     pinger_->Script("10.0.0.3", {SimAnswer::Reply(20), SimAnswer::Unresolved()});
-    controller_.btn_speedClick();
+    controller_.ToggleBatchTest();
 
     RunPass();
     EXPECT_EQ(Column(kNameColumn), (Texts{"JP", "HK", "SG"}));  // the failures sort last
@@ -226,21 +226,21 @@ TEST_F(BatchSpeedTestTest, LineWithoutReplyShowsTheFailureTextAndLosesOnePingPer
     RunPass();
     EXPECT_EQ(LostTimes(), (std::vector<int32_t>{1, 3, 3}));
 
-    controller_.btn_speedClick();
+    controller_.ToggleBatchTest();
     StepRowAndEnd();
   }
 }
 
-TEST_F(BatchSpeedTestTest, Timer1ResortsEveryTwoSecondsWhileTheTestRuns) {
+TEST_F(BatchSpeedTestTest, TableResortTimerResortsEveryTwoSecondsWhileTheTestRuns) {
   Build();
-  controller_.btn_speedClick();
+  controller_.ToggleBatchTest();
   world_.scheduler.Advance(1999);
   EXPECT_EQ(resorts_, 0);
   world_.scheduler.Advance(1);
   EXPECT_EQ(resorts_, 1);
   world_.scheduler.Advance(4000);
   EXPECT_EQ(resorts_, 3);
-  controller_.btn_speedClick();  // pause: one re-sort, then Timer1 stops
+  controller_.ToggleBatchTest();  // pause: one re-sort, then tableResort stops
   world_.scheduler.Advance(10000);
   EXPECT_EQ(resorts_, 4);
   StepRowAndEnd();
@@ -248,13 +248,13 @@ TEST_F(BatchSpeedTestTest, Timer1ResortsEveryTwoSecondsWhileTheTestRuns) {
 
 TEST_F(BatchSpeedTestTest, PausedTestStoresNothingFromPingsAlreadyOnTheirWay) {
   Build(SimPinger::Timing::kVirtual);
-  controller_.btn_speedClick();
+  controller_.ToggleBatchTest();
   StepRow();
   StepRow();
   ASSERT_TRUE(pinger_->AwaitInFlight(2, kLimit));  // HK and SG are being pinged
 
-  controller_.btn_speedClick();
-  EXPECT_EQ(state().Caption(MainControl::btn_speed), "批量测速");
+  controller_.ToggleBatchTest();
+  EXPECT_EQ(state().Caption(MainControl::batchTestButton), "批量测速");
   // The producer was waiting for its next row: it queues JP, sees the pause and ends.
   StepRowAndEnd();
   ASSERT_TRUE(pinger_->AwaitInFlight(3, kLimit));
@@ -269,10 +269,10 @@ TEST_F(BatchSpeedTestTest, PausedTestStoresNothingFromPingsAlreadyOnTheirWay) {
 
 TEST_F(BatchSpeedTestTest, StartingAgainBeforeTheProducerNoticedThePauseKeepsOneProducer) {
   Build();
-  controller_.btn_speedClick();
+  controller_.ToggleBatchTest();
   StepRow();
-  controller_.btn_speedClick();  // pause
-  controller_.btn_speedClick();  // and start again while the producer waits for its next row
+  controller_.ToggleBatchTest();  // pause
+  controller_.ToggleBatchTest();  // and start again while the producer waits for its next row
   EXPECT_TRUE(batch().ProducerRunning());
   StepRow();
   StepRow();
@@ -282,40 +282,40 @@ TEST_F(BatchSpeedTestTest, StartingAgainBeforeTheProducerNoticedThePauseKeepsOne
   for (const char* host : {"10.0.0.1", "10.0.0.2", "10.0.0.3"})
     EXPECT_EQ(pinger_->PingsTo(host), 1u) << host;
 
-  controller_.btn_speedClick();
+  controller_.ToggleBatchTest();
   StepRowAndEnd();
-  controller_.btn_speedClick();  // the old producer has ended: a new one starts
+  controller_.ToggleBatchTest();  // the old producer has ended: a new one starts
   EXPECT_EQ(batch().ProducersStarted(), 2u);
-  controller_.btn_speedClick();
+  controller_.ToggleBatchTest();
   StepRowAndEnd();
 }
 
 TEST_F(BatchSpeedTestTest, AreaChangesAreRefusedWhileTheTestRuns) {
   Build();
-  controller_.btn_speedClick();
-  controller_.AreaTxt2Select(1);
+  controller_.ToggleBatchTest();
+  controller_.SelectArea(1);
   ASSERT_EQ(view_.MessageTexts(), (Texts{"请先关闭测速"}));
   EXPECT_EQ(view_.messages[0].icon, MessageIcon::Information);
   EXPECT_EQ(Column(kNameColumn), (Texts{"HK", "SG", "JP"}));
 
-  controller_.btn_speedClick();
-  controller_.AreaTxt2Select(1);
+  controller_.ToggleBatchTest();
+  controller_.SelectArea(1);
   EXPECT_EQ(Column(kNameColumn), (Texts{"DE"}));
   StepRowAndEnd();
 }
 
 TEST_F(BatchSpeedTestTest, TaskWhoseRowIsGoneStoresNothing) {
   Build(SimPinger::Timing::kVirtual);
-  controller_.btn_speedClick();
+  controller_.ToggleBatchTest();
   StepRow();
   ASSERT_TRUE(pinger_->AwaitInFlight(1, kLimit));  // HK is being pinged
   std::weak_ptr<ps> hk = table().Row(0);
 
   // Pause, show Europe, start again before HK's reply: the task finds the test running and its
   // row gone.
-  controller_.btn_speedClick();
-  controller_.AreaTxt2Select(1);
-  controller_.btn_speedClick();
+  controller_.ToggleBatchTest();
+  controller_.SelectArea(1);
+  controller_.ToggleBatchTest();
   EXPECT_TRUE(hk.expired());
   pinger_->Advance(100);
   ASSERT_TRUE(pinger_->AwaitInFlight(0, kLimit));
@@ -330,37 +330,37 @@ TEST_F(BatchSpeedTestTest, TaskWhoseRowIsGoneStoresNothing) {
   EXPECT_EQ(Column(kDelayColumn), (Texts{"27"}));
   EXPECT_EQ(pinger_->PingsTo("10.0.0.2"), 0u);  // dropped rows are not queued
   EXPECT_EQ(batch().ProducersStarted(), 1u);
-  controller_.btn_speedClick();
+  controller_.ToggleBatchTest();
   StepRowAndEnd();
 }
 
 TEST_F(BatchSpeedTestTest, EmptyTableQueuesNothingAndTheProducerKeepsChecking) {
   Build();
-  controller_.linenametxtEdit("nothing matches");
-  controller_.linenamesearchClick();
+  controller_.EditLineSearch("nothing matches");
+  controller_.SearchLines();
   ASSERT_EQ(table().RowCount(), 0u);
-  ASSERT_FALSE(state().Text(MainControl::IPAddrTxt).empty());
-  controller_.btn_speedClick();
+  ASSERT_FALSE(state().Text(MainControl::lineList).empty());
+  controller_.ToggleBatchTest();
   for (int i = 0; i < 5; ++i) StepRow();
   EXPECT_EQ(batch().PoolCounts().completed, 0u);
   EXPECT_TRUE(batch().ProducerRunning());
-  controller_.btn_speedClick();
+  controller_.ToggleBatchTest();
   StepRowAndEnd();
 }
 
 TEST_F(BatchSpeedTestTest, ConnectionEndsTheTestWithoutResorting) {
   Build();
-  controller_.btn_speedClick();
+  controller_.ToggleBatchTest();
   StepRow();
   AwaitTasks();
   batch().End();
   EXPECT_FALSE(world_.app.session.SpeedTestRunning);
-  EXPECT_EQ(state().Caption(MainControl::btn_speed), "批量测速");
-  EXPECT_FALSE(controller_.timer(MainTimer::Timer1).Running());
+  EXPECT_EQ(state().Caption(MainControl::batchTestButton), "批量测速");
+  EXPECT_FALSE(controller_.timer(MainTimer::tableResort).Running());
   EXPECT_EQ(resorts_, 0);
   StepRowAndEnd();
   // The button starts it again afterwards.
-  controller_.btn_speedClick();
+  controller_.ToggleBatchTest();
   EXPECT_TRUE(world_.app.session.SpeedTestRunning);
   EXPECT_EQ(batch().ProducersStarted(), 2u);
   batch().End();
@@ -370,7 +370,7 @@ TEST_F(BatchSpeedTestTest, ConnectionEndsTheTestWithoutResorting) {
 TEST_F(BatchSpeedTestTest, CloseInterruptsPingsInFlightAndStopsForGood) {
   Build(SimPinger::Timing::kVirtual);
   pinger_->Script("10.0.0.1", SimAnswer::NoReply());  // waits the whole 4000 ms
-  controller_.btn_speedClick();
+  controller_.ToggleBatchTest();
   StepRow();
   StepRow();
   ASSERT_TRUE(pinger_->AwaitInFlight(2, kLimit));
@@ -382,9 +382,9 @@ TEST_F(BatchSpeedTestTest, CloseInterruptsPingsInFlightAndStopsForGood) {
   EXPECT_EQ(pinger_->InFlight(), 0u);
   EXPECT_EQ(Column(kDelayColumn), (Texts{"NA", "NA", "NA"}));
   EXPECT_EQ(LostTimes(), (std::vector<int32_t>{0, 0, 0}));
-  EXPECT_EQ(state().Caption(MainControl::btn_speed), "批量测速");
+  EXPECT_EQ(state().Caption(MainControl::batchTestButton), "批量测速");
 
-  controller_.btn_speedClick();  // after the close nothing starts
+  controller_.ToggleBatchTest();  // after the close nothing starts
   EXPECT_FALSE(world_.app.session.SpeedTestRunning);
   EXPECT_EQ(batch().ProducersStarted(), 1u);
 }

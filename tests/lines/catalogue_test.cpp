@@ -107,14 +107,14 @@ class LoadGameRoutesTest : public ::testing::Test {
   }
 
   IniDocument routeList_;
-  Tmyrouters routes_;
+  GameRoutes routes_;
   int addressQueries_ = 0;
 };
 
 TEST_F(LoadGameRoutesTest, EntriesFillTheirPositionsAndSkippedOnesLeaveHoles) {
   routes_[1] = {"9.9.9.9", "255.255.255.255", "old"};
   Load("warcraft", kLangSimplified);  // set names match in any letter case
-  const Tmyrouter expected[] = {
+  const GameRoute expected[] = {
       {"10.1.0.0", "255.255.0.0", "10.8.0.6"},
       {"", "255.255.255.255", "old"},
       {"10.3.0.0", "255.255.0.0", "10.8.0.6"},
@@ -126,7 +126,7 @@ TEST_F(LoadGameRoutesTest, EntriesFillTheirPositionsAndSkippedOnesLeaveHoles) {
   };
   for (std::size_t i = 0; i < std::size(expected); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(routes_[i].destionation, expected[i].destionation);
+    EXPECT_EQ(routes_[i].destination, expected[i].destination);
     EXPECT_EQ(routes_[i].mask, expected[i].mask);
     EXPECT_EQ(routes_[i].gateway, expected[i].gateway);
   }
@@ -155,7 +155,7 @@ TEST_F(LoadGameRoutesTest, TheAllGamesSetOfTheLanguageLeavesTheArrayEmpty) {
     routes_[0] = {"9.9.9.9", "255.0.0.0", "gw"};
     addressQueries_ = 0;
     Load(c.name, c.lang);
-    EXPECT_EQ(routes_[0].destionation.empty(), c.empty);
+    EXPECT_EQ(routes_[0].destination.empty(), c.empty);
     EXPECT_EQ(addressQueries_, c.empty ? 0 : 1);  // the link is asked only when routes follow
   }
 }
@@ -163,20 +163,20 @@ TEST_F(LoadGameRoutesTest, TheAllGamesSetOfTheLanguageLeavesTheArrayEmpty) {
 TEST_F(LoadGameRoutesTest, EmptyNameChangesNothingAndUnknownSetsClear) {
   routes_[0] = {"9.9.9.9", "255.0.0.0", "gw"};
   Load("", kLangSimplified);
-  EXPECT_EQ(routes_[0].destionation, "9.9.9.9");
+  EXPECT_EQ(routes_[0].destination, "9.9.9.9");
   EXPECT_EQ(addressQueries_, 0);
 
   Load("NoSuchGame", kLangSimplified);
-  EXPECT_EQ(routes_[0].destionation, "");
+  EXPECT_EQ(routes_[0].destination, "");
   EXPECT_EQ(routes_[0].gateway, "gw");  // only destinations are cleared
 
   Load("Empty", kLangSimplified);
-  EXPECT_EQ(routes_[0].destionation, "");
+  EXPECT_EQ(routes_[0].destination, "");
 }
 
 TEST_F(LoadGameRoutesTest, NoLinkAddressGivesAnEmptyGateway) {
   Load("Warcraft", kLangSimplified, std::nullopt);
-  EXPECT_EQ(routes_[0].destionation, "10.1.0.0");
+  EXPECT_EQ(routes_[0].destination, "10.1.0.0");
   EXPECT_EQ(routes_[0].gateway, "");
 }
 
@@ -188,8 +188,8 @@ TEST_F(LoadGameRoutesTest, EntriesBeyondTheArrayAreIgnored) {
   routeList_ = IniDocument::Parse(text);
   Load("Big", kLangSimplified);
   ASSERT_EQ(routes_.size(), kRouteListCapacity);
-  EXPECT_EQ(routes_.front().destionation, "10.0.0.0");
-  EXPECT_EQ(routes_.back().destionation, "10.0.78.31");  // entry 20000
+  EXPECT_EQ(routes_.front().destination, "10.0.0.0");
+  EXPECT_EQ(routes_.back().destination, "10.0.78.31");  // entry 20000
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -85,7 +85,7 @@ TEST(RouteModeTest, TheRouteSetAndTheTabChooseTheMode) {
 
 class GameDialogTest : public ::testing::Test {
  protected:
-  GameDialogTest() : controller_(world_.app, view_, world_.routerlist) {
+  GameDialogTest() : controller_(world_.app, view_, world_.gameRoutes) {
     world_.app.session.ServerHost = "service.example:8080";
     controller_.games().SetRouteSets({"全部游戏", "WoW", "Dota", "LoL"});
     view_.onGameDialog = [this](GameDialogController& dialog) {
@@ -97,7 +97,7 @@ class GameDialogTest : public ::testing::Test {
 
   void Choose(std::function<void(GameDialogController&)> script) {
     script_ = std::move(script);
-    controller_.addgameClick();
+    controller_.ChooseGame();
   }
   const std::string& Caption(MainControl c) { return controller_.state().Caption(c); }
 
@@ -111,13 +111,13 @@ class GameDialogTest : public ::testing::Test {
 TEST_F(GameDialogTest, ShowsBothServicePagesAndItsCaptions) {
   Choose([](GameDialogController& dialog) {
     auto& s = dialog.state();
-    EXPECT_EQ(s.Caption(GameDialogControl::wb1),
+    EXPECT_EQ(s.Caption(GameDialogControl::hotGamesPage),
               "http://service.example:8080/sysadmin/gameapi/hottarvo199.php");
-    EXPECT_EQ(s.Caption(GameDialogControl::wb2),
+    EXPECT_EQ(s.Caption(GameDialogControl::gameListPage),
               "http://service.example:8080/sysadmin/gameapi/gamelisttarvo199.php");
-    EXPECT_EQ(s.Caption(GameDialogControl::Form5), "选择游戏");
-    EXPECT_EQ(s.Caption(GameDialogControl::sBitBtn1), "其它所有游戏");
-    EXPECT_EQ(s.Caption(GameDialogControl::sLabel1),
+    EXPECT_EQ(s.Caption(GameDialogControl::window), "选择游戏");
+    EXPECT_EQ(s.Caption(GameDialogControl::allOtherGamesButton), "其它所有游戏");
+    EXPECT_EQ(s.Caption(GameDialogControl::hintLabel),
               "如果游戏大全中没有包含您所玩的游戏，请选择点击  \"其他所有游戏\"  "
               "即可;也可以联系客服手动添加");
   });
@@ -126,11 +126,11 @@ TEST_F(GameDialogTest, ShowsBothServicePagesAndItsCaptions) {
 
 TEST_F(GameDialogTest, AReportedChoiceFillsTheLabelsAndClosesAfterTheMessage) {
   Choose([](GameDialogController& dialog) {
-    dialog.wb1NavigateComplete2(
+    dialog.PageNavigated(
         "http://service.example:8080/sysadmin/gameapi/hottarvo199.php");  // no marker
-    dialog.wb1NavigateComplete2("http://h/list.php#webgamejqid=dota#name=刀塔#area=电信#zone=二区");
+    dialog.PageNavigated("http://h/list.php#webgamejqid=dota#name=刀塔#area=电信#zone=二区");
   });
-  EXPECT_EQ(controller_.state().ItemIndex(MainControl::routetype), 2);
+  EXPECT_EQ(controller_.state().ItemIndex(MainControl::routeSetList), 2);
   EXPECT_EQ(Caption(MainControl::gamenameinfo), "刀塔");
   EXPECT_EQ(Caption(MainControl::gameareainfo), "电信");
   EXPECT_EQ(Caption(MainControl::gameclassinfo), "二区");
@@ -145,11 +145,11 @@ TEST_F(GameDialogTest, AReportedChoiceFillsTheLabelsAndClosesAfterTheMessage) {
 TEST_F(GameDialogTest, ValuesWithBlanksAsTheBrowserEncodesThemComeBackWhole) {
   controller_.games().SetRouteSets({"全部游戏", "World of Warcraft", "Dota"});
   Choose([](GameDialogController& dialog) {
-    dialog.wb1NavigateComplete2(
+    dialog.PageNavigated(
         "http://h/hot.php#WebGameJqId=world%20of%20warcraft#name=WoW%20Classic"
         "#area=%E7%94%B5%E4%BF%A1#zone=Zone%201");
   });
-  EXPECT_EQ(controller_.state().ItemIndex(MainControl::routetype), 1);
+  EXPECT_EQ(controller_.state().ItemIndex(MainControl::routeSetList), 1);
   EXPECT_EQ(Caption(MainControl::gamenameinfo), "WoW Classic");
   EXPECT_EQ(Caption(MainControl::gameareainfo), "电信");
   EXPECT_EQ(Caption(MainControl::gameclassinfo), "Zone 1");
@@ -158,9 +158,9 @@ TEST_F(GameDialogTest, ValuesWithBlanksAsTheBrowserEncodesThemComeBackWhole) {
 
 TEST_F(GameDialogTest, AddressesWithoutTheMarkerChangeNothing) {
   Choose([](GameDialogController& dialog) {
-    dialog.wb1NavigateComplete2("http://h/list.php#name=x#a=b#c=d#e=f");
+    dialog.PageNavigated("http://h/list.php#name=x#a=b#c=d#e=f");
   });
-  EXPECT_EQ(controller_.state().ItemIndex(MainControl::routetype), 0);
+  EXPECT_EQ(controller_.state().ItemIndex(MainControl::routeSetList), 0);
   EXPECT_EQ(Caption(MainControl::gamenameinfo), "请选择游戏");
   EXPECT_EQ(Caption(MainControl::addgame), "选择游戏");
   EXPECT_TRUE(dialogView_.messages.empty());
@@ -170,20 +170,20 @@ TEST_F(GameDialogTest, AddressesWithoutTheMarkerChangeNothing) {
 TEST_F(GameDialogTest, AnUnknownSetOrMissingPiecesStillCloseTheDialog) {
   world_.app.session.LangMode = kLangEnglish;
   Choose([](GameDialogController& dialog) {
-    dialog.wb1NavigateComplete2("http://h/#WebGameJqId=Quake#n=Q#a=A#z=Z");
+    dialog.PageNavigated("http://h/#WebGameJqId=Quake#n=Q#a=A#z=Z");
   });
-  EXPECT_EQ(controller_.state().ItemIndex(MainControl::routetype), -1);
+  EXPECT_EQ(controller_.state().ItemIndex(MainControl::routeSetList), -1);
   EXPECT_EQ(controller_.CurrentRouteMode(), RouteMode::None);
   EXPECT_EQ(Caption(MainControl::gamenameinfo), "Q");
   EXPECT_EQ(Caption(MainControl::addgame), "ChangeGame");
 
   Choose([](GameDialogController& dialog) {
-    dialog.wb1NavigateComplete2("http://h/#WebGameJqId=LoL#n=League");
+    dialog.PageNavigated("http://h/#WebGameJqId=LoL#n=League");
   });
   EXPECT_EQ(world_.app.session.GameRouteId, "LoL");
   EXPECT_EQ(world_.app.session.GameName, "League");
   EXPECT_EQ(Caption(MainControl::gamenameinfo), "Q");  // labels unchanged
-  EXPECT_EQ(controller_.state().ItemIndex(MainControl::routetype), -1);
+  EXPECT_EQ(controller_.state().ItemIndex(MainControl::routeSetList), -1);
   EXPECT_EQ(dialogView_.closes, 2);
   EXPECT_EQ(dialogView_.MessageTexts().back(),
             "Please select a good game, then choose a suitable line, and finally click Connect");
@@ -191,10 +191,10 @@ TEST_F(GameDialogTest, AnUnknownSetOrMissingPiecesStillCloseTheDialog) {
 
 TEST_F(GameDialogTest, AllOtherGamesChoosesTheFirstSet) {
   Choose([](GameDialogController& dialog) {
-    dialog.wb1NavigateComplete2("http://h/#WebGameJqId=LoL#n=L#a=A#z=Z");
+    dialog.PageNavigated("http://h/#WebGameJqId=LoL#n=L#a=A#z=Z");
   });
-  Choose([](GameDialogController& dialog) { dialog.sBitBtn1Click(); });
-  EXPECT_EQ(controller_.state().ItemIndex(MainControl::routetype), 0);
+  Choose([](GameDialogController& dialog) { dialog.ChooseAllOtherGamesButton(); });
+  EXPECT_EQ(controller_.state().ItemIndex(MainControl::routeSetList), 0);
   EXPECT_EQ(Caption(MainControl::gamenameinfo), "其它所有游戏");
   EXPECT_EQ(Caption(MainControl::gameareainfo), "");
   EXPECT_EQ(Caption(MainControl::gameclassinfo), "");
@@ -234,7 +234,7 @@ TEST(GameRestoreTest, StoredChoiceComesBackOnlyWhenItStillFits) {
     MainWindowWorld world;
     RecordingMainView view;
     world.app.session.LangMode = c.lang;
-    MainWindowController controller(world.app, view, world.routerlist);
+    MainWindowController controller(world.app, view, world.gameRoutes);
     controller.games().SetRouteSets({"全部游戏", "WoW", "Dota", "LoL"});
     if (c.routeType) world.StoreSelection(stored_selection::kRouteType, c.routeType);
     world.StoreSelection(stored_selection::kGameName, c.gameName);
@@ -243,13 +243,13 @@ TEST(GameRestoreTest, StoredChoiceComesBackOnlyWhenItStillFits) {
     if (c.tab) world.StoreSelection(stored_selection::kActiveTab, c.tab);
     controller.games().RestoreAtStartUp();
     const auto& state = controller.state();
-    EXPECT_EQ(state.ItemIndex(MainControl::routetype), c.routeIndex);
+    EXPECT_EQ(state.ItemIndex(MainControl::routeSetList), c.routeIndex);
     bool restored = std::string(c.addgame) == "更换游戏" || std::string(c.addgame) == "ChangeGame";
     EXPECT_EQ(state.Caption(MainControl::gamenameinfo),
               restored ? c.nameLabel : PickText(c.lang, "please select game", "请选择游戏"));
     EXPECT_EQ(state.Caption(MainControl::gameareainfo), "");
     EXPECT_EQ(state.Caption(MainControl::gameclassinfo), restored ? "一区" : "");
-    EXPECT_EQ(state.ItemIndex(MainControl::sPageControl1), c.activeTab);
+    EXPECT_EQ(state.ItemIndex(MainControl::gameTabs), c.activeTab);
     EXPECT_EQ(state.Caption(MainControl::addgame), c.addgame);
   }
 }
@@ -257,7 +257,7 @@ TEST(GameRestoreTest, StoredChoiceComesBackOnlyWhenItStillFits) {
 TEST(GameRestoreTest, TheTotalAppTabSendsEverythingThroughTheTunnel) {
   MainWindowWorld world;
   RecordingMainView view;
-  MainWindowController controller(world.app, view, world.routerlist);
+  MainWindowController controller(world.app, view, world.gameRoutes);
   controller.games().SetRouteSets({"全部游戏", "WoW", "Dota", "LoL"});
   world.StoreSelection(stored_selection::kRouteType, "2");
   world.StoreSelection(stored_selection::kGameName, "Dota");
@@ -265,7 +265,7 @@ TEST(GameRestoreTest, TheTotalAppTabSendsEverythingThroughTheTunnel) {
   controller.games().RestoreAtStartUp();
   EXPECT_EQ(controller.state().Caption(MainControl::gamenameinfo), "Dota");
   EXPECT_EQ(controller.CurrentRouteMode(), RouteMode::AllTraffic);
-  controller.sPageControl1Change(kGameSpeedTab);
+  controller.SwitchGameTab(kGameSpeedTab);
   EXPECT_EQ(controller.CurrentRouteMode(), RouteMode::PerGame);
 }
 

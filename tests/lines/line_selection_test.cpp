@@ -28,7 +28,7 @@ constexpr const char* kCatalogue =
 
 class LineSelectionTest : public ::testing::Test {
  protected:
-  LineSelectionTest() : controller_(world_.app, view_, world_.routerlist) {
+  LineSelectionTest() : controller_(world_.app, view_, world_.gameRoutes) {
     world_.SetLineList(kCatalogue);
   }
 
@@ -41,8 +41,8 @@ class LineSelectionTest : public ::testing::Test {
       names.push_back(table().CellText(i, kNameColumn));
     return names;
   }
-  int Area() { return state().ItemIndex(MainControl::AreaTxt2); }
-  int LineIndex() { return state().ItemIndex(MainControl::IPAddrTxt); }
+  int Area() { return state().ItemIndex(MainControl::areaList); }
+  int LineIndex() { return state().ItemIndex(MainControl::lineList); }
 
   MainWindowWorld world_;
   RecordingMainView view_;
@@ -77,13 +77,13 @@ TEST_F(LineSelectionTest, FirstShowRestoresTheStoredAreaAndLine) {
                  (c.line ? c.line : "(missing)"));
     MainWindowWorld world;
     RecordingMainView view;
-    MainWindowController controller(world.app, view, world.routerlist);
+    MainWindowController controller(world.app, view, world.gameRoutes);
     world.SetLineList(kCatalogue);
     if (c.area) world.StoreSelection(stored_selection::kAreaIndex, c.area);
     if (c.line) world.StoreSelection(stored_selection::kLineIndex, c.line);
     controller.selection().RestoreAtFirstShow();
-    EXPECT_EQ(controller.state().ItemIndex(MainControl::AreaTxt2), c.areaIndex);
-    EXPECT_EQ(controller.state().ItemIndex(MainControl::IPAddrTxt), c.lineIndex);
+    EXPECT_EQ(controller.state().ItemIndex(MainControl::areaList), c.areaIndex);
+    EXPECT_EQ(controller.state().ItemIndex(MainControl::lineList), c.lineIndex);
     Texts rows;
     for (std::size_t i = 0; i < controller.table().RowCount(); ++i)
       rows.push_back(controller.table().CellText(i, kNameColumn));
@@ -106,54 +106,54 @@ TEST_F(LineSelectionTest, AStoredValueOfAnotherTypeEndsTheRestoreSilently) {
 TEST_F(LineSelectionTest, RefreshRestoresTheAreaButNotTheLine) {
   world_.StoreSelection(stored_selection::kAreaIndex, "2");
   world_.StoreSelection(stored_selection::kLineIndex, "2");
-  state().SetText(MainControl::linenametxt, "E-");
+  state().SetText(MainControl::lineSearchText, "E-");
   selection().RestoreAfterRefresh();
   EXPECT_EQ(Area(), 2);
   EXPECT_EQ(LineIndex(), 0);
-  EXPECT_EQ(state().Text(MainControl::linenametxt), "");
+  EXPECT_EQ(state().Text(MainControl::lineSearchText), "");
   EXPECT_EQ(Rows(), (Texts{"E-One", "E-TWO", "e-two-lower"}));
 
   // An area beyond the list leaves everything empty after a refresh: no fallback to area 0.
   world_.StoreSelection(stored_selection::kAreaIndex, "3");
   selection().RestoreAfterRefresh();
   EXPECT_EQ(Area(), -1);
-  EXPECT_TRUE(state().Items(MainControl::IPAddrTxt).empty());
+  EXPECT_TRUE(state().Items(MainControl::lineList).empty());
   EXPECT_EQ(table().RowCount(), 0u);
   EXPECT_TRUE(view_.messages.empty());
 }
 
 TEST_F(LineSelectionTest, AreaChangeFillsTableAndLinesOrKeepsTheSearchForAnEmptyArea) {
   selection().RestoreAtFirstShow();
-  state().SetText(MainControl::linenametxt, "x");
-  controller_.AreaTxt2Select(2);
-  EXPECT_EQ(state().Items(MainControl::IPAddrTxt),
+  state().SetText(MainControl::lineSearchText, "x");
+  controller_.SelectArea(2);
+  EXPECT_EQ(state().Items(MainControl::lineList),
             (Texts{"E-One", "E-Empty", "E-TWO", "e-two-lower"}));
   EXPECT_EQ(LineIndex(), 0);
   EXPECT_EQ(Rows(), (Texts{"E-One", "E-TWO", "e-two-lower"}));  // the empty value has no row
-  EXPECT_EQ(state().Text(MainControl::linenametxt), "");
+  EXPECT_EQ(state().Text(MainControl::lineSearchText), "");
 
-  state().SetText(MainControl::linenametxt, "x");
-  controller_.AreaTxt2Select(1);
-  EXPECT_TRUE(state().Items(MainControl::IPAddrTxt).empty());
+  state().SetText(MainControl::lineSearchText, "x");
+  controller_.SelectArea(1);
+  EXPECT_TRUE(state().Items(MainControl::lineList).empty());
   EXPECT_EQ(table().RowCount(), 0u);
-  EXPECT_EQ(state().Text(MainControl::linenametxt), "x");
+  EXPECT_EQ(state().Text(MainControl::lineSearchText), "x");
 }
 
 TEST_F(LineSelectionTest, NoRefillWhileTheBatchTestRuns) {
   selection().RestoreAtFirstShow();
   std::shared_ptr<ps> first = table().Row(0);
   world_.app.session.SpeedTestRunning = true;
-  controller_.AreaTxt2Select(2);
+  controller_.SelectArea(2);
   ASSERT_EQ(view_.messages.size(), 1u);
   EXPECT_EQ(view_.messages[0].text, "请先关闭测速");
   EXPECT_EQ(view_.messages[0].icon, MessageIcon::Information);
   EXPECT_EQ(Area(), 2);              // the list shows the area just chosen...
   EXPECT_EQ(table().Row(0), first);  // ...while the table keeps the previous area's records
-  EXPECT_EQ(state().Items(MainControl::IPAddrTxt)[0], "N-Alpha");
+  EXPECT_EQ(state().Items(MainControl::lineList)[0], "N-Alpha");
 
   world_.app.session.LangMode = kLangEnglish;
   selection().ShowAreaLines("East");
-  selection().AreaTxt2Change2();
+  selection().FillFilteredLinesOfArea();
   ASSERT_EQ(view_.messages.size(), 3u);
   EXPECT_EQ(view_.messages[2].text, "please close bat speed");
   EXPECT_EQ(table().Row(0), first);
@@ -161,7 +161,7 @@ TEST_F(LineSelectionTest, NoRefillWhileTheBatchTestRuns) {
 
 TEST_F(LineSelectionTest, SearchIsCaseSensitiveAndFocusesTheFirstRow) {
   selection().RestoreAtFirstShow();
-  controller_.AreaTxt2Select(2);
+  controller_.SelectArea(2);
   struct Case {
     const char* text;
     Texts rows;
@@ -175,13 +175,13 @@ TEST_F(LineSelectionTest, SearchIsCaseSensitiveAndFocusesTheFirstRow) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    controller_.linenametxtEdit(c.text);
-    controller_.linenametxtKeyPress(13);
+    controller_.EditLineSearch(c.text);
+    controller_.LineSearchKeyPress(13);
     EXPECT_EQ(Rows(), c.rows);
-    EXPECT_EQ(state().Text(MainControl::IPAddrTxt), c.selected);
-    EXPECT_EQ(state().Text(MainControl::linenametxt), c.text);  // the search text stays
+    EXPECT_EQ(state().Text(MainControl::lineList), c.selected);
+    EXPECT_EQ(state().Text(MainControl::lineSearchText), c.text);  // the search text stays
     EXPECT_EQ(Area(), 2);
-    EXPECT_EQ(state().Items(MainControl::IPAddrTxt).size(), 4u);  // every line of the area
+    EXPECT_EQ(state().Items(MainControl::lineList).size(), 4u);  // every line of the area
     if (!c.rows.empty()) {
       EXPECT_EQ(table().Focused(), table().Row(0));
     }
@@ -195,7 +195,7 @@ TEST_F(LineSelectionTest, SearchWithoutASelectedAreaStopsWithAMessage) {
   selection().RestoreAfterRefresh();  // now no area is selected
   ASSERT_EQ(Area(), -1);
   table().Add(std::make_shared<ps>());
-  controller_.linenamesearchClick();
+  controller_.SearchLines();
   EXPECT_EQ(Area(), -1);
   EXPECT_EQ(table().RowCount(), 1u);  // not refilled
   ASSERT_EQ(view_.messages.size(), 1u);
@@ -234,10 +234,10 @@ TEST_F(LineSelectionTest, AMalformedEntryStopsTheFillWithAMessageAndKeepsTheRows
   ASSERT_EQ(view_.messages.size(), 1u);
   EXPECT_EQ(view_.messages[0].icon, MessageIcon::Error);
   EXPECT_NE(view_.messages[0].text.find("Bad"), std::string::npos);
-  EXPECT_EQ(state().Items(MainControl::IPAddrTxt).size(), 3u);  // the line list is complete
+  EXPECT_EQ(state().Items(MainControl::lineList).size(), 3u);  // the line list is complete
 
-  controller_.linenametxtEdit("After");  // a search that skips the bad entry fills without it
-  controller_.linenamesearchClick();
+  controller_.EditLineSearch("After");  // a search that skips the bad entry fills without it
+  controller_.SearchLines();
   EXPECT_EQ(Rows(), Texts{"After"});
   EXPECT_EQ(view_.messages.size(), 1u);
 }
@@ -246,8 +246,8 @@ TEST_F(LineSelectionTest, ACatalogueWithoutAreasGivesEmptyListsSilently) {
   world_.app.session.LineListIni = IniDocument::Parse("");
   world_.StoreSelection(stored_selection::kAreaIndex, "1");
   selection().RestoreAtFirstShow();
-  EXPECT_TRUE(state().Items(MainControl::AreaTxt2).empty());
-  EXPECT_TRUE(state().Items(MainControl::IPAddrTxt).empty());
+  EXPECT_TRUE(state().Items(MainControl::areaList).empty());
+  EXPECT_TRUE(state().Items(MainControl::lineList).empty());
   EXPECT_EQ(Area(), -1);
   EXPECT_EQ(table().RowCount(), 0u);
   EXPECT_TRUE(view_.messages.empty());
@@ -255,16 +255,16 @@ TEST_F(LineSelectionTest, ACatalogueWithoutAreasGivesEmptyListsSilently) {
 
 TEST_F(LineSelectionTest, ClickingARowSelectsItsLineAndShowsIt) {
   selection().RestoreAtFirstShow();
-  controller_.AreaTxt2Select(2);
+  controller_.SelectArea(2);
   table().SetSort(kNameColumn, SortDirection::Descending);
   table().Resort();  // e-two-lower, E-TWO, E-One
 
-  controller_.vt1Click();  // no focused row: line 0
+  controller_.ChooseTableLine();  // no focused row: line 0
   EXPECT_EQ(LineIndex(), 0);
 
-  controller_.vt1FocusRow(1);
-  controller_.vt1DblClick();
-  EXPECT_EQ(state().Text(MainControl::IPAddrTxt), "E-TWO");
+  controller_.FocusTableRow(1);
+  controller_.ChooseTableLineByDoubleClick();
+  EXPECT_EQ(state().Text(MainControl::lineList), "E-TWO");
   EXPECT_EQ(state().Caption(MainControl::linelabel), "当前节点：E-TWO");
 
   // Letter case is ignored: the first item equal to the name wins.
@@ -272,18 +272,18 @@ TEST_F(LineSelectionTest, ClickingARowSelectsItsLineAndShowsIt) {
   auto stranger = std::make_shared<ps>();
   stranger->name = "E-two-LOWER";
   table().Add(stranger);
-  controller_.vt1FocusRow(3);
-  controller_.vt1Click();
-  EXPECT_EQ(state().Text(MainControl::IPAddrTxt), "e-two-lower");
+  controller_.FocusTableRow(3);
+  controller_.ChooseTableLine();
+  EXPECT_EQ(state().Text(MainControl::lineList), "e-two-lower");
   EXPECT_EQ(state().Caption(MainControl::linelabel), "Line:e-two-lower");
 
   world_.app.session.LangMode = kLangTraditional;
-  controller_.vt1FocusRow(2);
-  controller_.vt1Click();
+  controller_.FocusTableRow(2);
+  controller_.ChooseTableLine();
   EXPECT_EQ(state().Caption(MainControl::linelabel), "當前節點：E-One");
 
   // Choosing a line in the list does not move the table's focus.
-  controller_.IPAddrTxtSelect(1);
+  controller_.SelectLine(1);
   EXPECT_EQ(table().FocusedIndex(), 2u);
 }
 

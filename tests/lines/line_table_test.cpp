@@ -97,14 +97,14 @@ TEST(LineTableTest, HeaderClickTakesTheColumnAndFlipsTheDirection) {
   table.Add(Line("a", "20", "95%"));
   table.Add(Line("c", "30", "90%"));
   table.Resort();
-  table.HeaderClick(kNameColumn);  // new column after an ascending sort: descending
+  table.SortByColumn(kNameColumn);  // new column after an ascending sort: descending
   EXPECT_EQ(table.SortColumn(), kNameColumn);
   EXPECT_EQ(table.Direction(), SortDirection::Descending);
   EXPECT_EQ(Names(table), (Names_{"c", "b", "a"}));
-  table.HeaderClick(kOnlineRateColumn);
+  table.SortByColumn(kOnlineRateColumn);
   EXPECT_EQ(table.Direction(), SortDirection::Ascending);
   EXPECT_EQ(Names(table), (Names_{"b", "c", "a"}));
-  table.HeaderClick(kOnlineRateColumn);  // the same column again flips it too
+  table.SortByColumn(kOnlineRateColumn);  // the same column again flips it too
   EXPECT_EQ(Names(table), (Names_{"a", "c", "b"}));
 }
 

@@ -18,7 +18,7 @@ using Texts = std::vector<std::string>;
 
 class MainWindowTest : public ::testing::Test {
  protected:
-  MainWindowTest() : controller_(world_.app, view_, world_.routerlist, Operations()) {
+  MainWindowTest() : controller_(world_.app, view_, world_.gameRoutes, Operations()) {
     Session& session = world_.app.session;
     session.ServerHost = service_.HostAndPort();
     session.UserName = "alice";
@@ -66,10 +66,10 @@ class MainWindowTest : public ::testing::Test {
 TEST_F(MainWindowTest, EveryTimerIsCreatedStoppedWithItsInterval) {
   EXPECT_TRUE(world_.scheduler.RunningTimers().empty());
   const std::map<std::string, int> expected = {
-      {"mainshow", 100},         {"Timer1", 2000},          {"Timer2", 1000},
-      {"dialupstatus", 1000},    {"dialupcheck", 17000},    {"rast12", 4000},
-      {"autodialstatus", 20000}, {"autochangeline", 30000}, {"onechangetime", 15000},
-      {"statuscheck", 218000},   {"vercheck", 15000},       {"datecheck", 900000},
+      {"startup", 100},         {"tableResort", 2000},   {"connectedBalloon", 1000},
+      {"linkStatus", 1000},     {"linkCheck", 17000},    {"traffic", 4000},
+      {"redialCheck", 20000},   {"autoIpChange", 30000}, {"ipChangeRateLimit", 15000},
+      {"statusReport", 218000}, {"versionCheck", 15000}, {"expiryCheck", 900000},
   };
   for (const MainTimerSpec& spec : kMainTimers) {
     Timer& timer = controller_.timer(spec.id);
@@ -77,8 +77,8 @@ TEST_F(MainWindowTest, EveryTimerIsCreatedStoppedWithItsInterval) {
     EXPECT_FALSE(timer.Running());
   }
   int ticks = 0;
-  controller_.SetTimerHandler(MainTimer::statuscheck, [&] { ++ticks; });
-  controller_.timer(MainTimer::statuscheck).Start();
+  controller_.SetTimerHandler(MainTimer::statusReport, [&] { ++ticks; });
+  controller_.timer(MainTimer::statusReport).Start();
   world_.scheduler.Advance(2 * 218000);
   EXPECT_EQ(ticks, 2);
 }
@@ -96,35 +96,35 @@ TEST_F(MainWindowTest, StartUpWorkRunsOnce100msAfterTheFirstShowInItsOrder) {
 
   // The table is filled before the keys are derived; the DNS failure ends only its step.
   EXPECT_EQ(calls_, (Texts{"keys:rows=2", "dns"}));
-  EXPECT_EQ(state().Text(MainControl::IPAddrTxt), "SG");  // the stored line stays selected
+  EXPECT_EQ(state().Text(MainControl::lineList), "SG");  // the stored line stays selected
   EXPECT_EQ(state().Caption(MainControl::linelabel), "当前节点：SG");
-  EXPECT_FALSE(state().Visible(MainControl::sPageControl1));
-  EXPECT_FALSE(state().Visible(MainControl::sLabel5));
+  EXPECT_FALSE(state().Visible(MainControl::gameTabs));
+  EXPECT_FALSE(state().Visible(MainControl::gameNameLabel));
   const std::string host = "http://" + world_.app.session.ServerHost;
-  EXPECT_EQ(state().Caption(MainControl::web1), host + "/tarvoclient199/maintop.htm");
-  EXPECT_EQ(state().Caption(MainControl::web2), host + "/tarvoclient199/news.htm");
-  EXPECT_EQ(state().Caption(MainControl::web3), host + "/tarvoclient199/app.htm");
+  EXPECT_EQ(state().Caption(MainControl::bannerPage), host + "/tarvoclient199/maintop.htm");
+  EXPECT_EQ(state().Caption(MainControl::newsPage), host + "/tarvoclient199/news.htm");
+  EXPECT_EQ(state().Caption(MainControl::appPage), host + "/tarvoclient199/app.htm");
   EXPECT_EQ(world_.app.session.MainShowPending, "1");
-  EXPECT_FALSE(controller_.timer(MainTimer::mainshow).Running());
+  EXPECT_FALSE(controller_.timer(MainTimer::startup).Running());
 
   // Showing the window again (back from the tray) repeats nothing.
   controller_.FormShow();
   world_.scheduler.Advance(1000);
   EXPECT_EQ(calls_.size(), 2u);
   EXPECT_TRUE(view_.messages.empty());
-  EXPECT_EQ(state().Caption(MainControl::RzTrayIcon1), "塔沃加速器（星耀）静态 v19.9");
-  EXPECT_TRUE(state().Enabled(MainControl::RzTrayIcon1));
+  EXPECT_EQ(state().Caption(MainControl::trayIcon), "塔沃加速器（星耀）静态 v19.9");
+  EXPECT_TRUE(state().Enabled(MainControl::trayIcon));
 }
 
 TEST_F(MainWindowTest, GameControlsShowOnlyWhenTheServiceOffersGameRoutes) {
   world_.app.session.GameRoutesFlag = "2";
   controller_.FormShow();
   world_.scheduler.Advance(100);
-  EXPECT_TRUE(state().Visible(MainControl::sPageControl1));
-  EXPECT_TRUE(state().Visible(MainControl::sLabel5));
-  EXPECT_FALSE(state().Visible(MainControl::routetype));
-  EXPECT_EQ(state().Items(MainControl::routetype), Texts{"全部游戏"});
-  EXPECT_EQ(state().ItemIndex(MainControl::routetype), 0);
+  EXPECT_TRUE(state().Visible(MainControl::gameTabs));
+  EXPECT_TRUE(state().Visible(MainControl::gameNameLabel));
+  EXPECT_FALSE(state().Visible(MainControl::routeSetList));
+  EXPECT_EQ(state().Items(MainControl::routeSetList), Texts{"全部游戏"});
+  EXPECT_EQ(state().ItemIndex(MainControl::routeSetList), 0);
 }
 
 TEST_F(MainWindowTest, LanguageSetsEveryTextOfTheWindow) {
@@ -134,34 +134,34 @@ TEST_F(MainWindowTest, LanguageSetsEveryTextOfTheWindow) {
     const char* text;
   };
   const Case cases[] = {
-      {kLangUnset, MainControl::sLabel2, "地区："},
-      {kLangSimplified, MainControl::sLabel2, "地区:"},
-      {kLangEnglish, MainControl::sLabel2, "Area:"},
-      {kLangUnset, MainControl::N18, "启用连接"},
-      {kLangSimplified, MainControl::N18, "启动加速"},
-      {kLangTraditional, MainControl::N2, "用戶管理"},
+      {kLangUnset, MainControl::areaListLabel, "地区："},
+      {kLangSimplified, MainControl::areaListLabel, "地区:"},
+      {kLangEnglish, MainControl::areaListLabel, "Area:"},
+      {kLangUnset, MainControl::lineConnectItem, "启用连接"},
+      {kLangSimplified, MainControl::lineConnectItem, "启动加速"},
+      {kLangTraditional, MainControl::accountMenu, "用戶管理"},
       {kLangEnglish, MainControl::protocollabel, "Mode: auto"},
       {kLangSimplified, MainControl::protocollabel, "连接方式: 自动"},
-      {kLangEnglish, MainControl::vt1Column1, "Delay(ms)"},
-      {kLangEnglish, MainControl::frmmain, "Tarvo Network Game Client v19.9"},
-      {kLangEnglish, MainControl::sTabSheet2, "TotalApp"},
-      {kLangEnglish, MainControl::N19, "copy line name"},
-      {kLangEnglish, MainControl::rb_mod4, "Mode4"},
-      {kLangUnset, MainControl::onechangeline, "一键换IP"},
+      {kLangEnglish, MainControl::delayColumn, "Delay(ms)"},
+      {kLangEnglish, MainControl::window, "Tarvo Network Game Client v19.9"},
+      {kLangEnglish, MainControl::appsTab, "TotalApp"},
+      {kLangEnglish, MainControl::copyLineNameItem, "copy line name"},
+      {kLangEnglish, MainControl::modeFourRadio, "Mode4"},
+      {kLangUnset, MainControl::changeIpItem, "一键换IP"},
   };
   for (const Case& c : cases) {
     controller_.ApplyLanguage(c.lang);
     EXPECT_EQ(state().Caption(c.control), c.text) << c.lang << " " << static_cast<int>(c.control);
   }
   controller_.ApplyLanguage(kLangEnglish);
-  EXPECT_EQ(state().Items(MainControl::routetype), Texts{"global"});
-  EXPECT_EQ(state().ItemIndex(MainControl::routetype), 0);
-  EXPECT_EQ(state().Items(MainControl::sPageControl1), (Texts{"GameSpeed", "TotalApp"}));
-  EXPECT_FALSE(state().Enabled(MainControl::rb_mod3));
-  EXPECT_TRUE(state().Visible(MainControl::rb_mod3));
-  EXPECT_TRUE(state().Checked(MainControl::rb_pptp));
-  EXPECT_FALSE(state().Enabled(MainControl::btn_disconn));
-  EXPECT_FALSE(state().Visible(MainControl::H1));
+  EXPECT_EQ(state().Items(MainControl::routeSetList), Texts{"global"});
+  EXPECT_EQ(state().ItemIndex(MainControl::routeSetList), 0);
+  EXPECT_EQ(state().Items(MainControl::gameTabs), (Texts{"GameSpeed", "TotalApp"}));
+  EXPECT_FALSE(state().Enabled(MainControl::modeThreeRadio));
+  EXPECT_TRUE(state().Visible(MainControl::modeThreeRadio));
+  EXPECT_TRUE(state().Checked(MainControl::pptpModeRadio));
+  EXPECT_FALSE(state().Enabled(MainControl::disconnectButton));
+  EXPECT_FALSE(state().Visible(MainControl::helpMenu));
 }
 
 TEST_F(MainWindowTest, LoginDownloadsFillTheRouteSetsWhenOffered) {
@@ -169,32 +169,32 @@ TEST_F(MainWindowTest, LoginDownloadsFillTheRouteSetsWhenOffered) {
   service_.Reply(endpoints::kRouteList, "[全部游戏]\n[魔兽世界]\n1=10.0.0.0|255.0.0.0\n");
   world_.app.session.GameRoutesFlag = "2";
   controller_.DownloadListsAfterLogin("alice");
-  EXPECT_EQ(state().Items(MainControl::routetype), (Texts{"全部游戏", "魔兽世界"}));
-  EXPECT_EQ(state().ItemIndex(MainControl::routetype), 0);
+  EXPECT_EQ(state().Items(MainControl::routeSetList), (Texts{"全部游戏", "魔兽世界"}));
+  EXPECT_EQ(state().ItemIndex(MainControl::routeSetList), 0);
   EXPECT_EQ(world_.app.session.LineListIni.SectionNames(), Texts{"日本"});
 
   controller_.ApplyLanguage(kLangEnglish);  // route sets from the service stay as they came
-  EXPECT_EQ(state().Items(MainControl::routetype), (Texts{"全部游戏", "魔兽世界"}));
+  EXPECT_EQ(state().Items(MainControl::routeSetList), (Texts{"全部游戏", "魔兽世界"}));
 
   controller_.LoadGameRoutes("魔兽世界");
-  EXPECT_EQ(controller_.routerlist()[0].destionation, "10.0.0.0");
-  EXPECT_EQ(controller_.routerlist()[0].gateway, "10.8.0.6");
-  EXPECT_EQ(controller_.routerlist().size(), kRouteListCapacity);
+  EXPECT_EQ(controller_.gameRoutes()[0].destination, "10.0.0.0");
+  EXPECT_EQ(controller_.gameRoutes()[0].gateway, "10.8.0.6");
+  EXPECT_EQ(controller_.gameRoutes().size(), kRouteListCapacity);
 }
 
 TEST_F(MainWindowTest, RefreshReplacesTheCatalogueOrLeavesEverythingWithOneMessage) {
   controller_.FormShow();
   world_.scheduler.Advance(100);
-  controller_.vt1FocusRow(1);
-  controller_.vt1Click();
-  const Texts areas = state().Items(MainControl::AreaTxt2);
+  controller_.FocusTableRow(1);
+  controller_.ChooseTableLine();
+  const Texts areas = state().Items(MainControl::areaList);
   std::shared_ptr<ps> row = controller_.table().Row(0);
 
-  controller_.N14Click();
+  controller_.RefreshLines();
   ASSERT_EQ(view_.messages.size(), 1u);
   EXPECT_EQ(view_.messages[0].text, "无法更新服务器列表，请稍后再试");
-  EXPECT_EQ(state().Items(MainControl::AreaTxt2), areas);
-  EXPECT_EQ(state().Text(MainControl::IPAddrTxt), "SG");
+  EXPECT_EQ(state().Items(MainControl::areaList), areas);
+  EXPECT_EQ(state().Text(MainControl::lineList), "SG");
   EXPECT_EQ(controller_.table().Row(0), row);
   ASSERT_EQ(service_.Requests().size(), 1u);
   EXPECT_EQ(service_.Requests()[0].path, endpoints::kLineListRefresh);
@@ -205,10 +205,10 @@ TEST_F(MainWindowTest, RefreshReplacesTheCatalogueOrLeavesEverythingWithOneMessa
                                       world_.app.deployment.scramble));
   world_.StoreSelection(stored_selection::kAreaIndex, "0");
   world_.StoreSelection(stored_selection::kLineIndex, "1");
-  controller_.N14Click();
+  controller_.RefreshLines();
   EXPECT_EQ(view_.messages.size(), 1u);
-  EXPECT_EQ(state().Items(MainControl::AreaTxt2), Texts{"Asia"});
-  EXPECT_EQ(state().Text(MainControl::IPAddrTxt), "TW");  // line 0, not the stored line
+  EXPECT_EQ(state().Items(MainControl::areaList), Texts{"Asia"});
+  EXPECT_EQ(state().Text(MainControl::lineList), "TW");  // line 0, not the stored line
   ASSERT_EQ(controller_.table().RowCount(), 2u);
   EXPECT_EQ(controller_.table().Row(0)->ip, "10.0.0.9");
   EXPECT_GE(view_.repaints, 2);
@@ -218,72 +218,72 @@ TEST_F(MainWindowTest, EnterConnectsAndDoubleClickOnlySelects) {
   controller_.FormShow();
   world_.scheduler.Advance(100);
   calls_.clear();
-  controller_.vt1FocusRow(1);
-  controller_.vt1DblClick();
+  controller_.FocusTableRow(1);
+  controller_.ChooseTableLineByDoubleClick();
   EXPECT_TRUE(calls_.empty());
-  EXPECT_EQ(state().Text(MainControl::IPAddrTxt), "SG");
-  controller_.vt1KeyPress(13);
-  controller_.IPAddrTxtKeyPress(13);
+  EXPECT_EQ(state().Text(MainControl::lineList), "SG");
+  controller_.TableKeyPress(13);
+  controller_.LineListKeyPress(13);
   controller_.FormKeyPress(13);
   controller_.FormKeyPress('a');
-  controller_.N18Click();
-  controller_.N5Click();
+  controller_.ConnectFromLineMenu();
+  controller_.ConnectFromTray();
   EXPECT_EQ(calls_, (Texts{"connect", "connect", "connect", "connect", "connect"}));
 }
 
 TEST_F(MainWindowTest, CopyTakesTheLineListEvenWhenAnotherRowWasRightClicked) {
   controller_.FormShow();
   world_.scheduler.Advance(100);
-  controller_.vt1FocusRow(0);
-  controller_.vt1Click();
-  controller_.IPAddrTxtSelect(1);  // the line list now names another line than the focused row
-  controller_.N19Click();
+  controller_.FocusTableRow(0);
+  controller_.ChooseTableLine();
+  controller_.SelectLine(1);  // the line list now names another line than the focused row
+  controller_.CopyLineName();
   EXPECT_EQ(view_.clipboard, Texts{"SG"});
 }
 
 TEST_F(MainWindowTest, MenusReachTheirOperationsAndPages) {
-  controller_.N11Click();
-  controller_.N3Click();
-  controller_.N4Click();
-  controller_.V1Click();
-  controller_.A1Click();
-  controller_.N12Click();
-  controller_.N13Click();
-  controller_.N15Click();
-  controller_.N16Click();
-  controller_.N17Click();
-  controller_.onechangelineClick();
-  controller_.btn_speedClick();
+  controller_.OpenRegistration();
+  controller_.OpenTopUp();
+  controller_.OpenPasswordChange();
+  controller_.OpenTutorial();
+  controller_.OpenFaq();
+  controller_.OpenNotice();
+  controller_.OpenNews();
+  controller_.OpenSettings();
+  controller_.OpenSettingsFromTray();
+  controller_.TestLineFromMenu();
+  controller_.ChangeIp();
+  controller_.ToggleBatchTest();
   EXPECT_EQ(calls_, (Texts{"register", "topup", "password", "open:http://tutorial",
                            "open:http://faq", "open:http://notice", "open:http://news", "settings",
                            "settings", "single", "changeline", "batch"}));
-  controller_.N1Click();
-  controller_.N8Click();
+  controller_.ShowAbout();
+  controller_.ShowAboutFromTray();
   ASSERT_EQ(view_.messages.size(), 2u);
   EXPECT_NE(view_.messages[0].text.find("塔沃加速器（星耀）静态 v19.9"), std::string::npos);
-  controller_.RzTrayIcon1LeftClick();
-  controller_.N9Click();
+  controller_.RestoreFromTrayIcon();
+  controller_.ShowFromTray();
   EXPECT_EQ(view_.restores, 2);
 }
 
 TEST_F(MainWindowTest, ExitFromTheTrayDisconnectsFirstWhenConnected) {
-  controller_.N7Click();
+  controller_.ExitFromTray();
   EXPECT_TRUE(calls_.empty());
   EXPECT_EQ(view_.closes, 1);
   world_.app.session.VpnConnected = true;
-  controller_.N7Click();
+  controller_.ExitFromTray();
   EXPECT_EQ(calls_, Texts{"disconnect"});
   EXPECT_EQ(view_.closes, 2);
 }
 
 TEST_F(MainWindowTest, ModeButtonsSetTheProtocolLabel) {
   world_.app.session.LangMode = kLangEnglish;
-  controller_.rb_lp2pClick();
+  controller_.ChooseL2tp();
   EXPECT_EQ(state().Caption(MainControl::protocollabel), "Mode: L2TP");
-  EXPECT_TRUE(state().Checked(MainControl::rb_lp2p));
-  EXPECT_FALSE(state().Checked(MainControl::rb_pptp));
+  EXPECT_TRUE(state().Checked(MainControl::l2tpModeRadio));
+  EXPECT_FALSE(state().Checked(MainControl::pptpModeRadio));
   world_.app.session.LangMode = kLangSimplified;
-  controller_.rb_pptpClick();
+  controller_.ChoosePptp();
   EXPECT_EQ(state().Caption(MainControl::protocollabel), "连接方式:自动");
 }
 
@@ -291,7 +291,7 @@ TEST_F(MainWindowTest, SelectionValuesAreWhatTheCloseStores) {
   controller_.games().SetRouteSets({"全部游戏", "WoW"});
   controller_.FormShow();
   world_.scheduler.Advance(100);
-  controller_.sPageControl1Change(kTotalAppTab);
+  controller_.SwitchGameTab(kTotalAppTab);
   auto values = controller_.SelectionValues();
   std::map<std::string, std::string> byName(values.begin(), values.end());
   EXPECT_EQ(byName.at("AREACombobox2"), "0");

@@ -65,8 +65,8 @@ class SingleSpeedTestTest : public ::testing::Test {
 
   SingleSpeedTest& single() { return tests_->single(); }
   SpeedTestDialogController& dialog() { return tests_->dialog(); }
-  Texts Lines() { return dialog().state().Items(SpeedTestControl::ListBox1); }
-  bool CesuEnabled() { return controller_.state().Enabled(MainControl::cesu); }
+  Texts Lines() { return dialog().state().Items(SpeedTestControl::replyList); }
+  bool CesuEnabled() { return controller_.state().Enabled(MainControl::singleTestButton); }
 
   template <typename Done>
   bool Until(Done done) {
@@ -97,7 +97,7 @@ class SingleSpeedTestTest : public ::testing::Test {
 
   MainWindowWorld world_;
   RecordingMainView view_;
-  MainWindowController controller_{world_.app, view_, world_.routerlist};
+  MainWindowController controller_{world_.app, view_, world_.gameRoutes};
   RecordingDialogView dialogView_;
   std::unique_ptr<SimPinger> pinger_;
   std::unique_ptr<LatencyTests> tests_;
@@ -126,7 +126,7 @@ TEST_F(SingleSpeedTestTest, SevenPingsListedInTheDialogBesideTheMainWindow) {
   pinger_->Script(
       kHost, {SimAnswer::Reply(23), SimAnswer::Reply(0), SimAnswer::NoReply(), SimAnswer::Reply(5),
               SimAnswer::Reply(999), SimAnswer::Reply(1), SimAnswer::Reply(2)});
-  controller_.cesuClick();
+  controller_.TestChosenLine();
   EXPECT_FALSE(CesuEnabled());
   ASSERT_EQ(dialogView_.shownAt.size(), 1u);
   EXPECT_EQ(dialogView_.shownAt[0], (WindowPoint{420, 100}));
@@ -158,9 +158,9 @@ TEST_F(SingleSpeedTestTest, DialogCaptionsFollowTheLanguageAtEveryShow) {
   for (const auto& c : cases) {
     Build(SimPinger::Timing::kInstant, c.lang);
     pinger_->Script(kHost, SimAnswer::Reply(3));
-    controller_.N17Click();  // the table menu's item runs the same test
-    EXPECT_EQ(dialog().state().Caption(SpeedTestControl::Form1), c.title);
-    EXPECT_EQ(dialog().state().Caption(SpeedTestControl::Button1), c.button);
+    controller_.TestLineFromMenu();  // the table menu's item runs the same test
+    EXPECT_EQ(dialog().state().Caption(SpeedTestControl::window), c.title);
+    EXPECT_EQ(dialog().state().Caption(SpeedTestControl::retryButton), c.button);
     ASSERT_TRUE(FinishSeries());
     EXPECT_EQ(Lines().size(), 7u);
   }
@@ -173,7 +173,7 @@ TEST_F(SingleSpeedTestTest, MainThreadRunsBetweenPingsWithTheButtonDisabled) {
   std::unique_ptr<Timer> probe = world_.scheduler.CreateTimer("probe", 100, [&] { ++ticks; });
   probe->Start();
 
-  controller_.cesuClick();  // returns while the first ping waits for its reply
+  controller_.TestChosenLine();  // returns while the first ping waits for its reply
   ASSERT_TRUE(pinger_->AwaitInFlight(1, kLimit));
   world_.scheduler.Advance(500);
   EXPECT_EQ(ticks, 5);
@@ -193,11 +193,11 @@ TEST_F(SingleSpeedTestTest, NoLineSelectedOnlyMovesTheFocus) {
   Build();
   pinger_->RecordRequests(true);
   for (const char* text : {"请选择服务器", "  ", ""}) {
-    controller_.state().SetItems(MainControl::IPAddrTxt, {text});
-    controller_.state().SetItemIndex(MainControl::IPAddrTxt, 0);
+    controller_.state().SetItems(MainControl::lineList, {text});
+    controller_.state().SetItemIndex(MainControl::lineList, 0);
     view_.focus.clear();
-    controller_.cesuClick();
-    EXPECT_EQ(view_.focus, (std::vector<int>{static_cast<int>(MainControl::IPAddrTxt)})) << text;
+    controller_.TestChosenLine();
+    EXPECT_EQ(view_.focus, (std::vector<int>{static_cast<int>(MainControl::lineList)})) << text;
   }
   EXPECT_TRUE(dialogView_.shownAt.empty());
   EXPECT_TRUE(CesuEnabled());
@@ -215,9 +215,9 @@ TEST_F(SingleSpeedTestTest, LineMissingFromTheCatalogueIsReportedAndNothingIsPin
     pinger_->RecordRequests(true);
     view_.messages.clear();
     dialogView_.shownAt.clear();
-    controller_.state().SetItems(MainControl::IPAddrTxt, {"Gone"});
-    controller_.state().SetItemIndex(MainControl::IPAddrTxt, 0);
-    controller_.cesuClick();
+    controller_.state().SetItems(MainControl::lineList, {"Gone"});
+    controller_.state().SetItemIndex(MainControl::lineList, 0);
+    controller_.TestChosenLine();
     EXPECT_EQ(view_.MessageTexts(), (Texts{c.message}));
     EXPECT_EQ(dialogView_.shownAt.size(), 1u);  // the dialog opens, with an empty list
     EXPECT_FALSE(single().Running());
@@ -230,7 +230,7 @@ TEST_F(SingleSpeedTestTest, LineMissingFromTheCatalogueIsReportedAndNothingIsPin
 TEST_F(SingleSpeedTestTest, NameThatDoesNotResolveEndsTheSeriesEarly) {
   Build();
   pinger_->Script(kHost, {SimAnswer::Reply(10), SimAnswer::Reply(12), SimAnswer::Unresolved()});
-  controller_.cesuClick();
+  controller_.TestChosenLine();
   ASSERT_TRUE(FinishSeries());
   EXPECT_EQ(Lines(), (Texts{"HK:  time=10 ms", "HK:  time=12 ms"}));
   EXPECT_EQ(pinger_->PingsTo(kHost), 3u);
@@ -240,13 +240,13 @@ TEST_F(SingleSpeedTestTest, NameThatDoesNotResolveEndsTheSeriesEarly) {
 TEST_F(SingleSpeedTestTest, RetryClearsTheListAndRunsANewSeries) {
   Build(SimPinger::Timing::kVirtual);
   pinger_->Script(kHost, {SimAnswer::Reply(40), SimAnswer::Reply(60)});
-  controller_.cesuClick();
+  controller_.TestChosenLine();
   ReplyToPing(1, 40);
   ASSERT_EQ(Lines(), (Texts{"HK:  time=40 ms"}));
 
   // Retry while the second ping waits: the list is cleared, that ping's reply is not listed,
   // and the new series' pings follow it.
-  dialog().Button1Click();
+  dialog().Retry();
   EXPECT_TRUE(Lines().empty());
   EXPECT_EQ(dialogView_.shownAt.size(), 2u);
   for (int ping = 2; ping <= 2 + SingleSpeedTest::kPingCount; ++ping) ReplyToPing(ping, 60);
@@ -259,11 +259,11 @@ TEST_F(SingleSpeedTestTest, RetryClearsTheListAndRunsANewSeries) {
 TEST_F(SingleSpeedTestTest, LineNameEndsAtTheFirstCommaAndAnEmptyLineListIsReported) {
   Build(SimPinger::Timing::kVirtual, kLangEnglish);
   pinger_->Script(kHost, SimAnswer::Reply(7));
-  ASSERT_EQ(controller_.state().Text(MainControl::IPAddrTxt), "HK,Fast");
-  controller_.cesuClick();
+  ASSERT_EQ(controller_.state().Text(MainControl::lineList), "HK,Fast");
+  controller_.TestChosenLine();
   ReplyToPing(1, 7);
   // The line list loses its selection while the test runs: the next reply has no name.
-  controller_.state().SetItemIndex(MainControl::IPAddrTxt, -1);
+  controller_.state().SetItemIndex(MainControl::lineList, -1);
   ReplyToPing(2, 7);
   EXPECT_EQ(Lines(), (Texts{"HK:  time=7 ms", ":  time=7 ms"}));
   EXPECT_EQ(dialogView_.messages, (Texts{"The error occurred, please retry"}));

@@ -28,7 +28,7 @@ class DnsControlTest : public ::testing::Test {
                        Adapter("tap9", 3, "10.8.0.55", ""), Adapter("ppp0", 4, kClient, kClient)};
     LoadGameRoutes();
   }
-  void LoadGameRoutes() { routerlist[0] = {"1.2.3.0", "255.255.255.0", kClient}; }
+  void LoadGameRoutes() { gameRoutes[0] = {"1.2.3.0", "255.255.255.0", kClient}; }
   std::optional<std::string> NameServer(const std::string& adapter) {
     auto value =
         store.Read(SettingsRoot::LocalMachine, kTcpipInterfacesKey + adapter, kNameServerValue);
@@ -44,11 +44,11 @@ class DnsControlTest : public ::testing::Test {
 
   FixedNetTables tables;
   IpHelper helper{tables};
-  Tmyrouters routerlist = Tmyrouters(kRouteListCapacity);
+  GameRoutes gameRoutes = GameRoutes(kRouteListCapacity);
   Session session;
   MemorySettingsStore store;
   RecordingDnsApplier applier;
-  DnsControl dns{helper, routerlist, session, store, &applier};
+  DnsControl dns{helper, gameRoutes, session, store, &applier};
 };
 
 TEST_F(DnsControlTest, AdaptersAreFoundByGatewayAndByClientAddress) {
@@ -74,7 +74,7 @@ TEST_F(DnsControlTest, GetLocalDnsReadsNameServerThenDhcpNameServer) {
   };
   for (const Case& c : cases) {
     MemorySettingsStore fresh;
-    DnsControl control{helper, routerlist, session, fresh, &applier};
+    DnsControl control{helper, gameRoutes, session, fresh, &applier};
     Registry registry(fresh, SettingsRoot::LocalMachine);
     registry.OpenKey(std::string(kTcpipInterfacesKey) + "ppp0", true);
     if (c.name_server) {
@@ -118,8 +118,8 @@ TEST_F(DnsControlTest, TextThatIsNotAddressesIsStoredButNeverApplied) {
 }
 
 TEST_F(DnsControlTest, WithoutGameRoutesNothingChangesAndTheFlagStaysEmpty) {
-  routerlist[0].destionation.clear();
-  routerlist[1] = {"5.6.7.0", "255.255.255.0", kClient};  // later entries do not count
+  gameRoutes[0].destination.clear();
+  gameRoutes[1] = {"5.6.7.0", "255.255.255.0", kClient};  // later entries do not count
   Store("ppp0", kNameServerValue, "4.4.4.4");
   for (DnsChoice choice : {DnsChoice::RestoreLocal, DnsChoice::DnsPod, DnsChoice::Ali,
                            DnsChoice::OpenDns, DnsChoice::Secure, DnsChoice::Custom})
@@ -132,7 +132,7 @@ TEST_F(DnsControlTest, WithoutGameRoutesNothingChangesAndTheFlagStaysEmpty) {
 }
 
 TEST_F(DnsControlTest, NoMatchingAdapterWritesNothingButStillSetsTheFlag) {
-  routerlist[0].gateway = "10.77.0.1";
+  gameRoutes[0].gateway = "10.77.0.1";
   dns.setlocaldns("8.8.8.8");
   dns.setvpndns("8.8.8.8", "");  // no link up: no client address
   EXPECT_EQ(NameServer("ppp0"), std::nullopt);
@@ -359,12 +359,12 @@ TEST(DnsLocalAdapterTest, TheLocalAdapterIsTheLinkOfTheDefaultRoute) {
                      Adapter("wlan0", 3, "192.168.7.5", "192.168.7.1"),
                      Adapter("ppp0", 4, "10.8.0.5", "10.8.0.5")};
   IpHelper helper{tables};
-  Tmyrouters routerlist(kRouteListCapacity);
-  routerlist[0] = {"1.2.3.0", "255.255.255.0", "10.8.0.5"};
+  GameRoutes gameRoutes(kRouteListCapacity);
+  gameRoutes[0] = {"1.2.3.0", "255.255.255.0", "10.8.0.5"};
   Session session;
   MemorySettingsStore store;
   RecordingDnsApplier applier;
-  DnsControl dns{helper, routerlist, session, store, &applier};
+  DnsControl dns{helper, gameRoutes, session, store, &applier};
 
   RouteRow default_route;
   default_route.index = 3;

@@ -82,11 +82,11 @@ TEST(KernelRoutesTest, BypassGameAndServerRoutesComeAndGoAndOnlyTheirOwn) {
     ASSERT_TRUE(f.steps.AddBypassRoute());
     EXPECT_EQ(Route(kBypass), "203.0.113.9 via 192.168.50.1 dev tv0 proto static \n");
 
-    f.steps.routerlist[0] = {"1.2.3.0", "255.255.255.0", kClient};
-    f.steps.routerlist[1] = {"5.6.0.0", "255.255.0.0", kClient};
-    f.steps.routerlist[2] = {"0.0.0.0", "0.0.0.0", kClient};
-    f.steps.routerlist[3] = {"127.0.0.0", "255.0.0.0", kClient};
-    f.steps.routerlist[19999] = {"9.9.9.9", "255.255.255.255", kClient};
+    f.steps.gameRoutes[0] = {"1.2.3.0", "255.255.255.0", kClient};
+    f.steps.gameRoutes[1] = {"5.6.0.0", "255.255.0.0", kClient};
+    f.steps.gameRoutes[2] = {"0.0.0.0", "0.0.0.0", kClient};
+    f.steps.gameRoutes[3] = {"127.0.0.0", "255.0.0.0", kClient};
+    f.steps.gameRoutes[19999] = {"9.9.9.9", "255.255.255.255", kClient};
     auto skipped = f.steps.AddGameRoutes();
     ASSERT_EQ(skipped.size(), 2u);
     EXPECT_EQ(skipped[0].fault, RouteEntryFault::DefaultRoute);
@@ -201,7 +201,7 @@ TEST(KernelRoutesTest, RestoreFromTheJournalAloneGivesTheTableBack) {
       f.session.BypassIp = kBypass;
       AddBypassRouteOnce(f.steps, f.session);
       LockAtConnect(f.steps, f.session, kServer);
-      f.steps.routerlist[0] = {"1.2.3.0", "255.255.255.0", kClient};
+      f.steps.gameRoutes[0] = {"1.2.3.0", "255.255.255.0", kClient};
       f.steps.AddGameRoutes();
       for (const std::string& name :
            f.settings.ValueNames(SettingsRoot::LocalMachine, route_journal::kKey))

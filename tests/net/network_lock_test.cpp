@@ -146,7 +146,7 @@ TEST_F(NetworkLockTest, GivingRoutesBackAtExitRemovesEverythingTheClientAdded) {
   AddBypassRouteOnce(steps, session);
   LockAtConnect(steps, session, kServerA);
   sim.AddPppLink("ppp0", SimAddress("10.8.0.2"), SimAddress("10.8.0.1"));
-  steps.routerlist[0] = {"1.2.3.0", "255.255.255.0", "10.8.0.2"};
+  steps.gameRoutes[0] = {"1.2.3.0", "255.255.255.0", "10.8.0.2"};
   AddGameRoutesOnce(steps, session);
   GiveRoutesBackAtExit(steps, session);
   sim.RemoveLink("ppp0");

@@ -69,9 +69,9 @@ TEST_F(SimRouteStepsTest, GameRouteEntriesThatCannotBeRoutesAreSkippedWithTheirR
       {"0.0.0.0", "128.0.0.0", RouteEntryFault::ThisNetwork},
   };
   std::size_t at = 0;
-  for (const Case& c : cases) steps.routerlist[at++] = {c.destination, c.mask, kClient};
-  steps.routerlist[at++] = {"203.0.113.0", "255.255.255.0", kClient};
-  steps.routerlist[19999] = {"198.51.100.7", "255.255.255.255", kClient};
+  for (const Case& c : cases) steps.gameRoutes[at++] = {c.destination, c.mask, kClient};
+  steps.gameRoutes[at++] = {"203.0.113.0", "255.255.255.0", kClient};
+  steps.gameRoutes[19999] = {"198.51.100.7", "255.255.255.255", kClient};
 
   std::vector<RouteSteps::SkippedEntry> skipped = steps.AddGameRoutes();
   ASSERT_EQ(skipped.size(), std::size(cases));
@@ -88,8 +88,8 @@ TEST_F(SimRouteStepsTest, GameRouteEntriesThatCannotBeRoutesAreSkippedWithTheirR
 TEST_F(SimRouteStepsTest, DeletingGameRoutesLeavesTheMachinesRoutesToTheSameDestinations) {
   DialUp();
   const std::vector<MachineRoute> before = Table();
-  steps.routerlist[0] = {"192.168.1.0", "255.255.255.0", kClient};      // the LAN's own subnet
-  steps.routerlist[1] = {"192.168.1.128", "255.255.255.128", kClient};  // inside it
+  steps.gameRoutes[0] = {"192.168.1.0", "255.255.255.0", kClient};      // the LAN's own subnet
+  steps.gameRoutes[1] = {"192.168.1.128", "255.255.255.128", kClient};  // inside it
   steps.AddGameRoutes();
   EXPECT_EQ(Destinations("ppp0"),
             (std::vector<std::string>{"10.8.0.1/32", "192.168.1.0/24", "192.168.1.128/25"}));

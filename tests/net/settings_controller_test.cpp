@@ -78,7 +78,7 @@ class SettingsControllerTest : public ::testing::Test {
     tables.adapters = {Adapter("eth0", 2, "192.168.1.100", "192.168.1.1"),
                        Adapter("gwlink", 3, "172.16.0.2", kGateway),
                        Adapter("vpnlink", 4, kClient, "")};
-    routerlist[0] = {"1.2.3.0", "255.255.255.0", kGateway};
+    gameRoutes[0] = {"1.2.3.0", "255.255.255.0", kGateway};
   }
 
   std::unique_ptr<SettingsController> Open() {
@@ -150,9 +150,9 @@ class SettingsControllerTest : public ::testing::Test {
   IpChangeHotkey hotkey{session, &hotkeys};
   FixedNetTables tables;
   IpHelper helper{tables};
-  Tmyrouters routerlist = Tmyrouters(kRouteListCapacity);
+  GameRoutes gameRoutes = GameRoutes(kRouteListCapacity);
   RecordingDnsApplier applier;
-  DnsControl dns{helper, routerlist, session, store, &applier};
+  DnsControl dns{helper, gameRoutes, session, store, &applier};
   std::string client_ip = kClient;
   RecordingView view;
 };
@@ -393,21 +393,21 @@ TEST_F(SettingsControllerTest, CaptionsFollowTheLanguageWhenShown) {
     C control;
     const char* caption;
   } cases[] = {
-      {kLangUnset, C::Form7, "高级设置"},
+      {kLangUnset, C::window, "高级设置"},
       {kLangSimplified, C::othergroup, "其它"},
-      {kLangEnglish, C::Form7, "Advanced settings"},
+      {kLangEnglish, C::window, "Advanced settings"},
       {kLangEnglish, C::shortcutdelcheck, "Auto clean  IE cache and Cookies when change ip"},
       {kLangEnglish, C::acltimelabel, "Interval:"},
       {kLangEnglish, C::redialtimeunit, "seconds"},
       {kLangEnglish, C::taskmincheck, "Minimized to the tray After successful"},
       {kLangEnglish, C::dnsradio3, "Set to DNSPodDNS(119.29.29.29,182.254.116.116)"},
       {kLangEnglish, C::dnsradio4, "Set to Ali DNS(223.5.5.5,223.6.6.6)"},
-      {kLangEnglish, C::btn_ok, "OK"},
+      {kLangEnglish, C::okButton, "OK"},
       {kLangSimplified, C::acltimelabel, "时间间隔为："},
       {kLangSimplified, C::dnsradio4, "设置为阿里DNS(223.5.5.5,223.6.6.6)"},
       // Traditional texts are converted at display time; two labels from a source with an
       // ASCII colon.
-      {kLangTraditional, C::Form7, "高級設置"},
+      {kLangTraditional, C::window, "高級設置"},
       {kLangTraditional, C::acltimelabel, "時間間隔為:"},
       {kLangTraditional, C::redialtimelabel, "重撥間隔時間:"},
       {kLangTraditional, C::dnsradio4, "設置為阿里DNS(223.5.5.5,223.6.6.6)"},
@@ -438,9 +438,9 @@ TEST_F(SettingsControllerTest, IpChangeGroupsShowOnlyWhenTheServiceOffersThem) {
 }
 
 TEST_F(SettingsControllerTest, WhileConnectedOnlyTheDnsChoiceAndTheButtonsAreUsable) {
-  const std::set<C> usable = {C::Form7,     C::dnsgroup,  C::dnsradio1, C::dnsradio2,
+  const std::set<C> usable = {C::window,    C::dnsgroup,  C::dnsradio1, C::dnsradio2,
                               C::dnsradio3, C::dnsradio4, C::dnsradio5, C::dnsradio6,
-                              C::dnsradio7, C::dnsiptxt,  C::btn_ok,    C::btn_cancel};
+                              C::dnsradio7, C::dnsiptxt,  C::okButton,  C::cancelButton};
   for (bool connected : {false, true}) {
     session.VpnConnected = connected;
     auto settings = Open();
@@ -483,7 +483,7 @@ TEST_F(SettingsControllerTest, UnavailableHotKeyIsExplainedInTheHotKeyGroup) {
   auto settings = Open();
   settings->SetChecked(C::shortcutkeycheck, true);
   settings->SelectItem(C::shortcutname, 3);
-  settings->btn_okClick();
+  settings->ApplySettings();
   EXPECT_EQ(Stored(stored::shortcutkeycheck), SettingValue::Integer(1));
   EXPECT_EQ(Stored(stored::shortcutname), SettingValue::String("F9"));
   EXPECT_EQ(session.HotkeyOn, "2");
@@ -540,7 +540,7 @@ TEST_F(SettingsControllerTest, ConfirmChecksTheIntervalsInOrder) {
     settings->SetChecked(C::redialcheck, c.redial_on);
     settings->SetText(C::acltime, c.acltime);
     settings->SetText(C::redialtime, c.redialtime);
-    settings->btn_okClick();
+    settings->ApplySettings();
     if (c.warning) {
       EXPECT_EQ(view.messages, (std::vector<Message>{{MessageIcon::Warning, c.warning}}));
       EXPECT_EQ(view.closes, 0);
@@ -579,16 +579,15 @@ TEST_F(SettingsControllerTest, DnsChoiceIsAppliedBeforeValidationAndEvenWhenItFa
     settings->SetText(C::dnsiptxt, c.custom);
     settings->SetChecked(C::aclcheck, true);
     settings->SetChecked(C::redialcheck, true);
-    settings->btn_okClick();
+    settings->ApplySettings();
     EXPECT_EQ(NameServer("gwlink"), c.written);
     EXPECT_EQ(NameServer("vpnlink"), c.written);  // found through the client address
     // The note of what the DNS choice did, then the validation's warning.
     ASSERT_EQ(view.messages.size(), c.written ? 2u : 1u);
     if (c.written) {
-      EXPECT_EQ(view.messages[0],
-                (Message{MessageIcon::Information,
-                         "DNS of gwlink set through systemd-resolved\n"
-                         "DNS of vpnlink set through systemd-resolved"}));
+      EXPECT_EQ(view.messages[0], (Message{MessageIcon::Information,
+                                           "DNS of gwlink set through systemd-resolved\n"
+                                           "DNS of vpnlink set through systemd-resolved"}));
     }
     EXPECT_EQ(view.messages.back().icon, MessageIcon::Warning);
     EXPECT_EQ(view.closes, 0);
@@ -607,7 +606,7 @@ TEST_F(SettingsControllerTest, DnsChoicesAreExclusiveAndTheClientAddressComesFro
   EXPECT_FALSE(settings->State().Checked(C::dnsradio1));
 
   client_ip.clear();  // no link up: only the gateway's adapter is written
-  settings->btn_okClick();
+  settings->ApplySettings();
   EXPECT_EQ(NameServer("gwlink"), "223.5.5.5,223.6.6.6");
   EXPECT_EQ(NameServer("vpnlink"), std::nullopt);
   EXPECT_EQ(view.closes, 1);
@@ -620,7 +619,7 @@ TEST_F(SettingsControllerTest, EmptyCustomDnsEndsTheConfirmBeforeAnythingElse) {
   settings->SetText(C::dnsiptxt, "");
   settings->SetChecked(C::aclcheck, true);
   settings->SetChecked(C::redialcheck, true);  // would fail validation, which never runs
-  settings->btn_okClick();
+  settings->ApplySettings();
   EXPECT_EQ(view.messages, (std::vector<Message>{{MessageIcon::Warning, "DNS IP不能为空"}}));
   EXPECT_EQ(view.closes, 0);
   EXPECT_TRUE(StoredNames().empty());
@@ -639,7 +638,7 @@ TEST_F(SettingsControllerTest, ConfirmStoresEveryValueWithItsKindAndSetsTheSessi
   settings->SetText(C::redialtime, "20");
   settings->SetChecked(C::stoplocalcheck, true);
   settings->SetChecked(C::taskmincheck, false);
-  settings->btn_okClick();
+  settings->ApplySettings();
   EXPECT_EQ(view.closes, 1);
 
   const std::map<std::string, SettingValue> expected = {
@@ -692,7 +691,7 @@ TEST_F(SettingsControllerTest, HotKeyDisabledInTheStoreShowsF6AndStoresIt) {
   StoreText(stored::shortcutname, "F11");
   auto settings = Open();
   EXPECT_EQ(settings->State().Text(C::shortcutname), "F6");
-  settings->btn_okClick();
+  settings->ApplySettings();
   EXPECT_EQ(Stored(stored::shortcutname), SettingValue::String("F6"));
 }
 
@@ -701,13 +700,13 @@ TEST_F(SettingsControllerTest, AStoredKeyNameOutsideTheListIsStoredBackAsItWas) 
   StoreText(stored::shortcutname, "F5");
   auto settings = Open();
   EXPECT_EQ(settings->State().ItemIndex(C::shortcutname), -1);
-  settings->btn_okClick();
+  settings->ApplySettings();
   EXPECT_EQ(Stored(stored::shortcutname), SettingValue::String("F5"));
   EXPECT_TRUE(settings->StoreError().empty());
   // Until the user picks a key of the list.
   settings = Open();
   settings->SelectItem(C::shortcutname, 1);
-  settings->btn_okClick();
+  settings->ApplySettings();
   EXPECT_EQ(Stored(stored::shortcutname), SettingValue::String("F7"));
 }
 
@@ -765,7 +764,7 @@ TEST_F(SettingsControllerTest, OneChangeIsCheckedForWhatItConcerns) {
   view = RecordingView();
   auto settings = Open();
   settings->SetText(C::redialtime, "60");
-  settings->btn_okClick();
+  settings->ApplySettings();
   EXPECT_EQ(view.closes, 0);
 }
 
@@ -774,7 +773,7 @@ TEST_F(SettingsControllerTest, MissingTaskmincheckLoadsCheckedAndIsStoredOnConfi
   auto settings = Open();
   EXPECT_TRUE(settings->State().Checked(C::taskmincheck));
   EXPECT_EQ(Stored(stored::taskmincheck), std::nullopt);
-  settings->btn_okClick();
+  settings->ApplySettings();
   EXPECT_EQ(Stored(stored::taskmincheck), SettingValue::Integer(1));
 
   StoreFlag(stored::taskmincheck, false);  // a stored "off" is kept
@@ -812,7 +811,7 @@ TEST_F(SettingsControllerTest, SaveErrorEndsOnlyItsOwnBlockAndTheWindowStillClos
     settings->SetText(C::acltime, "90");
     settings->SetText(C::redialtime, "25");
     store.failing = {c.failing};
-    settings->btn_okClick();
+    settings->ApplySettings();
 
     EXPECT_EQ(view.closes, 1);
     EXPECT_TRUE(view.messages.empty());
@@ -836,7 +835,7 @@ TEST_F(SettingsControllerTest, CancelStoresNothing) {
   auto settings = Open();
   settings->SetChecked(C::dnsradio4, true);
   settings->SetChecked(C::aclcheck, true);
-  settings->btn_cancelClick();
+  settings->DiscardSettings();
   EXPECT_EQ(view.closes, 1);
   EXPECT_TRUE(StoredNames().empty());
   EXPECT_TRUE(applier.calls.empty());

@@ -35,8 +35,8 @@ class ShutdownTest : public ::testing::Test {
  protected:
   ShutdownTest() {
     session().ExeDir = (dir.path() / "").string();
-    main.state().SetItems(MainControl::AreaTxt2, {"电信专线", "网通专线"});
-    main.state().SetItemIndex(MainControl::AreaTxt2, 1);
+    main.state().SetItems(MainControl::areaList, {"电信专线", "网通专线"});
+    main.state().SetItemIndex(MainControl::areaList, 1);
     main.state().SetCaption(MainControl::gamenameinfo, "魔兽世界");
     routes.KeepJournal(&journal);
   }
@@ -71,7 +71,7 @@ class ShutdownTest : public ::testing::Test {
     }
     sim.AddPppLink("ppp0", TextToIp(kClientIp), TextToIp(kPeerIp));
     if (gameRoutes) {
-      routes.routerlist[0] = {kGameNet, kGameMask, kClientIp};
+      routes.gameRoutes[0] = {kGameNet, kGameMask, kClientIp};
       AddGameRoutesOnce(routes, session());
     }
     session().VpnConnected = true;
@@ -93,7 +93,7 @@ class ShutdownTest : public ::testing::Test {
   testing::TempDir dir;
   testing::MainWindowWorld world;
   testing::RecordingMainView view;
-  MainWindowController main{world.app, view, world.routerlist};
+  MainWindowController main{world.app, view, world.gameRoutes};
   SimNetTables sim;
   IpHelper helper{sim};
   RouteJournal journal{world.settings};
@@ -103,7 +103,7 @@ class ShutdownTest : public ::testing::Test {
 };
 
 TEST_F(ShutdownTest, CloseIsAskedOnlyWhileConnectedAndNoMinimisesKeepingEverything) {
-  EXPECT_TRUE(shutdown.FormCloseQuery());
+  EXPECT_TRUE(shutdown.MayClose());
   EXPECT_TRUE(view.questions.empty());
 
   Connect(/*lock=*/true, /*bypass=*/true, /*gameRoutes=*/true);
@@ -122,7 +122,7 @@ TEST_F(ShutdownTest, CloseIsAskedOnlyWhileConnectedAndNoMinimisesKeepingEverythi
     view.Clear();
     view.answers = {c.answer};
     int minimizes = view.minimizes;
-    EXPECT_EQ(shutdown.FormCloseQuery(), c.answer);
+    EXPECT_EQ(shutdown.MayClose(), c.answer);
     EXPECT_EQ(view.questions, std::vector<std::string>{c.question});
     EXPECT_EQ(view.minimizes - minimizes, c.answer ? 0 : 1);
   }
@@ -136,7 +136,7 @@ TEST_F(ShutdownTest, RestoreHangsUpThenGivesTheRoutingTableBackInItsOrder) {
   session().LoginOk = true;
   session().SpeedTestRunning = true;
   Connect(/*lock=*/true, /*bypass=*/true, /*gameRoutes=*/true);
-  main.timer(MainTimer::dialupstatus).Start();
+  main.timer(MainTimer::linkStatus).Start();
   ASSERT_NE(Routes(), before);
 
   shutdown.RestoreSequence();
@@ -145,8 +145,8 @@ TEST_F(ShutdownTest, RestoreHangsUpThenGivesTheRoutingTableBackInItsOrder) {
                                              "hang up (server route kept)", "free dialer"}));
   EXPECT_EQ(Routes(), before);
   EXPECT_FALSE(session().DefaultRouteRemoved);
-  EXPECT_FALSE(main.timer(MainTimer::dialupstatus).Running());
-  EXPECT_FALSE(main.state().Enabled(MainControl::RzTrayIcon1));
+  EXPECT_FALSE(main.timer(MainTimer::linkStatus).Running());
+  EXPECT_FALSE(main.state().Enabled(MainControl::trayIcon));
   EXPECT_TRUE(journal.Read().Empty());
   // The selection, for the next start.
   EXPECT_EQ(Stored(stored::AREACombobox2), "1");
@@ -174,7 +174,7 @@ TEST_F(ShutdownTest, EachFlagCombinationGivesBackOnlyWhatItRecords) {
     SCOPED_TRACE(c.name);
     testing::MainWindowWorld world2;
     testing::RecordingMainView view2;
-    MainWindowController main2{world2.app, view2, world2.routerlist};
+    MainWindowController main2{world2.app, view2, world2.gameRoutes};
     SimNetTables sim2;
     IpHelper helper2{sim2};
     Session& s = world2.app.session;
@@ -193,7 +193,7 @@ TEST_F(ShutdownTest, EachFlagCombinationGivesBackOnlyWhatItRecords) {
     }
     sim2.AddPppLink("ppp0", TextToIp(kClientIp), TextToIp(kPeerIp));
     if (c.gameRoutes) {
-      routes2.routerlist[0] = {kGameNet, kGameMask, kClientIp};
+      routes2.gameRoutes[0] = {kGameNet, kGameMask, kClientIp};
       AddGameRoutesOnce(routes2, s);
     }
     if (c.disconnectedFirst) {

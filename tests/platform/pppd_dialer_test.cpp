@@ -299,7 +299,7 @@ TEST_F(PppdDialerTest, HangUpKillsAPppdDeafToSigtermAfterWaitMsWhileTimersRun) {
     ::setenv("TARVO_STANDIN_PPPD", "ignore-term", 1);
     VirtualScheduler scheduler;
     int ticks = 0;
-    auto timer = scheduler.CreateTimer("dialupstatus", 50, [&] { ++ticks; });
+    auto timer = scheduler.CreateTimer("linkStatus", 50, [&] { ++ticks; });
     timer->Start();
     PppdDialer dialer(settings, &scheduler);
     RasHandle handle = Dial(dialer);
@@ -499,7 +499,7 @@ TEST_F(PppdDialerTest, HangUpReenteredFromATimerTickIsSafe) {
     ASSERT_EQ(Verdict(dialer), kRasConnected);
     std::vector<int> statesSeen;
     int innerHangUps = 0;
-    auto timer = scheduler.CreateTimer("dialupstatus", 1, [&] {
+    auto timer = scheduler.CreateTimer("linkStatus", 1, [&] {
       dialer.CurrentStatusEx(handle, 0);
       statesSeen.push_back(dialer.ConnectState());
       // What the failed-dial path of the monitor does on a dial error.

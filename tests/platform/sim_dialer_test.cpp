@@ -211,7 +211,7 @@ TEST_F(SimDialerTest, HangUpRunsTheTimersWhileItWaitsWithEvents) {
   RasHandle handle = Dial();
   scheduler.Advance(3000);
   std::vector<int> seen;
-  auto tick = scheduler.CreateTimer("dialupstatus", 100, [&] {
+  auto tick = scheduler.CreateTimer("linkStatus", 100, [&] {
     dialer.CurrentStatusEx(handle, 0);
     seen.push_back(dialer.ConnectState());
     EXPECT_EQ(dialer.DisconnectEx(handle, 0, 3000, true), 0);

@@ -10,13 +10,14 @@ namespace {
 TEST(VirtualSchedulerTest, TimersTickInOrderOnVirtualTime) {
   VirtualScheduler scheduler;
   scheduler.RecordTicks(true);
-  auto fast = scheduler.CreateTimer("dialupstatus", 1000, [] {});
-  auto slow = scheduler.CreateTimer("statuscheck", 218000, [] {});
+  auto fast = scheduler.CreateTimer("linkStatus", 1000, [] {});
+  auto slow = scheduler.CreateTimer("statusReport", 218000, [] {});
   fast->Start();
   slow->Start();
   scheduler.Advance(218000);
   EXPECT_EQ(scheduler.Ticks().size(), 219u);
-  EXPECT_EQ(scheduler.Ticks().back(), "statuscheck@218000");  // same moment: created later, runs later
+  EXPECT_EQ(scheduler.Ticks().back(),
+            "statusReport@218000");  // same moment: created later, runs later
   EXPECT_EQ(scheduler.TickMs(), 218000u);
 }
 
@@ -24,7 +25,7 @@ TEST(VirtualSchedulerTest, StartStopIntervalAndSelfStop) {
   VirtualScheduler scheduler;
   int ticks = 0;
   std::unique_ptr<Timer> once;
-  once = scheduler.CreateTimer("dialupcheck", 17000, [&] {
+  once = scheduler.CreateTimer("linkCheck", 17000, [&] {
     ++ticks;
     once->Stop();
   });
@@ -37,7 +38,7 @@ TEST(VirtualSchedulerTest, StartStopIntervalAndSelfStop) {
   EXPECT_FALSE(once->Running());
 
   int changed = 0;
-  auto timer = scheduler.CreateTimer("autochangeline", 30000, [&] { ++changed; });
+  auto timer = scheduler.CreateTimer("autoIpChange", 30000, [&] { ++changed; });
   timer->Start();
   scheduler.Advance(20000);
   timer->SetInterval(40000);  // restarts the count
@@ -50,9 +51,9 @@ TEST(VirtualSchedulerTest, StartStopIntervalAndSelfStop) {
 TEST(VirtualSchedulerTest, WaitPumpingRunsOtherTimersButNotTheWaitingOne) {
   VirtualScheduler scheduler;
   int others = 0, waits = 0;
-  auto other = scheduler.CreateTimer("rast12", 4000, [&] { ++others; });
+  auto other = scheduler.CreateTimer("traffic", 4000, [&] { ++others; });
   std::unique_ptr<Timer> waiting;
-  waiting = scheduler.CreateTimer("onechangetime", 15000, [&] {
+  waiting = scheduler.CreateTimer("ipChangeRateLimit", 15000, [&] {
     ++waits;
     scheduler.WaitPumping(12000);
     waiting->Stop();
@@ -78,13 +79,14 @@ TEST(VirtualSchedulerTest, WallClockFollowsVirtualTime) {
   VirtualScheduler scheduler;
   auto start = scheduler.Now();
   scheduler.Advance(3600000);
-  EXPECT_EQ(std::chrono::duration_cast<std::chrono::milliseconds>(scheduler.Now() - start).count(), 3600000);
+  EXPECT_EQ(std::chrono::duration_cast<std::chrono::milliseconds>(scheduler.Now() - start).count(),
+            3600000);
 }
 
 TEST(VirtualSchedulerTest, DestroyingATimerInItsOwnHandlerIsSafe) {
   VirtualScheduler scheduler;
   std::unique_ptr<Timer> timer;
-  timer = scheduler.CreateTimer("mainshow", 100, [&] { timer.reset(); });
+  timer = scheduler.CreateTimer("startup", 100, [&] { timer.reset(); });
   timer->Start();
   scheduler.Advance(1000);
   EXPECT_EQ(timer, nullptr);

@@ -59,7 +59,7 @@ TEST_F(X11HotkeysTest, PressOfTheIpChangeKeyRunsTheIpChangeOnTheMainThread) {
   std::vector<std::thread::id> ip_change_threads;
   hotkey.SetOneChangeLine([&] { ip_change_threads.push_back(std::this_thread::get_id()); });
 
-  hotkey.SetHotKeyClick(VirtualKey::F9);
+  hotkey.ApplyHotKey(VirtualKey::F9);
   keyboard->Tap(testing::kKeysymF10);  // not the hot key
   keyboard->Tap(testing::kKeysymF9);
   const auto deadline = std::chrono::steady_clock::now() + kPressTimeout;

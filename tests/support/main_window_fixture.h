@@ -29,7 +29,7 @@ struct MainWindowWorld {
   MemorySettingsStore settings;
   CurlHttpClient http;
   AppContext app;
-  Tmyrouters routerlist = Tmyrouters(kRouteListCapacity);  // the route steps' game route list
+  GameRoutes gameRoutes = GameRoutes(kRouteListCapacity);  // the route steps' game route list
 };
 
 }  // namespace tarvo::testing

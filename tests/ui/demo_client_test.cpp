@@ -62,8 +62,8 @@ TEST_F(DemoClientTest, LoginShowsTheCatalogueARefreshReplacesItAndAGamePageChoic
   EXPECT_TRUE(window().isVisible());
 
   // The demo's areas and the lines of the first one, in the list and in the table.
-  auto* areas = Widget<QComboBox>(MainControl::AreaTxt2);
-  auto* lines = Widget<QComboBox>(MainControl::IPAddrTxt);
+  auto* areas = Widget<QComboBox>(MainControl::areaList);
+  auto* lines = Widget<QComboBox>(MainControl::lineList);
   EXPECT_EQ(Items(areas), (Texts{"电信专线", "网通专线", "海外线路", "移动专线"}));
   EXPECT_EQ(areas->currentIndex(), 0);
   const Texts telecom{"电信01", "电信02", "电信03-BGP", "电信04", "电信05"};
@@ -75,10 +75,10 @@ TEST_F(DemoClientTest, LoginShowsTheCatalogueARefreshReplacesItAndAGamePageChoic
             ToQString("用户名：demo  " + context_.session.LoginReply));
   EXPECT_EQ(context_.session.CheckKeyA.size(), 32u);  // the start-up work derived the keys
   // The route sets of the service, all games first.
-  Texts routeSets = client_->core().main().state().Items(MainControl::routetype);
+  Texts routeSets = client_->core().main().state().Items(MainControl::routeSetList);
   ASSERT_FALSE(routeSets.empty());
-  EXPECT_EQ(client_->core().main().state().ItemIndex(MainControl::routetype), 0);
-  EXPECT_TRUE(window().widget(MainControl::sPageControl1)->isVisible());
+  EXPECT_EQ(client_->core().main().state().ItemIndex(MainControl::routeSetList), 0);
+  EXPECT_TRUE(window().widget(MainControl::gameTabs)->isVisible());
 
   // The service's catalogue changes; the refresh shows the new one.
   {
@@ -93,7 +93,7 @@ TEST_F(DemoClientTest, LoginShowsTheCatalogueARefreshReplacesItAndAGamePageChoic
     line.onlineRate = "5%";
     db.catalogue().AddLine(line);
   }
-  window().action(MainControl::N14)->trigger();
+  window().action(MainControl::refreshLinesItem)->trigger();
   EXPECT_TRUE(messages_.empty()) << messages_.front();
   EXPECT_EQ(Items(areas), (Texts{"电信专线", "网通专线", "海外线路", "移动专线", "教育网"}));
   Texts refreshed = telecom;
@@ -118,7 +118,7 @@ TEST_F(DemoClientTest, LoginShowsTheCatalogueARefreshReplacesItAndAGamePageChoic
   EXPECT_EQ(Widget<QLabel>(MainControl::gamenameinfo)->text(), QString("英雄联盟"));
   EXPECT_EQ(Widget<QLabel>(MainControl::gameareainfo)->text(), QString("电信"));
   EXPECT_EQ(Widget<QLabel>(MainControl::gameclassinfo)->text(), QString("艾欧尼亚"));
-  EXPECT_EQ(client_->core().main().state().Text(MainControl::routetype), "lol");
+  EXPECT_EQ(client_->core().main().state().Text(MainControl::routeSetList), "lol");
   EXPECT_EQ(client_->core().main().CurrentRouteMode(), RouteMode::PerGame);
   EXPECT_EQ(dialogMessages, Texts{"请您选择好游戏后，再选择一条合适的线路，最后点击启动加速"});
 }
@@ -136,9 +136,9 @@ TEST_F(DemoClientTest, ClosingTheLoginWindowEndsTheProgramWithoutAMainWindow) {
 TEST_F(DemoClientTest, EnglishListsAndARegistrationCarryingTheMachinesIdentity) {
   ASSERT_TRUE(LogIn(kEntryEnglish));
   ShowMainWindow();
-  EXPECT_EQ(Items(Widget<QComboBox>(MainControl::AreaTxt2)),
+  EXPECT_EQ(Items(Widget<QComboBox>(MainControl::areaList)),
             (Texts{"Telecom", "Unicom", "Overseas", "Mobile"}));
-  EXPECT_EQ(Widget<QPushButton>(MainControl::btn_conn)->text(), QString("Connect"));
+  EXPECT_EQ(Widget<QPushButton>(MainControl::connectButton)->text(), QString("Connect"));
   EXPECT_EQ(window().windowTitle(), QString("Tarvo Network Game Client v19.9"));
 
   testing::MessageBoxCloser closer;  // the service's answer
@@ -147,9 +147,9 @@ TEST_F(DemoClientTest, EnglishListsAndARegistrationCarryingTheMachinesIdentity) 
     testing::Type(dialog.findChild<QLineEdit*>("Upassword"), "secret01");
     testing::Type(dialog.findChild<QLineEdit*>("Upassword2"), "secret01");
     testing::Type(dialog.findChild<QLineEdit*>("User_QQ"), "10001");
-    dialog.findChild<QPushButton*>("sButton1")->click();
+    dialog.findChild<QPushButton*>("submitButton")->click();
   });
-  window().action(MainControl::N11)->trigger();
+  window().action(MainControl::registerItem)->trigger();
   EXPECT_EQ(closer.texts, Texts{"Successfully registered"});
 
   // The identity the service stored with the new account.
@@ -175,7 +175,7 @@ class MainWindowScreenshotTest : public DemoClientTest {
 
     ASSERT_TRUE(LogIn(languageEntry));
     int loaded = 0;
-    for (MainControl page : {MainControl::web1, MainControl::web2, MainControl::web3})
+    for (MainControl page : {MainControl::bannerPage, MainControl::newsPage, MainControl::appPage})
       QObject::connect(Widget<QWebEngineView>(page), &QWebEngineView::loadFinished,
                        [&loaded](bool) { ++loaded; });
     ShowMainWindow();

@@ -58,7 +58,7 @@ class DemoConnectionTest : public testing::DemoFixture {
   QPushButton* Button(MainControl control) {
     return qobject_cast<QPushButton*>(window().widget(control));
   }
-  bool StatusIs(const char* text) { return Text(MainControl::statuslabel) == QString(text); }
+  bool StatusIs(const char* text) { return Text(MainControl::linkStatusLabel) == QString(text); }
 
   void Picture(const std::string& name) {
     testing::WaitFor([] { return false; }, 300);  // let the window paint
@@ -86,16 +86,16 @@ void DemoConnectionTest::RunThePath(const Stage& stage) {
   session.AutoRedialOn = "1";
 
   // The first line of the first area, chosen in the line list and in the table.
-  auto* lines = qobject_cast<QComboBox*>(window().widget(MainControl::IPAddrTxt));
+  auto* lines = qobject_cast<QComboBox*>(window().widget(MainControl::lineList));
   ASSERT_GE(lines->count(), 2);
   const QString first = lines->itemText(0), second = lines->itemText(1);
-  client_->core().main().vt1FocusRow(0);
+  client_->core().main().FocusTableRow(0);
 
-  Button(MainControl::btn_conn)->click();
-  EXPECT_FALSE(Button(MainControl::btn_conn)->isEnabled());
-  EXPECT_TRUE(Button(MainControl::btn_disconn)->isEnabled());
+  Button(MainControl::connectButton)->click();
+  EXPECT_FALSE(Button(MainControl::connectButton)->isEnabled());
+  EXPECT_TRUE(Button(MainControl::disconnectButton)->isEnabled());
   ASSERT_TRUE(testing::WaitFor([&] { return StatusIs(stage.connected); }, kLinkUpMs))
-      << ToStdString(Text(MainControl::statuslabel));
+      << ToStdString(Text(MainControl::linkStatusLabel));
   ASSERT_TRUE(testing::WaitFor(
       [&] { return Text(MainControl::datalabel).startsWith(stage.dataPrefix); }, kLinkUpMs));
   EXPECT_EQ(Text(MainControl::linelabel), QString(stage.linePrefix) + first);
@@ -104,21 +104,21 @@ void DemoConnectionTest::RunThePath(const Stage& stage) {
   Picture(std::string("main-connected-") + stage.suffix + ".png");
 
   // The one-key IP change (the hot key's menu item): the next line comes up.
-  window().action(MainControl::onechangeline)->trigger();
+  window().action(MainControl::changeIpItem)->trigger();
   ASSERT_EQ(dialer().Dials().size(), 2u);
   EXPECT_EQ(lines->currentText(), second);
   ASSERT_TRUE(testing::WaitFor([&] { return StatusIs(stage.connected); }, kLinkUpMs))
-      << ToStdString(Text(MainControl::statuslabel));
+      << ToStdString(Text(MainControl::linkStatusLabel));
   EXPECT_EQ(Text(MainControl::linelabel), QString(stage.linePrefix) + second);
   EXPECT_EQ(dialer().ActiveHandles().size(), 1u);
   ASSERT_TRUE(testing::WaitFor(
       [&] { return Text(MainControl::datalabel).startsWith(stage.dataPrefix); }, kLinkUpMs));
   Picture(std::string("main-ip-changed-") + stage.suffix + ".png");
 
-  Button(MainControl::btn_disconn)->click();
-  EXPECT_TRUE(StatusIs(stage.disconnected)) << ToStdString(Text(MainControl::statuslabel));
-  EXPECT_TRUE(Button(MainControl::btn_conn)->isEnabled());
-  EXPECT_FALSE(Button(MainControl::btn_disconn)->isEnabled());
+  Button(MainControl::disconnectButton)->click();
+  EXPECT_TRUE(StatusIs(stage.disconnected)) << ToStdString(Text(MainControl::linkStatusLabel));
+  EXPECT_TRUE(Button(MainControl::connectButton)->isEnabled());
+  EXPECT_FALSE(Button(MainControl::disconnectButton)->isEnabled());
   EXPECT_FALSE(session.VpnConnected);
   EXPECT_TRUE(dialer().ActiveHandles().empty());
   EXPECT_TRUE(messages_.empty()) << messages_.front();
@@ -142,10 +142,10 @@ TEST_F(DemoConnectionTest, TerminatingWhileConnectedWithTheLockGivesTheRoutesBac
     return keys;
   };
   const auto before = routes();
-  client_->core().main().vt1FocusRow(0);
-  Button(MainControl::btn_conn)->click();
+  client_->core().main().FocusTableRow(0);
+  Button(MainControl::connectButton)->click();
   ASSERT_TRUE(testing::WaitFor([&] { return StatusIs(kSimplified.connected); }, kLinkUpMs))
-      << ToStdString(Text(MainControl::statuslabel)) << " " << messages_.size();
+      << ToStdString(Text(MainControl::linkStatusLabel)) << " " << messages_.size();
   ASSERT_TRUE(session.DefaultRouteRemoved && session.ServerRouteAdded);
   ASSERT_NE(routes(), before);
 
@@ -157,7 +157,7 @@ TEST_F(DemoConnectionTest, TerminatingWhileConnectedWithTheLockGivesTheRoutesBac
   });
   client_->Terminate();
   EXPECT_TRUE(ended);
-  EXPECT_FALSE(client_->core().main().state().Enabled(MainControl::RzTrayIcon1));
+  EXPECT_FALSE(client_->core().main().state().Enabled(MainControl::trayIcon));
 }
 
 TEST_F(DemoConnectionTest, ConnectCountersIpChangeAndDisconnectInSimplifiedChinese) {

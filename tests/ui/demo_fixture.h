@@ -35,12 +35,12 @@ class DemoFixture : public ::testing::Test {
   // The login window with the demo account typed in, the language chosen, and the login pressed.
   bool LogIn(int languageEntry) {
     auto login = OnWindow<LoginDialog>([languageEntry](LoginDialog& dialog) {
-      auto* lang = dialog.findChild<QComboBox*>("lang");
+      auto* lang = dialog.findChild<QComboBox*>("languageList");
       lang->setCurrentIndex(languageEntry);
       emit lang->activated(languageEntry);
-      Type(dialog.findChild<QLineEdit*>("edt_user"), DemoEnvironment::UserName());
-      Type(dialog.findChild<QLineEdit*>("edt_pass"), DemoEnvironment::Password());
-      dialog.findChild<QPushButton*>("btn_login")->click();
+      Type(dialog.findChild<QLineEdit*>("userNameEdit"), DemoEnvironment::UserName());
+      Type(dialog.findChild<QLineEdit*>("passwordEdit"), DemoEnvironment::Password());
+      dialog.findChild<QPushButton*>("loginButton")->click();
     });
     return client_->LogIn(AccountHint{DemoEnvironment::UserName(), DemoEnvironment::Password()});
   }

@@ -54,7 +54,7 @@ class LoginWindowUiTest : public ::testing::Test {
         pumping_(curl_, scheduler_),
         service_(pumping_, session_, deployment_),
         remembered_(settings_, secrets_),
-        mainWindow_(Context(), mainView_, routerlist_) {
+        mainWindow_(Context(), mainView_, gameRoutes_) {
     deployment_.primaryCheckHost = canned_.HostAndPort();
     deployment_.fallbackServiceHost = canned_.HostAndPort();
     deployment_.bannerHost = canned_.HostAndPort();
@@ -106,7 +106,7 @@ class LoginWindowUiTest : public ::testing::Test {
   RecordingShell shell_;
   testing::RecordingDialogs dialogs_;
   testing::RecordingMainView mainView_;
-  Tmyrouters routerlist_ = Tmyrouters(kRouteListCapacity);
+  GameRoutes gameRoutes_ = GameRoutes(kRouteListCapacity);
   MainWindowController mainWindow_;
 };
 
@@ -114,17 +114,18 @@ TEST_F(LoginWindowUiTest, SwitchingLanguagesRelabelsTheWindowsCaptions) {
   auto dialog = OpenLogin();
   MainWindow main;
   main.Attach(mainWindow_);
-  auto* lang = Find<QComboBox>(dialog.get(), "lang");
+  auto* lang = Find<QComboBox>(dialog.get(), "languageList");
   ASSERT_NE(lang, nullptr);
   EXPECT_EQ(lang->count(), 3);
   EXPECT_EQ(ToStdString(dialog->windowTitle()), "塔沃加速器（星耀）静态 v19.9");
-  EXPECT_EQ(Text(Find(dialog.get(), "btn_login")), "登  陆");
-  EXPECT_EQ(Text(Find(dialog.get(), "sGroupBox1")), "登陆");
+  EXPECT_EQ(Text(Find(dialog.get(), "loginButton")), "登  陆");
+  EXPECT_EQ(Text(Find(dialog.get(), "fieldsFrame")), "登陆");
   EXPECT_TRUE(dialog->testAttribute(Qt::WA_WState_Visible));
   EXPECT_TRUE(dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-  EXPECT_TRUE(Find<QPushButton>(dialog.get(), "btn_login")->isDefault());
-  EXPECT_EQ(Find(dialog.get(), "Label3")->palette().color(QPalette::Active, QPalette::WindowText),
-            QColor(Qt::red));
+  EXPECT_TRUE(Find<QPushButton>(dialog.get(), "loginButton")->isDefault());
+  EXPECT_EQ(
+      Find(dialog.get(), "progressLabel")->palette().color(QPalette::Active, QPalette::WindowText),
+      QColor(Qt::red));
 
   struct Case {
     int entry;
@@ -147,16 +148,16 @@ TEST_F(LoginWindowUiTest, SwitchingLanguagesRelabelsTheWindowsCaptions) {
     lang->setCurrentIndex(c.entry);
     emit lang->activated(c.entry);
     EXPECT_EQ(ToStdString(dialog->windowTitle()), c.title);
-    EXPECT_EQ(Text(Find(dialog.get(), "sLabel1")), c.user);
-    EXPECT_EQ(Text(Find(dialog.get(), "sLabel2")), c.password);
-    EXPECT_EQ(Text(Find(dialog.get(), "sLabel3")), c.language);
-    EXPECT_EQ(Text(Find(dialog.get(), "chkpass")), c.remember);
-    EXPECT_EQ(Text(Find(dialog.get(), "btn_login")), c.login);
-    EXPECT_EQ(Text(Find(dialog.get(), "btn_exit")), c.exit);
-    EXPECT_EQ(Text(Find(dialog.get(), "sGroupBox1")), c.group);
-    EXPECT_EQ(Text(Find(dialog.get(), "Label3")), c.welcome);
+    EXPECT_EQ(Text(Find(dialog.get(), "userNameLabel")), c.user);
+    EXPECT_EQ(Text(Find(dialog.get(), "passwordLabel")), c.password);
+    EXPECT_EQ(Text(Find(dialog.get(), "languageLabel")), c.language);
+    EXPECT_EQ(Text(Find(dialog.get(), "rememberCheck")), c.remember);
+    EXPECT_EQ(Text(Find(dialog.get(), "loginButton")), c.login);
+    EXPECT_EQ(Text(Find(dialog.get(), "exitButton")), c.exit);
+    EXPECT_EQ(Text(Find(dialog.get(), "fieldsFrame")), c.group);
+    EXPECT_EQ(Text(Find(dialog.get(), "progressLabel")), c.welcome);
     EXPECT_EQ(ToStdString(main.windowTitle()), c.title);
-    EXPECT_EQ(Text(main.widget(MainControl::statuslabel)), c.statusLabel);
+    EXPECT_EQ(Text(main.widget(MainControl::linkStatusLabel)), c.statusLabel);
   }
 
   // A double click on the list goes from traditional to simplified, then to English.
@@ -166,7 +167,7 @@ TEST_F(LoginWindowUiTest, SwitchingLanguagesRelabelsTheWindowsCaptions) {
     QApplication::sendEvent(lang, &click);
     EXPECT_EQ(lang->currentIndex(), expected);
   }
-  EXPECT_EQ(Text(Find(dialog.get(), "btn_login")), "Login");
+  EXPECT_EQ(Text(Find(dialog.get(), "loginButton")), "Login");
   EXPECT_EQ(session_.LangMode, kLangEnglish);
 }
 
@@ -174,7 +175,7 @@ TEST_F(LoginWindowUiTest, SwitchingLanguagesRelabelsTheWindowsCaptions) {
 // dropped down (while a pop-up is open, every click goes to it).
 TEST_F(LoginWindowUiTest, DoubleClickingTheLanguageListSwitchesTheLanguage) {
   auto dialog = OpenLogin();
-  auto* lang = Find<QComboBox>(dialog.get(), "lang");
+  auto* lang = Find<QComboBox>(dialog.get(), "languageList");
   ASSERT_NE(lang, nullptr);
   for (int expected : {kEntryEnglish, kEntrySimplified}) {
     SCOPED_TRACE(expected);
@@ -199,7 +200,7 @@ TEST_F(LoginWindowUiTest, DoubleClickingTheLanguageListSwitchesTheLanguage) {
 
 TEST_F(LoginWindowUiTest, TheBannerPageLoadsFromTheBannerHost) {
   auto dialog = OpenLogin();
-  auto* banner = Find<QWebEngineView>(dialog.get(), "wb1");
+  auto* banner = Find<QWebEngineView>(dialog.get(), "bannerPage");
   ASSERT_NE(banner, nullptr);
   EXPECT_TRUE(testing::WaitFor([&] { return !canned_.Requests(endpoints::kBannerPage).empty(); }));
   EXPECT_TRUE(testing::WaitFor([&] { return !banner->url().isEmpty(); }));
@@ -210,7 +211,7 @@ TEST_F(LoginWindowUiTest, TheBannerPageLoadsFromTheBannerHost) {
 TEST_F(LoginWindowUiTest, EnterWithAnEmptyNameWarnsAndFocusesTheName) {
   auto dialog = OpenLogin();
   testing::MessageBoxCloser closer;
-  auto* pass = Find<QLineEdit>(dialog.get(), "edt_pass");
+  auto* pass = Find<QLineEdit>(dialog.get(), "passwordEdit");
   pass->setFocus();
   QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
   QApplication::sendEvent(pass, &enter);
@@ -233,10 +234,10 @@ TEST_F(LoginWindowUiTest, ARememberedPasswordIsInNoFileTheClientWrote) {
   const std::string password = "Pa55-in-clear-Q7";
   {
     auto dialog = OpenLogin();
-    Type(Find(dialog.get(), "edt_user"), "demo");
-    Type(Find(dialog.get(), "edt_pass"), password);
-    Find<QCheckBox>(dialog.get(), "chkpass")->click();
-    Find<QPushButton>(dialog.get(), "btn_login")->click();
+    Type(Find(dialog.get(), "userNameEdit"), "demo");
+    Type(Find(dialog.get(), "passwordEdit"), password);
+    Find<QCheckBox>(dialog.get(), "rememberCheck")->click();
+    Find<QPushButton>(dialog.get(), "loginButton")->click();
     ASSERT_TRUE(session_.LoginOk);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(canned_.Requests(endpoints::kLogin).at(0).Field("Upassword"), password);
@@ -254,9 +255,9 @@ TEST_F(LoginWindowUiTest, ARememberedPasswordIsInNoFileTheClientWrote) {
   // The next window shows the remembered name and password.
   session_.LoginOk = false;
   auto again = OpenLogin();
-  EXPECT_EQ(Text(Find(again.get(), "edt_user")), "demo");
-  EXPECT_EQ(Text(Find(again.get(), "edt_pass")), password);
-  EXPECT_TRUE(Find<QCheckBox>(again.get(), "chkpass")->isChecked());
+  EXPECT_EQ(Text(Find(again.get(), "userNameEdit")), "demo");
+  EXPECT_EQ(Text(Find(again.get(), "passwordEdit")), password);
+  EXPECT_TRUE(Find<QCheckBox>(again.get(), "rememberCheck")->isChecked());
 }
 
 }  // namespace
@@ -286,14 +287,14 @@ TEST_F(LoginWindowUiTest, Screenshots) {
                {kEntryTraditional, "login-traditional.png"}};
   for (const auto& shot : shots) {
     auto dialog = OpenLogin();
-    auto* banner = Find<QWebEngineView>(dialog.get(), "wb1");
+    auto* banner = Find<QWebEngineView>(dialog.get(), "bannerPage");
     bool loaded = false;
     QObject::connect(banner, &QWebEngineView::loadFinished, [&](bool) { loaded = true; });
-    auto* lang = Find<QComboBox>(dialog.get(), "lang");
+    auto* lang = Find<QComboBox>(dialog.get(), "languageList");
     lang->setCurrentIndex(shot.entry);
     emit lang->activated(shot.entry);
-    Type(Find(dialog.get(), "edt_user"), "demo");
-    Type(Find(dialog.get(), "edt_pass"), "demo2026");
+    Type(Find(dialog.get(), "userNameEdit"), "demo");
+    Type(Find(dialog.get(), "passwordEdit"), "demo2026");
     ASSERT_TRUE(testing::WaitFor([&] { return loaded; }, 20000));
     testing::WaitFor([] { return false; }, 1500);  // let the page paint
     QPixmap picture = dialog->screen()->grabWindow(dialog->winId());

@@ -4,8 +4,8 @@
 
 #include <QAction>
 #include <QClipboard>
-#include <QFocusEvent>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -67,7 +67,7 @@ class MainWindowUiTest : public ::testing::Test {
       messages_.push_back(text);
     };
     controller_ =
-        std::make_unique<MainWindowController>(world_.app, *window_, world_.routerlist, ops);
+        std::make_unique<MainWindowController>(world_.app, *window_, world_.gameRoutes, ops);
     controller_->games().SetRouteSets({"全部游戏", "WoW", "Dota"});
     window_->Attach(*controller_);
   }
@@ -103,11 +103,11 @@ TEST_F(MainWindowUiTest, LayoutShowsTheCatalogueAndTheControlsOfTheWindow) {
   EXPECT_EQ(window_->clientArea()->size(), QSize(797, 533));
   EXPECT_EQ(window_->windowTitle(), QString("塔沃加速器（星耀）静态 v19.9"));
 
-  auto* areas = Widget<QComboBox>(MainControl::AreaTxt2);
+  auto* areas = Widget<QComboBox>(MainControl::areaList);
   ASSERT_EQ(areas->count(), 2);
   EXPECT_EQ(areas->itemText(0), QString("香港"));
   EXPECT_EQ(areas->currentIndex(), 0);
-  EXPECT_EQ(Widget<QComboBox>(MainControl::IPAddrTxt)->currentText(), QString("HK-Fast"));
+  EXPECT_EQ(Widget<QComboBox>(MainControl::lineList)->currentText(), QString("HK-Fast"));
   EXPECT_EQ(Widget<QLabel>(MainControl::linelabel)->text(), QString("当前节点：HK-Fast"));
 
   LineTableView* table = window_->lineTable();
@@ -123,48 +123,48 @@ TEST_F(MainWindowUiTest, LayoutShowsTheCatalogueAndTheControlsOfTheWindow) {
   EXPECT_EQ(window_->lineTableModel()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
             QString("延时(ms)"));
 
-  EXPECT_TRUE(window_->widget(MainControl::sPageControl1)->isVisible());
-  EXPECT_TRUE(Widget<QRadioButton>(MainControl::rb_pptp)->isChecked());
-  EXPECT_TRUE(Widget<QRadioButton>(MainControl::rb_mod4)->isVisible());
-  EXPECT_FALSE(Widget<QRadioButton>(MainControl::rb_mod4)->isEnabled());
+  EXPECT_TRUE(window_->widget(MainControl::gameTabs)->isVisible());
+  EXPECT_TRUE(Widget<QRadioButton>(MainControl::pptpModeRadio)->isChecked());
+  EXPECT_TRUE(Widget<QRadioButton>(MainControl::modeFourRadio)->isVisible());
+  EXPECT_FALSE(Widget<QRadioButton>(MainControl::modeFourRadio)->isEnabled());
   // Shown disabled: greyed like every disabled control.
-  EXPECT_EQ(Widget<QRadioButton>(MainControl::rb_mod4)
+  EXPECT_EQ(Widget<QRadioButton>(MainControl::modeFourRadio)
                 ->palette()
                 .color(QPalette::Disabled, QPalette::ButtonText),
             QApplication::palette().color(QPalette::Disabled, QPalette::ButtonText));
-  EXPECT_FALSE(Widget<QPushButton>(MainControl::btn_disconn)->isEnabled());
-  EXPECT_FALSE(window_->action(MainControl::H1)->isVisible());
-  EXPECT_TRUE(window_->action(MainControl::O1)->isVisible());
-  EXPECT_EQ(window_->widget(MainControl::web2)->size(), QSize(383, 220));
-  EXPECT_EQ(window_->widget(MainControl::web1)->width(), 797);
-  EXPECT_EQ(qobject_cast<QWebEngineView*>(window_->widget(MainControl::web1))->url().path(),
+  EXPECT_FALSE(Widget<QPushButton>(MainControl::disconnectButton)->isEnabled());
+  EXPECT_FALSE(window_->action(MainControl::helpMenu)->isVisible());
+  EXPECT_TRUE(window_->action(MainControl::linesMenu)->isVisible());
+  EXPECT_EQ(window_->widget(MainControl::newsPage)->size(), QSize(383, 220));
+  EXPECT_EQ(window_->widget(MainControl::bannerPage)->width(), 797);
+  EXPECT_EQ(qobject_cast<QWebEngineView*>(window_->widget(MainControl::bannerPage))->url().path(),
             QString("/tarvoclient199/maintop.htm"));
 }
 
 TEST_F(MainWindowUiTest, WithoutGameRoutesTheTabsAndTheGameLabelAreHidden) {
   world_.app.session.GameRoutesFlag = "1";
   ShowAndStart();
-  EXPECT_FALSE(window_->widget(MainControl::sPageControl1)->isVisible());
-  EXPECT_FALSE(window_->widget(MainControl::sLabel5)->isVisible());
+  EXPECT_FALSE(window_->widget(MainControl::gameTabs)->isVisible());
+  EXPECT_FALSE(window_->widget(MainControl::gameNameLabel)->isVisible());
 }
 
 TEST_F(MainWindowUiTest, ClickingARowSelectsTheLineAndEnterConnects) {
   ShowAndStart();
   QWidget* viewport = window_->lineTable()->viewport();
   testing::DoubleClick(viewport, RowCenter(2));
-  EXPECT_EQ(Widget<QComboBox>(MainControl::IPAddrTxt)->currentText(), QString("HK-Down"));
+  EXPECT_EQ(Widget<QComboBox>(MainControl::lineList)->currentText(), QString("HK-Down"));
   EXPECT_EQ(Widget<QLabel>(MainControl::linelabel)->text(), QString("当前节点：HK-Down"));
   EXPECT_EQ(controller_->table().FocusedIndex(), 2u);
   EXPECT_TRUE(calls_.empty());  // a double-click does not connect
 
   testing::Click(viewport, RowCenter(0), Qt::RightButton);  // the menu's click keeps the focus
   EXPECT_EQ(controller_->table().FocusedIndex(), 2u);
-  window_->action(MainControl::N19)->trigger();
+  window_->action(MainControl::copyLineNameItem)->trigger();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QString("HK-Down"));
 
   testing::PressKey(window_->lineTable(), Qt::Key_Return);
   EXPECT_EQ(calls_, Texts{"connect"});
-  testing::PressKey(window_->widget(MainControl::IPAddrTxt), Qt::Key_Return);
+  testing::PressKey(window_->widget(MainControl::lineList), Qt::Key_Return);
   EXPECT_EQ(calls_.size(), 2u);
 }
 
@@ -208,11 +208,11 @@ TEST_F(MainWindowUiTest, EnglishTextsReachEveryKindOfControl) {
   world_.app.session.LangMode = kLangEnglish;
   controller_->ApplyLanguage(kLangEnglish);
   ShowAndStart();
-  EXPECT_EQ(Widget<QPushButton>(MainControl::btn_conn)->text(), QString("Connect"));
+  EXPECT_EQ(Widget<QPushButton>(MainControl::connectButton)->text(), QString("Connect"));
   EXPECT_EQ(Widget<QLabel>(MainControl::linelabel)->text(), QString("Line:HK-Fast"));
-  EXPECT_EQ(window_->action(MainControl::N14)->text(), QString("Refresh line"));
-  EXPECT_EQ(window_->action(MainControl::N2)->text(), QString("User Management"));
-  EXPECT_EQ(qobject_cast<QTabWidget*>(window_->widget(MainControl::sPageControl1))->tabText(1),
+  EXPECT_EQ(window_->action(MainControl::refreshLinesItem)->text(), QString("Refresh line"));
+  EXPECT_EQ(window_->action(MainControl::accountMenu)->text(), QString("User Management"));
+  EXPECT_EQ(qobject_cast<QTabWidget*>(window_->widget(MainControl::gameTabs))->tabText(1),
             QString("TotalApp"));
   EXPECT_EQ(window_->lineTableModel()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
             QString("Line name"));
@@ -221,19 +221,19 @@ TEST_F(MainWindowUiTest, EnglishTextsReachEveryKindOfControl) {
 
 TEST_F(MainWindowUiTest, AreaChoiceAndSearchRefillTheTable) {
   ShowAndStart();
-  auto* areas = Widget<QComboBox>(MainControl::AreaTxt2);
+  auto* areas = Widget<QComboBox>(MainControl::areaList);
   emit areas->activated(1);
   ASSERT_EQ(window_->lineTableModel()->rowCount(), 1);
   EXPECT_EQ(Cell(0, kNameColumn), QString("DE-1"));
   emit areas->activated(0);
-  auto* search = qobject_cast<QLineEdit*>(window_->widget(MainControl::linenametxt));
+  auto* search = qobject_cast<QLineEdit*>(window_->widget(MainControl::lineSearchText));
   search->setText("Slow");
   emit search->textEdited("Slow");
   testing::PressKey(search, Qt::Key_Return);
   ASSERT_EQ(window_->lineTableModel()->rowCount(), 1);
   EXPECT_EQ(Cell(0, kNameColumn), QString("HK-Slow"));
   EXPECT_EQ(window_->lineTable()->currentIndex().row(), 0);
-  EXPECT_EQ(Widget<QComboBox>(MainControl::IPAddrTxt)->currentText(), QString("HK-Slow"));
+  EXPECT_EQ(Widget<QComboBox>(MainControl::lineList)->currentText(), QString("HK-Slow"));
 }
 
 // Enter connects from the window itself, the line list and the line table; every other control
@@ -241,8 +241,8 @@ TEST_F(MainWindowUiTest, AreaChoiceAndSearchRefillTheTable) {
 TEST_F(MainWindowUiTest, EnterConnectsOnlyWhereNoControlTakesIt) {
   ShowAndStart();
   window_->activateWindow();
-  auto* areas = Widget<QComboBox>(MainControl::AreaTxt2);
-  auto* search = qobject_cast<QLineEdit*>(window_->widget(MainControl::linenametxt));
+  auto* areas = Widget<QComboBox>(MainControl::areaList);
+  auto* search = qobject_cast<QLineEdit*>(window_->widget(MainControl::lineSearchText));
   struct Case {
     const char* focused;
     QWidget* control;  // null: the window itself
@@ -255,11 +255,19 @@ TEST_F(MainWindowUiTest, EnterConnectsOnlyWhereNoControlTakesIt) {
       {"window", nullptr, Qt::Key_Enter, {"connect"}, 3},
       {"search box", search, Qt::Key_Return, {}, 1},
       {"search box", search, Qt::Key_Enter, {}, 1},
-      {"search button", window_->widget(MainControl::linenamesearch), Qt::Key_Return, {}, 1},
-      {"connect button", window_->widget(MainControl::btn_conn), Qt::Key_Return, {"connect"}, 3},
-      {"speed button", window_->widget(MainControl::btn_speed), Qt::Key_Return, {"batch test"}, 3},
+      {"search button", window_->widget(MainControl::lineSearchButton), Qt::Key_Return, {}, 1},
+      {"connect button",
+       window_->widget(MainControl::connectButton),
+       Qt::Key_Return,
+       {"connect"},
+       3},
+      {"speed button",
+       window_->widget(MainControl::batchTestButton),
+       Qt::Key_Return,
+       {"batch test"},
+       3},
       {"area list", areas, Qt::Key_Return, {}, 3},
-      {"line list", window_->widget(MainControl::IPAddrTxt), Qt::Key_Return, {"connect"}, 3},
+      {"line list", window_->widget(MainControl::lineList), Qt::Key_Return, {"connect"}, 3},
       {"line table", window_->lineTable(), Qt::Key_Return, {"connect"}, 3},
   };
   for (const Case& c : cases) {
@@ -324,7 +332,7 @@ TEST_F(MainWindowUiTest, TabbingIntoTheTableFocusesNoRow) {
   // A click still focuses its row and selects its line.
   testing::Click(table->viewport(), RowCenter(1));
   EXPECT_EQ(controller_->table().FocusedIndex(), 1u);
-  EXPECT_EQ(Widget<QComboBox>(MainControl::IPAddrTxt)->currentText(), Cell(1, kNameColumn));
+  EXPECT_EQ(Widget<QComboBox>(MainControl::lineList)->currentText(), Cell(1, kNameColumn));
 }
 
 TEST(GameAddressTextTest, EscapesStayAndThePagesOwnDelimitersStayPlain) {
@@ -360,7 +368,7 @@ TEST_F(MainWindowUiTest, TheGamePageReportsAChoiceThroughItsNavigation) {
   EXPECT_EQ(Widget<QLabel>(MainControl::gamenameinfo)->text(), QString("刀塔"));
   EXPECT_EQ(Widget<QLabel>(MainControl::gameareainfo)->text(), QString("电信"));
   EXPECT_EQ(Widget<QLabel>(MainControl::gameclassinfo)->text(), QString("二区"));
-  EXPECT_EQ(controller_->state().ItemIndex(MainControl::routetype), 2);
+  EXPECT_EQ(controller_->state().ItemIndex(MainControl::routeSetList), 2);
   EXPECT_EQ(Widget<QPushButton>(MainControl::addgame)->text(), QString("更换游戏"));
   EXPECT_EQ(dialogMessages, Texts{"请您选择好游戏后，再选择一条合适的线路，最后点击启动加速"});
 }
@@ -378,7 +386,7 @@ TEST_F(MainWindowUiTest, AllOtherGamesFromTheDialogsThirdTab) {
   };
   Widget<QPushButton>(MainControl::addgame)->click();
   EXPECT_EQ(Widget<QLabel>(MainControl::gamenameinfo)->text(), QString("其它所有游戏"));
-  EXPECT_EQ(controller_->state().ItemIndex(MainControl::routetype), 0);
+  EXPECT_EQ(controller_->state().ItemIndex(MainControl::routeSetList), 0);
 }
 
 }  // namespace

@@ -31,8 +31,8 @@ TEST(QtSchedulerTest, TimersTickOnTheEventLoopAndWaitsKeepThemGoing) {
   TestApplication();
   QtScheduler scheduler;
   int ticks = 0;
-  auto timer = scheduler.CreateTimer("dialupstatus", 20, [&] { ++ticks; });
-  EXPECT_EQ(timer->Name(), "dialupstatus");
+  auto timer = scheduler.CreateTimer("linkStatus", 20, [&] { ++ticks; });
+  EXPECT_EQ(timer->Name(), "linkStatus");
   EXPECT_FALSE(timer->Running());
   scheduler.WaitPumping(100);
   EXPECT_EQ(ticks, 0);  // created stopped
@@ -53,7 +53,7 @@ TEST(QtSchedulerTest, ATickIsNotDeliveredAgainWhileItsHandlerWaits) {
   int depth = 0;
   int deepest = 0;
   std::unique_ptr<Timer> timer;
-  timer = scheduler.CreateTimer("rast12", 10, [&] {
+  timer = scheduler.CreateTimer("traffic", 10, [&] {
     ++entered;
     deepest = std::max(deepest, ++depth);
     if (entered == 1) scheduler.WaitPumping(120);  // many intervals pass in here
@@ -71,7 +71,7 @@ TEST(QtSchedulerTest, AHandlerMayDestroyItsOwnTimer) {
   QtScheduler scheduler;
   int ticks = 0;
   std::unique_ptr<Timer> timer;
-  timer = scheduler.CreateTimer("mainshow", 10, [&] {
+  timer = scheduler.CreateTimer("startup", 10, [&] {
     ++ticks;
     timer.reset();
   });
@@ -109,7 +109,7 @@ TEST(PumpingHttpClientTest, TheWindowKeepsRunningWhileARequestWaits) {
   CurlHttpClient curl;
   PumpingHttpClient http(curl, scheduler);
   int ticks = 0;
-  auto timer = scheduler.CreateTimer("Timer2", 20, [&] { ++ticks; });
+  auto timer = scheduler.CreateTimer("connectedBalloon", 20, [&] { ++ticks; });
   timer->Start();
   HttpResponse response = http.Get(slow.Url("/slow"), {});
   EXPECT_TRUE(response.ok);
@@ -161,17 +161,17 @@ TEST(AccountDialogWindowsTest, CaptionsFollowTheLanguage) {
   session.LangMode = kLangEnglish;
   RegistrationDialog reg(service, system, {}, nullptr);
   EXPECT_EQ(ToStdString(reg.windowTitle()), "Register");
-  EXPECT_EQ(text(&reg, "sLabel3"), "Confirm Password:");
-  EXPECT_EQ(text(&reg, "sLabel9"), "need to fill in 1");
+  EXPECT_EQ(text(&reg, "confirmPasswordLabel"), "Confirm Password:");
+  EXPECT_EQ(text(&reg, "requiredHintLabel"), "need to fill in 1");
   EXPECT_EQ(reg.findChild<QLineEdit*>("Upassword")->echoMode(), QLineEdit::Password);
   session.LangMode = kLangSimplified;
   TopUpDialog topUp(service, nullptr);
   EXPECT_EQ(ToStdString(topUp.windowTitle()), "帐户充值");
-  EXPECT_EQ(text(&topUp, "sLabel3"), "充值卡号:");
+  EXPECT_EQ(text(&topUp, "cardNumberLabel"), "充值卡号:");
   session.LangMode = kLangTraditional;
   UpdatePromptDialog prompt(session, shell, nullptr);
   EXPECT_EQ(ToStdString(prompt.windowTitle()), "軟件更新");
-  EXPECT_EQ(text(&prompt, "sButton2"), "下次再說");
+  EXPECT_EQ(text(&prompt, "laterButton"), "下次再說");
 
   // Typing reaches the controller; the close box of the prompt means "later".
   QLineEdit* user = reg.findChild<QLineEdit*>("UserID");

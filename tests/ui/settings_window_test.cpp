@@ -114,10 +114,10 @@ TEST_F(SettingsWindowTest, FixedWindowWithTheGroupsAtTheirDesignPlaces) {
   EXPECT_FALSE(w.windowFlags() & Qt::WindowMinimizeButtonHint);
   EXPECT_TRUE(w.isModal());
   const std::pair<C, QRect> places[] = {
-      {C::hotkeygroup, {10, 8, 310, 69}},   {C::aclgroup, {10, 81, 310, 69}},
-      {C::redialgroup, {324, 8, 310, 69}},  {C::othergroup, {324, 81, 310, 69}},
-      {C::dnsgroup, {10, 156, 310, 205}},   {C::btn_ok, {112, 375, 100, 25}},
-      {C::btn_cancel, {440, 375, 100, 25}},
+      {C::hotkeygroup, {10, 8, 310, 69}},     {C::aclgroup, {10, 81, 310, 69}},
+      {C::redialgroup, {324, 8, 310, 69}},    {C::othergroup, {324, 81, 310, 69}},
+      {C::dnsgroup, {10, 156, 310, 205}},     {C::okButton, {112, 375, 100, 25}},
+      {C::cancelButton, {440, 375, 100, 25}},
   };
   for (const auto& [control, rect] : places) {
     EXPECT_EQ(w.Widget(control)->geometry(), rect) << static_cast<int>(control);
@@ -139,22 +139,22 @@ TEST_F(SettingsWindowTest, ShowsItsCaptionsInChineseAndEnglish) {
   } cases[] = {
       {kLangSimplified,
        "settings-window-zh.png",
-       {{C::Form7, "高级设置"},
+       {{C::window, "高级设置"},
         {C::hotkeygroup, "手工换IP热键设置"},
         {C::aclcheck, "启用自动换IP"},
         {C::acltimelabel, "时间间隔为："},
         {C::othergroup, "其它"},
         {C::dnsradio4, "设置为阿里DNS(223.5.5.5,223.6.6.6)"},
-        {C::btn_ok, "确认"}}},
+        {C::okButton, "确认"}}},
       {kLangEnglish,
        "settings-window-en.png",
-       {{C::Form7, "Advanced settings"},
+       {{C::window, "Advanced settings"},
         {C::hotkeygroup, "Change Line Hotkey setting"},
         {C::aclcheck, "Enable Auto Change IP"},
         {C::acltimelabel, "Interval:"},
         {C::othergroup, "Other"},
         {C::dnsradio4, "Set to Ali DNS(223.5.5.5,223.6.6.6)"},
-        {C::btn_cancel, "Cancel"}}},
+        {C::cancelButton, "Cancel"}}},
   };
   session.IpChangeFlag = "2";
   for (const Case& c : cases) {
@@ -204,7 +204,7 @@ TEST_F(SettingsWindowTest, IpChangeGroupsHiddenUnlessOfferedAndLockedWhileConnec
   for (C control : {C::hotkeygroup, C::aclgroup, C::redialgroup, C::othergroup, C::acltimelabel,
                     C::redialtimeunit, C::taskmincheck, C::acltime})
     EXPECT_FALSE(window->Widget(control)->isEnabled()) << static_cast<int>(control);
-  for (C control : {C::dnsgroup, C::dnsradio7, C::dnsiptxt, C::btn_ok, C::btn_cancel})
+  for (C control : {C::dnsgroup, C::dnsradio7, C::dnsiptxt, C::okButton, C::cancelButton})
     EXPECT_TRUE(window->Widget(control)->isEnabled()) << static_cast<int>(control);
 }
 
@@ -221,7 +221,7 @@ TEST_F(SettingsWindowTest, InputReachesTheControllerAndConfirmStoresAndCloses) {
   EXPECT_EQ(controller->SelectedDnsChoice(), DnsChoice::OpenDns);
   EXPECT_FALSE(Get<QRadioButton>(C::dnsradio1)->isChecked());
 
-  Get<QPushButton>(C::btn_ok)->click();
+  Get<QPushButton>(C::okButton)->click();
   EXPECT_FALSE(w.isVisible());
   EXPECT_EQ(Stored(stored::shortcutname), SettingValue::String("HOME"));
   EXPECT_EQ(Stored(stored::aclcheck), SettingValue::Integer(1));
@@ -236,7 +236,7 @@ TEST_F(SettingsWindowTest, WarningIsAMessageBoxAndTheWindowStaysOpen) {
   Type(Get<QLineEdit>(C::redialtime), "");
   SeenMessage seen;
   AnswerNextMessage(&seen);
-  Get<QPushButton>(C::btn_ok)->click();
+  Get<QPushButton>(C::okButton)->click();
   EXPECT_EQ(seen.text, "auto redial Interval can not be empty");
   EXPECT_EQ(seen.title, QString::fromStdString(ApplicationTitle(kLangEnglish)));
   EXPECT_EQ(seen.icon, QMessageBox::Warning);
@@ -244,7 +244,7 @@ TEST_F(SettingsWindowTest, WarningIsAMessageBoxAndTheWindowStaysOpen) {
   EXPECT_EQ(Get<QLineEdit>(C::redialtime)->text(), "");
   EXPECT_FALSE(Stored(stored::redialtime).has_value());
 
-  Get<QPushButton>(C::btn_cancel)->click();
+  Get<QPushButton>(C::cancelButton)->click();
   EXPECT_FALSE(w.isVisible());
 }
 

@@ -84,7 +84,7 @@ TEST_F(SpeedTestDialogUiTest, ListsEachReplyAndRetryClearsTheList) {
   controller_.ICMPReply(Reply(1000), "HK,Fast");
   EXPECT_EQ(Shown(dialog_.list()),
             (QStringList{"HK:  time=23 ms", "HK:  time<1 ms", "Request timed out."}));
-  EXPECT_EQ(dialog_.list()->objectName(), "ListBox1");
+  EXPECT_EQ(dialog_.list()->objectName(), "replyList");
 
   dialog_.retryButton()->click();
   EXPECT_EQ(dialog_.list()->count(), 0);
@@ -103,7 +103,7 @@ TEST_F(SpeedTestDialogUiTest, ControllerGoesOnAfterItsDialogIsGone) {
   }
   controller.Show({5, 5});  // no window any more: only the state changes
   controller.ICMPReply(Reply(3), "HK");
-  EXPECT_EQ(controller.state().Items(SpeedTestControl::ListBox1),
+  EXPECT_EQ(controller.state().Items(SpeedTestControl::replyList),
             (std::vector<std::string>{"HK:  time=3 ms"}));
 }
 

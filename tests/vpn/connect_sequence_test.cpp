@@ -19,7 +19,7 @@ class ConnectSequenceTest : public EngineTest {};
 
 TEST_F(ConnectSequenceTest, OwnAccountLineStartsTheDialWithAFreshEntryAndTheWatchTimers) {
   ChooseLine(kOwnLine);
-  main_->btn_connClick();
+  main_->ConnectChosenLine();
 
   ASSERT_EQ(dialer_.Dials().size(), 1u);
   const SimDialer::DialRecord& dial = LastDial();
@@ -59,13 +59,13 @@ TEST_F(ConnectSequenceTest, OwnAccountLineStartsTheDialWithAFreshEntryAndTheWatc
   EXPECT_TRUE(BusyControls());
   EXPECT_FALSE(session().VpnConnected);
   EXPECT_EQ(Status(), "Connecting...");
-  EXPECT_EQ(state().Caption(MainControl::StatusBar1Panel0), "Connecting....");
+  EXPECT_EQ(state().Caption(MainControl::statusBarMessage), "Connecting....");
   EXPECT_EQ(state().Caption(MainControl::linelabel), std::string("Line:") + kOwnLine);
   EXPECT_EQ(state().Caption(MainControl::datalabel), "");
-  for (MainTimer id :
-       {MainTimer::dialupstatus, MainTimer::Timer2, MainTimer::rast12, MainTimer::dialupcheck})
+  for (MainTimer id : {MainTimer::linkStatus, MainTimer::connectedBalloon, MainTimer::traffic,
+                       MainTimer::linkCheck})
     EXPECT_TRUE(TimerRunning(id));
-  EXPECT_FALSE(TimerRunning(MainTimer::autochangeline));
+  EXPECT_FALSE(TimerRunning(MainTimer::autoIpChange));
 }
 
 TEST_F(ConnectSequenceTest, CredentialsByMarkAndByTheServicesReply) {
@@ -97,21 +97,21 @@ TEST_F(ConnectSequenceTest, CredentialsByMarkAndByTheServicesReply) {
     ChooseLine(c.line);
     std::size_t queries = ServiceRequestsTo(endpoints::kCredentialQuery, 0);
     std::size_t dials = dialer_.Dials().size();
-    main_->btn_connClick();
+    main_->ConnectChosenLine();
     ASSERT_EQ(dialer_.Dials().size(), dials + 1);
     EXPECT_EQ(LastDial().entry.UserName, c.user);
     EXPECT_EQ(LastDial().entry.Password, c.password);
     EXPECT_EQ(session().AccountCredentialsUsed, c.accountCredentialsUsed);
     std::size_t expected = queries + (c.asksService ? 1 : 0);
     EXPECT_EQ(ServiceRequestsTo(endpoints::kCredentialQuery, expected), expected);
-    main_->btn_disconnClick();
+    main_->DisconnectLink();
   }
 }
 
 TEST_F(ConnectSequenceTest, ReplyWithoutAUserNameTellsTheUserAndEndsIdle) {
   // The service does not know the line's address: it answers "error".
   SetLineList("[Asia]\nXX={198.51.100.99},95%,1,2\n");
-  main_->btn_connClick();
+  main_->ConnectChosenLine();
   EXPECT_TRUE(dialer_.Dials().empty());
   ASSERT_EQ(view_.messages.size(), 1u);
   EXPECT_EQ(view_.messages[0].text,
@@ -130,14 +130,14 @@ TEST_F(ConnectSequenceTest, CannedRepliesOfTheCredentialQuery) {
 
   // S2 then U with nothing before S2.
   canned.Reply(endpoints::kCredentialQuery, S2 + U);
-  main_->btn_connClick();
+  main_->ConnectChosenLine();
   EXPECT_TRUE(dialer_.Dials().empty());
   ASSERT_EQ(view_.messages.size(), 1u);
   EXPECT_EQ(view_.messages[0].text.rfind("Unable to query the server line information", 0), 0u);
 
   // X S2 U with any X.
   canned.Reply(endpoints::kCredentialQuery, "x" + S2 + U);
-  main_->btn_connClick();
+  main_->ConnectChosenLine();
   ASSERT_EQ(dialer_.Dials().size(), 1u);
   EXPECT_EQ(LastDial().entry.UserName, "vip\\player1");
 
@@ -154,7 +154,7 @@ TEST_F(ConnectSequenceTest, CannedRepliesOfTheCredentialQuery) {
   // No answer at all.
   canned.Fail(endpoints::kCredentialQuery);
   view_.messages.clear();
-  main_->btn_connClick();
+  main_->ConnectChosenLine();
   EXPECT_EQ(dialer_.Dials().size(), 1u);
   EXPECT_TRUE(view_.messages.empty());
   EXPECT_EQ(Status(), "network quality is poor, please try connecting again or try again later");
@@ -162,14 +162,14 @@ TEST_F(ConnectSequenceTest, CannedRepliesOfTheCredentialQuery) {
 }
 
 TEST_F(ConnectSequenceTest, EmptyLineListTextTouchesNothing) {
-  state().SetItems(MainControl::IPAddrTxt, {});
+  state().SetItems(MainControl::lineList, {});
   std::size_t creates = net_.CreateCalls(), deletes = net_.DeleteCalls();
-  main_->btn_connClick();
+  main_->ConnectChosenLine();
   EXPECT_TRUE(dialer_.Calls().empty());
   EXPECT_EQ(net_.CreateCalls(), creates);
   EXPECT_EQ(net_.DeleteCalls(), deletes);
   EXPECT_TRUE(IdleControls());
-  EXPECT_EQ(view_.focus, std::vector<int>{static_cast<int>(MainControl::IPAddrTxt)});
+  EXPECT_EQ(view_.focus, std::vector<int>{static_cast<int>(MainControl::lineList)});
   EXPECT_TRUE(Running().empty());
 }
 
@@ -180,9 +180,9 @@ TEST_F(ConnectSequenceTest, LineMissingFromTheListLeavesTheWindowBusyAfterHangin
   RasHandle previous = session().RasConnHandle;
 
   // The line list names a line the catalogue no longer has.
-  state().SetItems(MainControl::IPAddrTxt, {"Gone"});
-  state().SetItemIndex(MainControl::IPAddrTxt, 0);
-  main_->btn_connClick();
+  state().SetItems(MainControl::lineList, {"Gone"});
+  state().SetItemIndex(MainControl::lineList, 0);
+  main_->ConnectChosenLine();
   ASSERT_EQ(view_.messages.size(), 1u);
   EXPECT_EQ(view_.messages[0].text, "Error occurred, please close the program to run");
   EXPECT_TRUE(BusyControls());
@@ -190,7 +190,7 @@ TEST_F(ConnectSequenceTest, LineMissingFromTheListLeavesTheWindowBusyAfterHangin
   EXPECT_TRUE(dialer_.ActiveHandles().empty()) << "the link of " << previous << " is still up";
   EXPECT_EQ(dialer_.Dials().size(), 1u);
 
-  main_->btn_disconnClick();
+  main_->DisconnectLink();
   EXPECT_TRUE(IdleControls());
 }
 
@@ -199,7 +199,7 @@ TEST_F(ConnectSequenceTest, EntryThatCannotBeWrittenShowsTheSevenLinesAndEndsIdl
        {SimDialerOperation::PutAllEntryProps, SimDialerOperation::PutDialProps}) {
     view_.messages.clear();
     dialer_.FailNext(operation, kErrorCannotOpenPhonebook);
-    main_->btn_connClick();
+    main_->ConnectChosenLine();
     ASSERT_EQ(view_.messages.size(), 1u);
     EXPECT_EQ(view_.messages[0].text, EntryFailureMessage(kLangEnglish));
     EXPECT_TRUE(dialer_.Dials().empty());
@@ -213,7 +213,7 @@ TEST_F(ConnectSequenceTest, DialThatDoesNotStartShowsItsErrorAndDeletesTheEntry)
   for (SimDialerOperation operation :
        {SimDialerOperation::GetDialParams, SimDialerOperation::ConnectEx}) {
     dialer_.FailNext(operation, kErrorPortNotAvailable);
-    main_->btn_connClick();
+    main_->ConnectChosenLine();
     EXPECT_EQ(Status(), "Error cole:633-" + dialer_.StatusStr(kErrorPortNotAvailable));
     EXPECT_TRUE(view_.messages.empty());
     EXPECT_TRUE(IdleControls());
@@ -233,13 +233,13 @@ TEST_F(ConnectSequenceTest, AutomaticIpChangeIsArmedFromThirtySeconds) {
     SCOPED_TRACE(std::string(c.on) + "/" + c.seconds);
     session().AutoIpChangeOn = c.on;
     session().AutoIpChangeSeconds = c.seconds;
-    main_->btn_connClick();
-    Timer& timer = main_->timer(MainTimer::autochangeline);
+    main_->ConnectChosenLine();
+    Timer& timer = main_->timer(MainTimer::autoIpChange);
     EXPECT_EQ(timer.Running(), c.intervalMs != 0);
     if (c.intervalMs) {
       EXPECT_EQ(timer.Interval(), c.intervalMs);
     }
-    main_->btn_disconnClick();
+    main_->DisconnectLink();
     EXPECT_FALSE(timer.Running());
   }
 }
@@ -247,14 +247,14 @@ TEST_F(ConnectSequenceTest, AutomaticIpChangeIsArmedFromThirtySeconds) {
 TEST_F(ConnectSequenceTest, TwinForTheIpChangeLeavesTheAutomaticChangeAsItWas) {
   session().AutoIpChangeOn = "2";
   session().AutoIpChangeSeconds = "30";
-  Timer& timer = main_->timer(MainTimer::autochangeline);
-  engine_->connectSequence().btn_conn2Click();
+  Timer& timer = main_->timer(MainTimer::autoIpChange);
+  engine_->connectSequence().ReconnectForIpChange();
   EXPECT_FALSE(timer.Running());
   EXPECT_EQ(dialer_.Dials().size(), 1u);
 
   timer.SetInterval(123000);
   timer.Start();
-  engine_->connectSequence().btn_conn2Click();
+  engine_->connectSequence().ReconnectForIpChange();
   EXPECT_TRUE(timer.Running());
   EXPECT_EQ(timer.Interval(), 123000);
 }
@@ -276,14 +276,14 @@ TEST_F(ConnectSequenceTest, DeviceNameFollowsTheInterfaceLanguageAndTheMode) {
   for (const Case& c : cases) {
     session().LangMode = c.lang;
     if (c.modeTwo)
-      main_->rb_lp2pClick();
+      main_->ChooseL2tp();
     else
-      main_->rb_pptpClick();
-    main_->btn_connClick();
+      main_->ChoosePptp();
+    main_->ConnectChosenLine();
     ASSERT_FALSE(dialer_.Dials().empty());
     EXPECT_EQ(LastDial().entry.DeviceName, c.device);
     EXPECT_EQ(LastDial().entry.VpnStrategy, c.modeTwo ? kVpnL2tpOnly : kVpnPptpFirst);
-    main_->btn_disconnClick();
+    main_->DisconnectLink();
   }
   EXPECT_EQ(state().Caption(MainControl::protocollabel), "连接方式:模式二");
 }
@@ -291,35 +291,35 @@ TEST_F(ConnectSequenceTest, DeviceNameFollowsTheInterfaceLanguageAndTheMode) {
 TEST_F(ConnectSequenceTest, ChineseConnectingTextsKeepTheLineNameAsItIs) {
   session().LangMode = kLangTraditional;
   SetLineList("[亚洲]\n香港线路={198.51.100.1},95%,1,1\n");
-  main_->btn_connClick();
+  main_->ConnectChosenLine();
   EXPECT_EQ(Status(), ToTraditional("正在建立连接"));
   EXPECT_EQ(state().Caption(MainControl::linelabel), ToTraditional("连接线路：") + "香港线路");
 }
 
 TEST_F(ConnectSequenceTest, RouteModeDecidesTheDefaultGatewayAndTheBypassRoute) {
   // Route set 0: all traffic, the bypass route once per run.
-  main_->btn_connClick();
+  main_->ConnectChosenLine();
   EXPECT_TRUE(LastDial().entry.bRemoteDefaultGateway);
   EXPECT_TRUE(session().BypassRouteAdded);
   EXPECT_TRUE(HasRouteTo(session().BypassIp));
   std::size_t creates = net_.CreateCalls();
-  main_->btn_connClick();
+  main_->ConnectChosenLine();
   EXPECT_EQ(net_.CreateCalls(), creates);
 
   // A game's set on the game tab: only that game's routes go through the link.
   ChooseRouteSet(1);
-  main_->btn_connClick();
+  main_->ConnectChosenLine();
   EXPECT_FALSE(LastDial().entry.bRemoteDefaultGateway);
 
   // The "综合应用" tab carries all traffic whatever the set.
-  state().SetItemIndex(MainControl::sPageControl1, kTotalAppTab);
-  main_->btn_connClick();
+  state().SetItemIndex(MainControl::gameTabs, kTotalAppTab);
+  main_->ConnectChosenLine();
   EXPECT_TRUE(LastDial().entry.bRemoteDefaultGateway);
 
   // No set chosen on the game tab: neither mode's route step, and no default gateway.
-  state().SetItemIndex(MainControl::sPageControl1, kGameSpeedTab);
-  state().SetItemIndex(MainControl::routetype, -1);
-  main_->btn_connClick();
+  state().SetItemIndex(MainControl::gameTabs, kGameSpeedTab);
+  state().SetItemIndex(MainControl::routeSetList, -1);
+  main_->ConnectChosenLine();
   EXPECT_FALSE(LastDial().entry.bRemoteDefaultGateway);
 }
 
@@ -335,7 +335,7 @@ TEST_F(ConnectSequenceTest, AnUnusableBypassAddressRefusesTheConnectAndChangesNo
     view_.messages.clear();
     std::size_t creates = net_.CreateCalls(), deletes = net_.DeleteCalls();
     std::size_t dials = dialer_.Dials().size();
-    main_->btn_connClick();
+    main_->ConnectChosenLine();
     EXPECT_EQ(net_.CreateCalls(), creates);
     EXPECT_EQ(net_.DeleteCalls(), deletes);
     EXPECT_TRUE(HasDefaultRoute());
@@ -350,7 +350,7 @@ TEST_F(ConnectSequenceTest, AnUnusableBypassAddressRefusesTheConnectAndChangesNo
 TEST_F(ConnectSequenceTest, LocalNetworkLockBeforeTheDial) {
   session().LocalLockOn = kLocalLockOn;
   ChooseLine(kOwnLine);
-  main_->btn_connClick();
+  main_->ConnectChosenLine();
   EXPECT_FALSE(HasDefaultRoute());
   EXPECT_TRUE(HasRouteTo("198.51.100.1"));  // the server stays reachable
   EXPECT_TRUE(session().DefaultRouteRemoved);
@@ -358,30 +358,30 @@ TEST_F(ConnectSequenceTest, LocalNetworkLockBeforeTheDial) {
 
   // Already removed: the default routes are not looked at again.
   std::size_t deletes = net_.DeleteCalls();
-  main_->btn_disconnClick();
+  main_->DisconnectLink();
   EXPECT_EQ(net_.DeleteCalls(), deletes + 1);  // the server route
   EXPECT_FALSE(HasRouteTo("198.51.100.1"));
   ChooseLine(kOwnLine2);
-  main_->btn_connClick();
+  main_->ConnectChosenLine();
   EXPECT_EQ(net_.DeleteCalls(), deletes + 1);
   EXPECT_TRUE(HasRouteTo("198.51.100.2"));
 
   // Lock switched off: the default route comes back at the next connect.
-  main_->btn_disconnClick();
+  main_->DisconnectLink();
   session().LocalLockOn = kLocalLockOff;
-  main_->btn_connClick();
+  main_->ConnectChosenLine();
   EXPECT_FALSE(session().DefaultRouteRemoved);
   // All traffic goes through the tunnel: the route stays out of pppd's way until the link ends.
   EXPECT_EQ(HasDefaultRoute(), main_->CurrentRouteMode() != RouteMode::AllTraffic);
-  main_->btn_disconnClick();
+  main_->DisconnectLink();
   EXPECT_TRUE(HasDefaultRoute());
 }
 
 TEST_F(ConnectSequenceTest, ModeTwoPreparesL2tpOnFirstUseOnly) {
-  main_->rb_lp2pClick();
+  main_->ChooseL2tp();
   // The value is missing: written, the user told, the service started and given its time.
   uint64_t before = scheduler_.TickMs();
-  main_->btn_connClick();
+  main_->ConnectChosenLine();
   ASSERT_EQ(view_.messages.size(), 1u);
   EXPECT_EQ(view_.messages[0].text,
             "1、Setting L2TP parameters, please wait for 10 seconds\r\n\r\n2、If there is a "
@@ -392,27 +392,27 @@ TEST_F(ConnectSequenceTest, ModeTwoPreparesL2tpOnFirstUseOnly) {
                                "WriteProhibitIPSecCreatingKey(1)", "EnsureL2tpDaemonRunning"}));
   EXPECT_EQ(dialer_.Dials().size(), 1u);
   EXPECT_EQ(Status(), "Setting L2TP parameters, please wait for 10 seconds...");
-  EXPECT_EQ(state().Get(MainControl::statuslabel).fontColor, FontColor::Red);
+  EXPECT_EQ(state().Get(MainControl::linkStatusLabel).fontColor, FontColor::Red);
 
   // Now 1: no message, no preparation, the dial at once.
-  main_->btn_disconnClick();
+  main_->DisconnectLink();
   view_.messages.clear();
   before = scheduler_.TickMs();
-  main_->btn_connClick();
+  main_->ConnectChosenLine();
   EXPECT_TRUE(view_.messages.empty());
   EXPECT_EQ(scheduler_.TickMs(), before);
   EXPECT_EQ(dialer_.Dials().size(), 2u);
 }
 
 TEST_F(ConnectSequenceTest, ModeTwoValueZeroIsTreatedAsMissingAndModeOneNeverLooks) {
-  main_->btn_connClick();
+  main_->ConnectChosenLine();
   EXPECT_TRUE(l2tp_.Calls().empty());
 
   ASSERT_TRUE(l2tp_.OpenRasManParameters());
   l2tp_.WriteProhibitIpSec(0);
   l2tp_.CloseRasManParameters();
-  main_->rb_lp2pClick();
-  main_->btn_connClick();
+  main_->ChooseL2tp();
+  main_->ConnectChosenLine();
   EXPECT_EQ(view_.messages.size(), 1u);
   ASSERT_TRUE(l2tp_.OpenRasManParameters());
   EXPECT_EQ(l2tp_.ReadProhibitIpSec(), 1);
@@ -424,8 +424,8 @@ TEST_F(ConnectSequenceTest, ModeTwoOnAMachineWithoutL2tpDoesNotDial) {
   app_.platform.l2tp = &missing;
   engine_.reset();
   VpnEngine engine(LinkParts{app_, *main_, view_, *routes_, *service_, *checks_});
-  main_->rb_lp2pClick();
-  main_->btn_connClick();
+  main_->ChooseL2tp();
+  main_->ConnectChosenLine();
   ASSERT_EQ(view_.messages.size(), 1u);
   EXPECT_EQ(view_.messages[0].text,
             "System error, does not support L2TP, will be linked with PPTP");
@@ -437,8 +437,8 @@ TEST_F(ConnectSequenceTest, ModeTwoValueOfAnotherTypeIsShownAndNothingIsDialled)
   std::string key = NormalizeKeyPath(kRasManParametersKey);
   settings_.CreateKey(SettingsRoot::LocalMachine, key);
   settings_.Write(SettingsRoot::LocalMachine, key, kProhibitIpSecValue, SettingValue::String("1"));
-  main_->rb_lp2pClick();
-  main_->btn_connClick();
+  main_->ChooseL2tp();
+  main_->ConnectChosenLine();
   ASSERT_EQ(view_.messages.size(), 1u);
   EXPECT_EQ(view_.messages[0].icon, MessageIcon::Error);
   EXPECT_TRUE(dialer_.Dials().empty());
@@ -454,7 +454,7 @@ TEST_F(ConnectSequenceTest, HostNameServerIsLookedUpWhileTheWindowKeepsRunning) 
   auto paint = scheduler_.CreateTimer("paint", 100, [&] { ++paints; });
   paint->Start();
   uint64_t before = scheduler_.TickMs();
-  main_->btn_connClick();
+  main_->ConnectChosenLine();
   EXPECT_EQ(dialer_.ServerLookups(), std::vector<std::string>{"vpn9.example.test"});
   EXPECT_GE(scheduler_.TickMs() - before, 3000u);
   EXPECT_LT(scheduler_.TickMs() - before, 3000u + ConnectSequence::kServerLookupPollMs + 1);
@@ -484,7 +484,7 @@ TEST_F(ConnectSequenceTest, HostNameThatDoesNotResolveInTimeEndsIdleWithError868
   for (const Case& c : cases) {
     c.script(dialer_);
     uint64_t before = scheduler_.TickMs();
-    main_->btn_connClick();
+    main_->ConnectChosenLine();
     uint64_t waited = scheduler_.TickMs() - before;
     EXPECT_GE(waited, c.waitedMs) << c.what;
     EXPECT_LT(waited, c.waitedMs + ConnectSequence::kServerLookupPollMs + 1) << c.what;
@@ -502,12 +502,12 @@ TEST_F(ConnectSequenceTest, StopPressedDuringTheLookUpEndsTheConnect) {
   Timer* stopTimer = nullptr;
   auto stop = scheduler_.CreateTimer("stop", 1000, [&] {
     stopTimer->Stop();
-    main_->btn_disconnClick();
+    main_->DisconnectLink();
   });
   stopTimer = stop.get();
   stop->Start();
   uint64_t before = scheduler_.TickMs();
-  main_->btn_connClick();
+  main_->ConnectChosenLine();
   EXPECT_LT(scheduler_.TickMs() - before, 1000u + ConnectSequence::kServerLookupPollMs + 1)
       << "the wait ends with the stop";
   Advance(5000);
@@ -520,14 +520,14 @@ TEST_F(ConnectSequenceTest, StopPressedDuringTheLookUpEndsTheConnect) {
 // password (691), but a message of its own that names where they were kept.
 TEST_F(ConnectSequenceTest, MissingStoredCredentialsAreNotAWrongPassword) {
   dialer_.FailNext(SimDialerOperation::ConnectEx, kErrorStoredCredentialsMissing);
-  main_->btn_connClick();
+  main_->ConnectChosenLine();
   std::string place = dialer_.CredentialsLocation(session().DialEntryName);
   EXPECT_EQ(Status(), "The saved user name and password of this connection are missing (" + place +
                           "); please connect again.");
   EXPECT_TRUE(IdleControls());
   session().LangMode = kLangSimplified;
   dialer_.FailNext(SimDialerOperation::ConnectEx, kErrorStoredCredentialsMissing);
-  main_->btn_connClick();
+  main_->ConnectChosenLine();
   place = dialer_.CredentialsLocation(session().DialEntryName);
   EXPECT_EQ(Status(), "本次连接保存的用户名和密码丢失（" + place + "），请重新连接。");
 }

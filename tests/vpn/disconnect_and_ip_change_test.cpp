@@ -19,13 +19,13 @@ class DisconnectTest : public EngineTest {
 };
 
 TEST_F(DisconnectTest, DisconnectWithNoLinkOnlyReturnsTheControlsToIdle) {
-  main_->btn_disconnClick();
+  main_->DisconnectLink();
   EXPECT_TRUE(IdleControls());
   EXPECT_EQ(HangUps(), 0u);
   EXPECT_EQ(net_.DeleteCalls(), 0u);
   EXPECT_TRUE(view_.messages.empty());
   EXPECT_EQ(Status(), "Disconected");
-  EXPECT_EQ(state().Caption(MainControl::StatusBar1Panel0), "Disconnected");
+  EXPECT_EQ(state().Caption(MainControl::statusBarMessage), "Disconnected");
 }
 
 TEST_F(DisconnectTest, DisconnectEndsTheLinkAndItsRoutesButKeepsTheLockClosed) {
@@ -39,7 +39,7 @@ TEST_F(DisconnectTest, DisconnectEndsTheLinkAndItsRoutesButKeepsTheLockClosed) {
   ASSERT_TRUE(HasRouteTo(kGameNet1));
   ASSERT_TRUE(HasRouteTo("198.51.100.1"));
 
-  main_->btn_disconnClick();
+  main_->DisconnectLink();
   EXPECT_TRUE(dialer_.ActiveHandles().empty());
   EXPECT_EQ(session().RasConnHandle, 0u);
   EXPECT_TRUE(IdleControls());
@@ -51,8 +51,8 @@ TEST_F(DisconnectTest, DisconnectEndsTheLinkAndItsRoutesButKeepsTheLockClosed) {
   EXPECT_FALSE(session().ServerRouteAdded);
   EXPECT_TRUE(session().DefaultRouteRemoved);
   EXPECT_FALSE(HasDefaultRoute());
-  for (MainTimer id : {MainTimer::rast12, MainTimer::statuscheck, MainTimer::dialupcheck,
-                       MainTimer::autodialstatus, MainTimer::autochangeline})
+  for (MainTimer id : {MainTimer::traffic, MainTimer::statusReport, MainTimer::linkCheck,
+                       MainTimer::redialCheck, MainTimer::autoIpChange})
     EXPECT_FALSE(TimerRunning(id));
   EXPECT_EQ(dialer_.PerfRasConn(1), 0u);
 }
@@ -61,9 +61,9 @@ TEST_F(DisconnectTest, TwinOfTheDisconnectLeavesTheAutomaticChangeRunning) {
   session().AutoIpChangeOn = "2";
   session().AutoIpChangeSeconds = "30";
   ConnectAndWaitUp();
-  engine_->disconnectSequence().btn_disconn2Click();
+  engine_->disconnectSequence().DisconnectForIpChange();
   EXPECT_TRUE(dialer_.ActiveHandles().empty());
-  EXPECT_TRUE(TimerRunning(MainTimer::autochangeline));
+  EXPECT_TRUE(TimerRunning(MainTimer::autoIpChange));
 }
 
 TEST_F(DisconnectTest, DropWithoutRedialTellsTheUserAndStaysIdle) {
@@ -76,13 +76,13 @@ TEST_F(DisconnectTest, DropWithoutRedialTellsTheUserAndStaysIdle) {
             (RecordedBalloon{"Status Info", "vpn is disconnected", kBalloonTimeoutMs}));
   EXPECT_EQ(Status(), "Disconnected");
   EXPECT_FALSE(session().VpnConnected);
-  EXPECT_FALSE(state().Enabled(MainControl::routetype));
-  EXPECT_TRUE(state().Enabled(MainControl::btn_conn));
+  EXPECT_FALSE(state().Enabled(MainControl::routeSetList));
+  EXPECT_TRUE(state().Enabled(MainControl::connectButton));
   EXPECT_EQ(dialer_.Dials().size(), 1u);
   EXPECT_EQ(session().AutoRedialCount, 0);
   EXPECT_FALSE(session().GameRoutesAdded);
   EXPECT_FALSE(HasRouteTo(kGameNet1));
-  EXPECT_FALSE(TimerRunning(MainTimer::rast12));
+  EXPECT_FALSE(TimerRunning(MainTimer::traffic));
   // The watch keeps looking, and a link that is gone is never redialled.
   Advance(60000);
   EXPECT_EQ(dialer_.Dials().size(), 1u);
@@ -96,7 +96,7 @@ TEST_F(DisconnectTest, DropWithRedialDialsAgainAtOnceAndThenWatchesAtItsOwnInter
   Advance(20000);
   ASSERT_EQ(dialer_.Dials().size(), 2u);
   EXPECT_EQ(session().AutoRedialCount, 1);
-  Timer& watch = main_->timer(MainTimer::autodialstatus);
+  Timer& watch = main_->timer(MainTimer::redialCheck);
   EXPECT_EQ(watch.Interval(), 15000);
   Advance(3000);
   EXPECT_TRUE(session().VpnConnected);
@@ -117,11 +117,11 @@ TEST_F(DisconnectTest, RedialWatchStopsAtTwoHundredRedials) {
   Advance(20000);
   EXPECT_EQ(dialer_.Dials().size(), 2u);  // still redials
   EXPECT_EQ(session().AutoRedialCount, 200);
-  EXPECT_FALSE(TimerRunning(MainTimer::autodialstatus));
+  EXPECT_FALSE(TimerRunning(MainTimer::redialCheck));
   // The next link that comes up starts the watch again.
   Advance(3000);
   EXPECT_TRUE(session().VpnConnected);
-  EXPECT_TRUE(TimerRunning(MainTimer::autodialstatus));
+  EXPECT_TRUE(TimerRunning(MainTimer::redialCheck));
 }
 
 class IpChangeTest : public EngineTest {
@@ -136,7 +136,7 @@ class IpChangeTest : public EngineTest {
     presses_.push_back(scheduler_.CreateTimer(
         "hotkey", static_cast<int>(atMs - scheduler_.TickMs()), [this, index] {
           presses_[index]->Stop();
-          main_->onechangelineClick();
+          main_->ChangeIp();
         }));
     presses_.back()->Start();
   }
@@ -155,15 +155,15 @@ TEST_F(IpChangeTest, AutomaticChangeHopsDownTheTableAndWrapsToTheFirstRow) {
   Advance(40000);  // 40 s after the dial: disconnect, then the next line
   Advance(4000);
   EXPECT_EQ(DialledServers(), (std::vector<std::string>{"198.51.100.3", "198.51.100.4"}));
-  EXPECT_EQ(state().Text(MainControl::IPAddrTxt), kPrefixedLine);
+  EXPECT_EQ(state().Text(MainControl::lineList), kPrefixedLine);
   EXPECT_EQ(main_->table().Focused()->name, kPrefixedLine);
   EXPECT_EQ(session().CurrentLineNode.lock()->name, kPrefixedLine);
 
   Advance(40000);
   ASSERT_EQ(dialer_.Dials().size(), 3u);
   EXPECT_EQ(LastDialServer(), "198.51.100.1");  // after the last row, the first
-  EXPECT_EQ(state().Text(MainControl::IPAddrTxt), kOwnLine);
-  EXPECT_TRUE(TimerRunning(MainTimer::autochangeline));
+  EXPECT_EQ(state().Text(MainControl::lineList), kOwnLine);
+  EXPECT_TRUE(TimerRunning(MainTimer::autoIpChange));
   EXPECT_TRUE(session().VpnConnected);
   EXPECT_TRUE(browser_.calls.empty());
 }
@@ -197,7 +197,7 @@ TEST_F(IpChangeTest, SwitchedOffWhileArmedTheTickDoesNothingAndKeepsRunning) {
   Advance(100000);
   EXPECT_EQ(dialer_.Dials().size(), 1u);
   EXPECT_TRUE(session().VpnConnected);
-  EXPECT_TRUE(TimerRunning(MainTimer::autochangeline));
+  EXPECT_TRUE(TimerRunning(MainTimer::autoIpChange));
 }
 
 TEST_F(IpChangeTest, HotKeyChangesFromTheFocusedRowAndIsRateLimitedFor27Seconds) {
@@ -207,13 +207,13 @@ TEST_F(IpChangeTest, HotKeyChangesFromTheFocusedRowAndIsRateLimitedFor27Seconds)
   ChooseLine(kOwnLine);
   ConnectAndWaitUp();
   ChooseLine(kOwnLine2);  // the user focuses another row meanwhile
-  main_->onechangelineClick();
+  main_->ChangeIp();
   // 2 s pause, 1 s before the clean-up, 2 s before the dial.
   EXPECT_EQ(DialledServers(), (std::vector<std::string>{"198.51.100.1", "198.51.100.3"}));
   EXPECT_EQ(browser_.calls, (std::vector<std::string>{"ClearIeCookies", "ClearIeCache"}));
-  EXPECT_EQ(view_.focus.back(), static_cast<int>(MainControl::vt1));
+  EXPECT_EQ(view_.focus.back(), static_cast<int>(MainControl::lineTable));
   uint64_t changed = scheduler_.TickMs();
-  EXPECT_TRUE(TimerRunning(MainTimer::onechangetime));
+  EXPECT_TRUE(TimerRunning(MainTimer::ipChangeRateLimit));
 
   // Presses 20 s and 27 s after the change are refused; the refusals do not extend the limit.
   PressHotKeyAt(changed + 20000);
@@ -232,11 +232,11 @@ TEST_F(IpChangeTest, HotKeyChangesFromTheFocusedRowAndIsRateLimitedFor27Seconds)
 TEST_F(IpChangeTest, HotKeySwitchedOffOnlyStartsTheRateLimit) {
   session().HotkeyOn = "1";
   ConnectAndWaitUp();
-  main_->onechangelineClick();
+  main_->ChangeIp();
   EXPECT_EQ(dialer_.Dials().size(), 1u);
   EXPECT_TRUE(session().VpnConnected);
-  EXPECT_TRUE(TimerRunning(MainTimer::onechangetime));
-  main_->onechangelineClick();
+  EXPECT_TRUE(TimerRunning(MainTimer::ipChangeRateLimit));
+  main_->ChangeIp();
   EXPECT_EQ(view_.messages.size(), 1u);
 }
 
@@ -245,14 +245,14 @@ TEST_F(IpChangeTest, HotKeyPressedDuringARunningChangeIsRefused) {
   session().HotkeyOn = "2";
   ConnectAndWaitUp();
   PressHotKeyAt(scheduler_.TickMs() + 1000);  // during the first change's pause
-  main_->onechangelineClick();
+  main_->ChangeIp();
   EXPECT_EQ(view_.messages.size(), 1u);
   EXPECT_EQ(dialer_.Dials().size(), 2u);
 }
 
 TEST_F(DisconnectTest, ExitFromTheTrayWhileConnectedDisconnectsFirst) {
   ConnectAndWaitUp();
-  main_->N7Click();
+  main_->ExitFromTray();
   EXPECT_TRUE(dialer_.ActiveHandles().empty());
   EXPECT_FALSE(session().VpnConnected);
   EXPECT_EQ(view_.closes, 1);
@@ -262,12 +262,12 @@ TEST_F(DisconnectTest, ExpiredAccountVerdictEndsTheLinkThroughTheEngine) {
   SetLineList(LineListOf("2"));
   ChooseLine(kIssuedLine);
   ConnectAndWaitUp();
-  ASSERT_TRUE(checks_->datecheck().Running());
+  ASSERT_TRUE(checks_->expiryCheck().Running());
   Data().accounts().SetExpiry(kUser, 1);
-  checks_->datecheckTimer();
+  checks_->CheckExpiry();
   EXPECT_TRUE(dialer_.ActiveHandles().empty());
   EXPECT_FALSE(session().VpnConnected);
-  EXPECT_FALSE(checks_->datecheck().Running());
+  EXPECT_FALSE(checks_->expiryCheck().Running());
   EXPECT_EQ(Status(), "Disconnected");
   ASSERT_EQ(view_.messages.size(), 1u);
 }
@@ -281,11 +281,11 @@ TEST_F(DisconnectTest, StopDuringTheHangUpWaitHangsUpOnce) {
   Timer* clickTimer = nullptr;
   auto click = scheduler_.CreateTimer("click", 200, [&] {
     clickTimer->Stop();
-    main_->btn_disconnClick();
+    main_->DisconnectLink();
   });
   clickTimer = click.get();
   click->Start();
-  engine_->disconnectSequence().btn_disconn2Click();
+  engine_->disconnectSequence().DisconnectForIpChange();
   EXPECT_FALSE(click->Running()) << "the click came during the wait";
   EXPECT_EQ(HangUps(), 1u);
   EXPECT_EQ(session().RasConnHandle, 0u);
@@ -297,10 +297,10 @@ TEST_F(DisconnectTest, StopDuringTheHangUpWaitHangsUpOnce) {
 // dial error of the link being hung up.
 TEST_F(DisconnectTest, StopWhileDiallingShowsNoErrorOfItsOwnHangUp) {
   dialer_.SetHangUpMs(2500);
-  main_->btn_connClick();
+  main_->ConnectChosenLine();
   Advance(1500);
-  ASSERT_TRUE(TimerRunning(MainTimer::dialupstatus));
-  main_->btn_disconnClick();
+  ASSERT_TRUE(TimerRunning(MainTimer::linkStatus));
+  main_->DisconnectLink();
   EXPECT_EQ(HangUps(), 1u);
   EXPECT_EQ(Status(), "Disconected");
   Advance(3000);

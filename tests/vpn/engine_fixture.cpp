@@ -76,10 +76,10 @@ std::filesystem::path DatabaseTemplate() {
 }
 
 constexpr MainControl kBusyDisabled[] = {
-    MainControl::IPAddrTxt,   MainControl::AreaTxt2,       MainControl::routetype,
-    MainControl::btn_conn,    MainControl::rb_pptp,        MainControl::rb_lp2p,
-    MainControl::cesu,        MainControl::btn_speed,      MainControl::vt1,
-    MainControl::linenametxt, MainControl::linenamesearch, MainControl::addgame,
+    MainControl::lineList,         MainControl::areaList,         MainControl::routeSetList,
+    MainControl::connectButton,    MainControl::pptpModeRadio,    MainControl::l2tpModeRadio,
+    MainControl::singleTestButton, MainControl::batchTestButton,  MainControl::lineTable,
+    MainControl::lineSearchText,   MainControl::lineSearchButton, MainControl::addgame,
 };
 
 }  // namespace
@@ -134,12 +134,11 @@ EngineTest::EngineTest() {
                                       "|255.255.255.0\n2=" + kGameNet2 + "|255.255.255.192\n");
 
   routes_ = std::make_unique<RouteSteps>(helper_, s);
-  main_ = std::make_unique<MainWindowController>(app_, view_, routes_->routerlist);
+  main_ = std::make_unique<MainWindowController>(app_, view_, routes_->gameRoutes);
   main_->ApplyLanguage(s.LangMode);
   service_ = std::make_unique<ServiceClient>(http_, s, app_.deployment);
   // The expiry check's verdict presses "停止加速", as the program's composition has it.
-  checks_ =
-      std::make_unique<AccountChecks>(*main_, *service_, [this] { main_->btn_disconnClick(); });
+  checks_ = std::make_unique<AccountChecks>(*main_, *service_, [this] { main_->DisconnectLink(); });
   engine_ = std::make_unique<VpnEngine>(
       LinkParts{app_, *main_, view_, *routes_, *service_, *checks_}, [this] { ++batchTestEnds_; });
   SetLineList(LineListOf("1"));
@@ -154,27 +153,27 @@ void EngineTest::SetLineList(const std::string& text) {
   app_.session.LineListIni =
       IniDocument::Parse(WithScrambledAddresses(text, app_.deployment.scramble));
   main_->selection().RebuildAreas();
-  main_->AreaTxt2Select(0);
-  if (main_->table().RowCount() > 0) main_->vt1FocusRow(0);
+  main_->SelectArea(0);
+  if (main_->table().RowCount() > 0) main_->FocusTableRow(0);
 }
 
 void EngineTest::ChooseLine(const std::string& name) {
-  const auto& items = state().Items(MainControl::IPAddrTxt);
+  const auto& items = state().Items(MainControl::lineList);
   for (std::size_t i = 0; i < items.size(); ++i)
-    if (items[i] == name) main_->IPAddrTxtSelect(static_cast<int>(i));
+    if (items[i] == name) main_->SelectLine(static_cast<int>(i));
   LineTable& table = main_->table();
   for (std::size_t row = 0; row < table.RowCount(); ++row)
-    if (table.Row(row)->name == name) main_->vt1FocusRow(row);
+    if (table.Row(row)->name == name) main_->FocusTableRow(row);
 }
 
 void EngineTest::ChooseRouteSet(int index) {
   main_->games().SetRouteSets({"全部游戏", kRouteSet});
-  state().SetItemIndex(MainControl::routetype, index);
-  state().SetItemIndex(MainControl::sPageControl1, kGameSpeedTab);
+  state().SetItemIndex(MainControl::routeSetList, index);
+  state().SetItemIndex(MainControl::gameTabs, kGameSpeedTab);
 }
 
 void EngineTest::ConnectAndWaitUp() {
-  main_->btn_connClick();
+  main_->ConnectChosenLine();
   Advance(kDialUpMs);
 }
 
@@ -212,13 +211,13 @@ bool EngineTest::HasRouteTo(const std::string& destination) {
 bool EngineTest::IdleControls() {
   for (MainControl control : kBusyDisabled)
     if (!state().Enabled(control)) return false;
-  return !state().Enabled(MainControl::btn_disconn);
+  return !state().Enabled(MainControl::disconnectButton);
 }
 
 bool EngineTest::BusyControls() {
   for (MainControl control : kBusyDisabled)
     if (state().Enabled(control)) return false;
-  return state().Enabled(MainControl::btn_disconn);
+  return state().Enabled(MainControl::disconnectButton);
 }
 
 }  // namespace tarvo::testing

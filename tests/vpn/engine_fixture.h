@@ -74,7 +74,7 @@ class EngineTest : public ::testing::Test {
 
   WindowState<MainControl>& state() { return main_->state(); }
   Session& session() { return app_.session; }
-  const std::string& Status() { return state().Caption(MainControl::statuslabel); }
+  const std::string& Status() { return state().Caption(MainControl::linkStatusLabel); }
   std::vector<std::string> Running() const { return scheduler_.RunningTimers(); }
   bool TimerRunning(MainTimer id) { return main_->timer(id).Running(); }
   // The dial made last, with the entry and credentials it used.

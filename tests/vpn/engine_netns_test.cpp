@@ -68,22 +68,22 @@ TEST_F(EngineNetnsTest, PerGameLinkRoutesTheGameThroughPppAndTheDisconnectRemove
 
     testing::RecordingMainView view;
     RouteSteps routes(helper, session);
-    MainWindowController main(app, view, routes.routerlist);
+    MainWindowController main(app, view, routes.gameRoutes);
     ServiceClient service(http, session, app.deployment);
-    AccountChecks checks(main, service, [&main] { main.btn_disconnClick(); });
+    AccountChecks checks(main, service, [&main] { main.DisconnectLink(); });
     VpnEngine engine(LinkParts{app, main, view, routes, service, checks});
 
     main.selection().RebuildAreas();
-    main.AreaTxt2Select(0);
-    main.vt1FocusRow(0);
+    main.SelectArea(0);
+    main.FocusTableRow(0);
     main.games().SetRouteSets({"全部游戏", "dnf"});
-    main.state().SetItemIndex(MainControl::routetype, 1);
+    main.state().SetItemIndex(MainControl::routeSetList, 1);
 
-    main.btn_connClick();
-    ASSERT_NE(session.RasConnHandle, 0u) << main.state().Caption(MainControl::statuslabel);
+    main.ConnectChosenLine();
+    ASSERT_NE(session.RasConnHandle, 0u) << main.state().Caption(MainControl::linkStatusLabel);
     ASSERT_TRUE(WaitUntil([&] { return session.VpnConnected; }, kLinkUpWaitMs, &scheduler))
-        << main.state().Caption(MainControl::statuslabel);
-    EXPECT_EQ(main.state().Caption(MainControl::statuslabel), "Connected");
+        << main.state().Caption(MainControl::linkStatusLabel);
+    EXPECT_EQ(main.state().Caption(MainControl::linkStatusLabel), "Connected");
     EXPECT_TRUE(session.GameRoutesAdded);
     std::string table = testing::Sh("ip -4 route show");
     EXPECT_NE(table.find("192.0.2.0/24 dev ppp0"), std::string::npos) << table;
@@ -92,7 +92,7 @@ TEST_F(EngineNetnsTest, PerGameLinkRoutesTheGameThroughPppAndTheDisconnectRemove
     EXPECT_FALSE(std::filesystem::exists(dialer.EntryFile(session.DialEntryName)))
         << "the entry goes once the link is up";
 
-    main.btn_disconnClick();
+    main.DisconnectLink();
     EXPECT_FALSE(session.GameRoutesAdded);
     EXPECT_EQ(session.RasConnHandle, 0u);
     table = testing::Sh("ip -4 route show");

@@ -55,7 +55,7 @@ TEST(HotkeyNames, TheNineNamesAndNothingElse) {
 
 TEST_F(IpChangeHotkeyTest, RegistrationUnderTheAtomIdPressAndRelease) {
   hotkeys.AddAtom("SomeoneElse");  // an atom held before: "MyHotKey" gets the next one
-  hotkey.SetHotKeyClick(VirtualKey::F9);
+  hotkey.ApplyHotKey(VirtualKey::F9);
   ASSERT_EQ(hotkeys.FindAtom(kHotkeyAtomName), 0xC001);
   EXPECT_EQ(session.HotkeyId, 1);
   EXPECT_EQ(hotkeys.Log(), std::vector<std::string>{"register 1 F9"});
@@ -80,10 +80,10 @@ TEST_F(IpChangeHotkeyTest, RegistrationUnderTheAtomIdPressAndRelease) {
 
 TEST_F(IpChangeHotkeyTest, RegisteringAgainKeepsOneKeyUnderTheId) {
   // Each opening of the settings window registers again; the atom counts every add.
-  hotkey.SetHotKeyClick(VirtualKey::F9);
-  hotkey.SetHotKeyClick(VirtualKey::F9);
+  hotkey.ApplyHotKey(VirtualKey::F9);
+  hotkey.ApplyHotKey(VirtualKey::F9);
   const int id = session.HotkeyId;
-  hotkey.SetHotKeyClick(VirtualKey::Home);  // the user chose another key
+  hotkey.ApplyHotKey(VirtualKey::Home);  // the user chose another key
   EXPECT_EQ(session.HotkeyId, id);
   EXPECT_FALSE(Press(VirtualKey::F9));
   EXPECT_TRUE(Press(VirtualKey::Home));
@@ -97,14 +97,14 @@ TEST_F(IpChangeHotkeyTest, RegisteringAgainKeepsOneKeyUnderTheId) {
 
 TEST_F(IpChangeHotkeyTest, KeyHeldByAnotherProgramIsIgnored) {
   hotkeys.HoldElsewhere(VirtualKey::F12);
-  hotkey.SetHotKeyClick(VirtualKey::F12);
+  hotkey.ApplyHotKey(VirtualKey::F12);
   EXPECT_EQ(hotkeys.Log(), std::vector<std::string>{"register 0 F12 failed"});
   EXPECT_FALSE(Press(VirtualKey::F12));
   EXPECT_EQ(ip_changes, 0);
 }
 
 TEST_F(IpChangeHotkeyTest, PressesStopWithTheirListener) {
-  hotkey.SetHotKeyClick(VirtualKey::End);
+  hotkey.ApplyHotKey(VirtualKey::End);
   hotkeys.Press(VirtualKey::End);  // on its way to the main thread
   {
     IpChangeHotkey replacement(session, &hotkeys);  // takes the presses over, then goes away
@@ -134,7 +134,7 @@ TEST_F(IpChangeHotkeyTest, AvailabilityFollowsTheBackend) {
 
   IpChangeHotkey none(session, nullptr);
   EXPECT_FALSE(none.Available());
-  none.SetHotKeyClick(VirtualKey::F6);  // safe without a backend
+  none.ApplyHotKey(VirtualKey::F6);  // safe without a backend
   none.ReleaseHotkey();
 }
 

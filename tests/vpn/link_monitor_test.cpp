@@ -1,4 +1,4 @@
-// The monitors of a dial and its link: dialupstatus, dialupcheck, Timer2 and rast12.
+// The monitors of a dial and its link: linkStatus, linkCheck, connectedBalloon and traffic.
 #include <gtest/gtest.h>
 
 #include "app/texts.h"
@@ -23,35 +23,35 @@ class LinkMonitorTest : public EngineTest {
 TEST_F(LinkMonitorTest, LinkSeenUpWithinSecondsSwitchesToTheConnectedState) {
   scheduler_.RecordTicks(true);
   ChooseLine(kOwnLine);
-  main_->btn_connClick();
+  main_->ConnectChosenLine();
   std::string entry = session().DialEntryName;
   session().ExpiryHintCount = 2;
   Advance(2000);
   EXPECT_FALSE(session().VpnConnected);
-  EXPECT_EQ(state().Get(MainControl::statuslabel).fontColor, FontColor::Red);
+  EXPECT_EQ(state().Get(MainControl::linkStatusLabel).fontColor, FontColor::Red);
   Advance(1000);
 
   EXPECT_TRUE(session().VpnConnected);
   EXPECT_EQ(Status(), "Connected");
-  EXPECT_EQ(state().Caption(MainControl::StatusBar1Panel0), "Connected");
+  EXPECT_EQ(state().Caption(MainControl::statusBarMessage), "Connected");
   EXPECT_TRUE(dialer_.EntryNames().empty()) << "the entry of " << entry << " is kept";
   EXPECT_EQ(session().ExpiryHintCount, 0);
-  EXPECT_FALSE(state().Enabled(MainControl::btn_speed));
-  EXPECT_FALSE(state().Enabled(MainControl::vt1));
-  EXPECT_TRUE(state().Enabled(MainControl::btn_disconn));
-  EXPECT_FALSE(state().Enabled(MainControl::btn_conn));
-  EXPECT_FALSE(TimerRunning(MainTimer::dialupstatus));
-  EXPECT_FALSE(TimerRunning(MainTimer::dialupcheck));
-  EXPECT_FALSE(TimerRunning(MainTimer::Timer2));
-  EXPECT_TRUE(TimerRunning(MainTimer::rast12));
-  EXPECT_TRUE(TimerRunning(MainTimer::autodialstatus));
+  EXPECT_FALSE(state().Enabled(MainControl::batchTestButton));
+  EXPECT_FALSE(state().Enabled(MainControl::lineTable));
+  EXPECT_TRUE(state().Enabled(MainControl::disconnectButton));
+  EXPECT_FALSE(state().Enabled(MainControl::connectButton));
+  EXPECT_FALSE(TimerRunning(MainTimer::linkStatus));
+  EXPECT_FALSE(TimerRunning(MainTimer::linkCheck));
+  EXPECT_FALSE(TimerRunning(MainTimer::connectedBalloon));
+  EXPECT_TRUE(TimerRunning(MainTimer::traffic));
+  EXPECT_TRUE(TimerRunning(MainTimer::redialCheck));
   // Own credentials: no status report, the expiry check left as it was.
-  EXPECT_FALSE(TimerRunning(MainTimer::statuscheck));
-  EXPECT_FALSE(checks_->datecheck().Running());
+  EXPECT_FALSE(TimerRunning(MainTimer::statusReport));
+  EXPECT_FALSE(checks_->expiryCheck().Running());
 
   Advance(60000);
   for (const std::string& tick : scheduler_.Ticks())
-    EXPECT_EQ(tick.rfind("dialupcheck@", 0), std::string::npos) << tick;
+    EXPECT_EQ(tick.rfind("linkCheck@", 0), std::string::npos) << tick;
 }
 
 TEST_F(LinkMonitorTest, IssuedCredentialsStartTheReportAndTheExpiryCheck) {
@@ -60,15 +60,15 @@ TEST_F(LinkMonitorTest, IssuedCredentialsStartTheReportAndTheExpiryCheck) {
   ConnectAndWaitUp();
   ASSERT_TRUE(session().VpnConnected);
   EXPECT_FALSE(session().AccountCredentialsUsed);
-  EXPECT_TRUE(TimerRunning(MainTimer::statuscheck));
-  EXPECT_TRUE(checks_->datecheck().Running());
+  EXPECT_TRUE(TimerRunning(MainTimer::statusReport));
+  EXPECT_TRUE(checks_->expiryCheck().Running());
 
   // A line with the account's own password stops the report and leaves the expiry check.
   ChooseLine(kOwnLine);
   ConnectAndWaitUp();
   EXPECT_TRUE(session().AccountCredentialsUsed);
-  EXPECT_FALSE(TimerRunning(MainTimer::statuscheck));
-  EXPECT_TRUE(checks_->datecheck().Running());
+  EXPECT_FALSE(TimerRunning(MainTimer::statusReport));
+  EXPECT_TRUE(checks_->expiryCheck().Running());
 }
 
 TEST_F(LinkMonitorTest, PerGameLinkRoutesTheGamesRangesThroughTheLink) {
@@ -86,9 +86,9 @@ TEST_F(LinkMonitorTest, PerGameLinkRoutesTheGamesRangesThroughTheLink) {
       ++throughLink;
     }
   EXPECT_EQ(throughLink, 2);
-  EXPECT_EQ(routes_->routerlist[0].gateway, "10.8.0.9");
+  EXPECT_EQ(routes_->gameRoutes[0].gateway, "10.8.0.9");
 
-  main_->btn_disconnClick();
+  main_->DisconnectLink();
   EXPECT_FALSE(session().GameRoutesAdded);
   EXPECT_FALSE(HasRouteTo(kGameNet1));
   EXPECT_FALSE(HasRouteTo(kGameNet2));
@@ -106,24 +106,24 @@ TEST_F(LinkMonitorTest, DialErrorsAreShownByNumberAndEndIdle) {
     SCOPED_TRACE(c.error);
     dialer_.ScriptNextDial(SimDialScript::FailsWith(c.error, 2000));
     ChooseRouteSet(1);
-    main_->btn_connClick();
+    main_->ConnectChosenLine();
     Advance(2000);
     EXPECT_EQ(Status(), c.text);
     EXPECT_FALSE(session().VpnConnected);
-    EXPECT_FALSE(state().Enabled(MainControl::routetype));
-    EXPECT_TRUE(state().Enabled(MainControl::btn_conn));
-    EXPECT_FALSE(state().Enabled(MainControl::btn_disconn));
-    EXPECT_TRUE(state().Enabled(MainControl::vt1));
+    EXPECT_FALSE(state().Enabled(MainControl::routeSetList));
+    EXPECT_TRUE(state().Enabled(MainControl::connectButton));
+    EXPECT_FALSE(state().Enabled(MainControl::disconnectButton));
+    EXPECT_TRUE(state().Enabled(MainControl::lineTable));
     EXPECT_TRUE(dialer_.EntryNames().empty());
     EXPECT_EQ(session().RasConnHandle, 0u);
-    for (MainTimer id : {MainTimer::dialupstatus, MainTimer::dialupcheck, MainTimer::rast12,
-                         MainTimer::statuscheck})
+    for (MainTimer id :
+         {MainTimer::linkStatus, MainTimer::linkCheck, MainTimer::traffic, MainTimer::statusReport})
       EXPECT_FALSE(TimerRunning(id));
-    EXPECT_TRUE(TimerRunning(MainTimer::Timer2));  // until a later link comes up
+    EXPECT_TRUE(TimerRunning(MainTimer::connectedBalloon));  // until a later link comes up
   }
   session().LangMode = kLangSimplified;
   dialer_.ScriptNextDial(SimDialScript::FailsWith(691, 2000));
-  main_->btn_connClick();
+  main_->ConnectChosenLine();
   Advance(2000);
   EXPECT_EQ(Status(), "错误：691 用户名和密码无法验证");
 }
@@ -132,20 +132,20 @@ TEST_F(LinkMonitorTest, NoVerdictForProgressStatesUntilTheSeventeenSecondCheck) 
   SimDialScript script;
   script.steps = {{500, kRasConnectDevice}, {4000, 4100}};
   dialer_.ScriptNextDial(script);
-  main_->btn_connClick();
+  main_->ConnectChosenLine();
   Advance(16999);
   EXPECT_EQ(Status(), "Connecting...");
   EXPECT_TRUE(BusyControls());
-  EXPECT_TRUE(TimerRunning(MainTimer::dialupcheck));
+  EXPECT_TRUE(TimerRunning(MainTimer::linkCheck));
 
   Advance(1);
   EXPECT_EQ(Status(), "Unable to connect, please replace the other line retry");
   EXPECT_TRUE(IdleControls());  // the route-type list enabled too
   EXPECT_TRUE(dialer_.ActiveHandles().empty());
   EXPECT_TRUE(dialer_.EntryNames().empty());
-  EXPECT_FALSE(TimerRunning(MainTimer::dialupcheck));
-  EXPECT_FALSE(TimerRunning(MainTimer::rast12));
-  EXPECT_TRUE(TimerRunning(MainTimer::dialupstatus));  // finds no dial, gives no verdict
+  EXPECT_FALSE(TimerRunning(MainTimer::linkCheck));
+  EXPECT_FALSE(TimerRunning(MainTimer::traffic));
+  EXPECT_TRUE(TimerRunning(MainTimer::linkStatus));  // finds no dial, gives no verdict
   Advance(5000);
   EXPECT_EQ(Status(), "Unable to connect, please replace the other line retry");
 }
@@ -157,8 +157,8 @@ TEST_F(LinkMonitorTest, BalloonMinimiseAndTheEndOfABatchTestWhenTheLinkIsUp) {
     view_.minimizes = 0;
     session().MinimizeOnConnect = minimize;
     session().SpeedTestRunning = true;
-    main_->timer(MainTimer::Timer1).Start();
-    state().SetCaption(MainControl::btn_speed, "Pause Speed");
+    main_->timer(MainTimer::tableResort).Start();
+    state().SetCaption(MainControl::batchTestButton, "Pause Speed");
     int ends = batchTestEnds_;
 
     ConnectAndWaitUp();
@@ -167,13 +167,13 @@ TEST_F(LinkMonitorTest, BalloonMinimiseAndTheEndOfABatchTestWhenTheLinkIsUp) {
         view_.balloons,
         (std::vector<RecordedBalloon>{{title, "UserName:player1\n2026-12-31", kBalloonTimeoutMs}}));
     EXPECT_EQ(view_.minimizes, std::string(minimize) == "2" ? 1 : 0);
-    EXPECT_EQ(state().Caption(MainControl::RzTrayIcon1), title);
-    EXPECT_FALSE(TimerRunning(MainTimer::Timer2));
+    EXPECT_EQ(state().Caption(MainControl::trayIcon), title);
+    EXPECT_FALSE(TimerRunning(MainTimer::connectedBalloon));
     EXPECT_FALSE(session().SpeedTestRunning);
-    EXPECT_EQ(state().Caption(MainControl::btn_speed), "Bat Speed");
-    EXPECT_FALSE(TimerRunning(MainTimer::Timer1));
+    EXPECT_EQ(state().Caption(MainControl::batchTestButton), "Bat Speed");
+    EXPECT_FALSE(TimerRunning(MainTimer::tableResort));
     EXPECT_EQ(batchTestEnds_, ends + 1);
-    main_->btn_disconnClick();
+    main_->DisconnectLink();
   }
 }
 
@@ -193,7 +193,7 @@ TEST_F(LinkMonitorTest, CountersAndOnlineTimeEveryFourSeconds) {
   dialer_.SetTraffic(session().RasConnHandle, 1499, 2500);
   Advance(5000);  // the tick at 8 s
   EXPECT_EQ(state().Caption(MainControl::datalabel), "Data:1KB/2KB  Time:00:00:08");
-  EXPECT_EQ(state().Caption(MainControl::StatusBar1Panel1), "Data:1KB/2KB  Time:00:00:08");
+  EXPECT_EQ(state().Caption(MainControl::statusBarTraffic), "Data:1KB/2KB  Time:00:00:08");
   EXPECT_EQ(state().Get(MainControl::datalabel).fontColor, FontColor::Red);
   EXPECT_EQ(state().Get(MainControl::linelabel).fontColor, FontColor::Red);
 
@@ -213,14 +213,14 @@ TEST_F(LinkMonitorTest, DialErrorWhileTheAutomaticChangeRunsDialsTheNextLineAtOn
   session().AutoIpChangeSeconds = "60";
   ChooseLine(kOwnLine);
   dialer_.ScriptNextDial(SimDialScript::FailsWith(691, 2000));
-  main_->btn_connClick();
-  ASSERT_TRUE(TimerRunning(MainTimer::autochangeline));
+  main_->ConnectChosenLine();
+  ASSERT_TRUE(TimerRunning(MainTimer::autoIpChange));
   Advance(2000);
   // 1 s pause, 1 s before the hang-up, 2 s before the dial: the next line is being dialled.
   ASSERT_EQ(dialer_.Dials().size(), 2u);
   EXPECT_EQ(LastDialServer(), "198.51.100.2");
-  EXPECT_EQ(state().Text(MainControl::IPAddrTxt), kOwnLine2);
-  Timer& timer = main_->timer(MainTimer::autochangeline);
+  EXPECT_EQ(state().Text(MainControl::lineList), kOwnLine2);
+  Timer& timer = main_->timer(MainTimer::autoIpChange);
   EXPECT_TRUE(timer.Running());
   EXPECT_EQ(timer.Interval(), 70000);
 }
@@ -229,9 +229,9 @@ TEST_F(LinkMonitorTest, SeventeenSecondCheckThatFindsTheLinkUpStillStartsTheIpCh
   session().AutoIpChangeOn = "2";
   session().AutoIpChangeSeconds = "30";
   ChooseLine(kOwnLine);
-  main_->btn_connClick();
-  // dialupstatus gives no verdict (stopped here), so the 17-second check decides.
-  main_->timer(MainTimer::dialupstatus).Stop();
+  main_->ConnectChosenLine();
+  // linkStatus gives no verdict (stopped here), so the 17-second check decides.
+  main_->timer(MainTimer::linkStatus).Stop();
   Advance(16999);
   EXPECT_FALSE(session().VpnConnected);
   EXPECT_EQ(dialer_.Dials().size(), 1u);

@@ -54,7 +54,7 @@ TEST_F(StatusReportTest, ReportAfterAnHourCarriesUnsignedCountersAndTheTimeOnlin
   dialer_.SetTraffic(session().RasConnHandle, 3000000000u, 4294967295u);
   Advance(3600 * 1000 - scheduler_.TickMs());  // one hour after the dial started
   canned.ClearRequests();
-  engine_->statusReport().statuscheckTimer();
+  engine_->statusReport().ReportStatus();
 
   std::vector<RecordedRequest> reports = canned.Requests(endpoints::kStatusReport);
   ASSERT_EQ(reports.size(), 1u);
@@ -69,7 +69,7 @@ TEST_F(StatusReportTest, ReportAfterAnHourCarriesUnsignedCountersAndTheTimeOnlin
 }
 
 TEST_F(StatusReportTest, NoReportWithoutALinkAndNothingShownWhenTheServiceIsAway) {
-  engine_->statusReport().statuscheckTimer();
+  engine_->statusReport().ReportStatus();
   EXPECT_EQ(ServiceRequestsTo(endpoints::kStatusReport, 0), 0u);
 
   ConnectAndWaitUp();
@@ -77,7 +77,7 @@ TEST_F(StatusReportTest, NoReportWithoutALinkAndNothingShownWhenTheServiceIsAway
   Advance(218000);
   EXPECT_TRUE(session().VpnConnected);
   EXPECT_TRUE(view_.messages.empty());
-  EXPECT_TRUE(TimerRunning(MainTimer::statuscheck));
+  EXPECT_TRUE(TimerRunning(MainTimer::statusReport));
 }
 
 TEST_F(StatusReportTest, ReplyEEndsTheLinkLikeTheStopButtonAndTellsTheUser) {
@@ -99,8 +99,8 @@ TEST_F(StatusReportTest, ReplyEEndsTheLinkLikeTheStopButtonAndTellsTheUser) {
   EXPECT_FALSE(session().VpnConnected);
   EXPECT_TRUE(dialer_.ActiveHandles().empty());
   EXPECT_TRUE(IdleControls());
-  EXPECT_FALSE(TimerRunning(MainTimer::statuscheck));
-  EXPECT_FALSE(checks_->datecheck().Running());
+  EXPECT_FALSE(TimerRunning(MainTimer::statusReport));
+  EXPECT_FALSE(checks_->expiryCheck().Running());
   EXPECT_EQ(Status(), "Disconnected");
   ASSERT_EQ(view_.messages.size(), 1u);
   EXPECT_EQ(view_.messages[0].text,
