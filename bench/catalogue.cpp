@@ -1,8 +1,6 @@
 // The line catalogue at scale: parse a 10,000-line catalogue, fill the line table with it and
 // sort the table by latency. Each step is timed next to a plain copy of the same text in memory,
 // run in the same process, and printed as a ratio to it; then the heap the table takes per row.
-#include <malloc.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -17,39 +15,11 @@
 #include "app/session.h"
 #include "app/views.h"
 #include "app/window_state.h"
+#include "heap_meter.h"
 #include "lines/line_selection.h"
 #include "lines/line_table.h"
 #include "platform/sim/memory_settings_store.h"
 #include "util/scramble.h"
-
-// Live heap bytes of the whole program, to weigh the table.
-namespace {
-std::atomic<long long> liveBytes{0};
-}
-
-void* operator new(std::size_t size) {
-  void* p = std::malloc(size ? size : 1);
-  if (!p) throw std::bad_alloc();
-  liveBytes += static_cast<long long>(malloc_usable_size(p));
-  return p;
-}
-void* operator new[](std::size_t size) {
-  return operator new(size);
-}
-void operator delete(void* p) noexcept {
-  if (!p) return;
-  liveBytes -= static_cast<long long>(malloc_usable_size(p));
-  std::free(p);
-}
-void operator delete[](void* p) noexcept {
-  operator delete(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  operator delete(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  operator delete(p);
-}
 
 namespace {
 
@@ -122,9 +92,9 @@ int main() {
 
   selection.ShowAreaLines(kArea);  // warm-up, then the empty table's weight
   table.Clear();
-  long long emptyBytes = liveBytes;
+  long long emptyBytes = tarvo::bench::liveHeapBytes;
   selection.ShowAreaLines(kArea);
-  long long filledBytes = liveBytes;
+  long long filledBytes = tarvo::bench::liveHeapBytes;
   double fillMs = BestMs([&] { selection.ShowAreaLines(kArea); });
   if (table.RowCount() != static_cast<std::size_t>(kLines)) {
     std::fprintf(stderr, "the table holds %zu rows, expected %d\n", table.RowCount(), kLines);

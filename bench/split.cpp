@@ -3,8 +3,6 @@
 // slots (how the rule reads literally), and scanned by a plain std::string::find loop that
 // copies nothing; times are the best of several rounds, printed as ratios, with the heap each
 // cut holds at its peak.
-#include <malloc.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -16,39 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "heap_meter.h"
 #include "util/split.h"
-
-namespace {
-std::atomic<long long> liveBytes{0};
-std::atomic<long long> peakBytes{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  void* p = std::malloc(size ? size : 1);
-  if (!p) throw std::bad_alloc();
-  long long now = liveBytes += static_cast<long long>(malloc_usable_size(p));
-  long long peak = peakBytes.load();
-  while (now > peak && !peakBytes.compare_exchange_weak(peak, now)) {
-  }
-  return p;
-}
-void* operator new[](std::size_t size) {
-  return operator new(size);
-}
-void operator delete(void* p) noexcept {
-  if (!p) return;
-  liveBytes -= static_cast<long long>(malloc_usable_size(p));
-  std::free(p);
-}
-void operator delete[](void* p) noexcept {
-  operator delete(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  operator delete(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  operator delete(p);
-}
 
 namespace {
 
@@ -89,13 +56,13 @@ template <typename Work>
 Measure Run(Work work) {
   Measure m;
   for (int round = 0; round < kRounds; ++round) {
-    long long before = liveBytes.load();
-    peakBytes = before;
+    long long before = tarvo::bench::liveHeapBytes.load();
+    tarvo::bench::peakHeapBytes = before;
     auto start = Clock::now();
     work();
     double took = std::chrono::duration<double>(Clock::now() - start).count();
     m.seconds = std::min(m.seconds, took);
-    m.peakHeap = std::max(m.peakHeap, peakBytes.load() - before);
+    m.peakHeap = std::max(m.peakHeap, tarvo::bench::peakHeapBytes.load() - before);
   }
   return m;
 }

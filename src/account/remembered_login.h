@@ -15,6 +15,8 @@ namespace tarvo {
 
 // The name of the remembered password in the secret store.
 inline constexpr const char* kPasswordSecretName = "password";
+// The demo's password, kept apart from a real account's.
+inline constexpr const char* kDemoSecretName = "demo password";
 
 struct RememberedLogin {
   bool savePassword = false;

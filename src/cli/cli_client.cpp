@@ -15,8 +15,6 @@ namespace tarvo {
 
 namespace {
 
-// The demo's password is kept apart from a real account's, as the desktop client's demo does.
-constexpr const char* kDemoSecretName = "demo password";
 // How often the loop looks at a condition that changes outside it.
 constexpr int kLoopPollMs = 50;
 

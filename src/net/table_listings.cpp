@@ -142,6 +142,28 @@ bool IpHelper::BindIpHelper() {
   return bound_;
 }
 
+namespace {
+
+// What a read leaves for its listing. Null when the listing ends here: a failed read adds its
+// system message (a table that could not even be asked for adds nothing when `quietUnasked`),
+// an empty table adds `emptyText`.
+template <typename Row>
+const std::vector<Row>* RowsToList(const TableRead<Row>& read, Listing& list,
+                                   std::string_view emptyText, bool quietUnasked) {
+  if (quietUnasked && read.status == ReadStatus::QueryFailed) return nullptr;
+  if (read.status != ReadStatus::Ok) {
+    list.push_back(SystemMessage(read.error));
+    return nullptr;
+  }
+  if (read.rows.empty()) {
+    list.emplace_back(emptyText);
+    return nullptr;
+  }
+  return &read.rows;
+}
+
+}  // namespace
+
 void ListAdapters(IpHelper& helper, Listing* list) {
   if (!list) return;
   list->clear();
@@ -150,15 +172,9 @@ void ListAdapters(IpHelper& helper, Listing* list) {
     return;
   }
   TableRead<AdapterRow> read = helper.Tables().ReadAdapters();
-  if (read.status != ReadStatus::Ok) {
-    list->push_back(SystemMessage(read.error));
-    return;
-  }
-  if (read.rows.empty()) {
-    list->emplace_back(kNoEntries);
-    return;
-  }
-  for (const AdapterRow& a : read.rows) {
+  const auto* rows = RowsToList(read, *list, kNoEntries, false);
+  if (!rows) return;
+  for (const AdapterRow& a : *rows) {
     list->push_back(AdapterLineA(a));
     list->push_back(AdapterLineB(a));
     list->push_back(AdapterLineC(a));
@@ -170,15 +186,9 @@ void ListArpCache(IpHelper& helper, Listing* list) {
   if (!list || !helper.BindIpHelper()) return;
   list->clear();
   TableRead<ArpRow> read = helper.Tables().ReadArpTable();
-  if (read.status != ReadStatus::Ok) {
-    list->push_back(SystemMessage(read.error));
-    return;
-  }
-  if (read.rows.empty()) {
-    list->emplace_back(kArpCacheEmpty);
-    return;
-  }
-  for (const ArpRow& r : read.rows) {
+  const auto* rows = RowsToList(read, *list, kArpCacheEmpty, false);
+  if (!rows) return;
+  for (const ArpRow& r : *rows) {
     std::string type(ArpTypeName(r.type));
     list->push_back(Format("%8X | %12s | %16s| %10s", r.index, MacToText(r.hardware).c_str(),
                            IpToText(r.address).c_str(), type.c_str()));
@@ -189,16 +199,9 @@ void ListIpAddresses(IpHelper& helper, Listing* list) {
   if (!list || !helper.BindIpHelper()) return;
   list->clear();
   TableRead<IpAddressRow> read = helper.Tables().ReadAddressTable();
-  if (read.status == ReadStatus::QueryFailed) return;
-  if (read.status != ReadStatus::Ok) {
-    list->push_back(SystemMessage(read.error));
-    return;
-  }
-  if (read.rows.empty()) {
-    list->emplace_back(kNoEntries);
-    return;
-  }
-  for (const IpAddressRow& r : read.rows)
+  const auto* rows = RowsToList(read, *list, kNoEntries, true);
+  if (!rows) return;
+  for (const IpAddressRow& r : *rows)
     list->push_back(Format("%8.8X|%15s|%15s|%15s|%8.8d", r.index, IpToText(r.address).c_str(),
                            IpToText(r.mask).c_str(), IpToText(r.broadcast).c_str(),
                            static_cast<int32_t>(r.reassembly_size)));
@@ -208,16 +211,9 @@ void ListRoutes(IpHelper& helper, Listing* list) {
   if (!list || !helper.BindIpHelper()) return;
   list->clear();
   TableRead<RouteRow> read = helper.Tables().ReadRouteTable();
-  if (read.status == ReadStatus::QueryFailed) return;
-  if (read.status != ReadStatus::Ok) {
-    list->push_back(SystemMessage(read.error));
-    return;
-  }
-  if (read.rows.empty()) {
-    list->emplace_back(kNoEntries);
-    return;
-  }
-  for (const RouteRow& r : read.rows) {
+  const auto* rows = RowsToList(read, *list, kNoEntries, true);
+  if (!rows) return;
+  for (const RouteRow& r : *rows) {
     std::string type(RouteTypeName(r.type)), protocol(RouteProtocolName(r.protocol));
     list->push_back(Format(
         "%15s|%15s|%15s|%8.8X|%7s|   %5.5d|    %7s|        %2.2d", IpToText(r.destination).c_str(),

@@ -21,8 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kDemoSecretName = "demo password";
-
 // SIGTERM, SIGINT and SIGHUP end the program as the main window's close does: the restore gives
 // the routing table back, then the program ends. The web engine installs handlers of its own
 // when it starts, so ours are set again on every poll.

@@ -12,6 +12,7 @@
 
 #include "app/deployment.h"
 #include "backends/platform_backends.h"
+#include "cli_demo_machine.h"
 #include "cli_process.h"
 #include "platform/linux/file_settings_store.h"
 #include "reference_service.h"
@@ -56,27 +57,7 @@ class CliNetnsTest : public ::testing::Test {
         "ip addr add 192.168.50.2/24 dev eth0 && "
         "ip route add default via 192.168.50.1 dev eth0 && "
         "ip neigh replace 192.168.50.1 lladdr 02:00:00:00:50:01 dev eth0 nud permanent");
-    const Deployment example = LoadDeployment(testing::SourcePath("config/deploy.example.ini"));
-    service::CreateDemoDatabase(cli_.folder() / "service.sqlite", example);
-    service_ = std::make_unique<service::ReferenceService>(
-        example, cli_.folder() / "service.sqlite", "127.0.0.1", 0);
-    service_->Start();
-    std::string text = testing::ReadFile(testing::SourcePath("config/deploy.example.ini"));
-    for (std::size_t at; (at = text.find("127.0.0.1:8199")) != std::string::npos;)
-      text.replace(at, std::string("127.0.0.1:8199").size(), service_->HostAndPort());
-    testing::WriteFile(deployFile_, text);
-
-    FileSettingsStore settings(cli_.folder() / "user" / FileSettingsStore::kUserFileName,
-                               cli_.folder() / "machine" / FileSettingsStore::kMachineFileName);
-    ASSERT_TRUE(settings.CreateKey(SettingsRoot::LocalMachine, kDialProgramsKey));
-    for (const char* program : {kPppdProgram, kPptpProgram, kXl2tpdProgram})
-      settings.Write(SettingsRoot::LocalMachine, kDialProgramsKey, program,
-                     SettingValue::String(testing::BuildPath(std::string("standins/") + program)));
-
-    std::filesystem::create_directories(reports_);
-    cli_.environment().push_back("TARVO_STANDIN_REPORT_DIR=" + reports_.string());
-    cli_.environment().push_back("TARVO_STANDIN_PASSWORD_HEX=" +
-                                 testing::StandinPasswordHex(service::kDemoPassword));
+    testing::SetUpDemoMachine(cli_, deployFile_, reports_, service_);
   }
 
   // With the local network lock on (set through the command line), starts `connect` on the demo

@@ -15,6 +15,7 @@
 
 #include "app/deployment.h"
 #include "backends/platform_backends.h"
+#include "cli_demo_machine.h"
 #include "cli_process.h"
 #include "platform/linux/file_settings_store.h"
 #include "reference_service.h"
@@ -92,27 +93,8 @@ std::string SettledRouteTables() {
 class CliRoutesNetnsTest : public ::testing::Test {
  protected:
   void SetUpClient() {
-    const Deployment example = LoadDeployment(testing::SourcePath("config/deploy.example.ini"));
-    service::CreateDemoDatabase(cli_.folder() / "service.sqlite", example);
-    service_ = std::make_unique<service::ReferenceService>(
-        example, cli_.folder() / "service.sqlite", "127.0.0.1", 0);
-    service_->Start();
-    std::string text = testing::ReadFile(testing::SourcePath("config/deploy.example.ini"));
-    for (std::size_t at; (at = text.find("127.0.0.1:8199")) != std::string::npos;)
-      text.replace(at, std::string("127.0.0.1:8199").size(), service_->HostAndPort());
-    testing::WriteFile(deployFile_, text);
-
-    FileSettingsStore settings(cli_.folder() / "user" / FileSettingsStore::kUserFileName,
-                               cli_.folder() / "machine" / FileSettingsStore::kMachineFileName);
-    ASSERT_TRUE(settings.CreateKey(SettingsRoot::LocalMachine, kDialProgramsKey));
-    for (const char* program : {kPppdProgram, kPptpProgram, kXl2tpdProgram})
-      settings.Write(SettingsRoot::LocalMachine, kDialProgramsKey, program,
-                     SettingValue::String(testing::BuildPath(std::string("standins/") + program)));
-    std::filesystem::create_directories(reports_);
-    cli_.environment().push_back("TARVO_STANDIN_REPORT_DIR=" + reports_.string());
+    testing::SetUpDemoMachine(cli_, deployFile_, reports_, service_);
     cli_.environment().push_back("TARVO_RUNTIME_DIR=" + (cli_.folder() / "run").string());
-    cli_.environment().push_back("TARVO_STANDIN_PASSWORD_HEX=" +
-                                 testing::StandinPasswordHex(service::kDemoPassword));
   }
 
   void StartConnect(const RunCase& c, const std::vector<std::string>& extra = {}) {

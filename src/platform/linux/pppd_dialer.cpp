@@ -29,16 +29,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Whether a path exists; false (never an exception) when that cannot be told.
-bool Exists(const fs::path& path) {
-  std::error_code ec;
-  return fs::exists(path, ec);
-}
-
-constexpr unsigned kPhoneBookDirMode = 0755;
-constexpr unsigned kEntryFileMode = 0644;
-constexpr unsigned kPrivateDirMode = 0700;
-constexpr unsigned kPrivateFileMode = 0600;
 constexpr int kHangUpAtExitMs = 3000;
 constexpr const char* kSecretsFolder = "secrets";
 constexpr const char* kDialFolder = "dial";
@@ -198,7 +188,7 @@ int PppdDialer::PutAllEntryProps(const std::string& entryName, const EntryProper
 
 int PppdDialer::PutDialProps(const std::string& entryName, const EntryProperties& entry) {
   if (!IsEntryName(entryName)) return kErrorInvalidName;
-  if (!Exists(EntryFile(entryName))) return kErrorCannotFindPhonebookEntry;
+  if (!PathExists(EntryFile(entryName))) return kErrorCannotFindPhonebookEntry;
   if (int error = CheckCredentials(entry.UserName, entry.Password)) return error;
   fs::path secrets = SecretsFile(entryName);
   if (!pppd::IsPlainPath(settings_.runtimeDir) ||
@@ -232,13 +222,13 @@ int PppdDialer::GetEntryProperties(const std::string& entryName, EntryProperties
 
 int PppdDialer::ValidateName(const std::string& entryName) {
   if (!IsEntryName(entryName)) return kErrorInvalidName;
-  return Exists(EntryFile(entryName)) ? kErrorAlreadyExists : kRasSuccess;
+  return PathExists(EntryFile(entryName)) ? kErrorAlreadyExists : kRasSuccess;
 }
 
 int PppdDialer::DeletePhonebook(const std::string& entryName) {
   if (!IsEntryName(entryName)) return kErrorCannotFindPhonebookEntry;
   RemoveFile(SecretsFile(entryName));
-  if (!Exists(EntryFile(entryName))) return kErrorCannotFindPhonebookEntry;
+  if (!PathExists(EntryFile(entryName))) return kErrorCannotFindPhonebookEntry;
   return RemoveFile(EntryFile(entryName)) ? kRasSuccess : kErrorCannotOpenPhonebook;
 }
 
@@ -253,7 +243,7 @@ int PppdDialer::ConnectEx(const DialParams& params, RasHandle& ConnHandle) {
     if (other.entryName == name) return kErrorDialAlreadyInProgress;
     reserved.insert(other.unit);
   }
-  if (!Exists(SecretsFile(name))) return kErrorStoredCredentialsMissing;
+  if (!PathExists(SecretsFile(name))) return kErrorStoredCredentialsMissing;
   auto server = ServerAddress(entry->LocalPhoneNumber);
   if (!server) return kErrorServerNameNotResolved;
 

@@ -66,4 +66,9 @@ bool RemoveFile(const fs::path& path) {
   return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
+bool PathExists(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::exists(path, ec);
+}
+
 }  // namespace tarvo

@@ -6,6 +6,16 @@
 
 namespace tarvo {
 
+// The modes of what the backend writes: root's private folders and files (credentials, the
+// files of a running dial), and the readable phone book of dial entries.
+inline constexpr unsigned kPrivateDirMode = 0700;
+inline constexpr unsigned kPrivateFileMode = 0600;
+inline constexpr unsigned kPhoneBookDirMode = 0755;
+inline constexpr unsigned kEntryFileMode = 0644;
+
+// Whether a path exists; false (never an exception) when that cannot be told.
+bool PathExists(const std::filesystem::path& path);
+
 // Creates `dir` (and its parents) when missing and gives it `mode`. False when it cannot, or when
 // it is a symbolic link or belongs to another user.
 bool EnsureOwnedDir(const std::filesystem::path& dir, unsigned mode);

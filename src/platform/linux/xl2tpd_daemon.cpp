@@ -22,16 +22,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Whether a path exists; false (never an exception) when that cannot be told.
-bool Exists(const fs::path& path) {
-  std::error_code ec;
-  return fs::exists(path, ec);
-}
-
 constexpr int kStartWaitMs = 3000;
 constexpr int kReplyWaitMs = 2000;
 constexpr int kStopWaitMs = 3000;
-constexpr unsigned kPrivateFileMode = 0600;
 
 // The instance listens on a port the kernel picks, so that it never competes with a system
 // L2TP service for port 1701: servers answer to the port a tunnel comes from.
@@ -121,7 +114,7 @@ bool Xl2tpdDaemon::PathsFit(const fs::path& pppOptionsFile) const {
 }
 
 bool Xl2tpdDaemon::Running() {
-  if (process_ && process_->Running()) return Exists(control_);
+  if (process_ && process_->Running()) return PathExists(control_);
   process_.reset();
   return false;
 }
@@ -146,7 +139,8 @@ bool Xl2tpdDaemon::StopOtherInstance() {
 }
 
 bool Xl2tpdDaemon::WriteConfig() {
-  return EnsureOwnedDir(dir_, 0700) && WriteFileWithMode(config_, kConfig, kPrivateFileMode) &&
+  return EnsureOwnedDir(dir_, kPrivateDirMode) &&
+         WriteFileWithMode(config_, kConfig, kPrivateFileMode) &&
          WriteFileWithMode(secrets_, "", kPrivateFileMode);
 }
 
@@ -164,7 +158,7 @@ L2tpDaemonStart Xl2tpdDaemon::EnsureRunning() {
                                  logFd);
   ::close(logFd);
   if (!process_) return L2tpDaemonStart::Failed;
-  bool up = WaitUntil([this] { return !process_->Running() || Exists(control_); }, kStartWaitMs,
+  bool up = WaitUntil([this] { return !process_->Running() || PathExists(control_); }, kStartWaitMs,
                       nullptr) &&
             process_->Running();
   if (!up) {
