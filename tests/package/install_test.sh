@@ -111,6 +111,8 @@ dpkg --remove "$client" "$service" >"$work/remove.log" 2>&1 ||
   { cat "$work/remove.log"; fail "dpkg --remove"; }
 cat "$work/remove.log"
 while read -r path; do
+  # Folders stay for others, and so do links to them (/lib is one, with the merged /usr).
+  [ -d "$path" ] && continue
   [ -f "$path" ] || [ -L "$path" ] || continue
   [ "$path" = "$machine_deploy" ] && continue
   fail "$path is left after the removal"
