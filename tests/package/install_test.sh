@@ -122,6 +122,7 @@ done <"$work/installed"
 echo "== purged: nothing left at all"
 dpkg --purge "$client" >/dev/null 2>&1  # the service has no conffile: gone on removal
 while read -r path; do
+  [ -d "$path" ] && continue
   if [ -f "$path" ] || [ -L "$path" ]; then fail "$path is left after the purge"; fi
 done <"$work/installed"
 for path in /etc/tarvovpnclient /var/lib/tarvovpnclient /usr/share/doc/$client \
