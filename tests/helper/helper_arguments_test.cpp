@@ -7,6 +7,7 @@ namespace tarvo::helper {
 namespace {
 
 TEST(HelperArgumentsTest, ServersOutsideTheWhitelistAreRefusedByName) {
+  const std::string longName(254, 'a');  // outlives the list below
   for (const char* server : {"",
                              "vpn.example.net ",
                              " 198.51.100.11",
@@ -26,7 +27,7 @@ TEST(HelperArgumentsTest, ServersOutsideTheWhitelistAreRefusedByName) {
                              "1.2.3.04",
                              "1.2.3.256",
                              "x..y",
-                             std::string(254, 'a').c_str()}) {
+                             longName.c_str()}) {
     ArgumentCheck refused = CheckConnect({server, "pptp", "user", "secret"});
     ASSERT_TRUE(refused) << server;
     EXPECT_EQ(refused->argument, "server") << server;
