@@ -15,6 +15,8 @@
 #include <limits>
 #include <string>
 
+#include "support/namespace_holder.h"
+
 namespace tarvo::bench {
 
 inline bool Run(const std::string& command) {
@@ -32,18 +34,6 @@ inline std::string Capture(const std::string& command) {
   return out;
 }
 
-// In a child just forked: closes every descriptor but the standard ones and these two, so that
-// the child keeps no other peer's pipe open.
-inline void CloseAllDescriptorsBut(int keep, int alsoKeep) {
-  auto closeRange = [](int first, int last) {
-    if (first <= last) ::close_range(static_cast<unsigned>(first), static_cast<unsigned>(last), 0);
-  };
-  int low = std::min(keep, alsoKeep), high = std::max(keep, alsoKeep);
-  closeRange(STDERR_FILENO + 1, low - 1);
-  closeRange(low + 1, high - 1);
-  closeRange(high + 1, std::numeric_limits<int>::max());
-}
-
 // Moves the program into a network namespace of its own with its loopback up; as root only.
 inline bool EnterOwnNetworkNamespace() {
   return ::geteuid() == 0 && ::unshare(CLONE_NEWNET) == 0 && Run("ip link set lo up");
@@ -54,37 +44,15 @@ inline bool EnterOwnNetworkNamespace() {
 class Peer {
  public:
   explicit Peer(int index) : address_("10.201." + std::to_string(index) + ".2") {
-    int release[2], ready[2];
-    if (::pipe2(release, O_CLOEXEC) != 0 || ::pipe2(ready, O_CLOEXEC) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      CloseAllDescriptorsBut(release[0], ready[1]);
-      char made = ::unshare(CLONE_NEWNET) == 0;
-      if (::write(ready[1], &made, 1) != 1) ::_exit(1);
-      char ignored;
-      while (::read(release[0], &ignored, 1) > 0) {
-      }
-      ::_exit(0);
-    }
-    ::close(release[0]);
-    ::close(ready[1]);
-    release_ = release[1];
-    char made = 0;
-    bool up = ::read(ready[0], &made, 1) == 1 && made;
-    ::close(ready[0]);
     std::string here = "bp" + std::to_string(index), there = "bq" + std::to_string(index);
     std::string net = "10.201." + std::to_string(index);
-    up_ =
-        up &&
-        Run("ip link add " + here + " type veth peer name " + there + " netns " +
-            std::to_string(pid_)) &&
-        Run("ip addr add " + net + ".1/24 dev " + here + " && ip link set " + here + " up") &&
-        Run("nsenter -t " + std::to_string(pid_) + " -n sh -c 'ip link set lo up && ip addr add " +
-            address_ + "/24 dev " + there + " && ip link set " + there + " up'");
-  }
-  ~Peer() {
-    if (release_ >= 0) ::close(release_);
-    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+    up_ = holder_.made() &&
+          Run("ip link add " + here + " type veth peer name " + there + " netns " +
+              std::to_string(holder_.pid())) &&
+          Run("ip addr add " + net + ".1/24 dev " + here + " && ip link set " + here + " up") &&
+          Run("nsenter -t " + std::to_string(holder_.pid()) +
+              " -n sh -c 'ip link set lo up && ip addr add " + address_ + "/24 dev " + there +
+              " && ip link set " + there + " up'");
   }
   Peer(const Peer&) = delete;
   Peer& operator=(const Peer&) = delete;
@@ -94,8 +62,7 @@ class Peer {
 
  private:
   std::string address_;
-  pid_t pid_ = -1;
-  int release_ = -1;
+  testing::NamespaceHolder holder_;
   bool up_ = false;
 };
 

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 
-#include "app/session.h"
-#include "app/texts.h"
-#include "util/chinese.h"
+#include "protocol/texts.h"
 
 namespace tarvo::service {
 
@@ -20,9 +18,7 @@ void AppendSection(std::string& out, const std::string& name) {
 }  // namespace
 
 std::string CatalogueName(const std::string& chinese, const std::string& english, int langMode) {
-  if (langMode == kLangEnglish) return english;
-  if (langMode == kLangTraditional) return ToTraditional(chinese);
-  return chinese;
+  return PickText(langMode, english, chinese);
 }
 
 std::string OnlineRate(const Line& line, int liveLinks) {

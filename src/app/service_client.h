@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/deployment.h"
 #include "app/session.h"
 #include "platform/http_client.h"
+#include "protocol/deployment.h"
+#include "protocol/endpoints.h"
 
 namespace tarvo {
 
@@ -35,11 +36,10 @@ class ServiceClient {
 
   // "http://" + host + path.
   static std::string Url(const std::string& hostAndPort, const std::string& path);
-  std::string ServerUrl(const std::string& path) const { return Url(session_.ServerHost, path); }
-  // "_en" or "_tw" before ".php" for LangMode 2 or 3.
-  static std::string LanguageVariant(const std::string& path, int langMode);
+  std::string ServerUrl(const std::string& path) const { return Url(session_.service.host, path); }
+  // The endpoint's variant for the interface language (endpoints::LanguageVariant).
   std::string LanguageVariant(const std::string& path) const {
-    return LanguageVariant(path, session_.LangMode);
+    return endpoints::LanguageVariant(path, session_.language);
   }
   // "?viewstr=" + ViewStr + "&&viewuser=" + user name in the form code page; plain names are
   // sent as they are.

@@ -1,98 +1,115 @@
 #pragma once
-// The process-wide session: every variable the windows, timers and engine share, under the
-// names the rest of the code uses. Only the main thread writes it; the one exception,
-// SpeedTestRunning, is read by the latency test's threads and is atomic.
+// The state one run of the client shares between its windows, timers and engine, in parts with
+// one owner each. Only the main thread writes it; the one exception, the latency test's running
+// flag, is read by the test's threads and is atomic.
 #include <atomic>
 #include <chrono>
-#include <cstdint>
 #include <memory>
 #include <string>
 
+#include "platform/dialer.h"
+#include "protocol/texts.h"
 #include "util/ini.h"
 
 namespace tarvo {
 
-struct ps;  // a row of the line table (lines/line_record.h)
+struct LineRecord;  // a row of the line table (lines/line_record.h)
 
-// Handle of a dial-up connection; 0 means none.
-using RasHandle = uint64_t;
+// Where the service is and what it offers this client; written by the bootstrap, the host by
+// the failover of the service conventions too.
+struct ServiceAddresses {
+  std::string host;           // "host:port" of the service in use
+  std::string backupHost;     // the other candidate
+  std::string clientAddress;  // the client's address as the service sees it
+  std::string bypassAddress;  // kept reachable outside the tunnel
+  std::string updateVersion;  // "20.0" = a newer client exists
+  std::string updateMode;     // "3" = the update is forced
+  std::string updateUrl;
+  std::string updateChoice;    // "2" = the user chose to download (the update prompt's outcome)
+  std::string gameRoutesFlag;  // "2" = per-game routing offered
+  std::string ipChangeFlag;    // "2" = IP change settings shown
+};
 
-// Interface language values of LangMode.
-enum : int { kLangUnset = 0, kLangSimplified = 1, kLangEnglish = 2, kLangTraditional = 3 };
+// The account of the login; written by the login.
+struct AccountState {
+  bool loggedIn = false;
+  std::string userName;  // trimmed
+  std::string password;  // trimmed
+  std::string loginReply;
+  std::string userKey, passKey, viewKey;
+  std::string checkKeyA, checkKeyB;
+  int updateHintCount = 0;
+  int expiryHintCount = 0;
+};
+
+// The service's pages, "http://" + host + path after a login.
+struct ServicePages {
+  std::string password, registration, topUp, tutorial, faq, notice, news;
+};
+
+// The line list and the route list as the service sent them.
+struct Catalogue {
+  IniDocument lineList;
+  IniDocument routeList;
+};
+
+// The main window's choice of game, area and line, and its latency tests.
+struct LineChoice {
+  std::atomic<bool> speedTestRunning{false};
+  int savedAreaIndex = 0;
+  std::string gameRouteId, gameName, gameLineArea, gameZone;
+  std::string firstShow;  // "2" while the first-show work is due, "1" after
+};
+
+// The link: dialled, up, and what the engine keeps of it.
+struct LinkState {
+  RasHandle handle = 0;
+  bool connected = false;
+  bool accountCredentialsUsed = true;
+  std::chrono::system_clock::time_point connectTime{};
+  std::string uniqueId;
+  std::string entryName;      // the dial-up entry's name
+  std::string serverAddress;  // the server as the entry holds it
+  std::string checkCode;
+  std::string lineGroupCode;
+  std::weak_ptr<LineRecord> currentLine;
+  int redialCount = 0;
+};
+
+// What the client changed on the machine and must give back.
+struct ChangesToGiveBack {
+  bool gameRoutesAdded = false;
+  bool bypassRouteAdded = false;
+  bool defaultRouteRemoved = false;
+  bool serverRouteAdded = false;
+  std::string savedDnsServers;
+  std::string dnsChangedFlag;  // "2" once written
+  std::string savedDnsSource;  // "2" NameServer, "3" DhcpNameServer
+};
+
+// The stored preferences as the engine reads them ("2" on, "1" off).
+struct Preferences {
+  std::string autoIpChangeOn, autoIpChangeSeconds, autoIpChangeClearsBrowser;
+  std::string hotkeyOn, hotkeyName, hotkeyClearsBrowser;
+  std::string autoRedialOn, autoRedialSeconds;
+  std::string minimizeOnConnect;
+  std::string networkLockOn;
+};
 
 struct Session {
-  // Interface language: 2 English, 3 traditional Chinese, anything else simplified Chinese.
-  int LangMode = kLangUnset;
+  // Interface language: kLangEnglish, kLangTraditional, anything else simplified Chinese.
+  int language = kLangUnset;
+  std::string programFolder;  // with a trailing "/"
+  int hotkeyId = 0;           // the IP-change hot key's registration
 
-  // Service discovery (bootstrap).
-  std::string ServerHost;        // "host:port" of the service in use
-  std::string BackupServerHost;  // the other candidate
-  std::string LocalIp;           // the client's address as the service sees it
-  std::string BypassIp;          // kept reachable outside the tunnel
-  std::string UpdateVersion;     // "20.0" = a newer client exists
-  std::string UpdateMode;        // "3" = the update is forced
-  std::string UpdateUrl;
-  std::string UpdateChoice;      // "2" = the user chose to download
-  std::string GameRoutesFlag;    // "2" = per-game routing offered
-  std::string IpChangeFlag;      // "2" = IP change settings shown
-
-  // Account.
-  bool LoginOk = false;
-  std::string UserName;      // trimmed
-  std::string UserPassword;  // trimmed
-  std::string LoginReply;
-  std::string UserKey, PassKey, ViewStr;
-  std::string CheckKeyA, CheckKeyB;
-
-  // Service pages, "http://" + ServerHost + path after a login.
-  std::string PasswordUrl, RegisterUrl, TopUpUrl, TutorialUrl, FaqUrl, NoticeUrl, NewsUrl;
-
-  // Catalogues.
-  IniDocument LineListIni;
-  IniDocument RouteListIni;
-
-  // Counters and paths.
-  int UpdateHintCount = 0;
-  int ExpiryHintCount = 0;
-  std::string ExeDir;  // program folder with a trailing "/"
-
-  // Line selection and latency test.
-  std::atomic<bool> SpeedTestRunning{false};
-  int SavedAreaIndex = 0;
-  std::string GameRouteId, GameName, GameLineArea, GameZone;
-  std::string MainShowPending;  // "2" while the first-show work is due, "1" after
-
-  // Link.
-  RasHandle RasConnHandle = 0;
-  bool VpnConnected = false;
-  bool AccountCredentialsUsed = true;
-  std::chrono::system_clock::time_point ConnectTime{};
-  std::string UniqueId;
-  std::string DialEntryName;
-  std::string VpnServerAddress;
-  std::string CheckCode;
-  std::string LineMarkNum;
-  std::weak_ptr<ps> CurrentLineNode;
-  int AutoRedialCount = 0;
-  int HotkeyId = 0;
-
-  // Routes changed by the client.
-  bool GameRoutesAdded = false;
-  bool BypassRouteAdded = false;
-  bool DefaultRouteRemoved = false;
-  bool ServerRouteAdded = false;
-
-  // DNS.
-  std::string SavedDnsServers;
-  std::string DnsChangedFlag;  // "2" once written
-  std::string SavedDnsSource;  // "2" NameServer, "3" DhcpNameServer
-
-  // Stored preferences as the engine reads them ("2" on, "1" off).
-  std::string AutoIpChangeOn, AutoIpChangeSeconds, AutoIpChangeCleanIe;
-  std::string HotkeyOn, HotkeyName, HotkeyCleanIe;
-  std::string AutoRedialOn, AutoRedialSeconds;
-  std::string MinimizeOnConnect;
-  std::string LocalLockOn;
+  ServiceAddresses service;
+  AccountState account;
+  ServicePages pages;
+  Catalogue catalogue;
+  LineChoice lines;
+  LinkState link;
+  ChangesToGiveBack changes;
+  Preferences preferences;
 };
 
 }  // namespace tarvo

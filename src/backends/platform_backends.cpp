@@ -77,15 +77,4 @@ std::unique_ptr<PlatformBackends> MakeRealBackends(const SettingsFiles& files,
   return std::make_unique<RealBackends>(files, scheduler);
 }
 
-DemoBackends::DemoBackends(const SettingsFiles& files, Scheduler& scheduler)
-    : PlatformBackends(files),
-      links_(net_),
-      pinger_(SimPinger::Timing::kRealSleep),
-      dialer_(scheduler),
-      l2tp_(settings_) {
-  pinger_.UseDemoNetwork();
-  dialer_.SetLinkObserver(&links_);
-  SetMachine({&net_, &dns_, &firewall_, &pinger_, &dialer_, &l2tp_, &system_});
-}
-
 }  // namespace tarvo

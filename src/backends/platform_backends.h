@@ -1,24 +1,16 @@
 #pragma once
 // The machine backends of one run, chosen together: the real Linux ones, or the demo's simulated
-// network, ping and dial-up over the same settings files, secret store and HTTP client as a real
-// run. The windows' side adds what belongs to it: the scheduler, the HTTP client its windows
-// keep running through, the shell, and later the hot keys and the browser data.
+// network, ping and dial-up (demo/demo_backends.h) over the same settings files, secret store and
+// HTTP client as a real run. The windows' side adds what belongs to it: the scheduler, the HTTP
+// client its windows keep running through, the shell, and later the hot keys and the browser data.
 #include <filesystem>
 #include <memory>
 
-#include "app/app_context.h"
 #include "platform/linux/curl_http_client.h"
 #include "platform/linux/file_settings_store.h"
 #include "platform/linux/libsecret_store.h"
 #include "platform/linux/pppd_dialer.h"
-#include "platform/sim/fixed_system_info.h"
-#include "platform/sim/recording_dns_applier.h"
-#include "platform/sim/recording_firewall.h"
-#include "platform/sim/sim_dialer.h"
-#include "platform/sim/sim_l2tp_system.h"
-#include "platform/sim/sim_link_tables.h"
-#include "platform/sim/sim_net_tables.h"
-#include "platform/sim/sim_pinger.h"
+#include "platform/platform.h"
 
 namespace tarvo {
 
@@ -84,31 +76,5 @@ PppdDialerSettings DialerSettingsFrom(SettingsStore& settings);
 // cap_net_admin and cap_net_raw.
 std::unique_ptr<PlatformBackends> MakeRealBackends(const SettingsFiles& files,
                                                    Scheduler& scheduler);
-
-// The demo's machine: an ethernet adapter with a leased address behind a home gateway, DNS
-// changes and the lock's firewall table recorded, every line pinging with believable latencies in
-// real time, and dial-ups that connect after a few seconds, bringing up "ppp0" with the client's
-// address.
-class DemoBackends : public PlatformBackends {
- public:
-  DemoBackends(const SettingsFiles& files, Scheduler& scheduler);
-
-  SimNetTables& net() { return net_; }
-  RecordingDnsApplier& dns() { return dns_; }
-  RecordingFirewall& firewall() { return firewall_; }
-  SimPinger& pinger() { return pinger_; }
-  SimDialer& dialer() { return dialer_; }
-  SimL2tpSystem& l2tp() { return l2tp_; }
-
- private:
-  SimNetTables net_;
-  SimLinkTables links_;
-  RecordingDnsApplier dns_;
-  RecordingFirewall firewall_;
-  SimPinger pinger_;
-  SimDialer dialer_;
-  SimL2tpSystem l2tp_;
-  FixedSystemInfo system_;
-};
 
 }  // namespace tarvo

@@ -7,7 +7,6 @@
 
 #include "account/interface_language.h"
 #include "account/login_controller.h"
-#include "backends/demo_environment.h"
 #include "backends/deployment_choice.h"
 #include "util/text.h"
 
@@ -60,31 +59,24 @@ int LanguageEntryOf(const std::string& lang) {
 
 CliClient::CliClient(const CliOptions& options, Console& console, const std::string& programFolder)
     : options_(options), console_(console), shell_(console), mainView_(console) {
-  context_.session.ExeDir = programFolder;
+  context_.session.programFolder = programFolder;
   try {
     context_.deployment = ChooseDeployment(options.deployFile, programFolder);
   } catch (const DeploymentError& e) {
     console_.err << "tarvo-cli: the deployment file cannot be used: " << e.what() << std::endl;
     throw CliExit{kCliExitBadUsage};
   }
-  if (options.demo) {
-    try {
-      demo_ = std::make_unique<DemoEnvironment>(context_.deployment, options.demoDatabase);
-    } catch (const std::exception& e) {
-      console_.err << "tarvo-cli: the demo cannot start: " << e.what() << std::endl;
-      throw CliExit{kCliExitBadUsage};
-    }
-    backends_ = std::make_unique<DemoBackends>(SettingsFiles::In(DemoEnvironment::SettingsDir()),
-                                               scheduler_);
-  } else {
-    backends_ = MakeRealBackends(SettingsFiles::Default(), scheduler_);
+  try {
+    parts_ = std::make_unique<RunParts>(options.demo, options.demoDatabase, context_.deployment,
+                                        context_.platform, scheduler_);
+  } catch (const std::exception& e) {
+    if (!options.demo) throw;
+    console_.err << "tarvo-cli: the demo cannot start: " << e.what() << std::endl;
+    throw CliExit{kCliExitBadUsage};
   }
   Platform& p = context_.platform;
-  backends_->Fill(p);
   p.scheduler = &scheduler_;
   p.shell = &shell_;
-  remembered_ = std::make_unique<RememberedLoginStore>(
-      *p.settings, *p.secrets, options.demo ? kDemoSecretName : kPasswordSecretName);
   core_ = std::make_unique<ClientCore>(context_, mainView_);
   dialogs_ = std::make_unique<ConsoleAccountDialogs>(context_.session, shell_, console_);
   core_->UseAccountDialogs(*dialogs_);
@@ -97,14 +89,14 @@ void CliClient::ChooseLanguageWithoutLogin() {
   if (entry < 0) {
     RememberedLogin remembered;
     try {
-      remembered_->Read(remembered);
+      parts_->remembered().Read(remembered);
     } catch (const std::exception&) {
       // A stored value of a wrong type leaves the default language.
     }
     entry = ParseInt32(remembered.saveLang).value_or(kEntrySimplified);
   }
-  context_.session.LangMode = LangModeOfEntry(entry);
-  core_->main().ApplyLanguage(context_.session.LangMode);
+  context_.session.language = LangModeOfEntry(entry);
+  core_->main().ApplyLanguage(context_.session.language);
 }
 
 std::string CliClient::PasswordToUse(const std::string& label) {
@@ -118,9 +110,10 @@ std::string CliClient::PasswordToUse(const std::string& label) {
 
 void CliClient::LogIn() {
   ConsoleWindowView view(console_);
-  LoginController login({core_->service(), *remembered_, core_->main(), *dialogs_, shell_}, view);
-  if (demo_) login.SetAccountHint({DemoEnvironment::UserName(), DemoEnvironment::Password()});
-  login.FormCreate();
+  LoginController login({core_->service(), parts_->remembered(), core_->main(), *dialogs_, shell_},
+                        view);
+  if (auto hint = parts_->demoAccount()) login.SetAccountHint(*hint);
+  login.OnCreate();
   if (int entry = LanguageEntryOf(options_.lang); entry >= 0) login.ChooseLanguage(entry);
   WindowState<LoginControl>& state = login.state();
 
@@ -147,15 +140,15 @@ void CliClient::LogIn() {
   if (options_.remember) login.SetRememberPassword(true);
 
   login.LogIn();
-  if (!context_.session.LoginOk) throw CliExit{kCliExitFailed};
+  if (!context_.session.account.loggedIn) throw CliExit{kCliExitFailed};
 }
 
 void CliClient::StartMainWindow() {
   core_->AfterLogin();
   MainWindowController& main = core_->main();
-  main.FormCreate();
-  main.FormShow();
-  scheduler_.RunUntil([this] { return context_.session.MainShowPending == "1"; }, kLoopPollMs);
+  main.OnCreate();
+  main.OnShow();
+  scheduler_.RunUntil([this] { return context_.session.lines.firstShow == "1"; }, kLoopPollMs);
 }
 
 }  // namespace tarvo

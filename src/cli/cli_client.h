@@ -10,14 +10,12 @@
 #include "account/remembered_login.h"
 #include "app/app_context.h"
 #include "app/client_core.h"
-#include "backends/platform_backends.h"
+#include "backends/run_parts.h"
 #include "cli/cli_options.h"
 #include "cli/console_views.h"
 #include "platform/linux/event_loop_scheduler.h"
 
 namespace tarvo {
-
-class DemoEnvironment;
 
 // A failure that ends the run with `exitCode` after its text was printed.
 struct CliExit {
@@ -48,7 +46,7 @@ class CliClient {
   ConsoleMainView& mainView() { return mainView_; }
   const CliOptions& options() const { return options_; }
   Console& console() { return console_; }
-  PlatformBackends& backends() { return *backends_; }
+  PlatformBackends& backends() { return parts_->backends(); }
 
  private:
   std::string PasswordToUse(const std::string& label);
@@ -57,11 +55,9 @@ class CliClient {
   Console& console_;
   EventLoopScheduler scheduler_;
   AppContext context_;
-  std::unique_ptr<DemoEnvironment> demo_;
-  std::unique_ptr<PlatformBackends> backends_;
+  std::unique_ptr<RunParts> parts_;
   ConsoleShell shell_;
   ConsoleMainView mainView_;
-  std::unique_ptr<RememberedLoginStore> remembered_;
   std::unique_ptr<ClientCore> core_;
   std::unique_ptr<ConsoleAccountDialogs> dialogs_;
 };

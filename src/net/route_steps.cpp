@@ -13,7 +13,6 @@ namespace {
 // Kernel values of the routes the client makes.
 constexpr uint32_t kMainTable = 254;
 constexpr uint32_t kProtoStatic = 4;  // made by an administrator's program
-constexpr uint32_t kScopeUniverse = 0;
 constexpr uint32_t kScopeLink = 253;
 constexpr uint32_t kTypeUnicast = 1;
 
@@ -142,8 +141,8 @@ void RouteSteps::DeleteGameRoutes() {
 // --- Bypass route ---
 
 bool RouteSteps::AddBypassRoute() {
-  if (!IsUnicastIpv4(session_.BypassIp)) return false;
-  std::optional<MachineRoute> path = PathTo(session_.BypassIp);
+  if (!IsUnicastIpv4(session_.service.bypassAddress)) return false;
+  std::optional<MachineRoute> path = PathTo(session_.service.bypassAddress);
   if (!path) return false;
   Added added = AddRoutes({*path});
   if (added.routes.empty()) return false;
@@ -169,15 +168,7 @@ std::optional<MachineRoute> RouteSteps::PathTo(const std::string& address) {
     for (const MachineRoute& r : deleted->routes)
       if (r.family == 4 && r.table == kMainTable && (!best || r.metric < best->metric)) best = &r;
   if (!best) return std::nullopt;
-  MachineRoute host;
-  host.destination = address;
-  host.prefix = 32;
-  host.gateway = best->gateway;
-  host.device = best->device;
-  host.protocol = kProtoStatic;
-  host.scope = best->gateway.empty() ? kScopeLink : kScopeUniverse;
-  host.type = kTypeUnicast;
-  return host;
+  return HostRouteAlong(address, *best);
 }
 
 void RouteSteps::DeleteDefaultRoutes() {
@@ -261,24 +252,24 @@ bool RouteSteps::HasDefaultRoute() {
 // --- Flags ---
 
 void AddBypassRouteOnce(RouteSteps& steps, Session& session) {
-  if (session.BypassRouteAdded) return;
-  IgnoringErrors([&] { session.BypassRouteAdded = steps.AddBypassRoute(); });
+  if (session.changes.bypassRouteAdded) return;
+  IgnoringErrors([&] { session.changes.bypassRouteAdded = steps.AddBypassRoute(); });
 }
 
 std::vector<RouteSteps::SkippedEntry> AddGameRoutesOnce(RouteSteps& steps, Session& session) {
   std::vector<RouteSteps::SkippedEntry> skipped;
-  if (session.GameRoutesAdded) return skipped;
+  if (session.changes.gameRoutesAdded) return skipped;
   IgnoringErrors([&] {
     skipped = steps.AddGameRoutes();
-    session.GameRoutesAdded = true;
+    session.changes.gameRoutesAdded = true;
   });
   return skipped;
 }
 
 void DeleteGameRoutesAtDisconnect(RouteSteps& steps, Session& session) {
-  if (!session.GameRoutesAdded) return;
+  if (!session.changes.gameRoutesAdded) return;
   IgnoringErrors([&] { steps.DeleteGameRoutes(); });
-  session.GameRoutesAdded = false;
+  session.changes.gameRoutesAdded = false;
 }
 
 }  // namespace tarvo

@@ -17,6 +17,19 @@ bool ValidSlot(int slot) {
 
 }  // namespace
 
+int Dialer::ConnectState() {
+  return RefreshState(current_).value_or(kRasNoState);
+}
+
+int Dialer::CurrentStatusEx(RasHandle ConnHandle, int) {
+  current_ = ConnHandle;
+  return RefreshState(ConnHandle) ? kRasSuccess : kRasNoState;
+}
+
+std::string Dialer::GetMessText() {
+  return RasStateText(ConnectState());
+}
+
 void Dialer::SetPerfRasConn(int slot, RasHandle handle) {
   if (ValidSlot(slot)) fPerfRasConn_[slot] = handle;
 }

@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "app/session.h"  // RasHandle
-
 namespace tarvo {
+
+// Handle of a dial-up connection; 0 means none.
+using RasHandle = uint64_t;
 
 // Connection states.
 inline constexpr int kRasOpenPort = 0;         // preparing the dial
@@ -163,11 +164,11 @@ class Dialer {
   // The state of the connection dialled last or named by the last CurrentStatusEx, refreshed at
   // each read: a progress state, kRasConnected, kRasDisconnected, kRasNoState, or the error
   // number of a failed dial.
-  virtual int ConnectState() = 0;
+  int ConnectState();
   // Points ConnectState at ConnHandle and refreshes it; 0, or kRasNoState for an unknown handle.
-  virtual int CurrentStatusEx(RasHandle ConnHandle, int SubEntry) = 0;
+  int CurrentStatusEx(RasHandle ConnHandle, int SubEntry);
   // The text of ConnectState: "Connected/Online" when connected.
-  virtual std::string GetMessText() = 0;
+  std::string GetMessText();
   // The text of an error number.
   virtual std::string StatusStr(int error) = 0;
   // Where the credentials PutDialProps stores for an entry are kept (a file, for messages).
@@ -209,8 +210,14 @@ class Dialer {
   // Bytes sent and received over the connection's link since it was made; false when the link
   // is not up.
   virtual bool ReadTraffic(RasHandle handle, uint64_t& sent, uint64_t& received) = 0;
+  // The connection's state, refreshed (as ConnectState describes it); nothing for a handle the
+  // backend does not know.
+  virtual std::optional<int> RefreshState(RasHandle handle) = 0;
+  // The connection ConnectState follows: a new dial's, until CurrentStatusEx names another.
+  void FollowConnection(RasHandle handle) { current_ = handle; }
 
  private:
+  RasHandle current_ = 0;
   std::array<RasHandle, kPerfSlots> fPerfRasConn_{};
   std::array<uint32_t, kPerfSlots> fPerfXmitCur_{};
   std::array<uint32_t, kPerfSlots> fPerfRecvCur_{};

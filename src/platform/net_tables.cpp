@@ -118,6 +118,20 @@ std::optional<uint32_t> NumberOf(const std::string& text, uint32_t largest) {
 
 }  // namespace
 
+MachineRoute HostRouteAlong(const std::string& destination, const MachineRoute& way) {
+  constexpr uint32_t kProtoStatic = 4;  // made by an administrator's program
+  constexpr uint32_t kScopeUniverse = 0;
+  constexpr uint32_t kScopeLink = 253;
+  MachineRoute host;  // IPv4, main table, unicast
+  host.destination = destination;
+  host.prefix = 32;
+  host.gateway = way.gateway;
+  host.device = way.device;
+  host.protocol = kProtoStatic;
+  host.scope = way.gateway.empty() ? kScopeLink : kScopeUniverse;
+  return host;
+}
+
 std::string MachineRouteText(const MachineRoute& r) {
   std::string text = (r.family == 6 ? "inet6" : "inet");
   text += " table " + std::to_string(r.table) + " dst " + r.destination + "/" +

@@ -130,6 +130,10 @@ struct MachineRoute {
   bool IsDefault() const { return prefix == 0; }
 };
 
+// The IPv4 host route to `destination` that goes the way `way` goes (its gateway and device), as
+// the client adds one: static, in the main table, on the link when there is no gateway.
+MachineRoute HostRouteAlong(const std::string& destination, const MachineRoute& way);
+
 // One line of text ("inet table 254 dst 0.0.0.0/0 via 192.168.1.1 dev eth0 metric 100 proto 16
 // scope 0 src 192.168.1.100 type 1 tos 0"), and back. Reading checks every value (addresses of
 // the family, a gateway that is a unicast address, a plain interface name, numbers in range);

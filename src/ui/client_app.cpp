@@ -9,7 +9,6 @@
 #include <iostream>
 #include <memory>
 
-#include "backends/demo_environment.h"
 #include "platform/linux/termination_signals.h"
 #include "ui/login_dialog.h"
 #include "ui/qt_views.h"
@@ -44,14 +43,9 @@ void Refuse(const std::string& message) {
 Client::Client(AppContext& context, bool demo)
     : context_(context), end_([] { QCoreApplication::exit(kExitOk); }) {
   Platform& p = context.platform;
-  if (demo) {
-    backends_ = std::make_unique<DemoBackends>(SettingsFiles::In(DemoEnvironment::SettingsDir()),
-                                               scheduler_);
-  } else {
-    backends_ = MakeRealBackends(SettingsFiles::Default(), scheduler_);
-  }
-  backends_->Fill(p);
-  http_ = std::make_unique<PumpingHttpClient>(backends_->http(), scheduler_);
+  parts_ = std::make_unique<RunParts>(demo, std::nullopt, context.deployment, p, scheduler_);
+  PlatformBackends& backends = parts_->backends();
+  http_ = std::make_unique<PumpingHttpClient>(backends.http(), scheduler_);
   p.scheduler = &scheduler_;
   p.http = http_.get();
   p.shell = &shell_;
@@ -59,8 +53,6 @@ Client::Client(AppContext& context, bool demo)
   // The IP-change hot key is a key grab on the user's own X display, in the demo too.
   hotkeys_ = std::make_unique<X11Hotkeys>(scheduler_);
   p.hotkeys = hotkeys_.get();
-  remembered_ = std::make_unique<RememberedLoginStore>(
-      *p.settings, *p.secrets, demo ? kDemoSecretName : kPasswordSecretName);
 
   window_ = std::make_unique<MainWindow>();
   core_ = std::make_unique<ClientCore>(context, *window_);
@@ -90,15 +82,15 @@ void Client::Terminate() {
 Client::~Client() = default;
 
 bool Client::LogIn(const std::optional<AccountHint>& hint) {
-  LoginDialog login({core_->service(), *remembered_, core_->main(), *dialogs_, shell_},
+  LoginDialog login({core_->service(), parts_->remembered(), core_->main(), *dialogs_, shell_},
                     context_.session, hint);
   login.exec();
-  return context_.session.LoginOk;
+  return context_.session.account.loggedIn;
 }
 
 void Client::ShowMainWindow() {
   core_->AfterLogin();
-  core_->main().FormCreate();
+  core_->main().OnCreate();
   window_->show();
 }
 
@@ -148,7 +140,7 @@ int RunClient(int argc, char** argv) {
   QApplication::setApplicationName("tarvo-client");
 
   AppContext context;
-  context.session.ExeDir = ToStdString(QCoreApplication::applicationDirPath()) + "/";
+  context.session.programFolder = ToStdString(QCoreApplication::applicationDirPath()) + "/";
 
   ClientOptions options = ParseClientOptions(QApplication::arguments());
   if (!options.error.empty()) {
@@ -156,34 +148,30 @@ int RunClient(int argc, char** argv) {
     return kExitBadStart;
   }
   try {
-    context.deployment = ChooseDeployment(options.deployFile, context.session.ExeDir);
+    context.deployment = ChooseDeployment(options.deployFile, context.session.programFolder);
   } catch (const DeploymentError& e) {
     Refuse(std::string("The deployment file cannot be used: ") + e.what());
     return kExitBadStart;
   }
 
-  std::unique_ptr<DemoEnvironment> demo;
-  std::optional<AccountHint> hint;
-  if (options.demo) {
-    try {
-      demo = std::make_unique<DemoEnvironment>(context.deployment);
-    } catch (const std::exception& e) {
-      Refuse(std::string("The demo cannot start: ") + e.what());
-      return kExitBadStart;
-    }
-    hint = AccountHint{DemoEnvironment::UserName(), DemoEnvironment::Password()};
+  std::unique_ptr<Client> client;
+  try {
+    client = std::make_unique<Client>(context, options.demo);
+  } catch (const std::exception& e) {
+    if (!options.demo) throw;
+    Refuse(std::string("The demo cannot start: ") + e.what());
+    return kExitBadStart;
   }
-  Client client(context, options.demo);
   // After the restore nothing else runs: the demo's service and temporary folder go, then the
   // process ends with exit code 0.
-  client.SetEnd([&demo] {
-    demo.reset();
+  client->SetEnd([&client] {
+    client->parts().EndDemo();
     std::fflush(nullptr);
     std::_Exit(kExitOk);
   });
   QTimer terminationPoll;
-  EndOnTerminationSignal(terminationPoll, client);
-  return client.Run(hint);
+  EndOnTerminationSignal(terminationPoll, *client);
+  return client->Run(client->parts().demoAccount());
 }
 
 }  // namespace tarvo

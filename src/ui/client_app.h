@@ -12,10 +12,10 @@
 #include "account/remembered_login.h"
 #include "app/app_context.h"
 #include "app/client_core.h"
-#include "app/deployment.h"
 #include "backends/deployment_choice.h"
-#include "backends/platform_backends.h"
+#include "backends/run_parts.h"
 #include "platform/linux/x11_hotkeys.h"
+#include "protocol/deployment.h"
 #include "ui/main_window.h"
 #include "ui/pumping_http_client.h"
 #include "ui/qt_account_dialogs.h"
@@ -69,18 +69,18 @@ class Client {
 
   ClientCore& core() { return *core_; }
   MainWindow& mainWindow() { return *window_; }
-  PlatformBackends& backends() { return *backends_; }
+  PlatformBackends& backends() { return parts_->backends(); }
+  RunParts& parts() { return *parts_; }
 
  private:
   AppContext& context_;
   std::function<void()> end_;
   QtScheduler scheduler_;
-  std::unique_ptr<PlatformBackends> backends_;
+  std::unique_ptr<RunParts> parts_;
   std::unique_ptr<PumpingHttpClient> http_;
   QtShell shell_;
   QtBrowserData browser_;
   std::unique_ptr<X11Hotkeys> hotkeys_;
-  std::unique_ptr<RememberedLoginStore> remembered_;
   // Destroyed in reverse order: the dialogs and the window before the core they use.
   std::unique_ptr<ClientCore> core_;
   std::unique_ptr<MainWindow> window_;

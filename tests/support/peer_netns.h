@@ -3,14 +3,11 @@
 // link, for tests of the Linux backends (a line to ping, a gateway). Made inside the namespace
 // of TARVO_IN_NETNS; the peer namespace, both ends of the pair and their addresses vanish when
 // the object goes.
-#include <sys/types.h>
-
 #include <string>
 
-namespace tarvo::testing {
+#include "support/namespace_holder.h"
 
-// In a child just forked: closes every descriptor but the standard ones and these two.
-void CloseAllDescriptorsBut(int keep, int alsoKeep);
+namespace tarvo::testing {
 
 class PeerNetns {
  public:
@@ -18,7 +15,6 @@ class PeerNetns {
   // `peerCidr`; both up, and the peer's loopback too.
   PeerNetns(const std::string& localLink, const std::string& localCidr, const std::string& peerLink,
             const std::string& peerCidr);
-  ~PeerNetns();
   PeerNetns(const PeerNetns&) = delete;
   PeerNetns& operator=(const PeerNetns&) = delete;
 
@@ -30,8 +26,7 @@ class PeerNetns {
   std::string NamespacePath() const;
 
  private:
-  pid_t holder_ = -1;  // sleeps in the peer's namespace until `release_` closes
-  int release_ = -1;
+  NamespaceHolder holder_;
 };
 
 }  // namespace tarvo::testing

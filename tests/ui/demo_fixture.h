@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "account/login_controls.h"
-#include "backends/demo_environment.h"
+#include "demo/demo_backends.h"
+#include "demo/demo_environment.h"
 #include "qt_test_support.h"
 #include "support/temp_dir.h"
 #include "ui/client_app.h"
@@ -25,7 +26,6 @@ class DemoFixture : public ::testing::Test {
   DemoFixture() {
     TestApplication();
     context_.deployment = LoadDeployment(SourcePath("config/deploy.example.ini"));
-    demo_ = std::make_unique<DemoEnvironment>(context_.deployment);
     client_ = std::make_unique<Client>(context_, /*demo=*/true);
     window().messageHook = [this](MessageIcon, const std::string& text) {
       messages_.push_back(text);
@@ -48,14 +48,13 @@ class DemoFixture : public ::testing::Test {
   // The main window after its one-shot start-up work (the stored preferences are loaded then).
   void ShowMainWindow() {
     client_->ShowMainWindow();
-    ASSERT_TRUE(WaitFor([&] { return context_.session.MainShowPending == "1"; }));
+    ASSERT_TRUE(WaitFor([&] { return context_.session.lines.firstShow == "1"; }));
   }
 
   MainWindow& window() { return client_->mainWindow(); }
   DemoBackends& machine() { return static_cast<DemoBackends&>(client_->backends()); }
 
   AppContext context_;
-  std::unique_ptr<DemoEnvironment> demo_;
   std::unique_ptr<Client> client_;
   std::vector<std::string> messages_;  // every message box's text
 };

@@ -252,17 +252,7 @@ std::optional<MachineRoute> NetlinkNetTables::RouteTo(const std::string& destina
   });
   if (failed || !answer || answer->type != RTN_UNICAST || answer->device.empty())
     return std::nullopt;
-  MachineRoute host;
-  host.family = 4;
-  host.table = RT_TABLE_MAIN;
-  host.destination = destination;
-  host.prefix = 32;
-  host.gateway = answer->gateway;
-  host.device = answer->device;
-  host.protocol = RTPROT_STATIC;
-  host.scope = answer->gateway.empty() ? RT_SCOPE_LINK : RT_SCOPE_UNIVERSE;
-  host.type = RTN_UNICAST;
-  return host;
+  return HostRouteAlong(destination, *answer);
 }
 
 }  // namespace tarvo

@@ -263,7 +263,7 @@ int PppdDialer::ConnectEx(const DialParams& params, RasHandle& ConnHandle) {
   }
   ++nextHandle_;
   ConnHandle = connection.handle;
-  current_ = connection.handle;
+  FollowConnection(connection.handle);
   connections_.emplace(connection.handle, std::move(connection));
   return kRasSuccess;
 }
@@ -365,21 +365,10 @@ int PppdDialer::Refresh(Connection& c) {
   return link ? kRasAuthenticate : kRasConnectDevice;
 }
 
-int PppdDialer::ConnectState() {
-  Connection* c = Find(current_);
-  return c ? Refresh(*c) : kRasNoState;
-}
-
-int PppdDialer::CurrentStatusEx(RasHandle ConnHandle, int) {
-  current_ = ConnHandle;
-  Connection* c = Find(ConnHandle);
-  if (!c) return kRasNoState;
-  Refresh(*c);
-  return kRasSuccess;
-}
-
-std::string PppdDialer::GetMessText() {
-  return RasStateText(ConnectState());
+std::optional<int> PppdDialer::RefreshState(RasHandle handle) {
+  Connection* c = Find(handle);
+  if (!c) return std::nullopt;
+  return Refresh(*c);
 }
 
 std::string PppdDialer::StatusStr(int error) {

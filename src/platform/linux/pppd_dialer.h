@@ -69,9 +69,6 @@ class PppdDialer : public Dialer {
   int ValidateName(const std::string& entryName) override;
   int DeletePhonebook(const std::string& entryName) override;
   int ConnectEx(const DialParams& params, RasHandle& ConnHandle) override;
-  int ConnectState() override;
-  int CurrentStatusEx(RasHandle ConnHandle, int SubEntry) override;
-  std::string GetMessText() override;
   std::string StatusStr(int error) override;
   int GetProtocolEx(RasHandle ConnHandle, ProtocolInfo& info) override;
   int DisconnectEx(RasHandle ConnHandle, int SubEntry, int WaitMs, bool Events) override;
@@ -83,6 +80,7 @@ class PppdDialer : public Dialer {
 
  protected:
   bool ReadTraffic(RasHandle handle, uint64_t& sent, uint64_t& received) override;
+  std::optional<int> RefreshState(RasHandle handle) override;
 
  private:
   struct Connection {
@@ -116,7 +114,6 @@ class PppdDialer : public Dialer {
   std::shared_ptr<LookupMailbox> lookups_;
   std::map<RasHandle, Connection> connections_;
   RasHandle nextHandle_ = 1;
-  RasHandle current_ = 0;
   void NoteStarted(pid_t pid);
   std::vector<StartedProcess> started_;  // not yet taken by TakeStartedProcesses
 };

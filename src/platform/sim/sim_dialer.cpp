@@ -165,7 +165,7 @@ int SimDialer::ConnectEx(const DialParams& params, RasHandle& ConnHandle) {
 
   dials_.push_back({c.handle, c.entryName, entry->second, c.startMs});
   ConnHandle = c.handle;
-  current_ = c.handle;
+  FollowConnection(c.handle);
   connections_.emplace(c.handle, std::move(c));
   return kRasSuccess;
 }
@@ -226,21 +226,10 @@ void SimDialer::SetTraffic(RasHandle handle, uint64_t sent, uint64_t received) {
   c->upSinceMs = scheduler_.TickMs();
 }
 
-int SimDialer::ConnectState() {
-  Connection* c = Find(current_);
-  return c ? Refresh(*c) : kRasNoState;
-}
-
-int SimDialer::CurrentStatusEx(RasHandle ConnHandle, int) {
-  current_ = ConnHandle;
-  Connection* c = Find(ConnHandle);
-  if (!c) return kRasNoState;
-  Refresh(*c);
-  return kRasSuccess;
-}
-
-std::string SimDialer::GetMessText() {
-  return RasStateText(ConnectState());
+std::optional<int> SimDialer::RefreshState(RasHandle handle) {
+  Connection* c = Find(handle);
+  if (!c) return std::nullopt;
+  return Refresh(*c);
 }
 
 std::string SimDialer::StatusStr(int error) {

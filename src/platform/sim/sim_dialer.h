@@ -100,9 +100,6 @@ class SimDialer : public Dialer {
   int ValidateName(const std::string& entryName) override;
   int DeletePhonebook(const std::string& entryName) override;
   int ConnectEx(const DialParams& params, RasHandle& ConnHandle) override;
-  int ConnectState() override;
-  int CurrentStatusEx(RasHandle ConnHandle, int SubEntry) override;
-  std::string GetMessText() override;
   std::string StatusStr(int error) override;
   int GetProtocolEx(RasHandle ConnHandle, ProtocolInfo& info) override;
   int DisconnectEx(RasHandle ConnHandle, int SubEntry, int WaitMs, bool Events) override;
@@ -112,6 +109,7 @@ class SimDialer : public Dialer {
 
  protected:
   bool ReadTraffic(RasHandle handle, uint64_t& sent, uint64_t& received) override;
+  std::optional<int> RefreshState(RasHandle handle) override;
 
  private:
   struct Connection {
@@ -155,7 +153,6 @@ class SimDialer : public Dialer {
   std::vector<DialRecord> dials_;
   std::vector<std::string> calls_;
   RasHandle nextHandle_ = 1;
-  RasHandle current_ = 0;
   unsigned dialCount_ = 0;
 };
 

@@ -7,6 +7,9 @@
 
 namespace tarvo {
 
+// Interface language values (LangMode).
+enum : int { kLangUnset = 0, kLangSimplified = 1, kLangEnglish = 2, kLangTraditional = 3 };
+
 std::string PickText(int langMode, std::string_view english, std::string_view chinese);
 
 // The Chinese text in the interface's script: unchanged, or traditional for LangMode 3.

@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 // Paths of the account and line service, relative to "http://" + host.
 namespace tarvo::endpoints {
 
@@ -25,6 +27,10 @@ inline constexpr const char* kTutorialPage = "/tarvoclient199/help.htm";
 inline constexpr const char* kFaqPage = "/tarvoclient199/qa.htm";
 inline constexpr const char* kNoticePage = "/tarvoclient199/user.htm";
 inline constexpr const char* kNoticeBoardPage = "/tarvoclient199/gg.htm";
+
+// The endpoint's variant for an interface language: "_en" or "_tw" before ".php" for English or
+// traditional Chinese; the path itself otherwise.
+std::string LanguageVariant(const std::string& path, int langMode);
 
 // Reply keywords of the account endpoints.
 inline constexpr const char* kReplyError = "error";

@@ -1,0 +1,51 @@
+// The demo seam of the programs a user runs every day: --demo runs the demo program instead.
+#include <unistd.h>
+
+#include <stdexcept>
+#include <string_view>
+#include <system_error>
+
+#include "backends/demo_run.h"
+
+namespace tarvo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Where the demo program of this one may be: beside it (a build or unpacked folder), then in the
+// installation's folder of helper programs.
+std::vector<fs::path> DemoProgramCandidates() {
+  std::error_code error;
+  fs::path self = fs::read_symlink("/proc/self/exe", error);
+  if (error) return {};
+  std::string name = self.filename().string() + "-demo";
+  return {self.parent_path() / name, fs::path(TARVO_LIBEXEC_DIR) / name};
+}
+
+std::string Listed(const std::vector<fs::path>& paths) {
+  std::string text;
+  for (const fs::path& path : paths) text += (text.empty() ? "" : ", ") + path.string();
+  return text;
+}
+
+}  // namespace
+
+void HandOverToDemoProgram(int argc, char** argv) {
+  bool demo = false;
+  for (int i = 1; i < argc; ++i) demo = demo || std::string_view(argv[i]) == "--demo";
+  if (!demo) return;
+  for (const fs::path& program : DemoProgramCandidates()) {
+    if (::access(program.c_str(), X_OK) != 0) continue;
+    ::execv(program.c_str(), argv);  // returns only when the program cannot run
+  }
+}
+
+std::unique_ptr<DemoRun> StartDemo(Deployment&, const std::optional<fs::path>&) {
+  std::vector<fs::path> candidates = DemoProgramCandidates();
+  throw std::runtime_error(
+      "this program has no demo, and its demo program was not found (" +
+      (candidates.empty() ? std::string("no program path") : Listed(candidates)) + ")");
+}
+
+}  // namespace tarvo
