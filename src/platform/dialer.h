@@ -113,6 +113,11 @@ struct EntryProperties {
   bool operator==(const EntryProperties&) const = default;
 };
 
+// Every property of a client's VPN entry beyond the device, the server and the credentials:
+// encryption asked for, every authentication the servers use, compression, and the remote
+// default gateway only when all traffic goes through the link.
+void SetSecurityAndProtocol(EntryProperties& entry, bool allTraffic);
+
 // What GetDialParams loads for a dial. The password stays with the dialer.
 struct DialParams {
   std::string EntryName;

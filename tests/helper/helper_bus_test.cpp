@@ -281,13 +281,15 @@ TEST_F(HelperBusTest, KilledClientsLinkIsHungUpAndTheMachineGivenBack) {
     EXPECT_EQ(added, "");
     const std::string state = CallAs(BusUser{0, 0}, [] {
       auto helper = Helper();
-      std::tuple<std::string, std::string, std::string, uint64_t, uint64_t> link;
+      std::tuple<std::string, std::string, std::string, std::string, uint64_t, uint64_t, int32_t>
+          link;
       std::string outcome = Outcome([&] {
         helper->callMethod("LinkState")
             .onInterface(helper::kInterface)
             .withArguments(uint32_t{1})
             .storeResultsTo(std::get<0>(link), std::get<1>(link), std::get<2>(link),
-                            std::get<3>(link), std::get<4>(link));
+                            std::get<3>(link), std::get<4>(link), std::get<5>(link),
+                            std::get<6>(link));
       });
       return outcome.empty() ? std::get<0>(link) + " " + std::get<1>(link) + " " + std::get<2>(link)
                              : outcome;
