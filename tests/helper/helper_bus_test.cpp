@@ -14,7 +14,7 @@
 
 #include "helper/helper_service.h"
 #include "platform/linux/file_settings_store.h"
-#include "private_system_bus.h"
+#include "support/private_system_bus.h"
 #include "support/netns.h"
 #include "support/standins.h"
 #include "support/temp_dir.h"
