@@ -1,5 +1,6 @@
 #include "helper/helper_service.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include <sdbus-c++/sdbus-c++.h>
@@ -198,7 +199,13 @@ uint32_t HelperService::Connect(const std::string& server, const std::string& pr
   entry.Password = password;
   SetSecurityAndProtocol(entry, allTraffic);
   const std::string entryName = std::to_string(++dials_);
+  // With all traffic through the tunnel the default routes go out of the way of pppd's own;
+  // pptp keeps its server reachable itself, xl2tpd does not: an L2TP link gets a route to its
+  // server the way the machine sent it before.
+  std::optional<MachineRoute> serverPath;
+  if (l2tp && allTraffic) serverPath = m.routes->PathTo(server);
   if (allTraffic) m.routes->SetDefaultRoutesAsideForTunnel();
+  const bool serverRoute = serverPath && m.routes->AddServerRoute(serverPath);
   DialParams params;
   RasHandle handle = 0;
   int result = m.dialer.PutAllEntryProps(entryName, entry);
@@ -208,10 +215,11 @@ uint32_t HelperService::Connect(const std::string& server, const std::string& pr
   m.JournalStartedProcesses();
   if (result != kRasSuccess) {
     m.dialer.DeletePhonebook(entryName);
+    if (serverRoute && !lockOwner_) m.routes->DeleteServerRoute();
     if (allTraffic) m.routes->BringDefaultRoutesBackFromTunnel();
     Refuse(kErrorFailed, "the dial did not start: " + m.dialer.StatusStr(result));
   }
-  links_[handle] = Link{caller.name, allTraffic, false};
+  links_[handle] = Link{caller.name, allTraffic, false, serverRoute};
   clients_.Watch(caller.name);
   std::cerr << "tarvo-helper: " << caller.name << " (uid " << caller.uid << ") dials " << server
             << " over " << protocol << ", link " << handle << "\n";
@@ -307,7 +315,10 @@ void HelperService::Unlock() {
 void HelperService::ReleaseLock() {
   HelperMachine& m = *machine_;
   m.routes->RestoreDefaultRoutes();
-  m.routes->DeleteServerRoute();
+  // An L2TP link carrying all traffic still needs the server route.
+  const bool linkNeedsServerRoute = std::any_of(
+      links_.begin(), links_.end(), [](const auto& link) { return link.second.serverRoute; });
+  if (!linkNeedsServerRoute) m.routes->DeleteServerRoute();
   m.lock.Release();
   std::string owner = *lockOwner_;
   lockOwner_.reset();
@@ -393,6 +404,8 @@ void HelperService::EndLink(uint32_t handle) {
   HelperMachine& m = *machine_;
   m.routes->DeleteGameRoutes();
   if (link.up || link.allTraffic) m.lock.TunnelDown();
+  // The server route stays while the lock, which keeps one too, holds.
+  if (link.serverRoute && !lockOwner_) m.routes->DeleteServerRoute();
   if (link.allTraffic) m.routes->BringDefaultRoutesBackFromTunnel();
   m.JournalStartedProcesses();
   ForgetIfUnused(link.owner);

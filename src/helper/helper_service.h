@@ -49,6 +49,7 @@ class HelperService {
     std::string owner;  // unique bus name of the client that dialled
     bool allTraffic = false;
     bool up = false;
+    bool serverRoute = false;  // the link needs the route to its server the dial added
   };
   struct Caller {
     std::string name;

@@ -54,12 +54,12 @@ sdbus::IProxy* KeptHelper() {
   return helper.get();
 }
 
-uint32_t Connect(sdbus::IProxy& helper, const std::string& server, bool allTraffic) {
+uint32_t Connect(sdbus::IProxy& helper, const std::string& server, bool allTraffic,
+                 const std::string& protocol = "pptp") {
   uint32_t handle = 0;
   helper.callMethod("Connect")
       .onInterface(helper::kInterface)
-      .withArguments(server, std::string("pptp"), std::string(kUser), std::string(kPassword),
-                     allTraffic)
+      .withArguments(server, protocol, std::string(kUser), std::string(kPassword), allTraffic)
       .storeResultsTo(handle);
   return handle;
 }
@@ -325,6 +325,35 @@ TEST_F(HelperBusTest, KilledClientsLinkIsHungUpAndTheMachineGivenBack) {
     EXPECT_FALSE(LinkExists());
     EXPECT_EQ(RoutingTables(), before);
     EXPECT_NE(testing::ShStatus("nft list tables | grep -q tarvo"), 0) << "the lock's table stays";
+  });
+}
+
+// An L2TP link carrying all traffic: xl2tpd keeps no route to its server, so the helper adds
+// one the way the machine sent it before, and takes it away with the link.
+TEST_F(HelperBusTest, AllTrafficL2tpLinkKeepsItsServerReachableUntilItEnds) {
+  TARVO_IN_NETNS({
+    EndBusAtExit endBus{bus_, &client_};
+    SetUpMachineAndBus();
+    if (HasFatalFailure()) return;
+    const std::string before = RoutingTables();
+
+    client_ = std::make_unique<StayingCaller>(AllowedUser(), [] {
+      sdbus::IProxy* helper = KeptHelper();
+      return Outcome([&] { Connect(*helper, kServer, true, "l2tp"); });
+    });
+    ASSERT_EQ(client_->Result(), "");
+    ASSERT_TRUE(Within(std::chrono::seconds(30), LinkExists)) << "the link did not come up\n"
+                                                              << Reports();
+    const std::string connected = RoutingTables();
+    EXPECT_NE(connected.find(std::string(kServer) + " via 192.168.50.1 dev eth0"),
+              std::string::npos)
+        << connected;
+    EXPECT_EQ(connected.find("default via 192.168.50.1"), std::string::npos) << connected;
+
+    client_->Kill(SIGKILL);
+    EXPECT_TRUE(Within(std::chrono::seconds(2),
+                       [&] { return !LinkExists() && RoutingTables() == before; }));
+    EXPECT_EQ(RoutingTables(), before);
   });
 }
 
