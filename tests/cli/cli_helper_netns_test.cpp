@@ -167,7 +167,9 @@ TEST_F(CliHelperNetnsTest, UsersConnectGoesThroughTheHelperAndAKillGivesTheMachi
         EXPECT_EQ(process.uid, testing::AllowedUser().uid)
             << "tarvo-cli runs as uid " << process.uid;
         for (const auto& [child, other] : processes)
-          if (DescendsFrom(processes, child, pid)) EXPECT_NE(other.uid, 0u) << other.name;
+          if (DescendsFrom(processes, child, pid)) {
+            EXPECT_NE(other.uid, 0u) << other.name;
+          }
       }
       if (process.name == "pppd" || process.name == "pptp") {
         ++dialers;
