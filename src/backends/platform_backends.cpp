@@ -1,5 +1,13 @@
 #include "backends/platform_backends.h"
 
+#include <unistd.h>
+
+#include "platform/helper_client/helper_connection.h"
+#include "platform/helper_client/helper_dialer.h"
+#include "platform/helper_client/helper_dns_applier.h"
+#include "platform/helper_client/helper_firewall.h"
+#include "platform/helper_client/helper_l2tp_system.h"
+#include "platform/helper_client/helper_net_tables.h"
 #include "platform/linux/icmp_pinger.h"
 #include "platform/linux/linux_l2tp_system.h"
 #include "platform/linux/linux_system_info.h"
@@ -34,21 +42,6 @@ void PlatformBackends::Fill(Platform& platform) {
   platform.system = machine_.system;
 }
 
-PppdDialerSettings DialerSettingsFrom(SettingsStore& settings) {
-  PppdDialerSettings dialer;
-  auto take = [&](const char* name, std::filesystem::path& program) {
-    std::optional<SettingValue> value =
-        settings.Read(SettingsRoot::LocalMachine, kDialProgramsKey, name);
-    if (!value || value->kind != SettingValue::Kind::String) return;
-    std::filesystem::path path(value->text);
-    if (path.is_absolute()) program = path;
-  };
-  take(kPppdProgram, dialer.pppd);
-  take(kPptpProgram, dialer.pptp);
-  take(kXl2tpdProgram, dialer.xl2tpd);
-  return dialer;
-}
-
 namespace {
 
 class RealBackends : public PlatformBackends {
@@ -70,10 +63,42 @@ class RealBackends : public PlatformBackends {
   LinuxSystemInfo system_;
 };
 
+// A front end run by a user: what needs privilege goes to tarvo-helper.
+class HelperBackends : public PlatformBackends {
+ public:
+  HelperBackends(const SettingsFiles& files, Scheduler& scheduler)
+      : PlatformBackends(UsersOwn(files)),
+        dialer_(helper_, &scheduler),
+        net_(helper_, dialer_),
+        dns_(helper_),
+        firewall_(helper_),
+        l2tp_(helper_) {
+    SetMachine({&net_, &dns_, &firewall_, &pinger_, &dialer_, &l2tp_, &system_});
+  }
+
+  std::optional<std::string> RestoreThroughHelper() override { return helper_.Restore(); }
+
+ private:
+  static SettingsFiles UsersOwn(SettingsFiles files) {
+    files.machine = files.user.parent_path() / FileSettingsStore::kMachineFileName;
+    return files;
+  }
+
+  HelperConnection helper_;
+  HelperDialer dialer_;
+  HelperNetTables net_;
+  HelperDnsApplier dns_;
+  HelperFirewall firewall_;
+  IcmpPinger pinger_;
+  HelperL2tpSystem l2tp_;
+  LinuxSystemInfo system_;
+};
+
 }  // namespace
 
 std::unique_ptr<PlatformBackends> MakeRealBackends(const SettingsFiles& files,
                                                    Scheduler& scheduler) {
+  if (::geteuid() != 0) return std::make_unique<HelperBackends>(files, scheduler);
   return std::make_unique<RealBackends>(files, scheduler);
 }
 

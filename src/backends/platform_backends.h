@@ -5,6 +5,8 @@
 // client its windows keep running through, the shell, and later the hot keys and the browser data.
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "platform/linux/curl_http_client.h"
 #include "platform/linux/file_settings_store.h"
@@ -39,6 +41,12 @@ class PlatformBackends {
 
   HttpClient& http() { return http_; }
 
+  // When the privileged helper keeps the journal of the machine's changes (a front end that runs
+  // as the user), gives everything back through it and returns the helper's account; raises
+  // HelperCallError when the helper refuses or cannot be reached. Nothing when this process
+  // gives the machine back itself.
+  virtual std::optional<std::string> RestoreThroughHelper() { return std::nullopt; }
+
  protected:
   explicit PlatformBackends(const SettingsFiles& files);
 
@@ -62,18 +70,12 @@ class PlatformBackends {
   Machine machine_{};
 };
 
-// Where this machine's dial-up programs are: string values "pppd", "pptp" and "xl2tpd" of the
-// per-machine key below replace the usual paths (/usr/sbin/...). Only absolute paths are taken;
-// other values are ignored. The per-machine settings are the administrator's (root's) file.
-inline constexpr char kDialProgramsKey[] = "\\SOFTWARE\\tarvovpnclient\\programs";
-inline constexpr char kPppdProgram[] = "pppd";
-inline constexpr char kPptpProgram[] = "pptp";
-inline constexpr char kXl2tpdProgram[] = "xl2tpd";
-PppdDialerSettings DialerSettingsFrom(SettingsStore& settings);
-
-// rtnetlink, resolved or resolvconf, an nftables table for the lock, ICMP sockets, pppd with pptp
-// and xl2tpd (see DialerSettingsFrom), the machine's own identity. Changing routes needs root or
-// cap_net_admin and cap_net_raw.
+// Run as root: rtnetlink, resolved or resolvconf, an nftables table for the lock, ICMP sockets,
+// pppd with pptp and xl2tpd (see DialerSettingsFrom), the machine's own identity.
+// Run as any other user: the same readings and pings, and every change to the machine (the dial,
+// game routes, the lock, name servers, the L2TP preparation, the restore) made by tarvo-helper
+// over the system bus (src/platform/helper_client/). The per-machine settings root of such a run
+// is the user's own file beside user.conf: the administrator's file is the helper's.
 std::unique_ptr<PlatformBackends> MakeRealBackends(const SettingsFiles& files,
                                                    Scheduler& scheduler);
 

@@ -11,6 +11,7 @@
 #include "cli/line_table_text.h"
 #include "lines/game_selection.h"
 #include "net/settings_controller.h"
+#include "platform/helper_client/helper_connection.h"
 #include "platform/linux/termination_signals.h"
 #include "protocol/texts.h"
 
@@ -403,6 +404,20 @@ int RunSettings(CliClient& client) {
 int RunRestore(CliClient& client) {
   client.ChooseLanguageWithoutLogin();
   const int lang = client.session().language;
+  // Run as a user, the helper keeps the journal and gives the machine back.
+  try {
+    if (std::optional<std::string> report = client.backends().RestoreThroughHelper()) {
+      client.console().out << PickText(lang,
+                                       "Restored by tarvo-helper: ", "已由 tarvo-helper 恢复：")
+                           << TerminalText(*report) << std::endl;
+      return kCliExitOk;
+    }
+  } catch (const HelperCallError& error) {
+    client.console().err << PickText(lang,
+                                     "tarvo-helper did not restore: ", "tarvo-helper 未能恢复：")
+                         << TerminalText(error.what()) << std::endl;
+    return kCliExitFailed;
+  }
   MachineRestoreReport report = client.core().RestoreFromJournal();
   const RouteJournal::Restored& restored = report.routes;
   std::ostream& out = client.console().out;

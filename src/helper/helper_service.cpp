@@ -1,5 +1,6 @@
 #include "helper/helper_service.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include <sdbus-c++/sdbus-c++.h>
@@ -13,6 +14,7 @@
 #include "net/route_steps.h"
 #include "net/table_listings.h"
 #include "platform/linux/file_settings_store.h"
+#include "platform/linux/linux_l2tp_system.h"
 #include "platform/linux/netlink_net_tables.h"
 #include "platform/linux/nft_firewall.h"
 #include "platform/linux/resolver_dns_applier.h"
@@ -20,11 +22,9 @@
 namespace tarvo::helper {
 namespace {
 
-// The per-machine key naming this machine's dial-up programs (string values "pppd", "pptp",
-// "xl2tpd"); the administrator's, like the whole per-machine file.
-constexpr char kDialProgramsKey[] = "\\SOFTWARE\\tarvovpnclient\\programs";
-
 constexpr int kHangUpWaitMs = 1500;
+// How many ended links' last states are kept for their clients to read.
+constexpr std::size_t kEndedLinksKept = 16;
 
 [[noreturn]] void Refuse(const char* error, const std::string& why) {
   throw sdbus::Error(error, why);
@@ -43,21 +43,6 @@ std::string StateName(int state) {
 
 }  // namespace
 
-PppdDialerSettings HelperDialerSettings(SettingsStore& settings) {
-  PppdDialerSettings dialer;
-  auto take = [&](const char* name, std::filesystem::path& program) {
-    std::optional<SettingValue> value =
-        settings.Read(SettingsRoot::LocalMachine, kDialProgramsKey, name);
-    if (!value || value->kind != SettingValue::Kind::String) return;
-    std::filesystem::path path(value->text);
-    if (path.is_absolute()) program = path;
-  };
-  take("pppd", dialer.pppd);
-  take("pptp", dialer.pptp);
-  take("xl2tpd", dialer.xl2tpd);
-  return dialer;
-}
-
 // The machine's parts the helper changes, each through the code the front ends used to run as
 // root: the dial-up backend, the route steps and their journal, the lock's table, DNS.
 class HelperMachine {
@@ -68,7 +53,8 @@ class HelperMachine {
         ipHelper(net),
         journal(settings),
         lock(firewall),
-        dialer(HelperDialerSettings(settings)) {
+        dialer(DialerSettingsFrom(settings)),
+        l2tp(settings, dialer.Settings().xl2tpd) {
     journal.UseProcessEnder(
         [this](const StartedProcess& process) { return dialer.EndStartedProcess(process); });
     NewRouteSteps();
@@ -112,6 +98,7 @@ class HelperMachine {
   LockFirewall lock;
   ResolverDnsApplier dns;
   PppdDialer dialer;
+  LinuxL2tpSystem l2tp;
 };
 
 HelperService::HelperService(sdbus::IConnection& connection, PolkitAuthority& authority)
@@ -141,7 +128,8 @@ void HelperService::RegisterMethods() {
   object_->registerMethod("LinkState")
       .onInterface(kInterface)
       .withInputParamNames("handle")
-      .withOutputParamNames("state", "interface", "client_address", "bytes_sent", "bytes_received")
+      .withOutputParamNames("state", "interface", "client_address", "server_address", "bytes_sent",
+                            "bytes_received", "ras_state")
       .implementedAs([this](uint32_t handle) { return LinkState(handle); });
   object_->registerMethod("Lock")
       .onInterface(kInterface)
@@ -161,6 +149,10 @@ void HelperService::RegisterMethods() {
       .onInterface(kInterface)
       .withInputParamNames("servers")
       .implementedAs([this](const std::vector<std::string>& servers) { SetNameServers(servers); });
+  object_->registerMethod("PrepareL2tp")
+      .onInterface(kInterface)
+      .withOutputParamNames("ready")
+      .implementedAs([this] { return PrepareL2tp(); });
   object_->registerMethod("Restore")
       .onInterface(kInterface)
       .withOutputParamNames("report")
@@ -196,6 +188,8 @@ uint32_t HelperService::Connect(const std::string& server, const std::string& pr
 
   HelperMachine& m = *machine_;
   const bool l2tp = *ParseProtocol(protocol) == DialProtocol::L2tp;
+  if (l2tp && !PrepareL2tpDial())
+    Refuse(kErrorFailed, "this machine cannot dial L2TP (xl2tpd or pppd is missing)");
   EntryProperties entry = EntryProperties::Defaults();
   entry.DeviceType = "vpn";
   entry.DeviceName = l2tp ? "WAN Miniport (L2TP)" : "WAN Miniport (PPTP)";
@@ -203,15 +197,15 @@ uint32_t HelperService::Connect(const std::string& server, const std::string& pr
   entry.LocalPhoneNumber = server;
   entry.UserName = user;
   entry.Password = password;
-  entry.PType = kTypeVpn;
-  entry.bRequireDataEncryption = true;
-  entry.EncryptionType = kEncryptOptional;
-  entry.bRequirePAP = entry.bRequireEncryptedPassword = entry.bRequireCHAP = true;
-  entry.bRequireMsCHAP = entry.bRequireMsCHAP2 = true;
-  entry.bSoftwareCompression = entry.bCustom = true;
-  entry.bRemoteDefaultGateway = allTraffic;
+  SetSecurityAndProtocol(entry, allTraffic);
   const std::string entryName = std::to_string(++dials_);
+  // With all traffic through the tunnel the default routes go out of the way of pppd's own;
+  // pptp keeps its server reachable itself, xl2tpd does not: an L2TP link gets a route to its
+  // server the way the machine sent it before.
+  std::optional<MachineRoute> serverPath;
+  if (l2tp && allTraffic) serverPath = m.routes->PathTo(server);
   if (allTraffic) m.routes->SetDefaultRoutesAsideForTunnel();
+  const bool serverRoute = serverPath && m.routes->AddServerRoute(serverPath);
   DialParams params;
   RasHandle handle = 0;
   int result = m.dialer.PutAllEntryProps(entryName, entry);
@@ -221,37 +215,73 @@ uint32_t HelperService::Connect(const std::string& server, const std::string& pr
   m.JournalStartedProcesses();
   if (result != kRasSuccess) {
     m.dialer.DeletePhonebook(entryName);
+    if (serverRoute && !lockOwner_) m.routes->DeleteServerRoute();
     if (allTraffic) m.routes->BringDefaultRoutesBackFromTunnel();
     Refuse(kErrorFailed, "the dial did not start: " + m.dialer.StatusStr(result));
   }
-  links_[handle] = Link{caller.name, allTraffic, false};
+  links_[handle] = Link{caller.name, allTraffic, false, serverRoute};
   clients_.Watch(caller.name);
   std::cerr << "tarvo-helper: " << caller.name << " (uid " << caller.uid << ") dials " << server
             << " over " << protocol << ", link " << handle << "\n";
   return handle;
 }
 
+bool HelperService::PrepareL2tp() {
+  Authorise(kConnectAction);
+  return PrepareL2tpDial();
+}
+
+bool HelperService::PrepareL2tpDial() {
+  // The per-machine value that lets L2TP run without IPsec, and the daemon's programs: the
+  // helper's own settings, whatever the caller holds.
+  LinuxL2tpSystem& l2tp = machine_->l2tp;
+  try {
+    if (!l2tp.OpenRasManParameters()) return false;
+    if (l2tp.ReadProhibitIpSec() != 1) l2tp.WriteProhibitIpSec(1);
+    l2tp.CloseRasManParameters();
+  } catch (const std::exception& error) {
+    l2tp.CloseRasManParameters();
+    std::cerr << "tarvo-helper: the L2TP preparation: " << error.what() << "\n";
+    return false;
+  }
+  return l2tp.EnsureL2tpDaemonRunning() != L2tpDaemonStart::Failed;
+}
+
 void HelperService::Disconnect(uint32_t handle) {
   Caller caller = Authorise(kConnectAction);
+  if (auto ended = ended_.find(handle); ended != ended_.end() && !links_.count(handle)) {
+    if (ended->second.owner != caller.name && caller.uid != 0)
+      Refuse(kErrorNotOwner, "link " + std::to_string(handle) + " was started by another client");
+    ended_.erase(ended);  // hung up already
+    return;
+  }
   OwnedLink(caller, handle);
   HangUp(handle);
 }
 
-std::tuple<std::string, std::string, std::string, uint64_t, uint64_t> HelperService::LinkState(
-    uint32_t handle) {
+HelperService::LinkStateReply HelperService::LinkState(uint32_t handle) {
   // Reading the state changes nothing; only the client that dialled (or root) may read it.
   Caller caller = Authorise(kConnectAction);
+  if (auto ended = ended_.find(handle); ended != ended_.end() && !links_.count(handle)) {
+    if (ended->second.owner != caller.name && caller.uid != 0)
+      Refuse(kErrorNotOwner, "link " + std::to_string(handle) + " was started by another client");
+    return {StateName(ended->second.state), "", "", "", 0, 0, ended->second.state};
+  }
   OwnedLink(caller, handle);
   PppdDialer& dialer = machine_->dialer;
   dialer.CurrentStatusEx(handle, 0);
   const int state = dialer.ConnectState();
   ProtocolInfo info;
-  std::string address;
-  if (dialer.GetProtocolEx(handle, info) == kRasSuccess) address = info.ClientIP;
+  dialer.GetProtocolEx(handle, info);
   dialer.SetPerfRasConn(1, handle);
   dialer.GetPerfStats();
-  return {StateName(state), dialer.LinkName(handle), address, dialer.PerfXmitCur(0),
-          dialer.PerfRecvCur(0)};
+  return {StateName(state),
+          dialer.LinkName(handle),
+          info.ClientIP,
+          info.ServerIP,
+          dialer.PerfXmitCur(0),
+          dialer.PerfRecvCur(0),
+          static_cast<int32_t>(state)};
 }
 
 void HelperService::Lock(const std::string& server, const std::vector<std::string>& serviceHosts) {
@@ -285,7 +315,10 @@ void HelperService::Unlock() {
 void HelperService::ReleaseLock() {
   HelperMachine& m = *machine_;
   m.routes->RestoreDefaultRoutes();
-  m.routes->DeleteServerRoute();
+  // An L2TP link carrying all traffic still needs the server route.
+  const bool linkNeedsServerRoute = std::any_of(
+      links_.begin(), links_.end(), [](const auto& link) { return link.second.serverRoute; });
+  if (!linkNeedsServerRoute) m.routes->DeleteServerRoute();
   m.lock.Release();
   std::string owner = *lockOwner_;
   lockOwner_.reset();
@@ -371,6 +404,8 @@ void HelperService::EndLink(uint32_t handle) {
   HelperMachine& m = *machine_;
   m.routes->DeleteGameRoutes();
   if (link.up || link.allTraffic) m.lock.TunnelDown();
+  // The server route stays while the lock, which keeps one too, holds.
+  if (link.serverRoute && !lockOwner_) m.routes->DeleteServerRoute();
   if (link.allTraffic) m.routes->BringDefaultRoutesBackFromTunnel();
   m.JournalStartedProcesses();
   ForgetIfUnused(link.owner);
@@ -407,6 +442,8 @@ void HelperService::FollowLinks() {
       std::cerr << "tarvo-helper: link " << handle << " ended: " << m.dialer.StatusStr(state)
                 << "\n";
       ended.push_back(handle);
+      ended_[handle] = EndedLink{link.owner, state};
+      if (ended_.size() > kEndedLinksKept) ended_.erase(ended_.begin());
     }
   }
   for (uint32_t handle : ended) HangUp(handle);
@@ -423,6 +460,7 @@ void HelperService::ClientGone(const std::string& client) {
   for (const auto& [handle, link] : links_)
     if (link.owner == client) theirs.push_back(handle);
   for (uint32_t handle : theirs) HangUp(handle);
+  std::erase_if(ended_, [&](const auto& ended) { return ended.second.owner == client; });
   if (lockOwner_ == client) ReleaseLock();
   if (nameServersOwner_ == client) {
     nameServersOwner_.reset();

@@ -14,6 +14,7 @@
 #include <sdbus-c++/Types.h>
 
 #include "helper/client_watch.h"
+#include "platform/helper_client/helper_bus_names.h"
 #include "helper/polkit_authority.h"
 #include "platform/linux/pppd_dialer.h"
 
@@ -23,18 +24,6 @@ class IObject;
 }  // namespace sdbus
 
 namespace tarvo::helper {
-
-inline constexpr char kBusName[] = "net.tarvo.VpnClient.Helper1";
-inline constexpr char kObjectPath[] = "/net/tarvo/VpnClient/Helper1";
-inline constexpr char kInterface[] = "net.tarvo.VpnClient.Helper1";
-
-// The D-Bus error names the helper answers with (kInterface + ".Error." + the kind).
-inline constexpr char kErrorInvalidArgument[] = "net.tarvo.VpnClient.Helper1.Error.InvalidArgument";
-inline constexpr char kErrorNotAuthorized[] = "net.tarvo.VpnClient.Helper1.Error.NotAuthorized";
-inline constexpr char kErrorNotOwner[] = "net.tarvo.VpnClient.Helper1.Error.NotOwner";
-inline constexpr char kErrorNoSuchLink[] = "net.tarvo.VpnClient.Helper1.Error.NoSuchLink";
-inline constexpr char kErrorBusy[] = "net.tarvo.VpnClient.Helper1.Error.Busy";
-inline constexpr char kErrorFailed[] = "net.tarvo.VpnClient.Helper1.Error.Failed";
 
 class HelperMachine;
 
@@ -60,6 +49,7 @@ class HelperService {
     std::string owner;  // unique bus name of the client that dialled
     bool allTraffic = false;
     bool up = false;
+    bool serverRoute = false;  // the link needs the route to its server the dial added
   };
   struct Caller {
     std::string name;
@@ -73,7 +63,15 @@ class HelperService {
   uint32_t Connect(const std::string& server, const std::string& protocol, const std::string& user,
                    const std::string& password, bool allTraffic);
   void Disconnect(uint32_t handle);
-  std::tuple<std::string, std::string, std::string, uint64_t, uint64_t> LinkState(uint32_t handle);
+  // Makes the machine ready for an L2TP dial (also done by every L2TP Connect); false when it
+  // cannot dial L2TP.
+  bool PrepareL2tp();
+  bool PrepareL2tpDial();
+  // state, interface, client and server address, bytes sent and received, and the RAS state
+  // (a failed dial's error number).
+  using LinkStateReply =
+      std::tuple<std::string, std::string, std::string, std::string, uint64_t, uint64_t, int32_t>;
+  LinkStateReply LinkState(uint32_t handle);
   void Lock(const std::string& server, const std::vector<std::string>& serviceHosts);
   void Unlock();
   uint32_t AddGameRoutes(uint32_t handle,
@@ -96,13 +94,17 @@ class HelperService {
   std::unique_ptr<sdbus::IObject> object_;
   ClientWatch clients_;
   std::map<uint32_t, Link> links_;
+  // Links that ended by themselves (a failed dial, a dropped link), with their last state, so
+  // that their client still reads why; forgotten at the client's hang-up or when it leaves.
+  struct EndedLink {
+    std::string owner;
+    int state = 0;
+  };
+  std::map<uint32_t, EndedLink> ended_;
   std::optional<std::string> lockOwner_;
   std::optional<std::string> nameServersOwner_;  // the client whose name servers are set
   int dials_ = 0;
   std::chrono::steady_clock::time_point lastCall_ = std::chrono::steady_clock::now();
 };
-
-// The per-machine settings' dial-up programs (absolute paths replace the usual ones).
-PppdDialerSettings HelperDialerSettings(SettingsStore& settings);
 
 }  // namespace tarvo::helper

@@ -9,6 +9,22 @@ void EntryProperties::PPPDefault() {
   bRemoteDefaultGateway = true;
 }
 
+void SetSecurityAndProtocol(EntryProperties& entry, bool allTraffic) {
+  entry.bRequireDataEncryption = true;
+  entry.EncryptionType = kEncryptOptional;
+  entry.bPromoteAlternates = false;
+  entry.bHeaderCompression = true;
+  entry.bRequirePAP = true;
+  entry.bRequireEncryptedPassword = true;
+  entry.bRequireCHAP = true;
+  entry.bRequireMsCHAP = true;
+  entry.bRequireMsCHAP2 = true;
+  if (!allTraffic) entry.bRemoteDefaultGateway = false;
+  entry.bSoftwareCompression = true;
+  entry.bCustom = true;
+  entry.PType = kTypeVpn;
+}
+
 namespace {
 
 bool ValidSlot(int slot) {

@@ -114,6 +114,11 @@ struct EntryProperties {
   bool operator==(const EntryProperties&) const = default;
 };
 
+// Every property of a client's VPN entry beyond the device, the server and the credentials:
+// encryption asked for, every authentication the servers use, compression, and the remote
+// default gateway only when all traffic goes through the link.
+void SetSecurityAndProtocol(EntryProperties& entry, bool allTraffic);
+
 // What GetDialParams loads for a dial. The password stays with the dialer.
 struct DialParams {
   std::string EntryName;
@@ -169,6 +174,8 @@ class Dialer {
   int CurrentStatusEx(RasHandle ConnHandle, int SubEntry);
   // The text of ConnectState: "Connected/Online" when connected.
   std::string GetMessText();
+  // The connection ConnectState follows.
+  RasHandle FollowedConnection() const { return current_; }
   // The text of an error number.
   virtual std::string StatusStr(int error) = 0;
   // Where the credentials PutDialProps stores for an entry are kept (a file, for messages).

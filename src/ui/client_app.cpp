@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <sstream>
+#include <string>
 
 #include "platform/linux/termination_signals.h"
 #include "ui/login_dialog.h"
@@ -124,9 +126,21 @@ ClientOptions ParseClientOptions(const QStringList& arguments) {
 }
 
 namespace {
-// The web engine's sandbox refuses to run as root; then it runs without it, and says so.
-void AllowWebEngineAsRoot() {
-  if (::geteuid() != 0 || std::getenv("QTWEBENGINE_DISABLE_SANDBOX")) return;
+// The web engine's sandbox refuses to run as root; then it runs without it, and says so. Run by
+// any other user the embedded pages always keep it, whatever the environment asked.
+void ChooseWebEngineSandbox() {
+  if (::geteuid() != 0) {
+    ::unsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    if (const char* flags = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS")) {
+      std::string kept;
+      std::istringstream words(flags);
+      for (std::string word; words >> word;)
+        if (word != "--no-sandbox") kept += (kept.empty() ? "" : " ") + word;
+      ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", kept.c_str(), 1);
+    }
+    return;
+  }
+  if (std::getenv("QTWEBENGINE_DISABLE_SANDBOX")) return;
   std::cerr
       << "tarvo-client: running as root, so the embedded pages run without the browser sandbox\n";
   ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
@@ -134,7 +148,7 @@ void AllowWebEngineAsRoot() {
 }  // namespace
 
 int RunClient(int argc, char** argv) {
-  AllowWebEngineAsRoot();
+  ChooseWebEngineSandbox();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   QApplication::setApplicationName("tarvo-client");

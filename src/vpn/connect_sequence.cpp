@@ -28,23 +28,6 @@ constexpr std::size_t kMarkPiece = 3;
 
 constexpr const char* kDeviceTypeVpn = "vpn";
 
-// Every property of a new entry beyond the device, the server and the credentials.
-void SetSecurityAndProtocol(EntryProperties& entry, bool allTraffic) {
-  entry.bRequireDataEncryption = true;
-  entry.EncryptionType = kEncryptOptional;
-  entry.bPromoteAlternates = false;
-  entry.bHeaderCompression = true;
-  entry.bRequirePAP = true;
-  entry.bRequireEncryptedPassword = true;
-  entry.bRequireCHAP = true;
-  entry.bRequireMsCHAP = true;
-  entry.bRequireMsCHAP2 = true;
-  if (!allTraffic) entry.bRemoteDefaultGateway = false;
-  entry.bSoftwareCompression = true;
-  entry.bCustom = true;
-  entry.PType = kTypeVpn;
-}
-
 }  // namespace
 
 std::string VpnDeviceName(bool modeTwo, int langMode) {

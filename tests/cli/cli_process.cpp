@@ -1,6 +1,7 @@
 #include "cli_process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,6 +36,18 @@ CliProcess::CliProcess() {
       // No secret service: a password is never remembered.
       "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (dir_ / "no-bus").string(),
   };
+}
+
+void CliProcess::RunAs(uid_t uid, gid_t gid) {
+  namespace fs = std::filesystem;
+  fs::permissions(dir_.path(), fs::perms::owner_all | fs::perms::group_read |
+                                   fs::perms::group_exec | fs::perms::others_read |
+                                   fs::perms::others_exec);
+  for (const char* folder : {"data", "config", "user"}) {
+    fs::create_directories(dir_ / folder);
+    ASSERT_EQ(::chown((dir_ / folder).c_str(), uid, gid), 0) << folder;
+  }
+  user_ = {uid, gid};
 }
 
 void CliProcess::Start(const std::vector<std::string>& args, const std::string& input) {
@@ -74,6 +87,10 @@ void CliProcess::Start(const std::vector<std::string>& args, const std::string& 
     ::dup2(in, STDIN_FILENO);
     ::dup2(out, STDOUT_FILENO);
     ::dup2(err, STDERR_FILENO);
+    if (user_ && (::setgroups(0, nullptr) != 0 ||
+                  ::setresgid(user_->second, user_->second, user_->second) != 0 ||
+                  ::setresuid(user_->first, user_->first, user_->first) != 0))
+      ::_exit(126);
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/temp_dir.h"
@@ -39,6 +40,10 @@ class CliProcess {
   // Waits for the started process to end (killing it after `limit`).
   CliResult Finish(std::chrono::milliseconds limit);
 
+  // The runs from here on are made by this user (not root): the test's folder becomes
+  // traversable, and the per-user folders the user's own.
+  void RunAs(uid_t uid, gid_t gid);
+
   // Extra environment of the runs, "NAME=value"; it replaces the inherited value of NAME.
   std::vector<std::string>& environment() { return environment_; }
   const std::filesystem::path& folder() const { return dir_.path(); }
@@ -50,7 +55,8 @@ class CliProcess {
   std::optional<int> reapedStatus_;  // of a process that ended while its output was awaited
   int runs_ = 0;
   std::filesystem::path outFile_, errFile_;
-  std::filesystem::path program_;  // empty: tarvo-cli
+  std::filesystem::path program_;                // empty: tarvo-cli
+  std::optional<std::pair<uid_t, gid_t>> user_;  // empty: the test's own (root)
 };
 
 }  // namespace tarvo::testing

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <sstream>
 #include <thread>
@@ -13,9 +14,17 @@
 #include <sdbus-c++/sdbus-c++.h>
 
 #include "helper/helper_service.h"
+#include "platform/helper_client/helper_connection.h"
+#include "platform/helper_client/helper_dialer.h"
+#include "platform/helper_client/helper_dns_applier.h"
+#include "platform/helper_client/helper_firewall.h"
+#include "platform/helper_client/helper_l2tp_system.h"
+#include "platform/helper_client/helper_net_tables.h"
 #include "platform/linux/file_settings_store.h"
-#include "private_system_bus.h"
+#include "platform/linux/pppd_dialer.h"
+#include "platform/registry.h"
 #include "support/netns.h"
+#include "support/private_system_bus.h"
 #include "support/standins.h"
 #include "support/temp_dir.h"
 
@@ -45,12 +54,12 @@ sdbus::IProxy* KeptHelper() {
   return helper.get();
 }
 
-uint32_t Connect(sdbus::IProxy& helper, const std::string& server, bool allTraffic) {
+uint32_t Connect(sdbus::IProxy& helper, const std::string& server, bool allTraffic,
+                 const std::string& protocol = "pptp") {
   uint32_t handle = 0;
   helper.callMethod("Connect")
       .onInterface(helper::kInterface)
-      .withArguments(server, std::string("pptp"), std::string(kUser), std::string(kPassword),
-                     allTraffic)
+      .withArguments(server, protocol, std::string(kUser), std::string(kPassword), allTraffic)
       .storeResultsTo(handle);
   return handle;
 }
@@ -87,7 +96,11 @@ bool Within(std::chrono::milliseconds limit, const std::function<bool()>& done) 
 // and the helper are ended when the body leaves, however it leaves.
 struct EndBusAtExit {
   std::unique_ptr<testing::PrivateSystemBus>& bus;
-  ~EndBusAtExit() { bus.reset(); }
+  std::unique_ptr<StayingCaller>* client = nullptr;  // ended first, while the bus still runs
+  ~EndBusAtExit() {
+    if (client) client->reset();
+    bus.reset();
+  }
 };
 
 class HelperBusTest : public ::testing::Test {
@@ -111,10 +124,9 @@ class HelperBusTest : public ::testing::Test {
     })) << RoutingTables();
     FileSettingsStore settings(dir_.path() / "machine" / "unused-user.conf",
                                dir_.path() / "machine" / FileSettingsStore::kMachineFileName);
-    ASSERT_TRUE(
-        settings.CreateKey(SettingsRoot::LocalMachine, "\\SOFTWARE\\tarvovpnclient\\programs"));
+    ASSERT_TRUE(settings.CreateKey(SettingsRoot::LocalMachine, kDialProgramsKey));
     for (const char* program : {"pppd", "pptp", "xl2tpd"})
-      settings.Write(SettingsRoot::LocalMachine, "\\SOFTWARE\\tarvovpnclient\\programs", program,
+      settings.Write(SettingsRoot::LocalMachine, kDialProgramsKey, program,
                      SettingValue::String(testing::BuildPath(std::string("standins/") + program)));
     std::filesystem::create_directories(reports_);
     bus_ = std::make_unique<testing::PrivateSystemBus>(dir_.path());
@@ -130,6 +142,24 @@ class HelperBusTest : public ::testing::Test {
         idleExitSeconds);
   }
 
+  // A client of the allowed user that locked the machine for the line server (letting
+  // `serviceHosts` through as well) and dialled it with all traffic through the tunnel, kept in
+  // client_; returns once the link is up.
+  void StartLockedAllTrafficClient(const std::vector<std::string>& serviceHosts) {
+    client_ = std::make_unique<StayingCaller>(AllowedUser(), [serviceHosts] {
+      sdbus::IProxy* helper = KeptHelper();
+      return Outcome([&] {
+        helper->callMethod("Lock")
+            .onInterface(helper::kInterface)
+            .withArguments(std::string(kServer), serviceHosts);
+        Connect(*helper, kServer, true);
+      });
+    });
+    ASSERT_EQ(client_->Result(), "");
+    ASSERT_TRUE(Within(std::chrono::seconds(30), LinkExists)) << "the link did not come up\n"
+                                                              << Reports();
+  }
+
   // What the stand-ins reported, for a failure's message.
   std::string Reports() {
     return testing::Sh("cat " + reports_.string() + "/* 2>&1; ip link; ip route");
@@ -138,6 +168,7 @@ class HelperBusTest : public ::testing::Test {
   testing::TempDir dir_;
   std::filesystem::path reports_ = dir_.path() / "reports";
   std::unique_ptr<testing::PrivateSystemBus> bus_;
+  std::unique_ptr<StayingCaller> client_;
 };
 
 TEST_F(HelperBusTest, RefusesCallsOutsideTheCallersRightsAndTheWhitelist) {
@@ -241,23 +272,13 @@ TEST_F(HelperBusTest, RefusesCallsOutsideTheCallersRightsAndTheWhitelist) {
 // helper hangs up and gives everything back.
 TEST_F(HelperBusTest, KilledClientsLinkIsHungUpAndTheMachineGivenBack) {
   TARVO_IN_NETNS({
-    EndBusAtExit endBus(bus_);
+    EndBusAtExit endBus{bus_, &client_};
     SetUpMachineAndBus();
     if (HasFatalFailure()) return;
     const std::string before = RoutingTables();
 
-    StayingCaller client(AllowedUser(), [] {
-      sdbus::IProxy* helper = KeptHelper();
-      return Outcome([&] {
-        helper->callMethod("Lock")
-            .onInterface(helper::kInterface)
-            .withArguments(std::string(kServer), std::vector<std::string>{"192.0.2.10"});
-        Connect(*helper, kServer, true);
-      });
-    });
-    ASSERT_EQ(client.Result(), "");
-    ASSERT_TRUE(Within(std::chrono::seconds(30), LinkExists)) << "the link did not come up\n"
-                                                              << Reports();
+    StartLockedAllTrafficClient({"192.0.2.10"});
+    if (HasFatalFailure()) return;
     // The lock holds: the machine's default routes are set aside, the server kept reachable.
     const std::string locked = RoutingTables();
     EXPECT_EQ(locked.find("default via 192.168.50.1"), std::string::npos) << locked;
@@ -281,13 +302,15 @@ TEST_F(HelperBusTest, KilledClientsLinkIsHungUpAndTheMachineGivenBack) {
     EXPECT_EQ(added, "");
     const std::string state = CallAs(BusUser{0, 0}, [] {
       auto helper = Helper();
-      std::tuple<std::string, std::string, std::string, uint64_t, uint64_t> link;
+      std::tuple<std::string, std::string, std::string, std::string, uint64_t, uint64_t, int32_t>
+          link;
       std::string outcome = Outcome([&] {
         helper->callMethod("LinkState")
             .onInterface(helper::kInterface)
             .withArguments(uint32_t{1})
             .storeResultsTo(std::get<0>(link), std::get<1>(link), std::get<2>(link),
-                            std::get<3>(link), std::get<4>(link));
+                            std::get<3>(link), std::get<4>(link), std::get<5>(link),
+                            std::get<6>(link));
       });
       return outcome.empty() ? std::get<0>(link) + " " + std::get<1>(link) + " " + std::get<2>(link)
                              : outcome;
@@ -296,7 +319,7 @@ TEST_F(HelperBusTest, KilledClientsLinkIsHungUpAndTheMachineGivenBack) {
     EXPECT_NE(RoutingTables().find("203.0.113.0/24 dev ppp0"), std::string::npos)
         << RoutingTables();
 
-    client.Kill(SIGKILL);
+    client_->Kill(SIGKILL);
     EXPECT_TRUE(Within(std::chrono::seconds(2),
                        [&] { return !LinkExists() && RoutingTables() == before; }));
     EXPECT_FALSE(LinkExists());
@@ -305,27 +328,46 @@ TEST_F(HelperBusTest, KilledClientsLinkIsHungUpAndTheMachineGivenBack) {
   });
 }
 
-// The helper itself is killed while a client is connected with the lock on; once it is back, it
-// gives back what it left before it takes calls.
-TEST_F(HelperBusTest, RestartedHelperGivesBackWhatItsKilledRunLeft) {
+// An L2TP link carrying all traffic: xl2tpd keeps no route to its server, so the helper adds
+// one the way the machine sent it before, and takes it away with the link.
+TEST_F(HelperBusTest, AllTrafficL2tpLinkKeepsItsServerReachableUntilItEnds) {
   TARVO_IN_NETNS({
-    EndBusAtExit endBus(bus_);
+    EndBusAtExit endBus{bus_, &client_};
     SetUpMachineAndBus();
     if (HasFatalFailure()) return;
     const std::string before = RoutingTables();
 
-    StayingCaller client(AllowedUser(), [] {
+    client_ = std::make_unique<StayingCaller>(AllowedUser(), [] {
       sdbus::IProxy* helper = KeptHelper();
-      return Outcome([&] {
-        helper->callMethod("Lock")
-            .onInterface(helper::kInterface)
-            .withArguments(std::string(kServer), std::vector<std::string>{});
-        Connect(*helper, kServer, true);
-      });
+      return Outcome([&] { Connect(*helper, kServer, true, "l2tp"); });
     });
-    ASSERT_EQ(client.Result(), "");
+    ASSERT_EQ(client_->Result(), "");
     ASSERT_TRUE(Within(std::chrono::seconds(30), LinkExists)) << "the link did not come up\n"
                                                               << Reports();
+    const std::string connected = RoutingTables();
+    EXPECT_NE(connected.find(std::string(kServer) + " via 192.168.50.1 dev eth0"),
+              std::string::npos)
+        << connected;
+    EXPECT_EQ(connected.find("default via 192.168.50.1"), std::string::npos) << connected;
+
+    client_->Kill(SIGKILL);
+    EXPECT_TRUE(Within(std::chrono::seconds(2),
+                       [&] { return !LinkExists() && RoutingTables() == before; }));
+    EXPECT_EQ(RoutingTables(), before);
+  });
+}
+
+// The helper itself is killed while a client is connected with the lock on; once it is back, it
+// gives back what it left before it takes calls.
+TEST_F(HelperBusTest, RestartedHelperGivesBackWhatItsKilledRunLeft) {
+  TARVO_IN_NETNS({
+    EndBusAtExit endBus{bus_, &client_};
+    SetUpMachineAndBus();
+    if (HasFatalFailure()) return;
+    const std::string before = RoutingTables();
+
+    StartLockedAllTrafficClient({});
+    if (HasFatalFailure()) return;
     ::kill(bus_->HelperPid(), SIGKILL);
     bus_->StopHelper();  // reaps it
     EXPECT_NE(RoutingTables(), before) << "the killed helper gave nothing back";
@@ -334,6 +376,114 @@ TEST_F(HelperBusTest, RestartedHelperGivesBackWhatItsKilledRunLeft) {
     EXPECT_FALSE(LinkExists());
     EXPECT_EQ(RoutingTables(), before);
     EXPECT_NE(testing::ShStatus("nft list tables | grep -q tarvo"), 0) << "the lock's table stays";
+  });
+}
+
+// The backends of a front end run by a user pass the helper's refusals on in the numbers and
+// results the controllers know, and change nothing; an allowed user's L2TP readiness is the
+// helper's preparation of its own settings.
+TEST_F(HelperBusTest, UsersBackendsPassTheHelpersAnswersOn) {
+  TARVO_IN_NETNS({
+    EndBusAtExit endBus(bus_);
+    SetUpMachineAndBus();
+    if (HasFatalFailure()) return;
+    const std::string before = RoutingTables();
+
+    struct Row {
+      const char* what;
+      BusUser user;
+      std::function<std::string(HelperConnection&)> call;
+      std::string expected;  // the result, or the start of the error's text
+    };
+    const std::vector<Row> table = {
+        {"a dial without the right", RefusedUser(),
+         [](HelperConnection& helper) {
+           HelperDialer dialer(helper, nullptr);
+           EntryProperties entry = EntryProperties::Defaults();
+           entry.DeviceType = "vpn";
+           entry.VpnStrategy = kVpnPptpOnly;
+           entry.LocalPhoneNumber = kServer;
+           entry.UserName = kUser;
+           entry.Password = kPassword;
+           SetSecurityAndProtocol(entry, false);
+           DialParams params;
+           RasHandle handle = 0;
+           int result = dialer.PutAllEntryProps("1", entry);
+           if (result == kRasSuccess) result = dialer.PutDialProps("1", entry);
+           if (result == kRasSuccess) result = dialer.GetDialParams("1", params);
+           if (result == kRasSuccess) result = dialer.ConnectEx(params, handle);
+           return std::to_string(result);
+         },
+         std::to_string(kErrorPortNotAvailable)},
+        {"a lock without the right", RefusedUser(),
+         [](HelperConnection& helper) {
+           HelperFirewall firewall(helper);
+           FirewallRules rules;
+           rules.allowed_ipv4 = {kServer};
+           rules.hold_ipv4 = true;
+           FirewallResult result = firewall.Install(rules);
+           return result.ok ? std::string("installed") : result.error;
+         },
+         helper::kErrorNotAuthorized},
+        {"name servers without the right", RefusedUser(),
+         [](HelperConnection& helper) {
+           HelperDnsApplier dns(helper);
+           return std::to_string(
+               static_cast<int>(dns.Apply(DnsMechanism::ResolvConfFile, "eth0", {"192.0.2.53"})));
+         },
+         std::to_string(static_cast<int>(DnsApplyResult::Failed))},
+        {"L2TP readiness without the right", RefusedUser(),
+         [](HelperConnection& helper) {
+           return std::to_string(HelperL2tpSystem(helper).OpenRasManParameters());
+         },
+         "0"},
+        {"restore without the right", RefusedUser(),
+         [](HelperConnection& helper) {
+           try {
+             return helper.Restore();
+           } catch (const HelperCallError& error) {
+             return error.name();
+           }
+         },
+         helper::kErrorNotAuthorized},
+        {"a route that is not a game route onto the client's link", AllowedUser(),
+         [](HelperConnection& helper) {
+           HelperDialer dialer(helper, nullptr);
+           HelperNetTables tables(helper, dialer);
+           MachineRoute route;
+           route.destination = "203.0.113.0";
+           route.prefix = 24;
+           route.device = "eth0";
+           return std::to_string(tables.AddMachineRoute(route));
+         },
+         std::to_string(EPERM)},
+        {"L2TP readiness", AllowedUser(),
+         [](HelperConnection& helper) {
+           HelperL2tpSystem l2tp(helper);
+           const bool ready = l2tp.OpenRasManParameters();
+           return std::to_string(ready) + " " +
+                  std::to_string(l2tp.ReadProhibitIpSec().value_or(-1));
+         },
+         "1 1"},
+    };
+    for (const Row& row : table) {
+      auto call = row.call;
+      const std::string outcome = CallAs(row.user, [call] {
+        HelperConnection helper;
+        return call(helper);
+      });
+      EXPECT_EQ(outcome.rfind(row.expected, 0), 0u) << row.what << ": " << outcome;
+    }
+    EXPECT_EQ(RoutingTables(), before);
+    EXPECT_FALSE(LinkExists());
+    EXPECT_NE(testing::ShStatus("nft list tables | grep -q tarvo"), 0);
+    // The helper's own settings hold the L2TP preparation.
+    FileSettingsStore settings(dir_.path() / "machine" / "unused-user.conf",
+                               dir_.path() / "machine" / FileSettingsStore::kMachineFileName);
+    Registry registry(settings, SettingsRoot::LocalMachine);
+    ASSERT_TRUE(registry.OpenKey(kRasManParametersKey, false));
+    registry.SelectValue(kProhibitIpSecValue);
+    EXPECT_EQ(registry.ReadInteger(), std::optional<int32_t>(1));
   });
 }
 

@@ -1,6 +1,7 @@
 #include "platform/linux/pppd_dialer.h"
 
 #include "platform/linux/process_stamps.h"
+#include "platform/linux/server_lookups.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -25,6 +26,21 @@
 
 namespace tarvo {
 
+PppdDialerSettings DialerSettingsFrom(SettingsStore& settings) {
+  PppdDialerSettings dialer;
+  auto take = [&](const char* name, std::filesystem::path& program) {
+    std::optional<SettingValue> value =
+        settings.Read(SettingsRoot::LocalMachine, kDialProgramsKey, name);
+    if (!value || value->kind != SettingValue::Kind::String) return;
+    std::filesystem::path path(value->text);
+    if (path.is_absolute()) program = path;
+  };
+  take(kPppdProgram, dialer.pppd);
+  take(kPptpProgram, dialer.pptp);
+  take(kXl2tpdProgram, dialer.xl2tpd);
+  return dialer;
+}
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -33,25 +49,6 @@ constexpr int kHangUpAtExitMs = 3000;
 constexpr const char* kSecretsFolder = "secrets";
 constexpr const char* kDialFolder = "dial";
 constexpr const char* kL2tpFolder = "l2tp";
-
-// The server as a dotted IPv4 address: itself, or its host name resolved (blocking); nothing
-// else.
-std::optional<std::string> ServerAddress(const std::string& server) {
-  if (IsDottedIpv4(server)) return server;
-  if (!IsHostName(server)) return std::nullopt;
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_DGRAM;
-  addrinfo* results = nullptr;
-  if (::getaddrinfo(server.c_str(), nullptr, &hints, &results) != 0 || !results)
-    return std::nullopt;
-  char text[INET_ADDRSTRLEN] = {};
-  const auto* address = reinterpret_cast<const sockaddr_in*>(results->ai_addr);
-  ::inet_ntop(AF_INET, &address->sin_addr, text, sizeof text);
-  ::freeaddrinfo(results);
-  if (!IsDottedIpv4(text)) return std::nullopt;
-  return std::string(text);
-}
 
 std::optional<EntryProperties> ReadEntry(const fs::path& file) {
   std::string text;
@@ -76,13 +73,6 @@ void RemoveFolder(const fs::path& dir) {
 
 }  // namespace
 
-// Answers of server look-ups cross here from their threads to the scheduler's; once the dialer is
-// gone, a late answer is dropped.
-struct PppdDialer::LookupMailbox {
-  std::mutex mutex;
-  Scheduler* scheduler = nullptr;  // null once the dialer is gone
-};
-
 fs::path PppdDialerSettings::DefaultPhoneBookDir() {
   return FileSettingsStore::DefaultMachineDir() / "phonebook";
 }
@@ -93,18 +83,13 @@ fs::path PppdDialerSettings::DefaultRuntimeDir() {
 }
 
 PppdDialer::PppdDialer(PppdDialerSettings settings, Scheduler* scheduler)
-    : settings_(std::move(settings)),
-      scheduler_(scheduler),
-      lookups_(std::make_shared<LookupMailbox>()) {
-  lookups_->scheduler = scheduler_;
+    : settings_(std::move(settings)), scheduler_(scheduler), lookups_(scheduler) {
   PurgeLeftovers();
 }
 
 PppdDialer::~PppdDialer() {
   while (!connections_.empty())
     DisconnectEx(connections_.begin()->first, 0, kHangUpAtExitMs, false);
-  std::lock_guard lock(lookups_->mutex);
-  lookups_->scheduler = nullptr;
 }
 
 void PppdDialer::PurgeLeftovers() {
@@ -141,20 +126,7 @@ std::string PppdDialer::CredentialsLocation(const std::string& entryName) {
 }
 
 void PppdDialer::LookUpServer(const std::string& server, ServerLookupDone done) {
-  if (!scheduler_ || !IsHostName(server) || IsDottedIpv4(server)) {
-    done(ServerAddress(server));
-    return;
-  }
-  try {
-    std::thread([mailbox = lookups_, server, done]() mutable {
-      std::optional<std::string> address = ServerAddress(server);
-      std::lock_guard lock(mailbox->mutex);
-      if (mailbox->scheduler)
-        mailbox->scheduler->Post([done = std::move(done), address] { done(address); });
-    }).detach();
-  } catch (const std::system_error&) {
-    done(std::nullopt);  // no thread to spare: the name stays unresolved
-  }
+  lookups_.LookUp(server, std::move(done));
 }
 
 fs::path PppdDialer::EntryFile(const std::string& entryName) const {

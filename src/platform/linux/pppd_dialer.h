@@ -18,7 +18,9 @@
 
 #include "platform/dialer.h"
 #include "platform/linux/child_process.h"
+#include "platform/linux/server_lookups.h"
 #include "platform/linux/xl2tpd_daemon.h"
+#include "platform/settings_store.h"
 
 namespace tarvo {
 
@@ -40,6 +42,15 @@ struct PppdDialerSettings {
   // $TARVO_RUNTIME_DIR or /run/tarvovpnclient.
   static std::filesystem::path DefaultRuntimeDir();
 };
+
+// Where this machine's dial-up programs are: string values "pppd", "pptp" and "xl2tpd" of the
+// per-machine key below replace the usual paths (/usr/sbin/...). Only absolute paths are taken;
+// other values are ignored. The per-machine settings are the administrator's (root's) file.
+inline constexpr char kDialProgramsKey[] = "\\SOFTWARE\\tarvovpnclient\\programs";
+inline constexpr char kPppdProgram[] = "pppd";
+inline constexpr char kPptpProgram[] = "pptp";
+inline constexpr char kXl2tpdProgram[] = "xl2tpd";
+PppdDialerSettings DialerSettingsFrom(SettingsStore& settings);
 
 class PppdDialer : public Dialer {
  public:
@@ -107,11 +118,9 @@ class PppdDialer : public Dialer {
   int StartL2tp(Connection& connection, const std::string& server);
   void PurgeLeftovers();
 
-  struct LookupMailbox;
-
   PppdDialerSettings settings_;
   Scheduler* scheduler_;
-  std::shared_ptr<LookupMailbox> lookups_;
+  ServerLookups lookups_;
   std::map<RasHandle, Connection> connections_;
   RasHandle nextHandle_ = 1;
   void NoteStarted(pid_t pid);

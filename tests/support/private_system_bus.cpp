@@ -1,4 +1,4 @@
-#include "private_system_bus.h"
+#include "support/private_system_bus.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -16,7 +16,7 @@
 
 #include <sdbus-c++/sdbus-c++.h>
 
-#include "helper/helper_service.h"
+#include "platform/helper_client/helper_bus_names.h"
 #include "support/netns.h"
 #include "support/temp_dir.h"
 

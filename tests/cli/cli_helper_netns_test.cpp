@@ -1,0 +1,200 @@
+// tarvo-cli run by an unprivileged user, inside a network namespace of the test's own: every
+// change to the machine goes through tarvo-helper (root, on a system bus of the test's own with
+// the real polkitd deciding), which dials the stand-in pppd and pptp.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "cli_demo_machine.h"
+#include "cli_process.h"
+#include "reference_service.h"
+#include "support/netns.h"
+#include "support/private_system_bus.h"
+#include "support/standins.h"
+
+namespace tarvo {
+namespace {
+
+using testing::CliResult;
+
+constexpr auto kLinkUp = std::chrono::seconds(30);
+
+// Both families' routes in every table, one a line, sorted.
+std::string RoutingTables() {
+  std::string text;
+  for (const char* family : {"-4", "-6"}) {
+    std::istringstream in(testing::Sh(std::string("ip ") + family + " route show table all"));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+      if (!line.empty()) lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    for (const std::string& line : lines) text += line + "\n";
+  }
+  return text;
+}
+
+bool LinkExists() {
+  return testing::ShStatus("ip link show ppp0 >/dev/null 2>&1") == 0;
+}
+
+bool Within(std::chrono::milliseconds limit, const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+// The machine's processes: id, parent, user and program name.
+struct Process {
+  int pid = 0, parent = 0;
+  uid_t uid = 0;
+  std::string name;
+};
+std::map<int, Process> Processes() {
+  std::map<int, Process> processes;
+  std::istringstream in(testing::Sh("ps -e -o pid=,ppid=,uid=,comm="));
+  for (Process p; in >> p.pid >> p.parent >> p.uid >> p.name;) processes[p.pid] = p;
+  return processes;
+}
+bool DescendsFrom(const std::map<int, Process>& processes, int pid, int ancestor) {
+  for (auto at = processes.find(pid); at != processes.end(); at = processes.find(at->second.parent))
+    if (at->second.parent == ancestor) return true;
+  return false;
+}
+
+class CliHelperNetnsTest : public ::testing::Test {
+ protected:
+  // Inside the namespace: an ethernet adapter with a default route of each family, the
+  // reference service, the stand-ins as the helper's dial-up programs, the bus with polkitd and
+  // the helper; the command line then runs as the user polkit lets connect.
+  void SetUpMachineAndHelper() {
+    testing::Sh(
+        "sysctl -qw net.ipv6.conf.default.accept_dad=0 && "
+        "sysctl -qw net.ipv4.ping_group_range='0 2147483647' && "
+        "ip link add eth0 type veth peer name eth1 && ip link set eth1 up && ip link set eth0 up "
+        "&& ip addr add 192.168.50.2/24 dev eth0 && "
+        "ip route add default via 192.168.50.1 dev eth0 && "
+        "ip neigh replace 192.168.50.1 lladdr 02:00:00:00:50:01 dev eth0 nud permanent && "
+        "ip -6 addr add 2001:db8:50::2/64 dev eth0 nodad && "
+        "ip -6 route add default via 2001:db8:50::1 dev eth0 metric 1024");
+    ASSERT_TRUE(Within(std::chrono::seconds(5), [] {
+      return testing::ShStatus("[ $(ip -6 route show table local | grep -c '^local fe80') = 2 ]") ==
+             0;
+    }));
+    testing::SetUpDemoMachine(cli_, deployFile_, reports_, service_);
+    // The test's folder opens to the user and to polkitd (which drops to a user of its own).
+    const testing::BusUser user = testing::AllowedUser();
+    cli_.RunAs(user.uid, user.gid);
+    std::filesystem::create_directories(cli_.folder() / "bus");
+    bus_ = std::make_unique<testing::PrivateSystemBus>(cli_.folder() / "bus");
+    ASSERT_TRUE(bus_->Ready()) << "polkitd did not come up on the test's bus";
+    ASSERT_TRUE(bus_->StartHelper(
+        {"TARVO_MACHINE_CONFIG_DIR=" + (cli_.folder() / "machine").string(),
+         "TARVO_RUNTIME_DIR=" + (cli_.folder() / "run").string(),
+         "TARVO_STANDIN_REPORT_DIR=" + reports_.string(),
+         "TARVO_STANDIN_PASSWORD_HEX=" + testing::StandinPasswordHex(service::kDemoPassword)}));
+  }
+
+  // With the network lock on, starts `connect` on the demo account's first Telecom line with
+  // one game's routes, and waits until the link is up and its counters show.
+  void ConnectAndWait() {
+    CliResult lock =
+        cli_.Run({"--deploy", deployFile_.string(), "settings", "set", "network-lock", "on"});
+    ASSERT_EQ(lock.exitCode, 0) << lock.err;
+    cli_.Start({"--deploy", deployFile_.string(), "--lang", "en", "connect", "Telecom",
+                "Telecom 01", "--game", "lol", "--user", service::kDemoUser, "--password-stdin"},
+               std::string(service::kDemoPassword) + "\n");
+    ASSERT_TRUE(cli_.WaitForOutput("Connected\n", kLinkUp)) << Finished();
+    ASSERT_TRUE(cli_.WaitForOutput("Data:", kLinkUp)) << Finished();
+  }
+
+  std::string Finished() {
+    CliResult run = cli_.Finish({});
+    return run.out + run.err + testing::Sh("cat " + reports_.string() + "/* 2>&1");
+  }
+
+  testing::CliProcess cli_;
+  std::filesystem::path deployFile_ = cli_.folder() / "deploy.ini";
+  std::filesystem::path reports_ = cli_.folder() / "reports";
+  std::unique_ptr<service::ReferenceService> service_;
+  std::unique_ptr<testing::PrivateSystemBus> bus_;
+};
+
+// The body runs in a forked child that ends without the fixture's destructor: the bus, polkitd
+// and the helper are ended when the body leaves, however it leaves.
+struct EndBusAtExit {
+  std::unique_ptr<testing::PrivateSystemBus>& bus;
+  ~EndBusAtExit() { bus.reset(); }
+};
+
+// The user's connect with the lock on and a game: the helper makes every change, only the helper
+// and the dial-up programs it starts run as root, and when the command line is killed the helper
+// gives the machine back within two seconds.
+TEST_F(CliHelperNetnsTest, UsersConnectGoesThroughTheHelperAndAKillGivesTheMachineBack) {
+  TARVO_IN_NETNS({
+    EndBusAtExit endBus(bus_);
+    SetUpMachineAndHelper();
+    if (HasFatalFailure()) return;
+    const std::string before = RoutingTables();
+    ConnectAndWait();
+    if (HasFatalFailure()) return;
+
+    // The lock: no default route, the server through the old gateway; the game through the link.
+    const std::string table = RoutingTables();
+    EXPECT_EQ(table.find("default"), std::string::npos) << table;
+    EXPECT_NE(table.find("198.51.100.11 via 192.168.50.1 dev eth0"), std::string::npos) << table;
+    EXPECT_NE(table.find("203.0.113.0/24 dev ppp0"), std::string::npos) << table;
+    EXPECT_EQ(testing::ShStatus("nft list tables | grep -q tarvo"), 0);
+
+    // Who runs as whom: tarvo-cli as the user, the helper and the dial-up programs it started
+    // as root, and nothing of the command line's as root.
+    const std::map<int, Process> processes = Processes();
+    const int helper = bus_->HelperPid();
+    ASSERT_TRUE(processes.count(helper));
+    EXPECT_EQ(processes.at(helper).uid, 0u);
+    int clients = 0, dialers = 0;
+    for (const auto& [pid, process] : processes) {
+      if (process.name == "tarvo-cli") {
+        ++clients;
+        EXPECT_EQ(process.uid, testing::AllowedUser().uid)
+            << "tarvo-cli runs as uid " << process.uid;
+        for (const auto& [child, other] : processes)
+          if (DescendsFrom(processes, child, pid)) {
+            EXPECT_NE(other.uid, 0u) << other.name;
+          }
+      }
+      if (process.name == "pppd" || process.name == "pptp") {
+        ++dialers;
+        EXPECT_EQ(process.uid, 0u) << process.name;
+        EXPECT_TRUE(DescendsFrom(processes, pid, helper))
+            << process.name << " was not started by the helper";
+      }
+    }
+    EXPECT_EQ(clients, 1);
+    EXPECT_GE(dialers, 1);
+
+    cli_.Signal(SIGKILL);
+    EXPECT_TRUE(Within(std::chrono::seconds(2),
+                       [&] { return !LinkExists() && RoutingTables() == before; }));
+    EXPECT_FALSE(LinkExists());
+    EXPECT_EQ(RoutingTables(), before);
+    EXPECT_NE(testing::ShStatus("nft list tables | grep -q tarvo"), 0) << "the lock's table stays";
+    cli_.Finish(std::chrono::seconds(5));
+
+    // A restore as the user is a call to the helper, which has nothing left to give back.
+    CliResult restore = cli_.Run({"--deploy", deployFile_.string(), "--lang", "en", "restore"});
+    EXPECT_EQ(restore.exitCode, 0) << restore.err;
+    EXPECT_EQ(restore.out, "Restored by tarvo-helper: nothing to give back\n");
+  });
+}
+
+}  // namespace
+}  // namespace tarvo
