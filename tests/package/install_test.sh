@@ -31,7 +31,10 @@ fi
 
 work=$(mktemp -d /tmp/tarvo-package-test.XXXXXX)
 chmod 755 "$work"
+activation=
 cleanup() {
+  # The helper's namespaces end with their first process (unshare --kill-child).
+  if [ -n "$activation" ]; then kill "$activation" 2>/dev/null || true; fi
   dpkg --purge "$client" "$service" >/dev/null 2>&1 || true
   rm -rf "$work"
 }
@@ -118,21 +121,28 @@ grep -qx "ExecStart=$helper" "$helper_unit" || fail "$helper_unit does not start
 systemd-analyze verify --man=no "$helper_unit" || fail "systemd-analyze verify $helper_unit"
 
 echo "== the helper, started by D-Bus activation on a private system bus"
-unshare --mount --net --pid --fork --mount-proc \
+unshare --mount --net --pid --fork --mount-proc --kill-child \
   "$(dirname "$(realpath "$0")")/helper_activation.sh" "$work" &
 activation=$!
 for _ in $(seq 600); do
   [ -e "$work/helper-running" ] || ! kill -0 "$activation" 2>/dev/null && break
   sleep 0.1
 done
-[ -e "$work/helper-running" ] || { wait "$activation" || true; fail "the helper's D-Bus activation"; }
+if [ ! -e "$work/helper-running" ]; then
+  wait "$activation" || true
+  activation=
+  fail "the helper's D-Bus activation"
+fi
 
 echo "== removed, the running helper stopped: nothing left but the conffile"
 dpkg -L "$client" "$service" | sort -u >"$work/installed"
 dpkg --remove "$client" "$service" >"$work/remove.log" 2>&1 ||
   { cat "$work/remove.log"; fail "dpkg --remove"; }
 cat "$work/remove.log"
-wait "$activation" || fail "the running helper did not end with the removal"
+status=0
+wait "$activation" || status=$?
+activation=
+[ "$status" -eq 0 ] || fail "the running helper did not end with the removal"
 while read -r path; do
   # Folders stay for others, and so do links to them (/lib is one, with the merged /usr).
   [ -d "$path" ] && continue
