@@ -68,7 +68,10 @@ done
 for file in /usr/bin/tarvo-service /usr/share/man/man1/tarvo-service.1.gz; do
   grep -qx "$file" "$work/service.files" || fail "$service lacks $file"
 done
-dpkg-deb -f "$client_deb" Depends | grep -q 'pptp-linux' || fail "$client does not depend on pptp-linux"
+for dependency in pptp-linux xl2tpd dbus-system-bus polkitd; do
+  dpkg-deb -f "$client_deb" Depends | grep -q "$dependency" ||
+    fail "$client does not depend on $dependency"
+done
 dpkg-deb -f "$client_deb" Depends | grep -q 'libqt6widgets6' ||
   fail "$client's dependencies were not computed from its programs"
 dpkg-deb -e "$client_deb" "$work/control"
