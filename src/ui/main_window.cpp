@@ -192,11 +192,11 @@ void MainWindow::BuildLayout() {
   };
   const PanelLabel labels[] = {
       {MainControl::linkStatusLabel, {8, 3, 200, 18}, Qt::AlignLeft},
-      {MainControl::protocollabel, {212, 3, 150, 18}, Qt::AlignLeft},
-      {MainControl::linelabel, {366, 3, 420, 18}, Qt::AlignLeft},
-      {MainControl::localiplabel, {8, 22, 250, 18}, Qt::AlignLeft},
-      {MainControl::datalabel, {262, 22, 250, 18}, Qt::AlignRight},
-      {MainControl::userlabel, {516, 22, 272, 18}, Qt::AlignRight},
+      {MainControl::linkProtocolLabel, {212, 3, 150, 18}, Qt::AlignLeft},
+      {MainControl::linkLineLabel, {366, 3, 420, 18}, Qt::AlignLeft},
+      {MainControl::linkAddressLabel, {8, 22, 250, 18}, Qt::AlignLeft},
+      {MainControl::linkTrafficLabel, {262, 22, 250, 18}, Qt::AlignRight},
+      {MainControl::accountUserLabel, {516, 22, 272, 18}, Qt::AlignRight},
   };
   for (const PanelLabel& label : labels) {
     auto* widget = new QLabel(panel);
@@ -208,9 +208,9 @@ void MainWindow::BuildLayout() {
 
 void MainWindow::BuildGamePage(QWidget* page) {
   const std::pair<MainControl, MainControl> rows[] = {
-      {MainControl::gameNameLabel, MainControl::gamenameinfo},
-      {MainControl::gameAreaLabel, MainControl::gameareainfo},
-      {MainControl::gameZoneLabel, MainControl::gameclassinfo}};
+      {MainControl::gameNameLabel, MainControl::gameNameValue},
+      {MainControl::gameAreaLabel, MainControl::gameAreaValue},
+      {MainControl::gameZoneLabel, MainControl::gameZoneValue}};
   int y = 6;
   for (const auto& [caption, info] : rows) {
     auto* label = new QLabel(page);
@@ -221,9 +221,9 @@ void MainWindow::BuildGamePage(QWidget* page) {
     widgets_[info] = value;
     y += 21;
   }
-  auto* addgame = new QPushButton(page);
-  addgame->setGeometry(288, 16, 88, 28);
-  widgets_[MainControl::addgame] = addgame;
+  auto* chooseGameButton = new QPushButton(page);
+  chooseGameButton->setGeometry(288, 16, 88, 28);
+  widgets_[MainControl::chooseGameButton] = chooseGameButton;
 }
 
 void MainWindow::BuildSelectionGroup(QWidget* parent) {
@@ -359,7 +359,7 @@ void MainWindow::Connect() {
   button(MainControl::singleTestButton, &MainWindowController::TestChosenLine);
   button(MainControl::pptpModeRadio, &MainWindowController::ChoosePptp);
   button(MainControl::l2tpModeRadio, &MainWindowController::ChooseL2tp);
-  button(MainControl::addgame, &MainWindowController::ChooseGame);
+  button(MainControl::chooseGameButton, &MainWindowController::ChooseGame);
   button(MainControl::lineSearchButton, &MainWindowController::SearchLines);
 
   connect(areaList_, &QComboBox::activated, this, [&c](int index) { c.SelectArea(index); });
@@ -530,7 +530,7 @@ void MainWindow::RunGameDialog(GameDialogController& controller) {
 
 void MainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  if (controller_) controller_->FormShow();
+  if (controller_) controller_->OnShow();
 }
 
 void MainWindow::changeEvent(QEvent* event) {
@@ -546,7 +546,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  if (controller_) controller_->FormClose();
+  if (controller_) controller_->OnClose();
   tray_->hide();
   event->accept();
   emit closed();
@@ -562,7 +562,7 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
   }
   QWidget* focused = focusWidget();
   if (!focused || focused == this || focused == centralWidget()) {
-    controller_->FormKeyPress(kEnterKey);
+    controller_->OnKeyPress(kEnterKey);
   } else if (auto* button = qobject_cast<QAbstractButton*>(focused)) {
     if (button->isEnabled()) button->click();
   }
