@@ -27,9 +27,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
-# The client: the dial-up programs it runs are dependencies; libraries come from dpkg-shlibdeps.
+# The client: the dial-up programs it runs and what its privileged helper answers on (a system
+# bus, polkit) are dependencies; libraries come from dpkg-shlibdeps.
 set(CPACK_DEBIAN_CLIENT_PACKAGE_NAME tarvovpnclient)
-set(CPACK_DEBIAN_CLIENT_PACKAGE_DEPENDS "ppp, pptp-linux, xl2tpd")
+set(CPACK_DEBIAN_CLIENT_PACKAGE_DEPENDS
+  "ppp, pptp-linux, xl2tpd, default-dbus-system-bus | dbus-system-bus, polkitd")
 set(CPACK_DEBIAN_CLIENT_DESCRIPTION "game accelerator VPN client for Tarvo subscribers
 The desktop client (塔沃加速器) and the command-line client of the Tarvo
 game-accelerator service. A subscriber logs in, picks one of the service's

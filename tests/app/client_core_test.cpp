@@ -55,6 +55,24 @@ class ClientCoreTest : public ::testing::Test {
     return handle;
   }
 
+  // Logged in to the demo account in English, with one line ("Telecom 01") in the one area
+  // and the game "lol" (one network) chosen: the connect button's starting point.
+  void ChooseTheLineAndTheGame() {
+    Session& session = app_.session;
+    MainWindowController& main = core_->main();
+    session.language = kLangEnglish;
+    session.account.userName = "demo";
+    session.account.password = "demo2026";
+    session.catalogue.lineList = IniDocument::Parse(testing::WithScrambledAddresses(
+        "[Telecom]\nTelecom 01={198.51.100.11},12%,1,1\n", app_.deployment.scramble));
+    session.catalogue.routeList =
+        IniDocument::Parse("[全部游戏]\n[lol]\n1=203.0.113.0|255.255.255.0\n");
+    main.selection().RebuildAreas();
+    main.SelectArea(0);
+    main.games().SetRouteSets({"全部游戏", "lol"});
+    main.state().SetItemIndex(MainControl::routeSetList, 1);
+  }
+
   // The routes of the simulated machine that go out through interface `name`.
   Texts RoutesThrough(const std::string& name) {
     std::optional<uint32_t> index = backends_.net().IndexOf(name);
@@ -174,17 +192,7 @@ TEST_F(ClientCoreTest, OneGameRouteListServesTheMainWindowTheRouteStepsAndDns) {
 TEST_F(ClientCoreTest, TheConnectButtonAndTheHotKeyReachTheEngineWhoseLinkCarriesTheGamesRoutes) {
   Session& session = app_.session;
   MainWindowController& main = core_->main();
-  session.language = kLangEnglish;
-  session.account.userName = "demo";
-  session.account.password = "demo2026";
-  session.catalogue.lineList = IniDocument::Parse(testing::WithScrambledAddresses(
-      "[Telecom]\nTelecom 01={198.51.100.11},12%,1,1\n", app_.deployment.scramble));
-  session.catalogue.routeList =
-      IniDocument::Parse("[全部游戏]\n[lol]\n1=203.0.113.0|255.255.255.0\n");
-  main.selection().RebuildAreas();
-  main.SelectArea(0);
-  main.games().SetRouteSets({"全部游戏", "lol"});
-  main.state().SetItemIndex(MainControl::routeSetList, 1);
+  ChooseTheLineAndTheGame();
 
   main.ConnectChosenLine();
   scheduler_.Advance(5000);
@@ -263,18 +271,8 @@ TEST(ClientCoreSettingsTest, TheSettingsWindowStoresWhatTheStartUpLoadsAndTheHot
 TEST_F(ClientCoreTest, TheExitTakesTheLockFirewallAwayAndPutsTheNameServersBack) {
   Session& session = app_.session;
   MainWindowController& main = core_->main();
-  session.language = kLangEnglish;
-  session.account.userName = "demo";
-  session.account.password = "demo2026";
+  ChooseTheLineAndTheGame();
   session.preferences.networkLockOn = "2";
-  session.catalogue.lineList = IniDocument::Parse(testing::WithScrambledAddresses(
-      "[Telecom]\nTelecom 01={198.51.100.11},12%,1,1\n", app_.deployment.scramble));
-  session.catalogue.routeList =
-      IniDocument::Parse("[全部游戏]\n[lol]\n1=203.0.113.0|255.255.255.0\n");
-  main.selection().RebuildAreas();
-  main.SelectArea(0);
-  main.games().SetRouteSets({"全部游戏", "lol"});
-  main.state().SetItemIndex(MainControl::routeSetList, 1);
   backends_.dns().links["eth0"] = {"192.168.1.1"};
 
   main.ConnectChosenLine();

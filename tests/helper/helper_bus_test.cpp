@@ -27,6 +27,7 @@
 #include "support/private_system_bus.h"
 #include "support/standins.h"
 #include "support/temp_dir.h"
+#include "support/within.h"
 
 namespace tarvo {
 namespace {
@@ -82,14 +83,9 @@ bool LinkExists() {
   return testing::ShStatus("ip link show ppp0 >/dev/null 2>&1") == 0;
 }
 
-// Polls `done` every 50 ms for at most `limit`; whether it held.
+// Polls `done` (it runs a program) every 50 ms for at most `limit`; whether it held.
 bool Within(std::chrono::milliseconds limit, const std::function<bool()>& done) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() >= end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  return testing::Within(limit, done, std::chrono::milliseconds(50));
 }
 
 // The body runs in a forked child that ends without the fixture's destructor: the bus, polkitd

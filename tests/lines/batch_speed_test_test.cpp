@@ -8,6 +8,7 @@
 #include "lines/latency_tests.h"
 #include "platform/sim/sim_pinger.h"
 #include "support/main_window_fixture.h"
+#include "support/within.h"
 #include "util/chinese.h"
 
 namespace tarvo {
@@ -16,19 +17,10 @@ namespace {
 using namespace std::chrono_literals;
 using testing::MainWindowWorld;
 using testing::RecordingMainView;
+using testing::Within;
 using Texts = std::vector<std::string>;
 
 constexpr auto kLimit = 10s;  // real time allowed for another thread to get somewhere
-
-template <typename Done>
-bool Eventually(Done done) {
-  auto end = std::chrono::steady_clock::now() + kLimit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
 
 // Three lines in Asia (HK answers in 100 ms, SG in 55 ms, JP in 1 ms), one in Europe.
 constexpr const char* kCatalogue =
@@ -83,7 +75,7 @@ class BatchSpeedTestTest : public ::testing::Test {
   // moves on and it queues the row first. (One started just before the pause may end before
   // it ever waits.)
   void StepRowAndEnd() {
-    ASSERT_TRUE(Eventually([&] {
+    ASSERT_TRUE(Within(kLimit, [&] {
       if (!batch().ProducerRunning()) return true;
       if (pace_->AwaitWaiting(1, 1ms)) pace_->Advance(BatchSpeedTest::kRowInterval);
       return false;
@@ -91,7 +83,7 @@ class BatchSpeedTestTest : public ::testing::Test {
   }
   // Every queued task has run.
   void AwaitTasks() {
-    ASSERT_TRUE(Eventually([&] {
+    ASSERT_TRUE(Within(kLimit, [&] {
       WorkerPool::Counts counts = batch().PoolCounts();
       return counts.queued == 0 && counts.busy == 0;
     }));

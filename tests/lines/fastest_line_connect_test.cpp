@@ -8,6 +8,7 @@
 #include "lines/latency_tests.h"
 #include "platform/sim/sim_pinger.h"
 #include "support/main_window_fixture.h"
+#include "support/within.h"
 
 namespace tarvo {
 namespace {
@@ -15,18 +16,9 @@ namespace {
 using namespace std::chrono_literals;
 using testing::MainWindowWorld;
 using testing::RecordingMainView;
+using testing::Within;
 
 constexpr auto kLimit = 10s;
-
-template <typename Done>
-bool Eventually(Done done) {
-  auto end = std::chrono::steady_clock::now() + kLimit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
 
 // HK answers in 100 ms and supports mode two, SG in 55 ms and JP in 1 ms without it.
 constexpr const char* kCatalogue =
@@ -69,7 +61,7 @@ class FastestLineConnectTest : public ::testing::Test {
       pace_.Advance(BatchSpeedTest::kRowInterval);
       ASSERT_TRUE(pace_.AwaitWaiting(1, kLimit));  // the row is queued
     }
-    ASSERT_TRUE(Eventually([&] {
+    ASSERT_TRUE(Within(kLimit, [&] {
       WorkerPool::Counts counts = batch().PoolCounts();
       return counts.queued == 0 && counts.busy == 0;
     }));
@@ -167,7 +159,7 @@ TEST_F(FastestLineConnectTest, AUserPauseDuringThePassEndsItWithWhatCame) {
   ASSERT_TRUE(pace_.AwaitWaiting(1, kLimit));
   pace_.Advance(BatchSpeedTest::kRowInterval);  // HK only
   ASSERT_TRUE(pace_.AwaitWaiting(1, kLimit));
-  ASSERT_TRUE(Eventually([&] { return table().Answers(*table().Row(0)) == 1; }));
+  ASSERT_TRUE(Within(kLimit, [&] { return table().Answers(*table().Row(0)) == 1; }));
   controller_.ToggleBatchTest();  // the user pauses
   world_.scheduler.Advance(FastestLineConnect::kPollMs);
   EXPECT_FALSE(fastest().Pinging());

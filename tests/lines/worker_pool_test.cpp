@@ -9,10 +9,13 @@
 #include <thread>
 #include <vector>
 
+#include "support/within.h"
+
 namespace tarvo {
 namespace {
 
 using std::chrono::milliseconds;
+using testing::Within;
 constexpr milliseconds kPatience(10000);  // how long a test waits for threads before failing
 constexpr milliseconds kManual(0);        // no adjustments but the test's own
 
@@ -48,16 +51,6 @@ struct Concurrency {
   void Leave() { --now; }
 };
 
-template <typename Predicate>
-bool WaitUntil(Predicate done) {
-  auto limit = std::chrono::steady_clock::now() + kPatience;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > limit) return false;
-    std::this_thread::sleep_for(milliseconds(1));
-  }
-  return true;
-}
-
 void SubmitBlocked(WorkerPool& pool, int count, const std::shared_ptr<Gate>& gate,
                    const std::shared_ptr<Concurrency>& concurrency) {
   for (int i = 0; i < count; ++i) {
@@ -73,7 +66,7 @@ TEST(WorkerPoolTest, RunsTasksFirstInFirstOutAndNeverMergesThem) {
   WorkerPool pool({1, 1, kManual});
   auto gate = std::make_shared<Gate>();
   pool.Submit([gate] { gate->Wait(); });  // holds the only thread while the queue fills
-  ASSERT_TRUE(WaitUntil([&] { return pool.Snapshot().busy == 1; }));
+  ASSERT_TRUE(Within(kPatience, [&] { return pool.Snapshot().busy == 1; }));
   std::mutex mutex;
   std::vector<int> ran;
   // Rows of a table, the same row queued again while its earlier task still waits.
@@ -86,7 +79,7 @@ TEST(WorkerPoolTest, RunsTasksFirstInFirstOutAndNeverMergesThem) {
   }
   EXPECT_EQ(pool.Snapshot().queued, rows.size());
   gate->Open();
-  ASSERT_TRUE(WaitUntil([&] { return pool.Snapshot().completed == rows.size() + 1; }));
+  ASSERT_TRUE(Within(kPatience, [&] { return pool.Snapshot().completed == rows.size() + 1; }));
   std::lock_guard lock(mutex);
   EXPECT_EQ(ran, rows);
 }
@@ -98,27 +91,28 @@ TEST(WorkerPoolTest, GrowsByTheWaitingTasksUpToFortyAndShrinksBackToTen) {
   EXPECT_EQ(pool.Snapshot().threads, 10);
 
   SubmitBlocked(pool, 25, gate, concurrency);
-  ASSERT_TRUE(WaitUntil([&] { return pool.Snapshot().busy == 10; }));
+  ASSERT_TRUE(Within(kPatience, [&] { return pool.Snapshot().busy == 10; }));
   EXPECT_EQ(pool.Snapshot().queued, 15u);  // no thread added between adjustments
   pool.AdjustThreads();
-  ASSERT_TRUE(WaitUntil([&] { return pool.Snapshot().busy == 25; }));
+  ASSERT_TRUE(Within(kPatience, [&] { return pool.Snapshot().busy == 25; }));
   EXPECT_EQ(pool.Snapshot().threads, 25);
 
   SubmitBlocked(pool, 100, gate, concurrency);
   pool.AdjustThreads();
   pool.AdjustThreads();
-  ASSERT_TRUE(WaitUntil([&] { return pool.Snapshot().busy == 40 && concurrency->now == 40; }));
+  ASSERT_TRUE(
+      Within(kPatience, [&] { return pool.Snapshot().busy == 40 && concurrency->now == 40; }));
   WorkerPool::Counts full = pool.Snapshot();
   EXPECT_EQ(full.threads, 40);
   EXPECT_EQ(full.queued, 85u);
 
   gate->Open();
-  ASSERT_TRUE(WaitUntil([&] { return pool.Snapshot().completed == 125; }));
+  ASSERT_TRUE(Within(kPatience, [&] { return pool.Snapshot().completed == 125; }));
   EXPECT_EQ(concurrency->most.load(), 40);
   pool.AdjustThreads();  // busy during part of the interval: all kept
   EXPECT_EQ(pool.Snapshot().threads, 40);
   pool.AdjustThreads();  // idle through a whole interval: back to the minimum
-  ASSERT_TRUE(WaitUntil([&] { return pool.Snapshot().threads == 10; }));
+  ASSERT_TRUE(Within(kPatience, [&] { return pool.Snapshot().threads == 10; }));
   pool.AdjustThreads();
   pool.AdjustThreads();
   EXPECT_EQ(pool.Snapshot().threads, 10);
@@ -126,7 +120,7 @@ TEST(WorkerPoolTest, GrowsByTheWaitingTasksUpToFortyAndShrinksBackToTen) {
   // Still a working pool after shrinking.
   std::atomic<int> later{0};
   for (int i = 0; i < 30; ++i) pool.Submit([&] { ++later; });
-  ASSERT_TRUE(WaitUntil([&] { return later == 30; }));
+  ASSERT_TRUE(Within(kPatience, [&] { return later == 30; }));
 }
 
 TEST(WorkerPoolTest, AdjustsByItselfEveryInterval) {
@@ -134,11 +128,11 @@ TEST(WorkerPoolTest, AdjustsByItselfEveryInterval) {
   auto gate = std::make_shared<Gate>();
   auto concurrency = std::make_shared<Concurrency>();
   SubmitBlocked(pool, 60, gate, concurrency);
-  ASSERT_TRUE(WaitUntil([&] { return pool.Snapshot().busy == 40; }));
+  ASSERT_TRUE(Within(kPatience, [&] { return pool.Snapshot().busy == 40; }));
   EXPECT_EQ(pool.Snapshot().threads, 40);
   gate->Open();
-  ASSERT_TRUE(
-      WaitUntil([&] { return pool.Snapshot().completed == 60 && pool.Snapshot().threads == 10; }));
+  ASSERT_TRUE(Within(
+      kPatience, [&] { return pool.Snapshot().completed == 60 && pool.Snapshot().threads == 10; }));
   std::this_thread::sleep_for(milliseconds(100));  // several more adjustments
   EXPECT_EQ(pool.Snapshot().threads, 10);
   EXPECT_LE(concurrency->most.load(), 40);
@@ -152,7 +146,7 @@ TEST(WorkerPoolTest, ATaskThatThrowsIsNotRunAgainAndItsThreadGoesOn) {
     throw std::runtime_error("ping failed");
   });
   for (int i = 0; i < 20; ++i) pool.Submit([&] { ++others; });
-  ASSERT_TRUE(WaitUntil([&] { return pool.Snapshot().completed == 20; }));
+  ASSERT_TRUE(Within(kPatience, [&] { return pool.Snapshot().completed == 20; }));
   EXPECT_EQ(tries.load(), 1);
   EXPECT_EQ(others.load(), 20);
   EXPECT_EQ(pool.Snapshot().failed, 1u);
@@ -167,7 +161,7 @@ TEST(WorkerPoolTest, ShutdownDropsQueuedTasksAndWaitsForRunningOnesOnlyWithinThe
   auto held = std::make_shared<int>(0);  // owned by the queued tasks only
   WorkerPool pool({10, 40, kManual});
   SubmitBlocked(pool, 10, gate, concurrency);
-  ASSERT_TRUE(WaitUntil([&] { return pool.Snapshot().busy == 10; }));
+  ASSERT_TRUE(Within(kPatience, [&] { return pool.Snapshot().busy == 10; }));
   for (int i = 0; i < 50; ++i) pool.Submit([queuedRuns, held] { ++*queuedRuns; });
   std::weak_ptr<int> heldByQueue = held;
   held.reset();
@@ -177,7 +171,7 @@ TEST(WorkerPoolTest, ShutdownDropsQueuedTasksAndWaitsForRunningOnesOnlyWithinThe
   EXPECT_FALSE(pool.Submit([] {}));
 
   gate->Open();  // the threads left running finish their tasks and end
-  ASSERT_TRUE(WaitUntil([&] { return pool.Snapshot().threads == 0; }));
+  ASSERT_TRUE(Within(kPatience, [&] { return pool.Snapshot().threads == 0; }));
   EXPECT_EQ(pool.Snapshot().completed, 10u);
   EXPECT_EQ(queuedRuns->load(), 0);
 }
@@ -192,7 +186,7 @@ TEST(WorkerPoolTest, ClosingWaitsForShortTasksToFinish) {
         ++*finished;
       });
     }
-    WaitUntil([&] { return pool.Snapshot().busy == 10; });
+    Within(kPatience, [&] { return pool.Snapshot().busy == 10; });
   }
   EXPECT_EQ(finished->load(), 10);
 }

@@ -8,6 +8,11 @@ build=$(realpath "$1")
 client=tarvovpnclient
 service=tarvo-service
 machine_deploy=/etc/tarvovpnclient/deploy.ini
+helper=/usr/libexec/tarvovpnclient/tarvo-helper
+helper_unit=/lib/systemd/system/tarvo-helper.service
+helper_policy=/usr/share/dbus-1/system.d/net.tarvo.VpnClient.Helper1.conf
+helper_activation=/usr/share/dbus-1/system-services/net.tarvo.VpnClient.Helper1.service
+helper_action=/usr/share/polkit-1/actions/net.tarvo.vpnclient.policy
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "skipped: installing a package needs root"
@@ -26,7 +31,10 @@ fi
 
 work=$(mktemp -d /tmp/tarvo-package-test.XXXXXX)
 chmod 755 "$work"
+activation=
 cleanup() {
+  # The helper's namespaces end with their first process (unshare --kill-child).
+  if [ -n "$activation" ]; then kill "$activation" 2>/dev/null || true; fi
   dpkg --purge "$client" "$service" >/dev/null 2>&1 || true
   rm -rf "$work"
 }
@@ -53,21 +61,26 @@ for file in /usr/bin/tarvo-client /usr/bin/tarvo-cli "$machine_deploy" \
   /usr/share/icons/hicolor/48x48/apps/net.tarvo.vpnclient.png \
   /usr/share/icons/hicolor/256x256/apps/net.tarvo.vpnclient.png \
   /usr/share/man/man1/tarvo-cli.1.gz /usr/share/man/man1/tarvo-client.1.gz \
-  /usr/share/doc/tarvovpnclient/copyright; do
+  /usr/share/doc/tarvovpnclient/copyright \
+  "$helper" "$helper_unit" "$helper_policy" "$helper_activation" "$helper_action"; do
   grep -qx "$file" "$work/client.files" || fail "$client lacks $file"
 done
 for file in /usr/bin/tarvo-service /usr/share/man/man1/tarvo-service.1.gz; do
   grep -qx "$file" "$work/service.files" || fail "$service lacks $file"
 done
-dpkg-deb -f "$client_deb" Depends | grep -q 'pptp-linux' || fail "$client does not depend on pptp-linux"
+for dependency in pptp-linux xl2tpd dbus-system-bus polkitd; do
+  dpkg-deb -f "$client_deb" Depends | grep -q "$dependency" ||
+    fail "$client does not depend on $dependency"
+done
 dpkg-deb -f "$client_deb" Depends | grep -q 'libqt6widgets6' ||
   fail "$client's dependencies were not computed from its programs"
 dpkg-deb -e "$client_deb" "$work/control"
 grep -qx "$machine_deploy" "$work/control/conffiles" || fail "$machine_deploy is not a conffile"
 
 echo "== lintian"
-lintian --fail-on error "$client_deb" "$service_deb" ||
-  fail "lintian reports errors"
+# Warnings are fixed or overridden with a reason, so they fail the test as errors do.
+lintian --fail-on error,warning "$client_deb" "$service_deb" ||
+  fail "lintian reports errors or warnings"
 
 echo "== installed with apt"
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
@@ -105,11 +118,34 @@ desktop-file-validate /usr/share/applications/net.tarvo.vpnclient.desktop ||
 appstreamcli validate --no-net /usr/share/metainfo/net.tarvo.vpnclient.metainfo.xml ||
   fail "appstreamcli validate"
 
-echo "== removed: nothing left but the conffile"
+echo "== the helper's files"
+grep -qx "Exec=$helper" "$helper_activation" || fail "$helper_activation does not start $helper"
+grep -qx "ExecStart=$helper" "$helper_unit" || fail "$helper_unit does not start $helper"
+systemd-analyze verify --man=no "$helper_unit" || fail "systemd-analyze verify $helper_unit"
+
+echo "== the helper, started by D-Bus activation on a private system bus"
+unshare --mount --net --pid --fork --mount-proc --kill-child \
+  "$(dirname "$(realpath "$0")")/helper_activation.sh" "$work" &
+activation=$!
+for _ in $(seq 600); do
+  [ -e "$work/helper-running" ] || ! kill -0 "$activation" 2>/dev/null && break
+  sleep 0.1
+done
+if [ ! -e "$work/helper-running" ]; then
+  wait "$activation" || true
+  activation=
+  fail "the helper's D-Bus activation"
+fi
+
+echo "== removed, the running helper stopped: nothing left but the conffile"
 dpkg -L "$client" "$service" | sort -u >"$work/installed"
 dpkg --remove "$client" "$service" >"$work/remove.log" 2>&1 ||
   { cat "$work/remove.log"; fail "dpkg --remove"; }
 cat "$work/remove.log"
+status=0
+wait "$activation" || status=$?
+activation=
+[ "$status" -eq 0 ] || fail "the running helper did not end with the removal"
 while read -r path; do
   # Folders stay for others, and so do links to them (/lib is one, with the merged /usr).
   [ -d "$path" ] && continue

@@ -16,7 +16,7 @@
 
 #include "account/login_controls.h"
 #include "demo/demo_environment.h"
-#include "demo_fixture.h"
+#include "pictured_demo_fixture.h"
 #include "qt_test_support.h"
 #include "support/temp_dir.h"
 #include "ui/client_app.h"
@@ -43,36 +43,15 @@ constexpr Stage kSimplified{kEntrySimplified, "simplified",   "连接成功",
                             "已加速:",        "连接已经断开", "连接线路："};
 constexpr Stage kEnglish{kEntryEnglish, "english", "Connected", "Data:", "Disconected", "Line:"};
 
-class DemoConnectionTest : public testing::DemoFixture {
+class DemoConnectionTest : public testing::PicturedDemoFixture {
  protected:
-  DemoConnectionTest() {
-    const char* chosen = std::getenv("TARVO_SCREENSHOT_DIR");
-    pictures_ = chosen && *chosen ? std::filesystem::path(chosen) : scratch_.path();
-  }
-
   SimDialer& dialer() { return machine().dialer(); }
-  QString Text(MainControl control) {
-    if (auto* label = qobject_cast<QLabel*>(window().widget(control))) return label->text();
-    return {};
-  }
   QPushButton* Button(MainControl control) {
     return qobject_cast<QPushButton*>(window().widget(control));
   }
   bool StatusIs(const char* text) { return Text(MainControl::linkStatusLabel) == QString(text); }
 
-  void Picture(const std::string& name) {
-    testing::WaitFor([] { return false; }, 300);  // let the window paint
-    QPixmap picture = window().screen()->grabWindow(window().winId());
-    if (picture.isNull() || picture.width() < window().width()) picture = window().grab();
-    ASSERT_FALSE(picture.isNull());
-    std::filesystem::path out = pictures_ / name;
-    ASSERT_TRUE(picture.save(ToQString(out.string()))) << out;
-  }
-
   void RunThePath(const Stage& stage);
-
-  testing::TempDir scratch_;
-  std::filesystem::path pictures_;
 };
 
 void DemoConnectionTest::RunThePath(const Stage& stage) {

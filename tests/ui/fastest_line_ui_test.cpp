@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <regex>
 
-#include "demo_fixture.h"
 #include "lines/fastest_line.h"
+#include "pictured_demo_fixture.h"
 #include "qt_test_support.h"
 #include "support/temp_dir.h"
 #include "ui/line_table_view.h"
@@ -40,33 +40,13 @@ constexpr Stage kSimplified{kEntrySimplified, "simplified",   "丢包率",
 constexpr Stage kEnglish{
     kEntryEnglish, "english", "Loss", "Connected", "Connect to the fastest line", "Line:"};
 
-class FastestLineUiTest : public testing::DemoFixture {
+class FastestLineUiTest : public testing::PicturedDemoFixture {
  protected:
-  FastestLineUiTest() {
-    const char* chosen = std::getenv("TARVO_SCREENSHOT_DIR");
-    pictures_ = chosen && *chosen ? std::filesystem::path(chosen) : scratch_.path();
-  }
-
-  QString Text(MainControl control) {
-    if (auto* label = qobject_cast<QLabel*>(window().widget(control))) return label->text();
-    return {};
-  }
-  void Picture(const std::string& name) {
-    testing::WaitFor([] { return false; }, 300);  // let the window paint
-    QPixmap picture = window().screen()->grabWindow(window().winId());
-    if (picture.isNull() || picture.width() < window().width()) picture = window().grab();
-    ASSERT_FALSE(picture.isNull());
-    std::filesystem::path out = pictures_ / name;
-    ASSERT_TRUE(picture.save(ToQString(out.string()))) << out;
-  }
   QString Cell(int row, int column) {
     return window().lineTableModel()->index(row, column).data().toString();
   }
 
   void RunThePath(const Stage& stage);
-
-  testing::TempDir scratch_;
-  std::filesystem::path pictures_;
 };
 
 void FastestLineUiTest::RunThePath(const Stage& stage) {
