@@ -22,6 +22,10 @@
 #include <QTimer>
 #include <QWebEngineView>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "ui/game_dialog.h"
 #include "ui/line_table_view.h"
 #include "ui/qt_views.h"
@@ -102,6 +106,16 @@ bool IsEnter(const QKeyEvent* event) {
 }
 
 constexpr char kEnterKey = 13;
+
+// The browser finishes taking released pages apart in work it posts to itself; then the heap they
+// used goes back to the system.
+constexpr int kReturnHeapDelayMs = 2000;
+
+void ReturnFreeHeap() {
+#ifdef __GLIBC__
+  ::malloc_trim(0);
+#endif
+}
 
 }  // namespace
 
@@ -228,6 +242,9 @@ void MainWindow::ReleasePages() {
     page.view = nullptr;
   }
   pagesReleased_ = true;
+  QTimer::singleShot(kReturnHeapDelayMs, this, [this] {
+    if (pagesReleased_) ReturnFreeHeap();
+  });
 }
 
 // Each page shows what it showed when released, unless the controller has given it another
