@@ -143,14 +143,14 @@ int Main(int argc, char** argv) {
 
   // The window's side: session, controls, table, tableResort, posted work, run by this thread.
   Session session;
-  session.LangMode = kLangEnglish;
+  session.language = kLangEnglish;
   WindowState<MainControl> state;
   state.SetItems(MainControl::lineList, {"bench"});
   state.SetItemIndex(MainControl::lineList, 0);
   VirtualScheduler mainThread;
   LineTable table(&mainThread);
   for (int i = 0; i < rows; ++i) {
-    auto record = std::make_shared<ps>();
+    auto record = std::make_shared<LineRecord>();
     record->name = "row-" + std::to_string(i);
     record->ip = targets[static_cast<std::size_t>(i) % targets.size()];
     record->delay = "NA";

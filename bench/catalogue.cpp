@@ -81,8 +81,8 @@ int main() {
   });
 
   Session session;
-  session.LangMode = kLangSimplified;
-  double parseMs = BestMs([&] { session.LineListIni = IniDocument::Parse(text); });
+  session.language = kLangSimplified;
+  double parseMs = BestMs([&] { session.catalogue.lineList = IniDocument::Parse(text); });
 
   WindowState<MainControl> state;
   LineTable table;
@@ -109,7 +109,7 @@ int main() {
     delays.push_back(pick < 80 ? std::to_string(random() % 400) : pick < 90 ? "禁ping" : "NA");
   }
   auto scatter = [&] {
-    std::vector<std::shared_ptr<ps>> rows = table.Rows();
+    std::vector<std::shared_ptr<LineRecord>> rows = table.Rows();
     for (int i = 0; i < kLines; ++i)
       table.StoreDelay(rows[static_cast<std::size_t>(i)], delays[static_cast<std::size_t>(i)]);
     table.SetSort(kNameColumn, SortDirection::Ascending);
@@ -141,6 +141,6 @@ int main() {
   row("re-sort a sorted table", resortMs);
   std::printf(
       "table memory per row: %.0f bytes (record %zu bytes, with its texts and shared block)\n",
-      static_cast<double>(filledBytes - emptyBytes) / kLines, sizeof(ps));
+      static_cast<double>(filledBytes - emptyBytes) / kLines, sizeof(LineRecord));
   return 0;
 }

@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/deployment.h"
-#include "app/endpoints.h"
 #include "platform/linux/curl_http_client.h"
+#include "protocol/deployment.h"
+#include "protocol/endpoints.h"
 #include "reference_service.h"
 #include "secret_hash.h"
 #include "service_database.h"

@@ -35,10 +35,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/endpoints.h"
 #include "app/service_client.h"
-#include "backends/demo_environment.h"
 #include "backends/deployment_choice.h"
+#include "demo/demo_environment.h"
+#include "protocol/endpoints.h"
 #include "ui/client_app.h"
 #include "ui/login_dialog.h"
 #include "ui/main_window.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/deployment.h"
+#include "protocol/deployment.h"
 
 namespace tarvo::service {
 

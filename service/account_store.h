@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/deployment.h"
 #include "database_pool.h"
+#include "protocol/deployment.h"
 #include "store_error.h"
 
 namespace tarvo::service {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <set>
 
-#include "app/deployment.h"
+#include "protocol/deployment.h"
 #include "reference_service.h"
 #include "schema.h"
 #include "secret_hash.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/session.h"
-#include "app/texts.h"
+#include "protocol/texts.h"
 #include "util/chinese.h"
 
 namespace tarvo::service {

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "net/route_list.h"
+#include "protocol/game_routes.h"
 #include "validation.h"
 
 namespace tarvo::service {

@@ -2,7 +2,7 @@
 
 #include <regex>
 
-#include "app/deployment.h"
+#include "protocol/deployment.h"
 #include "store_error.h"
 #include "util/text.h"
 #include "validation.h"

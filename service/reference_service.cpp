@@ -11,9 +11,9 @@
 #include <stdexcept>
 #include <thread>
 
-#include "app/endpoints.h"
 #include "app/service_client.h"
 #include "app/session.h"
+#include "protocol/endpoints.h"
 #include "service_database.h"
 #include "service_endpoints.h"
 #include "util/codepage.h"
@@ -93,7 +93,7 @@ struct ReferenceService::Impl {
   void AddPost(const char* path, bool variants, const char* failure, FormHandler handler) {
     for (int lang : kLanguages) {
       if (!variants && lang != kLangSimplified) continue;
-      std::string variantPath = ServiceClient::LanguageVariant(path, lang);
+      std::string variantPath = endpoints::LanguageVariant(path, lang);
       failureReplies[variantPath] = failure;
       server->Post(
           ExactPattern(variantPath),
@@ -108,7 +108,7 @@ struct ReferenceService::Impl {
   void AddGet(const char* path, bool variants, const char* failure, FormHandler handler) {
     for (int lang : kLanguages) {
       if (!variants && lang != kLangSimplified) continue;
-      std::string variantPath = ServiceClient::LanguageVariant(path, lang);
+      std::string variantPath = endpoints::LanguageVariant(path, lang);
       failureReplies[variantPath] = failure;
       server->Get(
           ExactPattern(variantPath),

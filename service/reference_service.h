@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/deployment.h"
+#include "protocol/deployment.h"
 
 namespace tarvo::service {
 

@@ -1,9 +1,9 @@
 #include "service_endpoints.h"
 
 #include "account_keys.h"
-#include "app/endpoints.h"
-#include "app/texts.h"
 #include "catalogue_documents.h"
+#include "protocol/endpoints.h"
+#include "protocol/texts.h"
 #include "secret_hash.h"
 #include "util/base64.h"
 #include "util/scramble.h"

@@ -3,8 +3,8 @@
 // deployment's code page). Replies follow the client's conventions: a keyword, or data.
 #include <string>
 
-#include "app/deployment.h"
 #include "form_fields.h"
+#include "protocol/deployment.h"
 #include "service_database.h"
 #include "service_time.h"
 

@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "app/app_context.h"
-#include "app/deployment.h"
 #include "app/main_window_controller.h"
 #include "app/session.h"
 #include "app/views.h"
-#include "net/route_list.h"
 #include "platform/http_client.h"
 #include "platform/sim/memory_settings_store.h"
 #include "platform/sim/virtual_scheduler.h"
+#include "protocol/deployment.h"
+#include "protocol/game_routes.h"
 
 #ifndef TARVO_SOURCE_DIR
 #error "TARVO_SOURCE_DIR must name the source tree"
@@ -136,12 +136,12 @@ struct ClientPlatform {
     app.platform.scheduler = &scheduler;
     app.platform.settings = &settings;
     app.platform.http = &http;
-    app.session.LangMode = langMode;
-    app.session.ServerHost = kServiceHost;
-    app.session.BackupServerHost = kBackupHost;
-    app.session.UserName = "demo";
-    app.session.UserPassword = "demo2026";
-    app.session.LoginOk = true;
+    app.session.language = langMode;
+    app.session.service.host = kServiceHost;
+    app.session.service.backupHost = kBackupHost;
+    app.session.account.userName = "demo";
+    app.session.account.password = "demo2026";
+    app.session.account.loggedIn = true;
   }
 
   VirtualScheduler scheduler;

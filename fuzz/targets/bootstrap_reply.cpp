@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   Session session;
   ApplyBootstrapReply(fields, session);
-  fuzz::Require(session.UpdateUrl == fields.updateUrl && session.LocalIp == fields.localIp,
+  fuzz::Require(session.service.updateUrl == fields.updateUrl &&
+                    session.service.clientAddress == fields.localIp,
                 "the session holds the fields");
   return 0;
 }

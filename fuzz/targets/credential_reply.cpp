@@ -1,8 +1,8 @@
 // The credential query's reply: any reply bytes, decoded from the service's code page, give no
 // answer, no user name, or credentials with a user name; the credentials then meet the dial-up
 // backends' checks like any other.
-#include "app/endpoints.h"
 #include "platform/dial_entry_checks.h"
+#include "protocol/endpoints.h"
 #include "support/fuzz_support.h"
 #include "vpn/dial_credentials.h"
 

@@ -1,6 +1,6 @@
 // The deployment file: any text is either refused with a message naming the key, or gives
 // settings whose values have the shapes the rest of the program relies on.
-#include "app/deployment.h"
+#include "protocol/deployment.h"
 #include "support/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -2,7 +2,7 @@
 // page, either end the link (the three keywords), warn of the days left, or change nothing.
 // Input: a byte for the interface language, then the reply.
 #include "account/account_checks.h"
-#include "app/endpoints.h"
+#include "protocol/endpoints.h"
 #include "support/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::ClientWorld world(fuzz::LangModeOf(parts.Byte()));
   std::string reply = parts.Next();
   for (int lang : {kLangSimplified, kLangEnglish, kLangTraditional})
-    world.http.replies[ServiceClient::LanguageVariant(endpoints::kExpiryCheck, lang)] = reply;
+    world.http.replies[endpoints::LanguageVariant(endpoints::kExpiryCheck, lang)] = reply;
 
   ServiceClient service(world.http, world.app.session, world.app.deployment);
   int disconnects = 0;
@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool keyword = reply == endpoints::kReplyExpire || reply == endpoints::kReplyUseup ||
                  reply == endpoints::kReplyError;
   fuzz::Require(keyword ? disconnects == 3 : disconnects == 0, "only the keywords end the link");
-  fuzz::Require(world.app.session.ExpiryHintCount <= AccountChecks::kMaxHints,
+  fuzz::Require(world.app.session.account.expiryHintCount <= AccountChecks::kMaxHints,
                 "at most two warnings of the days left");
   return 0;
 }

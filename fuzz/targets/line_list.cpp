@@ -2,7 +2,7 @@
 // the area list and, area by area, the line table (every entry decoded into a line record), are
 // searched and sorted, as the main window does after a login. Input: a byte for the interface
 // language, the line list, then optionally a NUL and a search text.
-#include "app/endpoints.h"
+#include "protocol/endpoints.h"
 #include "support/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -12,11 +12,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string lineList = parts.Next();
   std::string search = parts.Next();
   for (int lang : {kLangSimplified, kLangEnglish, kLangTraditional})
-    world.http.replies[ServiceClient::LanguageVariant(endpoints::kLineList, lang)] = lineList;
+    world.http.replies[endpoints::LanguageVariant(endpoints::kLineList, lang)] = lineList;
 
   MainWindowController& main = world.main;
   main.DownloadListsAfterLogin("demo");
-  main.FormShow();
+  main.OnShow();
   main.RunStartupWork();
 
   std::size_t areas = main.state().Items(MainControl::areaList).size();

@@ -5,9 +5,9 @@
 #include "account/account_dialogs.h"
 #include "account/login_controller.h"
 #include "account/remembered_login.h"
-#include "app/endpoints.h"
 #include "platform/sim/memory_secret_store.h"
 #include "platform/sim/recording_shell.h"
+#include "protocol/endpoints.h"
 #include "support/fuzz_support.h"
 
 namespace {
@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tarvo;
   fuzz::InputParts parts(data, size);
   fuzz::ClientWorld world(kLangUnset);
-  world.app.session.LoginOk = false;
+  world.app.session.account.loggedIn = false;
   int entry = parts.Byte() % 3;
   std::string loginReply = parts.Next();
   std::string bootstrap = parts.Done() ? std::string("203.0.113.7-198.51.100.9|19.9-1-1|") +
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                        : parts.Next();
   world.http.replies[endpoints::kBootstrap] = bootstrap;
   for (int lang : {kLangSimplified, kLangEnglish, kLangTraditional})
-    world.http.replies[ServiceClient::LanguageVariant(endpoints::kLogin, lang)] = loginReply;
+    world.http.replies[endpoints::LanguageVariant(endpoints::kLogin, lang)] = loginReply;
 
   ServiceClient service(world.http, world.app.session, world.app.deployment);
   MemorySecretStore secrets;
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RecordingShell shell;
   fuzz::QuietWindowView loginView;
   LoginController login({service, remembered, world.main, dialogs, shell}, loginView);
-  login.FormCreate();
+  login.OnCreate();
   login.ChooseLanguage(entry);
   login.EditUserName("demo");
   login.EditPassword("demo2026");

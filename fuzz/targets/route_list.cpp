@@ -2,7 +2,7 @@
 // give the route-set list, and every set loads into the game route list as the connect
 // sequence loads it; a loaded route always has a destination and a mask. Input: a byte for the
 // interface language, then the route list.
-#include "app/endpoints.h"
+#include "protocol/endpoints.h"
 #include "support/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -10,9 +10,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::InputParts parts(data, size);
   fuzz::ClientWorld world(fuzz::LangModeOf(parts.Byte()));
   std::string routeList = parts.Next();
-  world.app.session.GameRoutesFlag = "2";
+  world.app.session.service.gameRoutesFlag = "2";
   for (int lang : {kLangSimplified, kLangEnglish, kLangTraditional})
-    world.http.replies[ServiceClient::LanguageVariant(endpoints::kRouteList, lang)] = routeList;
+    world.http.replies[endpoints::LanguageVariant(endpoints::kRouteList, lang)] = routeList;
 
   MainWindowController& main = world.main;
   main.DownloadListsAfterLogin("demo");

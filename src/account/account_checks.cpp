@@ -1,7 +1,7 @@
 #include "account/account_checks.h"
 
 #include "account/account_form.h"
-#include "app/endpoints.h"
+#include "protocol/endpoints.h"
 #include "util/split.h"
 
 namespace tarvo {
@@ -24,12 +24,12 @@ AccountChecks::~AccountChecks() {
 
 void AccountChecks::CheckVersion() {
   Session& session = service_.session();
-  if (session.UpdateHintCount >= kMaxHints) {
+  if (session.account.updateHintCount >= kMaxHints) {
     versionCheck().Stop();
     return;
   }
-  if (session.UpdateVersion == kNewerVersion) {
-    int lang = session.LangMode;
+  if (session.service.updateVersion == kNewerVersion) {
+    int lang = session.language;
     main_.view().ShowBalloon(
         PickText(lang, "Update Info", "更新提示"),
         PickText(
@@ -39,14 +39,15 @@ void AccountChecks::CheckVersion() {
             "已经有更新版本，强烈建议您下载最新版本"),
         kBalloonTimeoutMs);
   }
-  ++session.UpdateHintCount;
+  ++session.account.updateHintCount;
 }
 
 void AccountChecks::CheckExpiry() {
   Session& session = service_.session();
   std::string reply = service_.PostWithFailover(
-      ServiceClient::LanguageVariant(endpoints::kExpiryCheck, session.LangMode),
-      {{"UserID", session.UserName}, {"Upassword", session.UserPassword}}, kAccountPostTimeoutMs);
+      endpoints::LanguageVariant(endpoints::kExpiryCheck, session.language),
+      {{"UserID", session.account.userName}, {"Upassword", session.account.password}},
+      kAccountPostTimeoutMs);
   if (reply.empty()) return;
   if (reply == endpoints::kReplyExpire)
     return EndLink("This account has expired, please recharge in time to use",
@@ -62,7 +63,7 @@ void AccountChecks::CheckExpiry() {
 
 void AccountChecks::EndLink(const char* english, const char* chinese) {
   if (disconnect_) disconnect_();
-  int lang = service_.session().LangMode;
+  int lang = service_.session().language;
   main_.state().SetCaption(MainControl::linkStatusLabel,
                            PickText(lang, "Disconnected", "已经断开"));
   main_.view().ShowMessage(MessageIcon::None, PickText(lang, english, chinese));
@@ -70,11 +71,11 @@ void AccountChecks::EndLink(const char* english, const char* chinese) {
 
 void AccountChecks::WarnOfRemainingDays(const std::string& reply) {
   Session& session = service_.session();
-  if (session.ExpiryHintCount >= kMaxHints) return;
+  if (session.account.expiryHintCount >= kMaxHints) return;
   auto pieces = Split5(reply, ":");
   const std::string& label = pieces[0];
   const std::string& count = pieces[1];
-  int lang = session.LangMode;
+  int lang = session.language;
   if (!ContainsIgnoreCase(label, PickText(lang, "remaind day", "剩余天数"))) return;
   // A count that is not a whole number gives no warning.
   auto days = ParseInt32(count);
@@ -85,7 +86,7 @@ void AccountChecks::WarnOfRemainingDays(const std::string& reply) {
           ? "Your Account remaind day:" + count + "day,please top up in time"
           : ChineseText(lang, "您的帐户剩余天数为") + count + ChineseText(lang, "天，请及时充值"),
       kBalloonTimeoutMs);
-  ++session.ExpiryHintCount;
+  ++session.account.expiryHintCount;
 }
 
 }  // namespace tarvo

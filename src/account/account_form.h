@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "app/service_client.h"
-#include "app/texts.h"
 #include "app/views.h"
 #include "app/window_state.h"
+#include "protocol/texts.h"
 #include "util/text.h"
 
 namespace tarvo {
@@ -66,7 +66,7 @@ class AccountFormController {
 
   // Every caption in the interface language.
   void ShowCaptions(std::span<const Caption> captions) {
-    int lang = session().LangMode;
+    int lang = session().language;
     for (const Caption& c : captions)
       state_.SetCaption(c.control, PickText(lang, c.english, c.simplified));
   }
@@ -76,7 +76,7 @@ class AccountFormController {
 
   // A warning titled with the application title, then the focus to `focus` (none: kCount).
   void Refuse(std::string_view english, std::string_view chinese, Control focus) {
-    view_.ShowMessage(MessageIcon::Warning, PickText(session().LangMode, english, chinese));
+    view_.ShowMessage(MessageIcon::Warning, PickText(session().language, english, chinese));
     if (focus != Control::kCount) view_.SetFocus(static_cast<int>(focus));
   }
 
@@ -105,7 +105,7 @@ class AccountFormController {
     view_.Repaint();
     const ReplyMessage& answer = MatchReply(replies, reply);
     view_.ShowMessage(MessageIcon::Warning,
-                      PickText(session().LangMode, answer.english, answer.chinese));
+                      PickText(session().language, answer.english, answer.chinese));
     if (answer.closesDialog) view_.Close();
   }
 

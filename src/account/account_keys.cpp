@@ -20,8 +20,9 @@ LoginKeys DeriveLoginKeys(const std::string& user, const std::string& password,
 }
 
 void DeriveCheckKeys(Session& session, const Deployment& deployment) {
-  session.CheckKeyA = Md5Hex(session.UserKey + session.PassKey + deployment.w3);
-  session.CheckKeyB = Md5Hex(session.CheckKeyA + deployment.w4);
+  session.account.checkKeyA =
+      Md5Hex(session.account.userKey + session.account.passKey + deployment.w3);
+  session.account.checkKeyB = Md5Hex(session.account.checkKeyA + deployment.w4);
 }
 
 }  // namespace tarvo

@@ -1,6 +1,6 @@
 #include "account/bootstrap_reply.h"
 
-#include "app/deployment.h"
+#include "protocol/deployment.h"
 #include "util/split.h"
 #include "util/text.h"
 
@@ -39,13 +39,13 @@ std::string ShownServiceHost(const std::string& host) {
 }
 
 void ApplyBootstrapReply(const BootstrapReply& reply, Session& session) {
-  session.LocalIp = reply.localIp;
-  session.BypassIp = reply.bypassIp;
-  session.UpdateVersion = reply.updateVersion;
-  session.UpdateMode = reply.updateMode;
-  session.GameRoutesFlag = reply.gameRoutesFlag;
-  session.UpdateUrl = reply.updateUrl;
-  session.IpChangeFlag = reply.ipChangeFlag;
+  session.service.clientAddress = reply.localIp;
+  session.service.bypassAddress = reply.bypassIp;
+  session.service.updateVersion = reply.updateVersion;
+  session.service.updateMode = reply.updateMode;
+  session.service.gameRoutesFlag = reply.gameRoutesFlag;
+  session.service.updateUrl = reply.updateUrl;
+  session.service.ipChangeFlag = reply.ipChangeFlag;
 }
 
 }  // namespace tarvo

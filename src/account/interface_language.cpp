@@ -3,7 +3,7 @@
 #include <array>
 
 #include "app/session.h"
-#include "app/texts.h"
+#include "protocol/texts.h"
 
 namespace tarvo {
 

@@ -4,7 +4,7 @@
 #include "account/bootstrap_reply.h"
 #include "account/interface_language.h"
 #include "account/update_prompt.h"
-#include "app/endpoints.h"
+#include "protocol/endpoints.h"
 #include "util/text.h"
 
 #include <iterator>
@@ -78,8 +78,8 @@ LoginController::LoginController(Parts parts, WindowView& view)
   state_.SetVisible(C::statusCheck, false);
 }
 
-void LoginController::FormCreate() {
-  state_.SetCaption(C::window, ApplicationTitle(session().LangMode));
+void LoginController::OnCreate() {
+  state_.SetCaption(C::window, ApplicationTitle(session().language));
   secretsAvailable_ = parts_.remembered.CanRememberPassword();
   RememberedLogin remembered;
   bool readToTheEnd = false;
@@ -113,7 +113,7 @@ void LoginController::FormCreate() {
   ShowProgressNote();
 }
 
-void LoginController::FormShow() {
+void LoginController::OnShow() {
   state_.SetCaption(C::bannerPage, ServiceClient::Url(parts_.service.deployment().bannerHost,
                                                       endpoints::kBannerPage));
 }
@@ -132,9 +132,9 @@ void LoginController::ToggleLanguage() {
 void LoginController::ApplyLanguage() {
   int entry = state_.ItemIndex(C::languageList);
   if (entry < 0) return;
-  session().LangMode = LangModeOfEntry(entry);
-  SetLoginTexts(state_, session().LangMode);
-  parts_.main.ApplyLanguage(session().LangMode);
+  session().language = LangModeOfEntry(entry);
+  SetLoginTexts(state_, session().language);
+  parts_.main.ApplyLanguage(session().language);
   ShowProgressNote();
 }
 
@@ -201,9 +201,9 @@ void LoginController::RunLogin(const TypedLogin& typed) {
   std::string user = Trim(typedUser);
   std::string password = Trim(typedPassword);
   LoginKeys keys = DeriveLoginKeys(user, password, parts_.service.deployment());
-  session().UserKey = keys.userKey;
-  session().PassKey = keys.passKey;
-  session().ViewStr = keys.viewStr;
+  session().account.userKey = keys.userKey;
+  session().account.passKey = keys.passKey;
+  session().account.viewKey = keys.viewStr;
 
   FrozenInputs frozen(state_);
   ShowProgress(
@@ -249,19 +249,19 @@ bool LoginController::Bootstrap() {
     return false;
   }
   ApplyBootstrapReply(fields, session());
-  session().ServerHost = fromPrimary ? fields.serviceHost : deployment.fallbackServiceHost;
-  session().BackupServerHost = fromPrimary ? deployment.fallbackServiceHost : fields.serviceHost;
+  session().service.host = fromPrimary ? fields.serviceHost : deployment.fallbackServiceHost;
+  session().service.backupHost = fromPrimary ? deployment.fallbackServiceHost : fields.serviceHost;
   return true;
 }
 
 bool LoginController::DecideUpdate() {
   Session& s = session();
-  if (s.UpdateVersion != kNewerVersion) return true;
-  s.UpdateHintCount = 0;
+  if (s.service.updateVersion != kNewerVersion) return true;
+  s.account.updateHintCount = 0;
   parts_.main.timer(MainTimer::versionCheck).Start();
-  if (s.UpdateMode == kForcedUpdate) {
+  if (s.service.updateMode == kForcedUpdate) {
     CloseWindow();
-    OpenDownloadAddress(parts_.shell, s.UpdateUrl);
+    OpenDownloadAddress(parts_.shell, s.service.updateUrl);
     return false;
   }
   ShowProgress(
@@ -270,7 +270,7 @@ bool LoginController::DecideUpdate() {
            "that you download the latest version",
            "已经新版本，旧版本可能无法使用，建议您下载最新版本"));
   parts_.dialogs.ShowUpdatePrompt();
-  if (s.UpdateChoice == kUpdateChosen) {
+  if (s.service.updateChoice == kUpdateChosen) {
     CloseWindow();
     return false;
   }
@@ -298,18 +298,18 @@ bool LoginController::JudgeReply(const std::string& reply) {
 void LoginController::Succeed(const TypedLogin& typed, const std::string& user,
                               const std::string& password, const std::string& reply) {
   Session& s = session();
-  s.LoginOk = true;
-  auto page = [&](const char* path) { return ServiceClient::Url(s.ServerHost, path); };
-  s.PasswordUrl = page(endpoints::kPassword);
-  s.RegisterUrl = page(endpoints::kRegister);
-  s.TopUpUrl = page(endpoints::kTopUp);
-  s.TutorialUrl = page(endpoints::kTutorialPage);
-  s.FaqUrl = page(endpoints::kFaqPage);
-  s.NoticeUrl = page(endpoints::kNoticePage);
-  s.NewsUrl = page(endpoints::kNoticeBoardPage);
-  s.UserName = user;
-  s.UserPassword = password;
-  s.LoginReply = reply;
+  s.account.loggedIn = true;
+  auto page = [&](const char* path) { return ServiceClient::Url(s.service.host, path); };
+  s.pages.password = page(endpoints::kPassword);
+  s.pages.registration = page(endpoints::kRegister);
+  s.pages.topUp = page(endpoints::kTopUp);
+  s.pages.tutorial = page(endpoints::kTutorialPage);
+  s.pages.faq = page(endpoints::kFaqPage);
+  s.pages.notice = page(endpoints::kNoticePage);
+  s.pages.news = page(endpoints::kNoticeBoardPage);
+  s.account.userName = user;
+  s.account.password = password;
+  s.account.loginReply = reply;
   FillMainStatus(user, reply);
   RememberLogin(typed);
   parts_.main.DownloadListsAfterLogin(user);
@@ -318,9 +318,11 @@ void LoginController::Succeed(const TypedLogin& typed, const std::string& user,
 
 void LoginController::FillMainStatus(const std::string& user, const std::string& reply) {
   WindowState<MainControl>& main = parts_.main.state();
-  main.SetCaption(MainControl::userlabel, Text("UserName：", "用户名：") + user + "  " + reply);
+  main.SetCaption(MainControl::accountUserLabel,
+                  Text("UserName：", "用户名：") + user + "  " + reply);
   main.SetCaption(MainControl::linkStatusLabel, Text("Disconnected", "未连接"));
-  main.SetCaption(MainControl::localiplabel, Text("Local IP：", "本地IP为：") + session().LocalIp);
+  main.SetCaption(MainControl::linkAddressLabel,
+                  Text("Local IP：", "本地IP为：") + session().service.clientAddress);
 }
 
 void LoginController::RememberLogin(const TypedLogin& typed) {

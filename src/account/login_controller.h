@@ -11,10 +11,10 @@
 #include "account/remembered_login.h"
 #include "app/main_window_controller.h"
 #include "app/service_client.h"
-#include "app/texts.h"
 #include "app/views.h"
 #include "app/window_state.h"
 #include "platform/shell.h"
+#include "protocol/texts.h"
 
 namespace tarvo {
 
@@ -46,8 +46,8 @@ class LoginController {
   void SetAccountHint(AccountHint hint) { hint_ = std::move(hint); }
 
   // Window events.
-  void FormCreate();
-  void FormShow();  // the banner page
+  void OnCreate();
+  void OnShow();  // the banner page
   void ChooseLanguage(int entry);
   void ToggleLanguage();
   void EditUserName(std::string text) {
@@ -68,7 +68,7 @@ class LoginController {
  private:
   Session& session() { return parts_.service.session(); }
   std::string Text(std::string_view english, std::string_view chinese) {
-    return PickText(session().LangMode, english, chinese);
+    return PickText(session().language, english, chinese);
   }
   void ApplyLanguage();
   void ShowProgressNote();

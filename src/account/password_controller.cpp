@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "app/endpoints.h"
+#include "protocol/endpoints.h"
 
 namespace tarvo {
 
@@ -30,7 +30,7 @@ const std::vector<ReplyMessage> kReplies = {
 
 }  // namespace
 
-void PasswordController::FormShow() {
+void PasswordController::OnShow() {
   ShowCaptions(kCaptions);
 }
 
@@ -50,7 +50,7 @@ void PasswordController::SubmitForm() {
   if (state_.Get(C::Upassword1).text != state_.Get(C::Upassword2).text)
     return Refuse("The two input password do not match", "输入的二次密码不一致", C::Upassword1);
 
-  Submit(TargetUrl(session().PasswordUrl, endpoints::kPassword),
+  Submit(TargetUrl(session().pages.password, endpoints::kPassword),
          {{"UserID", user},
           {"Upassword", current},
           {"Upassword1", fresh},

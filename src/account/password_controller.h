@@ -27,7 +27,7 @@ class PasswordController : public AccountFormController<PasswordControl> {
   PasswordController(ServiceClient& service, WindowView& view)
       : AccountFormController(service, view) {}
 
-  void FormShow();
+  void OnShow();
   void SubmitForm();
 };
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "app/endpoints.h"
+#include "protocol/endpoints.h"
 
 namespace tarvo {
 
@@ -43,13 +43,13 @@ RegistrationController::RegistrationController(ServiceClient& service, SystemInf
   state_.SetFontColor(C::requiredHintLabel, FontColor::Red);
 }
 
-void RegistrationController::FormShow() {
+void RegistrationController::OnShow() {
   ShowCaptions(kCaptions);
 }
 
 void RegistrationController::SubmitForm() {
   if (Submitting()) return;
-  if (session().VpnConnected)
+  if (session().link.connected)
     return Refuse("Please disconnect before you operate", "请您断开连接后进行操作", C::kCount);
   std::string user = Field(C::UserID);
   if (AccountNameCheck check = CheckAccountName(user); !check.ok)
@@ -82,7 +82,7 @@ void RegistrationController::SubmitForm() {
       {"userpcname", system_.ComputerName()},
       {"userosname", system_.OsProductName()},
   };
-  Submit(TargetUrl(session().RegisterUrl, endpoints::kRegister), fields, kReplies);
+  Submit(TargetUrl(session().pages.registration, endpoints::kRegister), fields, kReplies);
 }
 
 }  // namespace tarvo

@@ -43,7 +43,7 @@ class RegistrationController : public AccountFormController<RegistrationControl>
   RegistrationController(ServiceClient& service, SystemInfo& system, GatewayMacReader gatewayMac,
                          WindowView& view);
 
-  void FormShow();    // texts for the interface language
+  void OnShow();      // texts for the interface language
   void SubmitForm();  // submit
 
  private:

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "app/endpoints.h"
+#include "protocol/endpoints.h"
 
 namespace tarvo {
 
@@ -34,7 +34,7 @@ const std::vector<ReplyMessage> kReplies = {
 
 }  // namespace
 
-void TopUpController::FormShow() {
+void TopUpController::OnShow() {
   ShowCaptions(kCaptions);
 }
 
@@ -56,7 +56,7 @@ void TopUpController::SubmitForm() {
   if (CharacterCount(cardPassword) < kMinCardPasswordLength)
     return Refuse("Card password format is wrong", "充值卡密码格式不对", C::mycardpass);
 
-  Submit(TargetUrl(session().TopUpUrl, endpoints::kTopUp),
+  Submit(TargetUrl(session().pages.topUp, endpoints::kTopUp),
          {{"UserID", user},
           {"Upassword", password},
           {"mycardid", cardId},

@@ -27,7 +27,7 @@ class TopUpController : public AccountFormController<TopUpControl> {
   TopUpController(ServiceClient& service, WindowView& view)
       : AccountFormController(service, view) {}
 
-  void FormShow();
+  void OnShow();
   void SubmitForm();
 };
 

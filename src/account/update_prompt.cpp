@@ -1,6 +1,6 @@
 #include "account/update_prompt.h"
 
-#include "app/texts.h"
+#include "protocol/texts.h"
 #include "util/text.h"
 
 namespace tarvo {
@@ -10,8 +10,8 @@ void OpenDownloadAddress(Shell& shell, const std::string& url) {
   if (lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0) shell.OpenUrl(url);
 }
 
-void UpdatePromptController::FormShow() {
-  int lang = session_.LangMode;
+void UpdatePromptController::OnShow() {
+  int lang = session_.language;
   state_.SetCaption(UpdatePromptControl::window, PickText(lang, "Update", "软件更新"));
   state_.SetCaption(
       UpdatePromptControl::explanationLabel,
@@ -25,9 +25,9 @@ void UpdatePromptController::FormShow() {
 }
 
 void UpdatePromptController::DownloadUpdate() {
-  OpenDownloadAddress(shell_, session_.UpdateUrl);
+  OpenDownloadAddress(shell_, session_.service.updateUrl);
   // From a std::string: GCC 12 warns falsely (-Wrestrict) on assigning the literal here.
-  session_.UpdateChoice = std::string(kUpdateChosen);
+  session_.service.updateChoice = std::string(kUpdateChosen);
   view_.Close();
 }
 

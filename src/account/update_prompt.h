@@ -30,7 +30,7 @@ class UpdatePromptController {
       : session_(session), shell_(shell), view_(view) {}
 
   WindowState<UpdatePromptControl>& state() { return state_; }
-  void FormShow();
+  void OnShow();
   void DownloadUpdate();  // download
   void PostponeUpdate();  // later; the close box does the same
 

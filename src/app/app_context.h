@@ -1,8 +1,8 @@
 #pragma once
 // What the controllers share: the session, the deployment settings, and the platform backends
 // chosen at start-up (real ones, or the simulated ones of the demo and the tests).
-#include "app/deployment.h"
 #include "app/session.h"
+#include "protocol/deployment.h"
 
 namespace tarvo {
 

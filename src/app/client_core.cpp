@@ -105,7 +105,7 @@ std::string ClientCore::GatewayMac() {
 
 std::optional<std::string> ClientCore::LinkClientAddress() {
   ProtocolInfo info;
-  if (app_.platform.dialer->GetProtocolEx(app_.session.RasConnHandle, info) != kRasSuccess)
+  if (app_.platform.dialer->GetProtocolEx(app_.session.link.handle, info) != kRasSuccess)
     return std::nullopt;
   return info.ClientIP;
 }

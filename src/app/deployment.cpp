@@ -1,4 +1,4 @@
-#include "app/deployment.h"
+#include "protocol/deployment.h"
 
 #include <fstream>
 #include <regex>

@@ -18,12 +18,12 @@ enum class MainControl {
   gameNameLabel,
   gameAreaLabel,
   gameZoneLabel,
-  gamenameinfo,
-  gameareainfo,
-  gameclassinfo,
-  addgame,
+  gameNameValue,
+  gameAreaValue,
+  gameZoneValue,
+  chooseGameButton,
   routeSetList,  // hidden list of route sets
-  com_game,
+  gameChoiceList,
 
   // Area and line selection.
   areaListLabel,
@@ -58,11 +58,11 @@ enum class MainControl {
 
   // Bottom panel and status bars.
   linkStatusLabel,
-  protocollabel,
-  linelabel,
-  localiplabel,
-  datalabel,
-  userlabel,
+  linkProtocolLabel,
+  linkLineLabel,
+  linkAddressLabel,
+  linkTrafficLabel,
+  accountUserLabel,
   statusBarMessage,
   statusBarTraffic,
 

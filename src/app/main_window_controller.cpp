@@ -2,10 +2,10 @@
 
 #include <exception>
 
-#include "app/endpoints.h"
 #include "app/service_client.h"
-#include "app/texts.h"
 #include "lines/stored_selection.h"
+#include "protocol/endpoints.h"
+#include "protocol/texts.h"
 
 namespace tarvo {
 
@@ -29,8 +29,8 @@ constexpr WindowText kWindowTexts[] = {
     {MainControl::gameNameLabel, "游戏名称：", "游戏名称:", "GameName:"},
     {MainControl::gameAreaLabel, "线路区域：", "线路区域:", "LineArea:"},
     {MainControl::gameZoneLabel, "游戏区服：", "游戏区服:", "GameClass:"},
-    {MainControl::addgame, "选择游戏", "选择游戏", "SelectGame"},
-    {MainControl::gamenameinfo, "请选择游戏", "请选择游戏", "please select game"},
+    {MainControl::chooseGameButton, "选择游戏", "选择游戏", "SelectGame"},
+    {MainControl::gameNameValue, "请选择游戏", "请选择游戏", "please select game"},
     {MainControl::gameSpeedTab, "游戏加速", "游戏加速", "GameSpeed"},
     {MainControl::appsTab, "综合应用", "综合应用", "TotalApp"},
     {MainControl::pptpModeRadio, "模式一", "模式一", "Mode1"},
@@ -41,7 +41,7 @@ constexpr WindowText kWindowTexts[] = {
     {MainControl::batchTestButton, "批量测速", "批量测速", "Bat Speed"},
     {MainControl::singleTestButton, "单个测速", "单个测速", "Speed test"},
     {MainControl::linkStatusLabel, "未连接", "未连接", "Disconnected"},
-    {MainControl::protocollabel, "连接方式:自动", "连接方式: 自动", "Mode: auto"},
+    {MainControl::linkProtocolLabel, "连接方式:自动", "连接方式: 自动", "Mode: auto"},
     {MainControl::lineNameColumn, "线路名称", "线路名称", "Line name"},
     {MainControl::delayColumn, "延时(ms)", "延时(ms)", "Delay(ms)"},
     {MainControl::onlineRateColumn, "在线率", "在线率", "Online rate"},
@@ -86,7 +86,7 @@ constexpr std::pair<MainControl, const char*> kHiddenCaptions[] = {
 constexpr MainControl kNeverShown[] = {
     MainControl::loginQueryItem,   MainControl::helpMenu,          MainControl::forceL2tpItem,
     MainControl::changeIpItem,     MainControl::trayConnectItem,   MainControl::trayDisconnectItem,
-    MainControl::routeSetList,     MainControl::com_game,          MainControl::areaText,
+    MainControl::routeSetList,     MainControl::gameChoiceList,    MainControl::areaText,
     MainControl::infoLabel,        MainControl::l2tpConnectButton, MainControl::encryptionCheck,
     MainControl::statusBarMessage, MainControl::statusBarTraffic,
 };
@@ -190,7 +190,7 @@ bool MainWindowController::Ticking(MainTimer id) const {
 }
 
 void MainWindowController::SetInitialState() {
-  state_.SetCaption(MainControl::window, ApplicationTitle(app_.session.LangMode));
+  state_.SetCaption(MainControl::window, ApplicationTitle(app_.session.language));
   state_.SetEnabled(MainControl::trayIcon, false);
   for (const auto& [control, caption] : kHiddenCaptions) state_.SetCaption(control, caption);
   for (MainControl control : kNeverShown) state_.SetVisible(control, false);
@@ -202,7 +202,7 @@ void MainWindowController::SetInitialState() {
   state_.SetEnabled(MainControl::modeThreeRadio, false);
   state_.SetEnabled(MainControl::modeFourRadio, false);
   state_.SetEnabled(MainControl::disconnectButton, false);
-  ApplyLanguage(app_.session.LangMode);
+  ApplyLanguage(app_.session.language);
 }
 
 void MainWindowController::ApplyLanguage(int langMode) {
@@ -229,7 +229,7 @@ void MainWindowController::DownloadListsAfterLogin(const std::string& userName) 
     ServiceClient client(*app_.platform.http, app_.session, app_.deployment);
     std::optional<std::vector<std::string>> routeSets =
         ::tarvo::DownloadListsAfterLogin(client, userName);
-    if (app_.session.GameRoutesFlag != "2") return;
+    if (app_.session.service.gameRoutesFlag != "2") return;
     if (routeSets) {
       routeSetsLoaded_ = true;
       games_.SetRouteSets(std::move(*routeSets));
@@ -239,13 +239,13 @@ void MainWindowController::DownloadListsAfterLogin(const std::string& userName) 
   });
 }
 
-void MainWindowController::FormCreate() {
-  state_.SetCaption(MainControl::window, ApplicationTitle(app_.session.LangMode));
+void MainWindowController::OnCreate() {
+  state_.SetCaption(MainControl::window, ApplicationTitle(app_.session.language));
   state_.SetCaption(MainControl::trayIcon, state_.Caption(MainControl::window));
   state_.SetEnabled(MainControl::trayIcon, true);
 }
 
-void MainWindowController::FormShow() {
+void MainWindowController::OnShow() {
   if (hidden_) {
     hidden_ = false;
     for (MainTimer id : kRedrawTimers)
@@ -253,23 +253,23 @@ void MainWindowController::FormShow() {
   }
   if (shown_) return;  // restoring from the tray does not repeat the start-up work
   shown_ = true;
-  app_.session.MainShowPending = "2";
+  app_.session.lines.firstShow = "2";
   timer(MainTimer::startup).Start();
 }
 
-void MainWindowController::FormHide() {
+void MainWindowController::OnHide() {
   hidden_ = true;
   for (MainTimer id : kRedrawTimers) Redraw(id).Rest();
 }
 
 void MainWindowController::ShowGameControls() {
-  bool offered = app_.session.GameRoutesFlag == "2";
+  bool offered = app_.session.service.gameRoutesFlag == "2";
   state_.SetVisible(MainControl::gameNameLabel, offered);
   state_.SetVisible(MainControl::gameTabs, offered);
 }
 
 void MainWindowController::NavigatePages() {
-  const std::string& host = app_.session.ServerHost;
+  const std::string& host = app_.session.service.host;
   state_.SetCaption(MainControl::bannerPage, ServiceClient::Url(host, endpoints::kMainBannerPage));
   state_.SetCaption(MainControl::newsPage, ServiceClient::Url(host, endpoints::kNewsPage));
   state_.SetCaption(MainControl::appPage, ServiceClient::Url(host, endpoints::kAppPage));
@@ -278,7 +278,7 @@ void MainWindowController::NavigatePages() {
 void MainWindowController::RunStartupWork() {
   timer(MainTimer::startup).Stop();
   Session& session = app_.session;
-  if (session.MainShowPending == "2") {
+  if (session.lines.firstShow == "2") {
     Tolerate([&] { selection_.RestoreAtFirstShow(); });
     Tolerate([&] { Run(operations_.deriveCheckKeys); });
     ShowGameControls();
@@ -287,11 +287,11 @@ void MainWindowController::RunStartupWork() {
   }
   Tolerate([&] { NavigatePages(); });
   games_.RestoreAtStartUp();
-  session.MainShowPending = "1";
+  session.lines.firstShow = "1";
 }
 
 void MainWindowController::LoadGameRoutes(const std::string& name) {
-  ::tarvo::LoadGameRoutes(app_.session.RouteListIni, name, app_.session.LangMode,
+  ::tarvo::LoadGameRoutes(app_.session.catalogue.routeList, name, app_.session.language,
                           operations_.linkClientAddress, gameRoutes_);
 }
 
@@ -303,9 +303,9 @@ std::vector<std::pair<std::string, std::string>> MainWindowController::Selection
       {kLineIndex, index(MainControl::lineList)},
       {kActiveTab, index(MainControl::gameTabs)},
       {kRouteType, index(MainControl::routeSetList)},
-      {kGameArea, state_.Caption(MainControl::gameareainfo)},
-      {kGameName, state_.Caption(MainControl::gamenameinfo)},
-      {kGameZone, state_.Caption(MainControl::gameclassinfo)},
+      {kGameArea, state_.Caption(MainControl::gameAreaValue)},
+      {kGameName, state_.Caption(MainControl::gameNameValue)},
+      {kGameZone, state_.Caption(MainControl::gameZoneValue)},
   };
 }
 
@@ -330,7 +330,7 @@ void MainWindowController::LineListKeyPress(char key) {
   if (key == kEnter) ConnectChosenLine();
 }
 
-void MainWindowController::FormKeyPress(char key) {
+void MainWindowController::OnKeyPress(char key) {
   if (key == kEnter) ConnectChosenLine();
 }
 
@@ -345,15 +345,15 @@ void MainWindowController::FocusTableRow(std::optional<std::size_t> row) {
 void MainWindowController::ChoosePptp() {
   state_.SetChecked(MainControl::pptpModeRadio, true);
   state_.SetChecked(MainControl::l2tpModeRadio, false);
-  state_.SetCaption(MainControl::protocollabel,
-                    PickText(app_.session.LangMode, "Mode: Auto", "连接方式:自动"));
+  state_.SetCaption(MainControl::linkProtocolLabel,
+                    PickText(app_.session.language, "Mode: Auto", "连接方式:自动"));
 }
 
 void MainWindowController::ChooseL2tp() {
   state_.SetChecked(MainControl::l2tpModeRadio, true);
   state_.SetChecked(MainControl::pptpModeRadio, false);
-  state_.SetCaption(MainControl::protocollabel,
-                    PickText(app_.session.LangMode, "Mode: L2TP", "连接方式:模式二"));
+  state_.SetCaption(MainControl::linkProtocolLabel,
+                    PickText(app_.session.language, "Mode: L2TP", "连接方式:模式二"));
 }
 
 void MainWindowController::ChooseGame() {
@@ -366,7 +366,7 @@ void MainWindowController::OpenPage(const std::string& url) {
 }
 
 std::string MainWindowController::AboutText() const {
-  int lang = app_.session.LangMode;
+  int lang = app_.session.language;
   return ApplicationTitle(lang) + "\n\n" +
          PickText(lang, "The client of the Tarvo game accelerator service.",
                   "塔沃网络游戏加速服务客户端。");
@@ -381,15 +381,15 @@ void MainWindowController::RefreshLines() {
   std::optional<IniDocument> refreshed = DownloadRefreshedLineList(client);
   view_.Repaint();
   if (!refreshed) {
-    view_.ShowMessage(MessageIcon::None, RefreshFailedMessage(app_.session.LangMode));
+    view_.ShowMessage(MessageIcon::None, RefreshFailedMessage(app_.session.language));
     return;
   }
-  app_.session.LineListIni = std::move(*refreshed);
+  app_.session.catalogue.lineList = std::move(*refreshed);
   selection_.RestoreAfterRefresh();
 }
 
 void MainWindowController::ExitFromTray() {
-  if (app_.session.VpnConnected) DisconnectLink();
+  if (app_.session.link.connected) DisconnectLink();
   view_.Close();
 }
 

@@ -20,8 +20,8 @@
 #include "lines/line_catalogue.h"
 #include "lines/line_selection.h"
 #include "lines/line_table.h"
-#include "net/route_list.h"
 #include "platform/scheduler.h"
+#include "protocol/game_routes.h"
 
 namespace tarvo {
 
@@ -136,13 +136,13 @@ class MainWindowController {
   // the route list, whose route sets then fill the route-set list with its first item selected.
   void DownloadListsAfterLogin(const std::string& userName);
   // After a successful login: caption and tray icon.
-  void FormCreate();
+  void OnCreate();
   // Every show of the window: the timers that redraw its controls tick again, at once; the first
   // show schedules the start-up work.
-  void FormShow();
+  void OnShow();
   // The window went out of sight (into the tray): the timers that only redraw its controls rest.
   // To the parts that start and stop them they still count as running.
-  void FormHide();
+  void OnHide();
   void RunStartupWork();
 
   // --- For the connection engine ---
@@ -161,7 +161,7 @@ class MainWindowController {
   void SearchLines() { selection_.SearchLines(); }
   void LineSearchKeyPress(char key);
   void LineListKeyPress(char key);
-  void FormKeyPress(char key);
+  void OnKeyPress(char key);
 
   void FocusTableRow(std::optional<std::size_t> row);
   void ChooseTableLine() { selection_.ChooseTableLine(); }
@@ -183,10 +183,10 @@ class MainWindowController {
   void OpenRegistration() { Run(operations_.registerDialog); }
   void OpenTopUp() { Run(operations_.topUpDialog); }
   void OpenPasswordChange() { Run(operations_.passwordDialog); }
-  void OpenTutorial() { OpenPage(app_.session.TutorialUrl); }
-  void OpenFaq() { OpenPage(app_.session.FaqUrl); }
-  void OpenNotice() { OpenPage(app_.session.NoticeUrl); }
-  void OpenNews() { OpenPage(app_.session.NewsUrl); }
+  void OpenTutorial() { OpenPage(app_.session.pages.tutorial); }
+  void OpenFaq() { OpenPage(app_.session.pages.faq); }
+  void OpenNotice() { OpenPage(app_.session.pages.notice); }
+  void OpenNews() { OpenPage(app_.session.pages.news); }
   void ShowAbout();
   void RefreshLines();
   void OpenSettings() { Run(operations_.settingsDialog); }
@@ -210,7 +210,7 @@ class MainWindowController {
 
   // Closing.
   bool MayClose() { return !operations_.closeQuery || operations_.closeQuery(); }
-  void FormClose() { Run(operations_.shutdown); }
+  void OnClose() { Run(operations_.shutdown); }
 
   // Text of the about box.
   std::string AboutText() const;

@@ -58,11 +58,11 @@ std::string ServiceClient::PostWithFailover(const std::string& path,
   auto attempt = [&](const std::string& host) {
     return IsServiceHost(host) ? PostOnce(Url(host, path), fields, readTimeoutMs) : Attempt{};
   };
-  Attempt first = attempt(session_.ServerHost);
+  Attempt first = attempt(session_.service.host);
   if (first.ok) return first.text;
-  Attempt second = attempt(session_.BackupServerHost);
+  Attempt second = attempt(session_.service.backupHost);
   if (!second.ok) return {};
-  session_.ServerHost = session_.BackupServerHost;
+  session_.service.host = session_.service.backupHost;
   return second.text;
 }
 
@@ -70,7 +70,7 @@ std::string ServiceClient::Url(const std::string& hostAndPort, const std::string
   return "http://" + hostAndPort + path;
 }
 
-std::string ServiceClient::LanguageVariant(const std::string& path, int langMode) {
+std::string endpoints::LanguageVariant(const std::string& path, int langMode) {
   const char* suffix = langMode == kLangEnglish       ? "_en"
                        : langMode == kLangTraditional ? "_tw"
                                                       : nullptr;
@@ -102,7 +102,7 @@ std::string ServiceClient::ListQuery(const std::string& userName) const {
       user += kHex[c & 15];
     }
   }
-  return "?viewstr=" + session_.ViewStr + "&&viewuser=" + user;
+  return "?viewstr=" + session_.account.viewKey + "&&viewuser=" + user;
 }
 
 }  // namespace tarvo

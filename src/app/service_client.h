@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/deployment.h"
 #include "app/session.h"
 #include "platform/http_client.h"
+#include "protocol/deployment.h"
 
 namespace tarvo {
 
@@ -35,11 +35,11 @@ class ServiceClient {
 
   // "http://" + host + path.
   static std::string Url(const std::string& hostAndPort, const std::string& path);
-  std::string ServerUrl(const std::string& path) const { return Url(session_.ServerHost, path); }
+  std::string ServerUrl(const std::string& path) const { return Url(session_.service.host, path); }
   // "_en" or "_tw" before ".php" for LangMode 2 or 3.
   static std::string LanguageVariant(const std::string& path, int langMode);
   std::string LanguageVariant(const std::string& path) const {
-    return LanguageVariant(path, session_.LangMode);
+    return LanguageVariant(path, session_.language);
   }
   // "?viewstr=" + ViewStr + "&&viewuser=" + user name in the form code page; plain names are
   // sent as they are.

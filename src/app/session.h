@@ -12,7 +12,7 @@
 
 namespace tarvo {
 
-struct ps;  // a row of the line table (lines/line_record.h)
+struct LineRecord;  // a row of the line table (lines/line_record.h)
 
 // Handle of a dial-up connection; 0 means none.
 using RasHandle = uint64_t;
@@ -32,9 +32,9 @@ struct Session {
   std::string UpdateVersion;     // "20.0" = a newer client exists
   std::string UpdateMode;        // "3" = the update is forced
   std::string UpdateUrl;
-  std::string UpdateChoice;      // "2" = the user chose to download
-  std::string GameRoutesFlag;    // "2" = per-game routing offered
-  std::string IpChangeFlag;      // "2" = IP change settings shown
+  std::string UpdateChoice;    // "2" = the user chose to download
+  std::string GameRoutesFlag;  // "2" = per-game routing offered
+  std::string IpChangeFlag;    // "2" = IP change settings shown
 
   // Account.
   bool LoginOk = false;
@@ -72,7 +72,7 @@ struct Session {
   std::string VpnServerAddress;
   std::string CheckCode;
   std::string LineMarkNum;
-  std::weak_ptr<ps> CurrentLineNode;
+  std::weak_ptr<LineRecord> CurrentLineNode;
   int AutoRedialCount = 0;
   int HotkeyId = 0;
 

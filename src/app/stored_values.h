@@ -32,25 +32,25 @@ inline constexpr char username[] = "username";
 inline constexpr char password[] = "password";
 
 // Per user, written by the settings window when it is confirmed.
-inline constexpr char shortcutdelcheck[] = "shortcutdelcheck";
-inline constexpr char shortcutkeycheck[] = "shortcutkeycheck";
-inline constexpr char shortcutname[] = "shortcutname";
-inline constexpr char aclcheck[] = "aclcheck";
-inline constexpr char acltime[] = "acltime";
-inline constexpr char acldelcheck[] = "acldelcheck";
-inline constexpr char redialcheck[] = "redialcheck";
-inline constexpr char redialtime[] = "redialtime";
-inline constexpr char taskmincheck[] = "taskmincheck";
-inline constexpr char stoplocalcheck[] = "stoplocalcheck";
+inline constexpr char hotkeyClearBrowserCheck[] = "shortcutdelcheck";
+inline constexpr char hotkeyCheck[] = "shortcutkeycheck";
+inline constexpr char hotkeyChoice[] = "shortcutname";
+inline constexpr char autoIpChangeCheck[] = "aclcheck";
+inline constexpr char autoIpChangeInterval[] = "acltime";
+inline constexpr char autoIpChangeClearBrowserCheck[] = "acldelcheck";
+inline constexpr char redialCheck[] = "redialcheck";
+inline constexpr char redialInterval[] = "redialtime";
+inline constexpr char minimizeOnConnectCheck[] = "taskmincheck";
+inline constexpr char networkLockCheck[] = "stoplocalcheck";
 
 // Per machine, all texts, written together at exit after a successful login.
 inline constexpr char AREACombobox2[] = "AREACombobox2";
 inline constexpr char IPCombobox2[] = "IPCombobox2";
 inline constexpr char apptype[] = "apptype";
 inline constexpr char routetype[] = "routetype";
-inline constexpr char gameareainfo[] = "gameareainfo";
-inline constexpr char gamenameinfo[] = "gamenameinfo";
-inline constexpr char gameclassinfo[] = "gameclassinfo";
+inline constexpr char gameAreaValue[] = "gameareainfo";
+inline constexpr char gameNameValue[] = "gamenameinfo";
+inline constexpr char gameZoneValue[] = "gameclassinfo";
 
 // The index texts hold "-1" when nothing is selected; readers treat it like a missing value.
 inline constexpr char kNoSelection[] = "-1";
@@ -80,25 +80,29 @@ inline constexpr std::array kStoredValues = {
     StoredValue{stored::password, SettingsRoot::CurrentUser, StoredKind::Protected, false, ""},
     // Settings window. A text is read only while its feature's flag is on; otherwise the
     // window shows the design value given here.
-    StoredValue{stored::shortcutdelcheck, SettingsRoot::CurrentUser, StoredKind::Flag, false, ""},
-    StoredValue{stored::shortcutkeycheck, SettingsRoot::CurrentUser, StoredKind::Flag, false, ""},
-    StoredValue{stored::shortcutname, SettingsRoot::CurrentUser, StoredKind::Text, false, "F6"},
-    StoredValue{stored::aclcheck, SettingsRoot::CurrentUser, StoredKind::Flag, false, ""},
-    StoredValue{stored::acltime, SettingsRoot::CurrentUser, StoredKind::Text, false, "180"},
-    StoredValue{stored::acldelcheck, SettingsRoot::CurrentUser, StoredKind::Flag, false, ""},
-    StoredValue{stored::redialcheck, SettingsRoot::CurrentUser, StoredKind::Flag, false, ""},
-    StoredValue{stored::redialtime, SettingsRoot::CurrentUser, StoredKind::Text, false, "30"},
-    StoredValue{stored::taskmincheck, SettingsRoot::CurrentUser, StoredKind::Flag, true, ""},
-    StoredValue{stored::stoplocalcheck, SettingsRoot::CurrentUser, StoredKind::Flag, false, ""},
+    StoredValue{stored::hotkeyClearBrowserCheck, SettingsRoot::CurrentUser, StoredKind::Flag, false,
+                ""},
+    StoredValue{stored::hotkeyCheck, SettingsRoot::CurrentUser, StoredKind::Flag, false, ""},
+    StoredValue{stored::hotkeyChoice, SettingsRoot::CurrentUser, StoredKind::Text, false, "F6"},
+    StoredValue{stored::autoIpChangeCheck, SettingsRoot::CurrentUser, StoredKind::Flag, false, ""},
+    StoredValue{stored::autoIpChangeInterval, SettingsRoot::CurrentUser, StoredKind::Text, false,
+                "180"},
+    StoredValue{stored::autoIpChangeClearBrowserCheck, SettingsRoot::CurrentUser, StoredKind::Flag,
+                false, ""},
+    StoredValue{stored::redialCheck, SettingsRoot::CurrentUser, StoredKind::Flag, false, ""},
+    StoredValue{stored::redialInterval, SettingsRoot::CurrentUser, StoredKind::Text, false, "30"},
+    StoredValue{stored::minimizeOnConnectCheck, SettingsRoot::CurrentUser, StoredKind::Flag, true,
+                ""},
+    StoredValue{stored::networkLockCheck, SettingsRoot::CurrentUser, StoredKind::Flag, false, ""},
     // Main window selections: decimal indexes and label texts. Missing or "-1" indexes select
     // the first entry.
     StoredValue{stored::AREACombobox2, SettingsRoot::LocalMachine, StoredKind::Text, false, ""},
     StoredValue{stored::IPCombobox2, SettingsRoot::LocalMachine, StoredKind::Text, false, ""},
     StoredValue{stored::apptype, SettingsRoot::LocalMachine, StoredKind::Text, false, ""},
     StoredValue{stored::routetype, SettingsRoot::LocalMachine, StoredKind::Text, false, ""},
-    StoredValue{stored::gameareainfo, SettingsRoot::LocalMachine, StoredKind::Text, false, ""},
-    StoredValue{stored::gamenameinfo, SettingsRoot::LocalMachine, StoredKind::Text, false, ""},
-    StoredValue{stored::gameclassinfo, SettingsRoot::LocalMachine, StoredKind::Text, false, ""},
+    StoredValue{stored::gameAreaValue, SettingsRoot::LocalMachine, StoredKind::Text, false, ""},
+    StoredValue{stored::gameNameValue, SettingsRoot::LocalMachine, StoredKind::Text, false, ""},
+    StoredValue{stored::gameZoneValue, SettingsRoot::LocalMachine, StoredKind::Text, false, ""},
 };
 
 // The entry of the table for `name` under `root` (names compared exactly), or null.

@@ -1,4 +1,4 @@
-#include "app/texts.h"
+#include "protocol/texts.h"
 
 #include "app/session.h"
 #include "util/chinese.h"
@@ -13,6 +13,8 @@ std::string PickText(int langMode, std::string_view english, std::string_view ch
   return langMode == kLangEnglish ? std::string(english) : ChineseText(langMode, chinese);
 }
 
-std::string ApplicationTitle(int langMode) { return PickText(langMode, kTitleEnglish, kTitleChinese); }
+std::string ApplicationTitle(int langMode) {
+  return PickText(langMode, kTitleEnglish, kTitleChinese);
+}
 
 }  // namespace tarvo

@@ -1,4 +1,4 @@
-#include "backends/demo_environment.h"
+#include "demo/demo_environment.h"
 
 #include <cstdlib>
 #include <stdexcept>

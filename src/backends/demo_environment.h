@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "app/deployment.h"
+#include "protocol/deployment.h"
 
 namespace tarvo {
 

@@ -3,7 +3,7 @@
 // never reached.
 #include <stdexcept>
 
-#include "backends/demo_environment.h"
+#include "demo/demo_environment.h"
 
 namespace tarvo {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "app/deployment.h"
+#include "protocol/deployment.h"
 
 namespace tarvo {
 

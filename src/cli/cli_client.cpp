@@ -7,8 +7,8 @@
 
 #include "account/interface_language.h"
 #include "account/login_controller.h"
-#include "backends/demo_environment.h"
 #include "backends/deployment_choice.h"
+#include "demo/demo_environment.h"
 #include "util/text.h"
 
 namespace tarvo {
@@ -60,7 +60,7 @@ int LanguageEntryOf(const std::string& lang) {
 
 CliClient::CliClient(const CliOptions& options, Console& console, const std::string& programFolder)
     : options_(options), console_(console), shell_(console), mainView_(console) {
-  context_.session.ExeDir = programFolder;
+  context_.session.programFolder = programFolder;
   try {
     context_.deployment = ChooseDeployment(options.deployFile, programFolder);
   } catch (const DeploymentError& e) {
@@ -103,8 +103,8 @@ void CliClient::ChooseLanguageWithoutLogin() {
     }
     entry = ParseInt32(remembered.saveLang).value_or(kEntrySimplified);
   }
-  context_.session.LangMode = LangModeOfEntry(entry);
-  core_->main().ApplyLanguage(context_.session.LangMode);
+  context_.session.language = LangModeOfEntry(entry);
+  core_->main().ApplyLanguage(context_.session.language);
 }
 
 std::string CliClient::PasswordToUse(const std::string& label) {
@@ -120,7 +120,7 @@ void CliClient::LogIn() {
   ConsoleWindowView view(console_);
   LoginController login({core_->service(), *remembered_, core_->main(), *dialogs_, shell_}, view);
   if (demo_) login.SetAccountHint({DemoEnvironment::UserName(), DemoEnvironment::Password()});
-  login.FormCreate();
+  login.OnCreate();
   if (int entry = LanguageEntryOf(options_.lang); entry >= 0) login.ChooseLanguage(entry);
   WindowState<LoginControl>& state = login.state();
 
@@ -147,15 +147,15 @@ void CliClient::LogIn() {
   if (options_.remember) login.SetRememberPassword(true);
 
   login.LogIn();
-  if (!context_.session.LoginOk) throw CliExit{kCliExitFailed};
+  if (!context_.session.account.loggedIn) throw CliExit{kCliExitFailed};
 }
 
 void CliClient::StartMainWindow() {
   core_->AfterLogin();
   MainWindowController& main = core_->main();
-  main.FormCreate();
-  main.FormShow();
-  scheduler_.RunUntil([this] { return context_.session.MainShowPending == "1"; }, kLoopPollMs);
+  main.OnCreate();
+  main.OnShow();
+  scheduler_.RunUntil([this] { return context_.session.lines.firstShow == "1"; }, kLoopPollMs);
 }
 
 }  // namespace tarvo

@@ -8,11 +8,11 @@
 #include <iostream>
 
 #include "app/main_window_controller.h"
-#include "app/texts.h"
 #include "cli/line_table_text.h"
 #include "lines/game_selection.h"
 #include "net/settings_controller.h"
 #include "platform/linux/termination_signals.h"
+#include "protocol/texts.h"
 
 namespace tarvo {
 
@@ -68,10 +68,10 @@ int RunLogin(CliClient& client) {
   LogInAndStart(client);
   const WindowState<MainControl>& state = client.core().main().state();
   std::ostream& out = client.console().out;
-  for (C label : {C::userlabel, C::linkStatusLabel, C::localiplabel})
+  for (C label : {C::accountUserLabel, C::linkStatusLabel, C::linkAddressLabel})
     out << TerminalText(state.Caption(label)) << "\n";
   out << "\n";
-  const IniDocument& lines = client.session().LineListIni;
+  const IniDocument& lines = client.session().catalogue.lineList;
   for (const std::string& area : state.Items(C::areaList)) {
     const IniSection* section = lines.FindSection(area);
     out << TerminalText(area) << "\t" << (section ? section->entries.size() : 0) << "\n";
@@ -134,9 +134,9 @@ int RunBatchPing(CliClient& client) {
   }
   // Every pass pings each row once: the passes are done when every row has had that many pings
   // answered, the slowest row included (fast rows meanwhile go on to later passes).
-  const std::vector<std::shared_ptr<ps>> rows = table.Rows();
+  const std::vector<std::shared_ptr<LineRecord>> rows = table.Rows();
   std::vector<uint64_t> answeredBefore;
-  for (const std::shared_ptr<ps>& row : rows) answeredBefore.push_back(table.Answers(*row));
+  for (const std::shared_ptr<LineRecord>& row : rows) answeredBefore.push_back(table.Answers(*row));
   const auto passes = static_cast<uint64_t>(client.options().passes);
   auto everyRowDone = [&] {
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -184,16 +184,16 @@ void ApplyRunPreferences(CliClient& client) {
   if (o.ipChangeSeconds) {
     if (*o.ipChangeSeconds < kMinAutoIpChangeSeconds)
       refuse("--ip-change needs at least " + std::to_string(kMinAutoIpChangeSeconds) + " seconds");
-    session.AutoIpChangeOn = kPreferenceOn;
-    session.AutoIpChangeSeconds = std::to_string(*o.ipChangeSeconds);
-    session.AutoRedialOn = kPreferenceOff;
+    session.preferences.autoIpChangeOn = kPreferenceOn;
+    session.preferences.autoIpChangeSeconds = std::to_string(*o.ipChangeSeconds);
+    session.preferences.autoRedialOn = kPreferenceOff;
   }
   if (o.redialSeconds) {
     if (*o.redialSeconds < kMinAutoRedialSeconds)
       refuse("--redial needs at least " + std::to_string(kMinAutoRedialSeconds) + " seconds");
-    session.AutoRedialOn = kPreferenceOn;
-    session.AutoRedialSeconds = std::to_string(*o.redialSeconds);
-    session.AutoIpChangeOn = kPreferenceOff;
+    session.preferences.autoRedialOn = kPreferenceOn;
+    session.preferences.autoRedialSeconds = std::to_string(*o.redialSeconds);
+    session.preferences.autoIpChangeOn = kPreferenceOff;
   }
 }
 
@@ -223,7 +223,9 @@ void EchoLinkLabels(CliClient& client) {
   auto last = std::make_shared<std::array<std::string, 2>>();
   WindowState<MainControl>& state = client.core().main().state();
   state.Listen([&client, &state, last](C control) {
-    const std::size_t slot = control == C::linkStatusLabel ? 0 : control == C::datalabel ? 1 : 2;
+    const std::size_t slot = control == C::linkStatusLabel    ? 0
+                             : control == C::linkTrafficLabel ? 1
+                                                              : 2;
     if (slot > 1) return;
     const std::string& caption = state.Caption(control);
     if (caption.empty() || caption == (*last)[slot]) return;
@@ -244,7 +246,7 @@ int RunConnect(CliClient& client) {
 
   MainWindowController& main = client.core().main();
   Session& session = client.session();
-  const bool redials = session.AutoRedialOn == kPreferenceOn;
+  const bool redials = session.preferences.autoRedialOn == kPreferenceOn;
   TerminationSignals::Install();
   if (fastest) {
     // The pass runs on the loop; an interrupt meanwhile ends the run with nothing changed.
@@ -260,7 +262,7 @@ int RunConnect(CliClient& client) {
   // The connect sequence has ended without a link when the connect button is enabled again;
   // with the redial watch on, the watch dials again and the run goes on.
   auto failed = [&] {
-    return !redials && !session.VpnConnected && main.state().Enabled(C::connectButton);
+    return !redials && !session.link.connected && main.state().Enabled(C::connectButton);
   };
   TerminationSignals::Install();  // again, after anything the dial started that set its own
   client.scheduler().RunUntil([&] { return TerminationSignals::Received() != 0 || failed(); },
@@ -282,16 +284,17 @@ struct SettingName {
 };
 
 constexpr std::array<SettingName, 10> kSettingNames{{
-    {"hotkey", SettingsControl::shortcutkeycheck, SettingKind::OnOff},
-    {"hotkey-key", SettingsControl::shortcutname, SettingKind::Choice},
-    {"hotkey-clear-browser", SettingsControl::shortcutdelcheck, SettingKind::OnOff},
-    {"auto-ip-change", SettingsControl::aclcheck, SettingKind::OnOff},
-    {"auto-ip-change-seconds", SettingsControl::acltime, SettingKind::Text},
-    {"auto-ip-change-clear-browser", SettingsControl::acldelcheck, SettingKind::OnOff},
-    {"redial", SettingsControl::redialcheck, SettingKind::OnOff},
-    {"redial-seconds", SettingsControl::redialtime, SettingKind::Text},
-    {"network-lock", SettingsControl::stoplocalcheck, SettingKind::OnOff},
-    {"minimize", SettingsControl::taskmincheck, SettingKind::OnOff},
+    {"hotkey", SettingsControl::hotkeyCheck, SettingKind::OnOff},
+    {"hotkey-key", SettingsControl::hotkeyChoice, SettingKind::Choice},
+    {"hotkey-clear-browser", SettingsControl::hotkeyClearBrowserCheck, SettingKind::OnOff},
+    {"auto-ip-change", SettingsControl::autoIpChangeCheck, SettingKind::OnOff},
+    {"auto-ip-change-seconds", SettingsControl::autoIpChangeInterval, SettingKind::Text},
+    {"auto-ip-change-clear-browser", SettingsControl::autoIpChangeClearBrowserCheck,
+     SettingKind::OnOff},
+    {"redial", SettingsControl::redialCheck, SettingKind::OnOff},
+    {"redial-seconds", SettingsControl::redialInterval, SettingKind::Text},
+    {"network-lock", SettingsControl::networkLockCheck, SettingKind::OnOff},
+    {"minimize", SettingsControl::minimizeOnConnectCheck, SettingKind::OnOff},
 }};
 
 constexpr const char* kOn = "on";
@@ -300,12 +303,12 @@ constexpr const char* kOff = "off";
 // The caption that names a setting in the window: its own, or its label's for an edit box.
 SettingsControl CaptionOf(SettingsControl control) {
   switch (control) {
-    case SettingsControl::shortcutname:
-      return SettingsControl::shortcutkeycheck;
-    case SettingsControl::acltime:
-      return SettingsControl::acltimelabel;
-    case SettingsControl::redialtime:
-      return SettingsControl::redialtimelabel;
+    case SettingsControl::hotkeyChoice:
+      return SettingsControl::hotkeyCheck;
+    case SettingsControl::autoIpChangeInterval:
+      return SettingsControl::autoIpChangeIntervalLabel;
+    case SettingsControl::redialInterval:
+      return SettingsControl::redialIntervalLabel;
     default:
       return control;
   }
@@ -374,7 +377,7 @@ int RunSettings(CliClient& client) {
   client.core().UseSettingsWindow([&](SettingsController& settings) {
     ConsoleWindowView view(client.console());
     settings.AttachView(&view);
-    settings.FormShow();
+    settings.OnShow();
     if (!chosen) {
       ShowSettings(client.console(), settings);
     } else if (!EnterSetting(client.console(), settings, *chosen, o.settingValue)) {
@@ -399,7 +402,7 @@ int RunSettings(CliClient& client) {
 
 int RunRestore(CliClient& client) {
   client.ChooseLanguageWithoutLogin();
-  const int lang = client.session().LangMode;
+  const int lang = client.session().language;
   MachineRestoreReport report = client.core().RestoreFromJournal();
   const RouteJournal::Restored& restored = report.routes;
   std::ostream& out = client.console().out;

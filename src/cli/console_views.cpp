@@ -38,7 +38,7 @@ void ConsoleShell::OpenUrl(const std::string& url) {
 void ConsoleAccountDialogs::ShowUpdatePrompt() {
   ConsoleWindowView view(console_);
   UpdatePromptController prompt(session_, shell_, view);
-  prompt.FormShow();
+  prompt.OnShow();
   console_.out << TerminalText(prompt.state().Caption(UpdatePromptControl::explanationLabel))
                << std::endl;
   prompt.PostponeUpdate();

@@ -3,8 +3,8 @@
 #include <condition_variable>
 #include <vector>
 
-#include "app/texts.h"
 #include "lines/latency_pings.h"
+#include "protocol/texts.h"
 #include "util/text.h"
 
 namespace tarvo {
@@ -76,13 +76,13 @@ void tp1ProcessRequest(BatchTaskShared& shared, const MythreadData& data,
   if (!pass) return;
   std::string ip;
   {
-    std::shared_ptr<ps> row = data.Pv.lock();
+    std::shared_ptr<LineRecord> row = data.Pv.lock();
     if (!row) return;
     ip = row->ip;  // set when the record was built, never written again
   }
   PingResult reply = shared.pinger.Ping(BatchPingRequest(ip));
-  if (!shared.session.SpeedTestRunning) return;
-  std::shared_ptr<ps> row = data.Pv.lock();
+  if (!shared.session.lines.speedTestRunning) return;
+  std::shared_ptr<LineRecord> row = data.Pv.lock();
   if (!row) return;  // the table has dropped the row meanwhile
   if (reply.outcome == PingOutcome::kReply)
     shared.table.StoreDelay(row, std::to_string(ShownLatencyMs(reply.ElapsedMs())));
@@ -132,7 +132,7 @@ void BatchSpeedTest::ToggleBatchTest() {
     view_.SetFocus(static_cast<int>(MainControl::lineList));
     return;
   }
-  if (state_.Caption(MainControl::batchTestButton) != BatchRunningCaption(session_.LangMode))
+  if (state_.Caption(MainControl::batchTestButton) != BatchRunningCaption(session_.language))
     Start();
   else
     Pause();
@@ -145,7 +145,7 @@ void BatchSpeedTest::Start() {
   }
   table_.SetSort(kDelayColumn, SortDirection::Ascending);
   StartProducer();
-  state_.SetCaption(MainControl::batchTestButton, BatchRunningCaption(session_.LangMode));
+  state_.SetCaption(MainControl::batchTestButton, BatchRunningCaption(session_.language));
   timer1_.Start();
 }
 
@@ -159,8 +159,8 @@ void BatchSpeedTest::End() {
 }
 
 void BatchSpeedTest::StopRunning() {
-  session_.SpeedTestRunning = false;
-  state_.SetCaption(MainControl::batchTestButton, BatchIdleCaption(session_.LangMode));
+  session_.lines.speedTestRunning = false;
+  state_.SetCaption(MainControl::batchTestButton, BatchIdleCaption(session_.language));
   // The producer ends by itself at its next row, now that the flag is clear.
   timer1_.Stop();
 }
@@ -186,20 +186,20 @@ void BatchSpeedTest::ResortTable() {
 
 void BatchSpeedTest::StartProducer() {
   std::lock_guard lock(producerMutex_);
-  session_.SpeedTestRunning = true;
+  session_.lines.speedTestRunning = true;
   if (producerActive_) return;  // the running producer sees the flag set again
   // A producer that has decided to end does nothing more under the lock: joining is brief.
   if (producer_.joinable()) producer_.join();
   producerActive_ = true;
   ++producersStarted_;
-  producer_ = std::thread([this, failureText = BatchFailureText(session_.LangMode)] {
+  producer_ = std::thread([this, failureText = BatchFailureText(session_.language)] {
     pingthreadExecute(failureText);
   });
 }
 
 bool BatchSpeedTest::ProducerGoesOn() {
   std::lock_guard lock(producerMutex_);
-  if (!closed_ && session_.SpeedTestRunning) return true;
+  if (!closed_ && session_.lines.speedTestRunning) return true;
   producerActive_ = false;
   return false;
 }
@@ -218,13 +218,13 @@ void BatchSpeedTest::pingthreadExecute(const std::string& failureText) {
   // The rows of the pass under way, in table order, held weakly: a row the table drops during
   // the pass is not queued. A pass takes the table's order when its first row is due, so it
   // follows the re-sort that the pass before it asked the main thread for.
-  std::vector<std::weak_ptr<ps>> pass;
+  std::vector<std::weak_ptr<LineRecord>> pass;
   std::size_t next = 0;
   for (;;) {
     if (!ProducerGoesOn()) return;
     pace_.Wait(kRowInterval);
     if (next == pass.size()) {
-      std::vector<std::shared_ptr<ps>> rows = table_.Rows();
+      std::vector<std::shared_ptr<LineRecord>> rows = table_.Rows();
       pass.assign(rows.begin(), rows.end());
       next = 0;
       if (pass.empty()) continue;  // an empty table: the flag is checked again after 50 ms
@@ -234,7 +234,7 @@ void BatchSpeedTest::pingthreadExecute(const std::string& failureText) {
   }
 }
 
-void BatchSpeedTest::Queue(const std::weak_ptr<ps>& row, const std::string& failureText) {
+void BatchSpeedTest::Queue(const std::weak_ptr<LineRecord>& row, const std::string& failureText) {
   if (row.expired()) return;
   pool_.Submit([shared = shared_, data = MythreadData(row), failureText] {
     tp1ProcessRequest(*shared, data, failureText);

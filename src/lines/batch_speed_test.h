@@ -3,7 +3,7 @@
 // latency, `SpeedTestRunning` is set, a producer thread walks the table's rows in table order and
 // queues one ping task every 50 ms into the worker pool `tp1`, the table is re-sorted on the main
 // thread after every pass and every 2000 ms (`tableResort`), and each task writes its row's `delay`
-// (or the failure text and one more `losttimes`). A second press pauses it; a connection coming
+// (or the failure text and one more `pingsLost`). A second press pauses it; a connection coming
 // up ends it (End); the program's close ends it for good (Close).
 //
 // Threads: the main thread runs every public call. The producer and the tasks read
@@ -33,8 +33,8 @@ namespace tarvo {
 // One queued ping: the row to ping. The row is held weakly, so a row that the table has dropped
 // by the time the reply comes gets nothing.
 struct MythreadData {
-  explicit MythreadData(std::weak_ptr<ps> row) : Pv(std::move(row)) {}
-  std::weak_ptr<ps> Pv;
+  explicit MythreadData(std::weak_ptr<LineRecord> row) : Pv(std::move(row)) {}
+  std::weak_ptr<LineRecord> Pv;
 };
 
 // The latency a reply after `roundTripMs` shows: the integer part of 0.9 × the round trip.
@@ -94,7 +94,7 @@ class BatchSpeedTest {
   void Close();
 
   // `SpeedTestRunning`.
-  bool Running() const { return session_.SpeedTestRunning; }
+  bool Running() const { return session_.lines.speedTestRunning; }
   // For tests and benchmarks: whether a producer thread is running, how many were ever started,
   // and the pool's counts.
   bool ProducerRunning() const;
@@ -110,7 +110,7 @@ class BatchSpeedTest {
   void pingthreadExecute(const std::string& failureText);
   // Whether the producer goes on; when not, it counts as ended from this moment.
   bool ProducerGoesOn();
-  void Queue(const std::weak_ptr<ps>& row, const std::string& failureText);
+  void Queue(const std::weak_ptr<LineRecord>& row, const std::string& failureText);
   void PostResort();
 
   Session& session_;

@@ -1,7 +1,7 @@
 #include "lines/fastest_line.h"
 
 #include "app/session.h"
-#include "app/texts.h"
+#include "protocol/texts.h"
 
 namespace tarvo {
 

@@ -33,7 +33,8 @@ void FastestLineConnect::ConnectToFastestLine() {
   }
   passRows_ = table.Rows();
   answersBefore_.clear();
-  for (const std::shared_ptr<ps>& row : passRows_) answersBefore_.push_back(table.Answers(*row));
+  for (const std::shared_ptr<LineRecord>& row : passRows_)
+    answersBefore_.push_back(table.Answers(*row));
   startedBatch_ = !batch_.Running();
   if (startedBatch_) window_.ToggleBatchTest();
   if (!batch_.Running()) {  // no line selected: the batch test did not start
@@ -49,7 +50,7 @@ void FastestLineConnect::ConnectToFastestLine() {
 bool FastestLineConnect::EveryRowFresh() const {
   const LineTable& table = window_.table();
   const auto now = table.Now();
-  for (const std::shared_ptr<ps>& row : table.Rows())
+  for (const std::shared_ptr<LineRecord>& row : table.Rows())
     if (!FreshResult(table.MeasuredAt(*row), now)) return false;
   return true;
 }
@@ -78,23 +79,23 @@ void FastestLineConnect::PassTick() {
 
 std::vector<LineMeasurement> FastestLineConnect::Measurements() const {
   const LineTable& table = window_.table();
-  std::vector<std::shared_ptr<ps>> rows = table.Rows();
+  std::vector<std::shared_ptr<LineRecord>> rows = table.Rows();
   // In the order of the line list, so that a tie goes to the line listed first whatever the
   // table's sort.
   const std::vector<std::string>& listed = window_.state().Items(MainControl::lineList);
-  auto position = [&](const ps& row) {
+  auto position = [&](const LineRecord& row) {
     return std::find(listed.begin(), listed.end(), row.name) - listed.begin();
   };
   std::stable_sort(rows.begin(), rows.end(),
                    [&](const auto& a, const auto& b) { return position(*a) < position(*b); });
-  const std::string modeTwoText = L2tpStatusText(true, session_.LangMode);
+  const std::string modeTwoText = L2tpStatusText(true, session_.language);
   std::vector<LineMeasurement> lines;
-  for (const std::shared_ptr<ps>& row : rows) {
+  for (const std::shared_ptr<LineRecord>& row : rows) {
     LineMeasurement line;
     line.name = row->name;
     line.latencyMs = ParseInt32(table.Delay(*row));
     line.counts = table.Counts(*row);
-    line.supportsModeTwo = row->l2tpstatus == modeTwoText;
+    line.supportsModeTwo = row->modeTwoSupport == modeTwoText;
     line.measuredAt = table.MeasuredAt(*row);
     lines.push_back(std::move(line));
   }
@@ -104,7 +105,7 @@ std::vector<LineMeasurement> FastestLineConnect::Measurements() const {
 void FastestLineConnect::ChooseAndConnect() {
   const bool modeTwo = window_.state().Checked(MainControl::l2tpModeRadio);
   lastChoice_ = ChooseFastestLine(Measurements(), modeTwo, window_.table().Now());
-  const int lang = session_.LangMode;
+  const int lang = session_.language;
   const std::string message = FastestLineMessage(lastChoice_, lang);
   if (lastChoice_.outcome != FastestLineOutcome::Picked) {
     window_.view().ShowMessage(MessageIcon::Information, message);
@@ -112,7 +113,7 @@ void FastestLineConnect::ChooseAndConnect() {
   }
   // As a click on the line's row: the line list and the current-line label follow it.
   LineTable& table = window_.table();
-  for (const std::shared_ptr<ps>& row : table.Rows())
+  for (const std::shared_ptr<LineRecord>& row : table.Rows())
     if (row->name == lastChoice_.line) table.SetFocused(row);
   window_.selection().SelectLine(lastChoice_.line, /*ignoreCase=*/false);
   window_.selection().ShowCurrentLineLabel();

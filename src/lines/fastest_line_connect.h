@@ -56,7 +56,7 @@ class FastestLineConnect {
   std::unique_ptr<Timer> passTimer_;
 
   // The pass under way: the rows when it began and how many verdicts each had by then.
-  std::vector<std::shared_ptr<ps>> passRows_;
+  std::vector<std::shared_ptr<LineRecord>> passRows_;
   std::vector<uint64_t> answersBefore_;
   uint64_t passDeadlineMs_ = 0;
   bool startedBatch_ = false;

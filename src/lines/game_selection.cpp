@@ -1,11 +1,11 @@
 #include "lines/game_selection.h"
 
-#include "app/endpoints.h"
 #include "app/service_client.h"
-#include "app/texts.h"
 #include "lines/line_catalogue.h"
 #include "lines/stored_selection.h"
 #include "platform/registry.h"
+#include "protocol/endpoints.h"
+#include "protocol/texts.h"
 #include "util/text.h"
 
 namespace tarvo {
@@ -161,14 +161,14 @@ void GameSelection::RestoreStored() {
   // chosen as "all other games".
   bool restore = (!routeType.empty() && routeType != kNone && routeType != "0" &&
                   StoredInteger(routeType, kRouteType) < routeSets) ||
-                 (gameName == AllOtherGamesText(session_.LangMode) && routeType == "0");
+                 (gameName == AllOtherGamesText(session_.language) && routeType == "0");
   if (restore) {
     int index =
         (!routeType.empty() && routeType != kNone) ? StoredInteger(routeType, kRouteType) : 0;
     state_.SetItemIndex(MainControl::routeSetList, index);
-    const std::pair<MainControl, const char*> labels[] = {{MainControl::gameareainfo, kGameArea},
-                                                          {MainControl::gamenameinfo, kGameName},
-                                                          {MainControl::gameclassinfo, kGameZone}};
+    const std::pair<MainControl, const char*> labels[] = {{MainControl::gameAreaValue, kGameArea},
+                                                          {MainControl::gameNameValue, kGameName},
+                                                          {MainControl::gameZoneValue, kGameZone}};
     for (const auto& [label, value] : labels) {
       std::string text = ReadStoredText(registry, value);
       state_.SetCaption(label, (text.empty() || text == kNone) ? std::string() : text);
@@ -185,14 +185,14 @@ void GameSelection::RestoreStored() {
 }
 
 bool GameSelection::GameShown() const {
-  if (!state_.Caption(MainControl::gameclassinfo).empty()) return true;
-  const std::string& name = state_.Caption(MainControl::gamenameinfo);
+  if (!state_.Caption(MainControl::gameZoneValue).empty()) return true;
+  const std::string& name = state_.Caption(MainControl::gameNameValue);
   return name == kAllOtherGamesChinese || name == AllOtherGamesText(kLangTraditional) ||
          name == kAllOtherGamesEnglish;
 }
 
 void GameSelection::ShowChangeGameCaption() {
-  state_.SetCaption(MainControl::addgame, ChangeGameCaption(session_.LangMode));
+  state_.SetCaption(MainControl::chooseGameButton, ChangeGameCaption(session_.language));
 }
 
 void GameSelection::RestoreAtStartUp() {
@@ -207,25 +207,26 @@ void GameSelection::RestoreAtStartUp() {
 bool GameSelection::ApplyReportedChoice(std::string_view address) {
   if (!ContainsIgnoreCase(address, kGameChoiceMarker)) return false;
   std::vector<std::string> values = ParseGameChoice(address);
-  std::string* targets[] = {&session_.GameRouteId, &session_.GameName, &session_.GameLineArea,
-                            &session_.GameZone};
+  std::string* targets[] = {&session_.lines.gameRouteId, &session_.lines.gameName,
+                            &session_.lines.gameLineArea, &session_.lines.gameZone};
   for (std::size_t i = 0; i < values.size(); ++i) *targets[i] = values[i];
   if (values.size() < kValuePieceCount) return true;
 
-  state_.SetCaption(MainControl::gamenameinfo, session_.GameName);
-  state_.SetCaption(MainControl::gameareainfo, session_.GameLineArea);
-  state_.SetCaption(MainControl::gameclassinfo, session_.GameZone);
-  state_.SetItemIndex(MainControl::routeSetList,
-                      RouteSetIndex(state_.Items(MainControl::routeSetList), session_.GameRouteId));
+  state_.SetCaption(MainControl::gameNameValue, session_.lines.gameName);
+  state_.SetCaption(MainControl::gameAreaValue, session_.lines.gameLineArea);
+  state_.SetCaption(MainControl::gameZoneValue, session_.lines.gameZone);
+  state_.SetItemIndex(
+      MainControl::routeSetList,
+      RouteSetIndex(state_.Items(MainControl::routeSetList), session_.lines.gameRouteId));
   ShowChangeGameCaption();
   return true;
 }
 
 void GameSelection::ChooseAllOtherGames() {
   state_.SetItemIndex(MainControl::routeSetList, 0);
-  state_.SetCaption(MainControl::gameareainfo, "");
-  state_.SetCaption(MainControl::gameclassinfo, "");
-  state_.SetCaption(MainControl::gamenameinfo, AllOtherGamesText(session_.LangMode));
+  state_.SetCaption(MainControl::gameAreaValue, "");
+  state_.SetCaption(MainControl::gameZoneValue, "");
+  state_.SetCaption(MainControl::gameNameValue, AllOtherGamesText(session_.language));
   ShowChangeGameCaption();
 }
 
@@ -234,8 +235,8 @@ void GameSelection::ChooseAllOtherGames() {
 GameDialogController::GameDialogController(Session& session, GameSelection& games)
     : session_(session), games_(games) {}
 
-void GameDialogController::FormShow() {
-  const int lang = session_.LangMode;
+void GameDialogController::OnShow() {
+  const int lang = session_.language;
   state_.SetCaption(GameDialogControl::window, PickText(lang, "select game", "选择游戏"));
   state_.SetCaption(GameDialogControl::hotGamesTab, PickText(lang, "hot game", "热门游戏"));
   state_.SetCaption(GameDialogControl::gameListTab, PickText(lang, "game list", "游戏大全"));
@@ -252,14 +253,14 @@ void GameDialogController::FormShow() {
                                                 state_.Caption(GameDialogControl::otherGamesTab)});
   state_.SetItemIndex(GameDialogControl::gameTabs, 0);
   state_.SetCaption(GameDialogControl::hotGamesPage,
-                    ServiceClient::Url(session_.ServerHost, endpoints::kHotGames));
+                    ServiceClient::Url(session_.service.host, endpoints::kHotGames));
   state_.SetCaption(GameDialogControl::gameListPage,
-                    ServiceClient::Url(session_.ServerHost, endpoints::kGameList));
+                    ServiceClient::Url(session_.service.host, endpoints::kGameList));
 }
 
 void GameDialogController::ConfirmAndClose() {
   if (!view_) return;
-  view_->ShowMessage(MessageIcon::None, ChoiceConfirmation(session_.LangMode));
+  view_->ShowMessage(MessageIcon::None, ChoiceConfirmation(session_.language));
   view_->Close();
 }
 

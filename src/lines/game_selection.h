@@ -106,7 +106,7 @@ class GameDialogController {
   WindowState<GameDialogControl>& state() { return state_; }
 
   // Captions and both pages' addresses.
-  void FormShow();
+  void OnShow();
   // A completed navigation of either page.
   void PageNavigated(const std::string& address);
   // The button "其它所有游戏".

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/endpoints.h"
-#include "app/texts.h"
+#include "protocol/endpoints.h"
+#include "protocol/texts.h"
 #include "util/chinese.h"
 #include "util/split.h"
 #include "util/text.h"
@@ -32,19 +32,19 @@ std::string L2tpStatusText(bool supported, int langMode) {
   return supported ? PickText(langMode, "yes", "支持") : PickText(langMode, "-", "不支持");
 }
 
-std::shared_ptr<ps> DecodeLineEntry(std::string_view key, std::string_view value, int langMode,
-                                    const ScrambleScheme& scramble) {
+std::shared_ptr<LineRecord> DecodeLineEntry(std::string_view key, std::string_view value,
+                                            int langMode, const ScrambleScheme& scramble) {
   std::array<std::string, 5> fields = Split5(value, ",");
-  auto record = std::make_shared<ps>();
+  auto record = std::make_shared<LineRecord>();
   record->name = std::string(key);
   record->ip = UnscrambleAddress(fields[kAddressField], scramble);
   record->delay = std::string(kDelayNotMeasured);
-  record->losttimes = 0;
-  record->onlinerate = std::move(fields[kOnlineRateField]);
+  record->pingsLost = 0;
+  record->onlineRate = std::move(fields[kOnlineRateField]);
   std::optional<int32_t> modeTwo = ParseInt32(fields[kModeTwoField]);
   if (!modeTwo) throw MalformedLineEntry(record->name, fields[kModeTwoField]);
-  record->l2tpstatus = L2tpStatusText(*modeTwo == kModeTwoSupported, langMode);
-  record->marknum = std::move(fields[kMarkField]);
+  record->modeTwoSupport = L2tpStatusText(*modeTwo == kModeTwoSupported, langMode);
+  record->groupCode = std::move(fields[kMarkField]);
   return record;
 }
 
@@ -85,18 +85,18 @@ std::string CatalogueUrl(const ServiceClient& client, const char* path,
 std::optional<std::vector<std::string>> DownloadListsAfterLogin(ServiceClient& client,
                                                                 const std::string& userName) {
   Session& session = client.session();
-  session.LineListIni =
+  session.catalogue.lineList =
       IniDocument::Parse(client.HttpGet(CatalogueUrl(client, endpoints::kLineList, userName)));
-  if (session.GameRoutesFlag != "2") return std::nullopt;
+  if (session.service.gameRoutesFlag != "2") return std::nullopt;
   std::string routes = client.HttpGet(CatalogueUrl(client, endpoints::kRouteList, userName));
   if (routes.empty()) return std::nullopt;
-  session.RouteListIni = IniDocument::Parse(routes);
-  return session.RouteListIni.SectionNames();
+  session.catalogue.routeList = IniDocument::Parse(routes);
+  return session.catalogue.routeList.SectionNames();
 }
 
 std::optional<IniDocument> DownloadRefreshedLineList(ServiceClient& client) {
-  std::string reply =
-      client.HttpGet(CatalogueUrl(client, endpoints::kLineListRefresh, client.session().UserName));
+  std::string reply = client.HttpGet(
+      CatalogueUrl(client, endpoints::kLineListRefresh, client.session().account.userName));
   if (reply.empty()) return std::nullopt;
   return IniDocument::Parse(reply);
 }

@@ -12,7 +12,7 @@
 #include "app/service_client.h"
 #include "app/session.h"
 #include "lines/line_record.h"
-#include "net/route_list.h"
+#include "protocol/game_routes.h"
 #include "util/ini.h"
 #include "util/scramble.h"
 
@@ -39,8 +39,8 @@ class MalformedLineEntry : public std::runtime_error {
 // The record of one line-list entry: the value split at "," with empty pieces dropped (so an
 // empty field moves the later ones forward), at most five kept. Raises MalformedLineEntry when
 // the 3rd field is not a decimal integer (a missing 3rd field included).
-std::shared_ptr<ps> DecodeLineEntry(std::string_view key, std::string_view value, int langMode,
-                                    const ScrambleScheme& scramble);
+std::shared_ptr<LineRecord> DecodeLineEntry(std::string_view key, std::string_view value,
+                                            int langMode, const ScrambleScheme& scramble);
 
 // The address of a line-list entry: its 1st field, after the same split, unscrambled.
 std::string LineEntryAddress(std::string_view value, const ScrambleScheme& scramble);

@@ -7,22 +7,22 @@
 
 namespace tarvo {
 
-// `delay`, `sendtimes`, `losttimes` and `measuredAt` are written by the latency test's worker
+// `delay`, `pingsSent`, `pingsLost` and `measuredAt` are written by the latency test's worker
 // threads while the main thread draws and sorts the table: both sides go through LineTable (its
 // lock), never straight to the fields, once a record is in a table. The other fields are set when
 // the record is built and never change.
-struct ps {
+struct LineRecord {
   std::string ip;          // address that is pinged and dialled
   std::string name;        // line name (the entry's key)
   std::string delay;       // "NA", decimal milliseconds, or a failure text of the batch test
   std::string lostpacket;  // unused
-  int32_t sendtimes = 0;   // batch pings of this line with a verdict: a reply or none
-  int32_t losttimes = 0;   // failed batch pings of this line
+  int32_t pingsSent = 0;   // batch pings of this line with a verdict: a reply or none
+  int32_t pingsLost = 0;   // failed batch pings of this line
   // When the latest verdict came; none before the first.
   std::optional<std::chrono::steady_clock::time_point> measuredAt;
-  std::string onlinerate;  // shown as the service wrote it
-  std::string l2tpstatus;  // mode-two support, in the interface language
-  std::string marknum;     // account-group code
+  std::string onlineRate;      // shown as the service wrote it
+  std::string modeTwoSupport;  // mode-two support, in the interface language
+  std::string groupCode;       // account-group code
 };
 
 }  // namespace tarvo

@@ -81,7 +81,7 @@ void LineTable::Clear() {
   Notify(Change::Reset);
 }
 
-void LineTable::Add(std::shared_ptr<ps> record) {
+void LineTable::Add(std::shared_ptr<LineRecord> record) {
   std::size_t index;
   {
     std::lock_guard lock(mutex_);
@@ -96,12 +96,12 @@ std::size_t LineTable::RowCount() const {
   return rows_.size();
 }
 
-std::shared_ptr<ps> LineTable::Row(std::size_t index) const {
+std::shared_ptr<LineRecord> LineTable::Row(std::size_t index) const {
   std::lock_guard lock(mutex_);
   return index < rows_.size() ? rows_[index] : nullptr;
 }
 
-std::optional<std::size_t> LineTable::IndexOf(const ps* record) const {
+std::optional<std::size_t> LineTable::IndexOf(const LineRecord* record) const {
   if (!record) return std::nullopt;
   std::lock_guard lock(mutex_);
   for (std::size_t i = 0; i < rows_.size(); ++i)
@@ -109,23 +109,23 @@ std::optional<std::size_t> LineTable::IndexOf(const ps* record) const {
   return std::nullopt;
 }
 
-std::vector<std::shared_ptr<ps>> LineTable::Rows() const {
+std::vector<std::shared_ptr<LineRecord>> LineTable::Rows() const {
   std::lock_guard lock(mutex_);
   return rows_;
 }
 
-std::string LineTable::TextOf(const ps& record, int column) const {
+std::string LineTable::TextOf(const LineRecord& record, int column) const {
   switch (column) {
     case kNameColumn:
       return record.name;
     case kDelayColumn:
       return record.delay;
     case kOnlineRateColumn:
-      return record.onlinerate;
+      return record.onlineRate;
     case kModeTwoColumn:
-      return record.l2tpstatus;
+      return record.modeTwoSupport;
     case kLossColumn:
-      return LossText({record.sendtimes, record.losttimes});
+      return LossText({record.pingsSent, record.pingsLost});
     default:
       return {};
   }
@@ -161,7 +161,7 @@ CellLook LineTable::Look(std::size_t row, int column) const {
   {
     std::lock_guard lock(mutex_);
     if (row >= rows_.size()) return look;
-    counts = {rows_[row]->sendtimes, rows_[row]->losttimes};
+    counts = {rows_[row]->pingsSent, rows_[row]->pingsLost};
   }
   if (std::optional<Rgb> loss = LossBackground(counts)) look.background = loss;
   return look;
@@ -188,7 +188,7 @@ void LineTable::Resort() {
       if (sortColumn_ == kDelayColumn)
         keys[i].number = ParseInt32(rows_[i]->delay).value_or(kUnmeasuredDelayKey);
       else if (sortColumn_ == kLossColumn)
-        keys[i].number = LossSortKey({rows_[i]->sendtimes, rows_[i]->losttimes});
+        keys[i].number = LossSortKey({rows_[i]->pingsSent, rows_[i]->pingsLost});
       else
         keys[i].text = TextOf(*rows_[i], sortColumn_);
     }
@@ -199,7 +199,7 @@ void LineTable::Resort() {
     MergeSort(order, buffer, 0, order.size(), [&](uint32_t a, uint32_t b) {
       return CompareKeys(keys[a], keys[b], byNumber, direction);
     });
-    std::vector<std::shared_ptr<ps>> sorted;
+    std::vector<std::shared_ptr<LineRecord>> sorted;
     sorted.reserve(rows_.size());
     for (uint32_t index : order) sorted.push_back(std::move(rows_[index]));
     rows_ = std::move(sorted);
@@ -211,14 +211,14 @@ std::optional<std::size_t> LineTable::FocusedIndex() const {
   return IndexOf(focused_.get());
 }
 
-void LineTable::SetFocused(const std::shared_ptr<ps>& record) {
-  std::shared_ptr<ps> next = record && IndexOf(record.get()) ? record : nullptr;
+void LineTable::SetFocused(const std::shared_ptr<LineRecord>& record) {
+  std::shared_ptr<LineRecord> next = record && IndexOf(record.get()) ? record : nullptr;
   if (next == focused_) return;
   focused_ = std::move(next);
   Notify(Change::Focus);
 }
 
-std::shared_ptr<ps> LineTable::RowAfter(const ps* record) const {
+std::shared_ptr<LineRecord> LineTable::RowAfter(const LineRecord* record) const {
   std::lock_guard lock(mutex_);
   if (rows_.empty()) return nullptr;
   for (std::size_t i = 0; i + 1 < rows_.size(); ++i)
@@ -226,32 +226,32 @@ std::shared_ptr<ps> LineTable::RowAfter(const ps* record) const {
   return rows_.front();
 }
 
-void LineTable::StoreDelay(const std::shared_ptr<ps>& record, std::string delay) {
+void LineTable::StoreDelay(const std::shared_ptr<LineRecord>& record, std::string delay) {
   if (!record) return;
   {
     std::lock_guard lock(mutex_);
     record->delay = std::move(delay);
-    ++record->sendtimes;
+    ++record->pingsSent;
     Stamp(*record);
     CountAnswer(record.get());
   }
   AnnounceValues();
 }
 
-void LineTable::StoreLoss(const std::shared_ptr<ps>& record, std::string failureText) {
+void LineTable::StoreLoss(const std::shared_ptr<LineRecord>& record, std::string failureText) {
   if (!record) return;
   {
     std::lock_guard lock(mutex_);
     record->delay = std::move(failureText);
-    ++record->sendtimes;
-    ++record->losttimes;
+    ++record->pingsSent;
+    ++record->pingsLost;
     Stamp(*record);
     CountAnswer(record.get());
   }
   AnnounceValues();
 }
 
-void LineTable::Stamp(ps& record) {
+void LineTable::Stamp(LineRecord& record) {
   record.measuredAt = clock_ ? clock_() : std::chrono::steady_clock::now();
 }
 
@@ -265,38 +265,39 @@ std::chrono::steady_clock::time_point LineTable::Now() const {
   return clock_ ? clock_() : std::chrono::steady_clock::now();
 }
 
-PingCounts LineTable::Counts(const ps& record) const {
+PingCounts LineTable::Counts(const LineRecord& record) const {
   std::lock_guard lock(mutex_);
-  return {record.sendtimes, record.losttimes};
+  return {record.pingsSent, record.pingsLost};
 }
 
-std::optional<std::chrono::steady_clock::time_point> LineTable::MeasuredAt(const ps& record) const {
+std::optional<std::chrono::steady_clock::time_point> LineTable::MeasuredAt(
+    const LineRecord& record) const {
   std::lock_guard lock(mutex_);
   return record.measuredAt;
 }
 
-void LineTable::CountAnswer(const ps* record) {
-  for (const std::shared_ptr<ps>& row : rows_) {
+void LineTable::CountAnswer(const LineRecord* record) {
+  for (const std::shared_ptr<LineRecord>& row : rows_) {
     if (row.get() != record) continue;
     ++answers_[record];
     return;
   }
 }
 
-uint64_t LineTable::Answers(const ps& record) const {
+uint64_t LineTable::Answers(const LineRecord& record) const {
   std::lock_guard lock(mutex_);
   auto found = answers_.find(&record);
   return found == answers_.end() ? 0 : found->second;
 }
 
-std::string LineTable::Delay(const ps& record) const {
+std::string LineTable::Delay(const LineRecord& record) const {
   std::lock_guard lock(mutex_);
   return record.delay;
 }
 
-int32_t LineTable::LostTimes(const ps& record) const {
+int32_t LineTable::LostTimes(const LineRecord& record) const {
   std::lock_guard lock(mutex_);
-  return record.losttimes;
+  return record.pingsLost;
 }
 
 void LineTable::AnnounceValues() {

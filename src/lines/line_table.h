@@ -93,10 +93,10 @@ class LineTable {
   // --- Main thread ---
   void Clear();
   // Appends a row at the end; adding does not sort.
-  void Add(std::shared_ptr<ps> record);
+  void Add(std::shared_ptr<LineRecord> record);
   std::size_t RowCount() const;
-  std::shared_ptr<ps> Row(std::size_t index) const;  // null outside the table
-  std::optional<std::size_t> IndexOf(const ps* record) const;
+  std::shared_ptr<LineRecord> Row(std::size_t index) const;  // null outside the table
+  std::optional<std::size_t> IndexOf(const LineRecord* record) const;
 
   // Text of a cell: name, delay, online rate, mode-two support, loss.
   std::string CellText(std::size_t row, int column) const;
@@ -116,28 +116,28 @@ class LineTable {
   // numbers, rows not measured after the others.
   void Resort();
 
-  std::shared_ptr<ps> Focused() const { return focused_; }
+  std::shared_ptr<LineRecord> Focused() const { return focused_; }
   std::optional<std::size_t> FocusedIndex() const;
   // Focuses a row of the table; null or a record that is not in the table clears the focus.
-  void SetFocused(const std::shared_ptr<ps>& record);
+  void SetFocused(const std::shared_ptr<LineRecord>& record);
   void FocusRow(std::size_t index) { SetFocused(Row(index)); }
   // The row after `record` in table order; the first row when it is the last or not in the table.
-  std::shared_ptr<ps> RowAfter(const ps* record) const;
+  std::shared_ptr<LineRecord> RowAfter(const LineRecord* record) const;
 
   void Listen(Listener listener) { listener_ = std::move(listener); }
 
   // --- Any thread ---
   // The rows in table order at this moment (the batch test's producer walks them).
-  std::vector<std::shared_ptr<ps>> Rows() const;
+  std::vector<std::shared_ptr<LineRecord>> Rows() const;
   // A measured latency: `delay` := the text, one more ping sent.
-  void StoreDelay(const std::shared_ptr<ps>& record, std::string delay);
-  // A lost ping: `delay` := the failure text, one more ping sent and lost (`losttimes` + 1).
-  void StoreLoss(const std::shared_ptr<ps>& record, std::string failureText);
-  std::string Delay(const ps& record) const;
-  int32_t LostTimes(const ps& record) const;
-  PingCounts Counts(const ps& record) const;
+  void StoreDelay(const std::shared_ptr<LineRecord>& record, std::string delay);
+  // A lost ping: `delay` := the failure text, one more ping sent and lost (`pingsLost` + 1).
+  void StoreLoss(const std::shared_ptr<LineRecord>& record, std::string failureText);
+  std::string Delay(const LineRecord& record) const;
+  int32_t LostTimes(const LineRecord& record) const;
+  PingCounts Counts(const LineRecord& record) const;
   // The time of the latest verdict stored for a record; none before the first.
-  std::optional<std::chrono::steady_clock::time_point> MeasuredAt(const ps& record) const;
+  std::optional<std::chrono::steady_clock::time_point> MeasuredAt(const LineRecord& record) const;
   // The clock that stamps the verdicts (the steady clock unless a test sets one). Called from
   // the latency test's threads: it must be safe on any thread.
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
@@ -146,21 +146,21 @@ class LineTable {
   std::chrono::steady_clock::time_point Now() const;
   // How many pings of a row of the table have been answered (a latency or a loss stored) since
   // the table was last cleared.
-  uint64_t Answers(const ps& record) const;
+  uint64_t Answers(const LineRecord& record) const;
 
  private:
   void Notify(Change change, std::size_t row = 0);
   void AnnounceValues();
-  std::string TextOf(const ps& record, int column) const;  // lock held
-  void CountAnswer(const ps* record);                      // lock held
-  void Stamp(ps& record);                                  // lock held
+  std::string TextOf(const LineRecord& record, int column) const;  // lock held
+  void CountAnswer(const LineRecord* record);                      // lock held
+  void Stamp(LineRecord& record);                                  // lock held
 
   Scheduler* mainThread_;
-  mutable std::mutex mutex_;  // rows_ order, ps::delay, ps::losttimes
-  std::vector<std::shared_ptr<ps>> rows_;
-  std::map<const ps*, uint64_t> answers_;  // of rows in the table only
-  Clock clock_;                            // under mutex_
-  std::shared_ptr<ps> focused_;
+  mutable std::mutex mutex_;  // rows_ order, LineRecord::delay, LineRecord::pingsLost
+  std::vector<std::shared_ptr<LineRecord>> rows_;
+  std::map<const LineRecord*, uint64_t> answers_;  // of rows in the table only
+  Clock clock_;                                    // under mutex_
+  std::shared_ptr<LineRecord> focused_;
   int sortColumn_ = kDelayColumn;
   SortDirection direction_ = SortDirection::Ascending;
   Listener listener_;

@@ -1,9 +1,9 @@
 #include "lines/single_speed_test.h"
 
-#include "app/texts.h"
 #include "lines/latency_pings.h"
 #include "lines/line_catalogue.h"
 #include "lines/line_loss.h"
+#include "protocol/texts.h"
 #include "util/text.h"
 
 namespace tarvo {
@@ -47,7 +47,7 @@ std::string ReplyLine(const std::string& lineName, const PingResult& reply) {
 SpeedTestDialogController::SpeedTestDialogController(const Session& session) : session_(session) {}
 
 void SpeedTestDialogController::Show(WindowPoint at) {
-  const int lang = session_.LangMode;
+  const int lang = session_.language;
   state_.SetCaption(SpeedTestControl::window, PickText(lang, "Test Speed", "速度测试"));
   state_.SetCaption(SpeedTestControl::retryButton, PickText(lang, "Retry Test", "重新测试"));
   position_ = at;
@@ -63,7 +63,7 @@ void SpeedTestDialogController::ICMPReply(const PingResult& reply,
                                           const std::string& lineListText) {
   if (lineListText.empty() && view_)
     view_->ShowMessage(MessageIcon::None,
-                       PickText(session_.LangMode, "The error occurred, please retry",
+                       PickText(session_.language, "The error occurred, please retry",
                                 "发生错误，请关闭程序再重新运行"));
   std::string name = lineListText.substr(0, lineListText.find(','));
   std::vector<std::string> lines = state_.Items(SpeedTestControl::replyList);
@@ -72,7 +72,7 @@ void SpeedTestDialogController::ICMPReply(const PingResult& reply,
 }
 
 void SpeedTestDialogController::ShowLoss(int32_t sent, int32_t lost) {
-  state_.SetCaption(SpeedTestControl::lossLabel, SingleTestLossText(sent, lost, session_.LangMode));
+  state_.SetCaption(SpeedTestControl::lossLabel, SingleTestLossText(sent, lost, session_.language));
 }
 
 void SpeedTestDialogController::Retry() {
@@ -138,10 +138,11 @@ void SingleSpeedTest::TestChosenLine() {
     view_.SetFocus(static_cast<int>(MainControl::lineList));
     return;
   }
-  std::string entry = session_.LineListIni.ReadString(state_.Text(MainControl::areaList), line);
+  std::string entry =
+      session_.catalogue.lineList.ReadString(state_.Text(MainControl::areaList), line);
   if (entry.empty())
     view_.ShowMessage(MessageIcon::None,
-                      PickText(session_.LangMode, "Error occurred, please close the program to run",
+                      PickText(session_.language, "Error occurred, please close the program to run",
                                "发生错误，请关闭程序再重新运行"));
   address_ = entry.empty() ? std::string() : LineEntryAddress(entry, scramble_);
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/texts.h"
 #include "platform/net_tables.h"
 #include "platform/registry.h"
+#include "protocol/texts.h"
 #include "util/split.h"
 #include "util/text.h"
 
@@ -94,12 +94,12 @@ void DnsControl::getlocaldns() {
     Registry registry(store_, SettingsRoot::LocalMachine);
     registry.OpenKey(kTcpipInterfacesKey + *adapter, true);
     registry.SelectValue(kNameServerValue);
-    session_.SavedDnsServers = registry.ReadStr();
-    session_.SavedDnsSource = kSavedFromNameServer;
-    if (session_.SavedDnsServers.empty()) {
+    session_.changes.savedDnsServers = registry.ReadStr();
+    session_.changes.savedDnsSource = kSavedFromNameServer;
+    if (session_.changes.savedDnsServers.empty()) {
       registry.SelectValue(kDhcpNameServerValue);
-      session_.SavedDnsServers = registry.ReadStr();
-      session_.SavedDnsSource = kSavedFromDhcpNameServer;
+      session_.changes.savedDnsServers = registry.ReadStr();
+      session_.changes.savedDnsSource = kSavedFromDhcpNameServer;
     }
   } catch (const std::exception&) {
   }
@@ -108,22 +108,22 @@ void DnsControl::getlocaldns() {
 void DnsControl::setlocaldns(const std::string& dnsipgroup) {
   if (!GameRoutesLoaded()) return;
   if (std::optional<std::string> adapter = LocalAdapter()) WriteNameServer(*adapter, dnsipgroup);
-  session_.DnsChangedFlag = kDnsChanged;
+  session_.changes.dnsChangedFlag = kDnsChanged;
 }
 
 void DnsControl::setvpndns(const std::string& dnsipgroup, const std::string& client_ip) {
   if (!GameRoutesLoaded()) return;
   if (std::optional<std::string> adapter = AdapterByClientAddress(client_ip))
     WriteNameServer(*adapter, dnsipgroup);
-  session_.DnsChangedFlag = kDnsChanged;
+  session_.changes.dnsChangedFlag = kDnsChanged;
 }
 
 void DnsControl::RestoreSavedServers() {
-  if (session_.DnsChangedFlag != kDnsChanged) return;
+  if (session_.changes.dnsChangedFlag != kDnsChanged) return;
   try {
-    if (session_.SavedDnsSource == kSavedFromNameServer) {
-      setlocaldns(session_.SavedDnsServers);
-    } else if (session_.SavedDnsSource == kSavedFromDhcpNameServer) {
+    if (session_.changes.savedDnsSource == kSavedFromNameServer) {
+      setlocaldns(session_.changes.savedDnsServers);
+    } else if (session_.changes.savedDnsSource == kSavedFromDhcpNameServer) {
       setlocaldns(kProvidedDnsArgument);
     }
   } catch (const std::exception&) {

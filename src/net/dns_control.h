@@ -16,10 +16,10 @@
 
 #include "app/session.h"
 #include "net/dns_journal.h"
-#include "net/route_list.h"
 #include "net/table_listings.h"
 #include "platform/dns_applier.h"
 #include "platform/settings_store.h"
+#include "protocol/game_routes.h"
 
 namespace tarvo {
 

@@ -1,6 +1,6 @@
 #include "net/lock_firewall.h"
 
-#include "app/texts.h"
+#include "protocol/texts.h"
 
 namespace tarvo {
 

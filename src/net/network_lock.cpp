@@ -5,58 +5,60 @@
 namespace tarvo {
 
 void LockAtConnect(RouteSteps& steps, Session& session, const std::string& server_address) {
-  if (session.LocalLockOn == kLocalLockOn) {
+  if (session.preferences.networkLockOn == kLocalLockOn) {
     // The way to the server is looked up while the default routes still show it.
     std::optional<MachineRoute> path;
-    if (!session.ServerRouteAdded) IgnoringErrors([&] { path = steps.PathTo(server_address); });
-    if (!session.DefaultRouteRemoved) {
+    if (!session.changes.serverRouteAdded)
+      IgnoringErrors([&] { path = steps.PathTo(server_address); });
+    if (!session.changes.defaultRouteRemoved) {
       IgnoringErrors([&] { steps.DeleteDefaultRoutes(); });
-      session.DefaultRouteRemoved = true;
+      session.changes.defaultRouteRemoved = true;
     }
-    if (!session.ServerRouteAdded) {
+    if (!session.changes.serverRouteAdded) {
       if (!path) IgnoringErrors([&] { path = steps.PathTo(server_address); });
       IgnoringErrors([&] { steps.AddServerRoute(path); });
-      session.ServerRouteAdded = true;
+      session.changes.serverRouteAdded = true;
     }
-  } else if (session.LocalLockOn == kLocalLockOff) {
-    if (session.DefaultRouteRemoved) {
+  } else if (session.preferences.networkLockOn == kLocalLockOff) {
+    if (session.changes.defaultRouteRemoved) {
       IgnoringErrors([&] { steps.RestoreDefaultRoutes(); });
-      session.DefaultRouteRemoved = false;
+      session.changes.defaultRouteRemoved = false;
     }
-    if (session.ServerRouteAdded) {
+    if (session.changes.serverRouteAdded) {
       IgnoringErrors([&] { steps.DeleteServerRoute(); });
-      session.ServerRouteAdded = false;
+      session.changes.serverRouteAdded = false;
     }
   }
 }
 
 void AddTunnelServerRoute(RouteSteps& steps, Session& session, const std::string& server_address) {
-  if (session.ServerRouteAdded) return;
-  IgnoringErrors(
-      [&] { session.ServerRouteAdded = steps.AddServerRoute(steps.PathTo(server_address)); });
+  if (session.changes.serverRouteAdded) return;
+  IgnoringErrors([&] {
+    session.changes.serverRouteAdded = steps.AddServerRoute(steps.PathTo(server_address));
+  });
 }
 
 void LockAtDisconnect(RouteSteps& steps, Session& session) {
-  if (!session.ServerRouteAdded) return;
+  if (!session.changes.serverRouteAdded) return;
   IgnoringErrors([&] { steps.DeleteServerRoute(); });
-  session.ServerRouteAdded = false;
+  session.changes.serverRouteAdded = false;
 }
 
 void LockAtExit(RouteSteps& steps, Session& session) {
-  if (session.ServerRouteAdded) IgnoringErrors([&] { steps.DeleteServerRoute(); });
-  session.ServerRouteAdded = false;
-  if (session.DefaultRouteRemoved) {
+  if (session.changes.serverRouteAdded) IgnoringErrors([&] { steps.DeleteServerRoute(); });
+  session.changes.serverRouteAdded = false;
+  if (session.changes.defaultRouteRemoved) {
     IgnoringErrors([&] { steps.RestoreDefaultRoutes(); });
-    session.DefaultRouteRemoved = false;
+    session.changes.defaultRouteRemoved = false;
   }
 }
 
 void GiveRoutesBackAtExit(RouteSteps& steps, Session& session) {
   IgnoringErrors([&] { steps.BringDefaultRoutesBackFromTunnel(); });
-  if (session.GameRoutesAdded) IgnoringErrors([&] { steps.DeleteGameRoutes(); });
-  session.GameRoutesAdded = false;
-  if (session.BypassRouteAdded) IgnoringErrors([&] { steps.DeleteBypassRoute(); });
-  session.BypassRouteAdded = false;
+  if (session.changes.gameRoutesAdded) IgnoringErrors([&] { steps.DeleteGameRoutes(); });
+  session.changes.gameRoutesAdded = false;
+  if (session.changes.bypassRouteAdded) IgnoringErrors([&] { steps.DeleteBypassRoute(); });
+  session.changes.bypassRouteAdded = false;
   LockAtExit(steps, session);
 }
 

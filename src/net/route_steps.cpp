@@ -142,8 +142,8 @@ void RouteSteps::DeleteGameRoutes() {
 // --- Bypass route ---
 
 bool RouteSteps::AddBypassRoute() {
-  if (!IsUnicastIpv4(session_.BypassIp)) return false;
-  std::optional<MachineRoute> path = PathTo(session_.BypassIp);
+  if (!IsUnicastIpv4(session_.service.bypassAddress)) return false;
+  std::optional<MachineRoute> path = PathTo(session_.service.bypassAddress);
   if (!path) return false;
   Added added = AddRoutes({*path});
   if (added.routes.empty()) return false;
@@ -261,24 +261,24 @@ bool RouteSteps::HasDefaultRoute() {
 // --- Flags ---
 
 void AddBypassRouteOnce(RouteSteps& steps, Session& session) {
-  if (session.BypassRouteAdded) return;
-  IgnoringErrors([&] { session.BypassRouteAdded = steps.AddBypassRoute(); });
+  if (session.changes.bypassRouteAdded) return;
+  IgnoringErrors([&] { session.changes.bypassRouteAdded = steps.AddBypassRoute(); });
 }
 
 std::vector<RouteSteps::SkippedEntry> AddGameRoutesOnce(RouteSteps& steps, Session& session) {
   std::vector<RouteSteps::SkippedEntry> skipped;
-  if (session.GameRoutesAdded) return skipped;
+  if (session.changes.gameRoutesAdded) return skipped;
   IgnoringErrors([&] {
     skipped = steps.AddGameRoutes();
-    session.GameRoutesAdded = true;
+    session.changes.gameRoutesAdded = true;
   });
   return skipped;
 }
 
 void DeleteGameRoutesAtDisconnect(RouteSteps& steps, Session& session) {
-  if (!session.GameRoutesAdded) return;
+  if (!session.changes.gameRoutesAdded) return;
   IgnoringErrors([&] { steps.DeleteGameRoutes(); });
-  session.GameRoutesAdded = false;
+  session.changes.gameRoutesAdded = false;
 }
 
 }  // namespace tarvo

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "app/session.h"
-#include "net/route_list.h"
 #include "net/table_listings.h"
 #include "platform/dialer.h"
 #include "platform/net_tables.h"
+#include "protocol/game_routes.h"
 #include "util/address_checks.h"
 
 namespace tarvo {

@@ -1,6 +1,6 @@
 #include "net/route_texts.h"
 
-#include "app/texts.h"
+#include "protocol/texts.h"
 
 namespace tarvo {
 

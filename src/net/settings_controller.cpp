@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "app/stored_values.h"
-#include "app/texts.h"
 #include "platform/registry.h"
+#include "protocol/texts.h"
 
 namespace tarvo {
 
@@ -18,17 +18,20 @@ using C = SettingsControl;
 
 constexpr std::array kHotkeyNames = {"F6", "F7", "F8", "F9", "F10", "F11", "F12", "HOME", "END"};
 
-constexpr std::array kDnsRadios = {C::dnsradio1, C::dnsradio2, C::dnsradio3, C::dnsradio4,
-                                   C::dnsradio5, C::dnsradio6, C::dnsradio7};
+constexpr std::array kDnsRadios = {C::dnsKeepRadio,  C::dnsLocalDefaultRadio, C::dnsPodRadio,
+                                   C::dnsAliRadio,   C::dnsOpenDnsRadio,      C::dnsSafeRadio,
+                                   C::dnsCustomRadio};
 
 // The controls of each group that the window disables while a line is connected.
-constexpr std::array kHotkeyControls = {C::hotkeygroup, C::shortcutkeycheck, C::shortcutname,
-                                        C::shortcutdelcheck, C::hotkeyunavailable};
-constexpr std::array kAutoIpChangeControls = {C::aclgroup, C::aclcheck,    C::acltimelabel,
-                                              C::acltime,  C::acltimeunit, C::acldelcheck};
-constexpr std::array kRedialControls = {C::redialgroup, C::redialcheck, C::redialtimelabel,
-                                        C::redialtime, C::redialtimeunit};
-constexpr std::array kOtherControls = {C::othergroup, C::stoplocalcheck, C::taskmincheck};
+constexpr std::array kHotkeyControls = {C::hotkeyGroup, C::hotkeyCheck, C::hotkeyChoice,
+                                        C::hotkeyClearBrowserCheck, C::hotkeyUnavailableLabel};
+constexpr std::array kAutoIpChangeControls = {
+    C::autoIpChangeGroup,    C::autoIpChangeCheck,        C::autoIpChangeIntervalLabel,
+    C::autoIpChangeInterval, C::autoIpChangeIntervalUnit, C::autoIpChangeClearBrowserCheck};
+constexpr std::array kRedialControls = {C::redialGroup, C::redialCheck, C::redialIntervalLabel,
+                                        C::redialInterval, C::redialIntervalUnit};
+constexpr std::array kOtherControls = {C::otherGroup, C::networkLockCheck,
+                                       C::minimizeOnConnectCheck};
 
 struct Caption {
   SettingsControl control;
@@ -42,32 +45,32 @@ constexpr char kCleanIeChinese[] = "换IP时自动清理IE缓存和Cookies";
 constexpr char kCleanIeEnglish[] = "Auto clean  IE cache and Cookies when change ip";
 
 // The captions as the window is designed, before a language is applied. The Ali choice is
-// designed with a mistyped address that FormShow corrects.
+// designed with a mistyped address that OnShow corrects.
 constexpr std::pair<SettingsControl, std::string_view> kDesignCaptions[] = {
     {C::window, "高级设置"},
-    {C::hotkeygroup, "手工换IP热键设置"},
-    {C::shortcutkeycheck, "启用手工换IP热键"},
-    {C::shortcutdelcheck, kCleanIeChinese},
-    {C::aclgroup, "自动换IP"},
-    {C::aclcheck, "启用自动换IP"},
-    {C::acltimelabel, "时间间隔为："},
-    {C::acltimeunit, "秒"},
-    {C::acldelcheck, kCleanIeChinese},
-    {C::redialgroup, "自动断线设定"},
-    {C::redialcheck, "启用断线自动重拨"},
-    {C::redialtimelabel, "重拨间隔时间："},
-    {C::redialtimeunit, "秒"},
-    {C::othergroup, "其它设置"},
-    {C::stoplocalcheck, "断线状态时自动禁止本地IP网络"},
-    {C::taskmincheck, "连接成功后最小化到任务栏"},
-    {C::dnsgroup, "DNS设置"},
-    {C::dnsradio1, "保持当前DNS设置"},
-    {C::dnsradio2, "恢复默认本地DNS设置"},
-    {C::dnsradio3, "设置为DNSPodDNS(119.29.29.29,182.254.116.116)"},
-    {C::dnsradio4, "设置为阿里DNS(223.5.5.5,223.6,6,6)"},
-    {C::dnsradio5, "设置为OpenDNS(208.67.222.222,208.67.220.220)"},
-    {C::dnsradio6, "设置为安全DNS(114.114.114.119,114.114.115.119)"},
-    {C::dnsradio7, "手工设置为:"},
+    {C::hotkeyGroup, "手工换IP热键设置"},
+    {C::hotkeyCheck, "启用手工换IP热键"},
+    {C::hotkeyClearBrowserCheck, kCleanIeChinese},
+    {C::autoIpChangeGroup, "自动换IP"},
+    {C::autoIpChangeCheck, "启用自动换IP"},
+    {C::autoIpChangeIntervalLabel, "时间间隔为："},
+    {C::autoIpChangeIntervalUnit, "秒"},
+    {C::autoIpChangeClearBrowserCheck, kCleanIeChinese},
+    {C::redialGroup, "自动断线设定"},
+    {C::redialCheck, "启用断线自动重拨"},
+    {C::redialIntervalLabel, "重拨间隔时间："},
+    {C::redialIntervalUnit, "秒"},
+    {C::otherGroup, "其它设置"},
+    {C::networkLockCheck, "断线状态时自动禁止本地IP网络"},
+    {C::minimizeOnConnectCheck, "连接成功后最小化到任务栏"},
+    {C::dnsGroup, "DNS设置"},
+    {C::dnsKeepRadio, "保持当前DNS设置"},
+    {C::dnsLocalDefaultRadio, "恢复默认本地DNS设置"},
+    {C::dnsPodRadio, "设置为DNSPodDNS(119.29.29.29,182.254.116.116)"},
+    {C::dnsAliRadio, "设置为阿里DNS(223.5.5.5,223.6,6,6)"},
+    {C::dnsOpenDnsRadio, "设置为OpenDNS(208.67.222.222,208.67.220.220)"},
+    {C::dnsSafeRadio, "设置为安全DNS(114.114.114.119,114.114.115.119)"},
+    {C::dnsCustomRadio, "手工设置为:"},
     {C::okButton, "确认"},
     {C::cancelButton, "取消"},
 };
@@ -75,37 +78,40 @@ constexpr std::pair<SettingsControl, std::string_view> kDesignCaptions[] = {
 // The captions set each time the window is shown.
 constexpr std::array kShownCaptions = {
     Caption{C::window, "Advanced settings", "高级设置"},
-    Caption{C::aclgroup, "Auto Change IP setting", "自动换IP"},
-    Caption{C::aclcheck, "Enable Auto Change IP", "启用自动换IP"},
-    Caption{C::acltimelabel, "Interval:", "时间间隔为：", "时间间隔为:"},
-    Caption{C::acltimeunit, "seconds", "秒"},
-    Caption{C::redialtimeunit, "seconds", "秒"},
-    Caption{C::acldelcheck, kCleanIeEnglish, kCleanIeChinese},
-    Caption{C::shortcutdelcheck, kCleanIeEnglish, kCleanIeChinese},
-    Caption{C::hotkeygroup, "Change Line Hotkey setting", "手工换IP热键设置"},
-    Caption{C::shortcutkeycheck, "Enable Hotkey", "启用手工换IP热键"},
+    Caption{C::autoIpChangeGroup, "Auto Change IP setting", "自动换IP"},
+    Caption{C::autoIpChangeCheck, "Enable Auto Change IP", "启用自动换IP"},
+    Caption{C::autoIpChangeIntervalLabel, "Interval:", "时间间隔为：", "时间间隔为:"},
+    Caption{C::autoIpChangeIntervalUnit, "seconds", "秒"},
+    Caption{C::redialIntervalUnit, "seconds", "秒"},
+    Caption{C::autoIpChangeClearBrowserCheck, kCleanIeEnglish, kCleanIeChinese},
+    Caption{C::hotkeyClearBrowserCheck, kCleanIeEnglish, kCleanIeChinese},
+    Caption{C::hotkeyGroup, "Change Line Hotkey setting", "手工换IP热键设置"},
+    Caption{C::hotkeyCheck, "Enable Hotkey", "启用手工换IP热键"},
     Caption{C::okButton, "OK", "确认"},
     Caption{C::cancelButton, "Cancel", "取消"},
-    Caption{C::redialgroup, "Auto Redial", "自动断线设定"},
-    Caption{C::redialcheck, "Enable auto redial", "启用断线自动重拨"},
-    Caption{C::redialtimelabel, "redial interval:", "重拨间隔时间：", "重拨间隔时间:"},
-    Caption{C::stoplocalcheck, "Automatically disable local networks when disconnected",
+    Caption{C::redialGroup, "Auto Redial", "自动断线设定"},
+    Caption{C::redialCheck, "Enable auto redial", "启用断线自动重拨"},
+    Caption{C::redialIntervalLabel, "redial interval:", "重拨间隔时间：", "重拨间隔时间:"},
+    Caption{C::networkLockCheck, "Automatically disable local networks when disconnected",
             "断线状态时自动禁止本地IP网络"},
-    Caption{C::othergroup, "Other", "其它"},
-    Caption{C::taskmincheck, "Minimized to the tray After successful", "连接成功后最小化到任务栏"},
-    Caption{C::dnsgroup, "DNS Settings", "DNS设置"},
-    Caption{C::dnsradio1, "Maintain the current DNS settings", "保持当前DNS设置"},
-    Caption{C::dnsradio2, "Recover the local default DNS settings", "恢复默认本地DNS设置"},
-    Caption{C::dnsradio3, "Set to DNSPodDNS(119.29.29.29,182.254.116.116)",
+    Caption{C::otherGroup, "Other", "其它"},
+    Caption{C::minimizeOnConnectCheck, "Minimized to the tray After successful",
+            "连接成功后最小化到任务栏"},
+    Caption{C::dnsGroup, "DNS Settings", "DNS设置"},
+    Caption{C::dnsKeepRadio, "Maintain the current DNS settings", "保持当前DNS设置"},
+    Caption{C::dnsLocalDefaultRadio, "Recover the local default DNS settings",
+            "恢复默认本地DNS设置"},
+    Caption{C::dnsPodRadio, "Set to DNSPodDNS(119.29.29.29,182.254.116.116)",
             "设置为DNSPodDNS(119.29.29.29,182.254.116.116)"},
-    Caption{C::dnsradio4, "Set to Ali DNS(223.5.5.5,223.6.6.6)",
+    Caption{C::dnsAliRadio, "Set to Ali DNS(223.5.5.5,223.6.6.6)",
             "设置为阿里DNS(223.5.5.5,223.6.6.6)"},
-    Caption{C::dnsradio5, "Set to OpenDNS(208.67.222.222,208.67.220.220)",
+    Caption{C::dnsOpenDnsRadio, "Set to OpenDNS(208.67.222.222,208.67.220.220)",
             "设置为OpenDNS(208.67.222.222,208.67.220.220)"},
-    Caption{C::dnsradio6, "Set to security DNS(114.114.114.119,114.114.115.119)",
+    Caption{C::dnsSafeRadio, "Set to security DNS(114.114.114.119,114.114.115.119)",
             "设置为安全DNS(114.114.114.119,114.114.115.119)"},
-    Caption{C::dnsradio7, "Custom setting:", "手工设置为:"},
-    Caption{C::hotkeyunavailable, "Hot key unavailable: no X display", "热键不可用：没有X显示"},
+    Caption{C::dnsCustomRadio, "Custom setting:", "手工设置为:"},
+    Caption{C::hotkeyUnavailableLabel, "Hot key unavailable: no X display",
+            "热键不可用：没有X显示"},
 };
 
 constexpr char kLockHint[] =
@@ -162,13 +168,13 @@ SettingsController::SettingsController(Session& session, SettingsStore& store,
       vpn_client_ip_(std::move(vpn_client_ip)) {
   for (const auto& [control, caption] : kDesignCaptions)
     state_.SetCaption(control, std::string(caption));
-  state_.SetVisible(C::hotkeyunavailable, false);
-  state_.SetItems(C::shortcutname, {kHotkeyNames.begin(), kHotkeyNames.end()});
+  state_.SetVisible(C::hotkeyUnavailableLabel, false);
+  state_.SetItems(C::hotkeyChoice, {kHotkeyNames.begin(), kHotkeyNames.end()});
   SelectHotkeyName(kDesignHotkeyName);
-  state_.SetText(C::acltime, kDesignAutoIpChangeSeconds);
-  state_.SetText(C::redialtime, kDesignAutoRedialSeconds);
-  state_.SetText(C::dnsiptxt, kDesignCustomDns);
-  state_.SetChecked(C::dnsradio1, true);
+  state_.SetText(C::autoIpChangeInterval, kDesignAutoIpChangeSeconds);
+  state_.SetText(C::redialInterval, kDesignAutoRedialSeconds);
+  state_.SetText(C::dnsCustomServersEdit, kDesignCustomDns);
+  state_.SetChecked(C::dnsKeepRadio, true);
   LoadStoredPreferences();
 }
 
@@ -184,7 +190,7 @@ void SettingsController::RunBlock(Block&& block) {
     // kept for the one who confirmed.
     if (storing_)
       storeError_ =
-          PickText(session_.LangMode, "Settings not stored: ", "设置未能保存：") + e.what();
+          PickText(session_.language, "Settings not stored: ", "设置未能保存：") + e.what();
   }
 }
 
@@ -198,61 +204,65 @@ void SettingsController::LoadStoredPreferences() {
 }
 
 void SettingsController::LoadHotkey(Registry& registry) {
-  state_.SetChecked(C::shortcutdelcheck, ReadFlag(registry, stored::shortcutdelcheck));
-  state_.SetChecked(C::shortcutkeycheck, ReadFlag(registry, stored::shortcutkeycheck));
-  if (state_.Checked(C::shortcutkeycheck))
-    SelectHotkeyName(ReadText(registry, stored::shortcutname));
+  state_.SetChecked(C::hotkeyClearBrowserCheck,
+                    ReadFlag(registry, stored::hotkeyClearBrowserCheck));
+  state_.SetChecked(C::hotkeyCheck, ReadFlag(registry, stored::hotkeyCheck));
+  if (state_.Checked(C::hotkeyCheck)) SelectHotkeyName(ReadText(registry, stored::hotkeyChoice));
   ApplyHotkeyChoice();
-  session_.HotkeyCleanIe = OnOff(C::shortcutdelcheck);
+  session_.preferences.hotkeyClearsBrowser = OnOff(C::hotkeyClearBrowserCheck);
 }
 
 void SettingsController::LoadAutoIpChange(Registry& registry) {
-  state_.SetChecked(C::acldelcheck, ReadFlag(registry, stored::acldelcheck));
-  state_.SetChecked(C::aclcheck, ReadFlag(registry, stored::aclcheck));
-  if (state_.Checked(C::aclcheck)) state_.SetText(C::acltime, ReadText(registry, stored::acltime));
-  session_.AutoIpChangeOn = OnOff(C::aclcheck);
-  if (state_.Checked(C::aclcheck)) session_.AutoIpChangeSeconds = state_.Text(C::acltime);
-  session_.AutoIpChangeCleanIe = OnOff(C::acldelcheck);
+  state_.SetChecked(C::autoIpChangeClearBrowserCheck,
+                    ReadFlag(registry, stored::autoIpChangeClearBrowserCheck));
+  state_.SetChecked(C::autoIpChangeCheck, ReadFlag(registry, stored::autoIpChangeCheck));
+  if (state_.Checked(C::autoIpChangeCheck))
+    state_.SetText(C::autoIpChangeInterval, ReadText(registry, stored::autoIpChangeInterval));
+  session_.preferences.autoIpChangeOn = OnOff(C::autoIpChangeCheck);
+  if (state_.Checked(C::autoIpChangeCheck))
+    session_.preferences.autoIpChangeSeconds = state_.Text(C::autoIpChangeInterval);
+  session_.preferences.autoIpChangeClearsBrowser = OnOff(C::autoIpChangeClearBrowserCheck);
 }
 
 void SettingsController::LoadRedial(Registry& registry) {
-  state_.SetChecked(C::redialcheck, ReadFlag(registry, stored::redialcheck));
-  if (state_.Checked(C::redialcheck))
-    state_.SetText(C::redialtime, ReadText(registry, stored::redialtime));
-  session_.AutoRedialOn = OnOff(C::redialcheck);
-  if (state_.Checked(C::redialcheck)) session_.AutoRedialSeconds = state_.Text(C::redialtime);
+  state_.SetChecked(C::redialCheck, ReadFlag(registry, stored::redialCheck));
+  if (state_.Checked(C::redialCheck))
+    state_.SetText(C::redialInterval, ReadText(registry, stored::redialInterval));
+  session_.preferences.autoRedialOn = OnOff(C::redialCheck);
+  if (state_.Checked(C::redialCheck))
+    session_.preferences.autoRedialSeconds = state_.Text(C::redialInterval);
 }
 
 void SettingsController::LoadLockAndMinimize(Registry& registry) {
-  state_.SetChecked(C::stoplocalcheck, ReadFlag(registry, stored::stoplocalcheck));
-  state_.SetChecked(C::taskmincheck, ReadFlag(registry, stored::taskmincheck));
-  session_.MinimizeOnConnect = OnOff(C::taskmincheck);
-  session_.LocalLockOn = OnOff(C::stoplocalcheck);
+  state_.SetChecked(C::networkLockCheck, ReadFlag(registry, stored::networkLockCheck));
+  state_.SetChecked(C::minimizeOnConnectCheck, ReadFlag(registry, stored::minimizeOnConnectCheck));
+  session_.preferences.minimizeOnConnect = OnOff(C::minimizeOnConnectCheck);
+  session_.preferences.networkLockOn = OnOff(C::networkLockCheck);
 }
 
 // HotkeyOn and HotkeyName from the window, and the hot key taken or given up to match.
 void SettingsController::ApplyHotkeyChoice() {
-  if (state_.Checked(C::shortcutkeycheck)) {
-    session_.HotkeyOn = kPreferenceOn;
-    session_.HotkeyName = state_.Text(C::shortcutname);
-    if (auto key = HotkeyByName(session_.HotkeyName)) hotkey_.ApplyHotKey(*key);
+  if (state_.Checked(C::hotkeyCheck)) {
+    session_.preferences.hotkeyOn = kPreferenceOn;
+    session_.preferences.hotkeyName = state_.Text(C::hotkeyChoice);
+    if (auto key = HotkeyByName(session_.preferences.hotkeyName)) hotkey_.ApplyHotKey(*key);
   } else {
-    session_.HotkeyOn = kPreferenceOff;
+    session_.preferences.hotkeyOn = kPreferenceOff;
     hotkey_.ReleaseHotkey();
   }
 }
 
 // ---- Showing ----------------------------------------------------------------------------------
 
-void SettingsController::FormShow() {
+void SettingsController::OnShow() {
   SetCaptions();
   ShowIpChangeGroups();
   ShowHotkeyAvailability();
-  if (session_.VpnConnected) LockWhileConnected();
+  if (session_.link.connected) LockWhileConnected();
 }
 
 void SettingsController::SetCaptions() {
-  const int lang = session_.LangMode;
+  const int lang = session_.language;
   for (const Caption& c : kShownCaptions) {
     const std::string_view chinese = lang == kLangTraditional && !c.traditional_source.empty()
                                          ? c.traditional_source
@@ -262,16 +272,16 @@ void SettingsController::SetCaptions() {
 }
 
 void SettingsController::ShowIpChangeGroups() {
-  const bool offered = session_.IpChangeFlag == "2";
-  state_.SetVisible(C::aclgroup, offered);
-  state_.SetVisible(C::hotkeygroup, offered);
+  const bool offered = session_.service.ipChangeFlag == "2";
+  state_.SetVisible(C::autoIpChangeGroup, offered);
+  state_.SetVisible(C::hotkeyGroup, offered);
 }
 
 void SettingsController::ShowHotkeyAvailability() {
   const bool available = hotkey_.Available();
-  state_.SetVisible(C::shortcutkeycheck, available);
-  state_.SetVisible(C::shortcutname, available);
-  state_.SetVisible(C::hotkeyunavailable, !available);
+  state_.SetVisible(C::hotkeyCheck, available);
+  state_.SetVisible(C::hotkeyChoice, available);
+  state_.SetVisible(C::hotkeyUnavailableLabel, !available);
 }
 
 void SettingsController::LockWhileConnected() {
@@ -282,14 +292,14 @@ void SettingsController::LockWhileConnected() {
 
 std::string SettingsController::Hint(SettingsControl control) const {
   switch (control) {
-    case C::stoplocalcheck:
+    case C::networkLockCheck:
       return kLockHint;
-    case C::dnsradio6:
+    case C::dnsSafeRadio:
       return kSecureDnsHint;
-    case C::dnsiptxt:
+    case C::dnsCustomServersEdit:
       return kCustomDnsHint;
-    case C::hotkeyunavailable:
-      return PickText(session_.LangMode, kHotkeyUnavailableHintEnglish,
+    case C::hotkeyUnavailableLabel:
+      return PickText(session_.language, kHotkeyUnavailableHintEnglish,
                       kHotkeyUnavailableHintChinese);
     default:
       return {};
@@ -297,11 +307,11 @@ std::string SettingsController::Hint(SettingsControl control) const {
 }
 
 std::string SettingsController::MessageTitle() const {
-  return ApplicationTitle(session_.LangMode);
+  return ApplicationTitle(session_.language);
 }
 
 std::string SettingsController::Placeholder(SettingsControl control) {
-  return control == C::redialtime ? kDesignAutoRedialSeconds : "";
+  return control == C::redialInterval ? kDesignAutoRedialSeconds : "";
 }
 
 // ---- Input ------------------------------------------------------------------------------------
@@ -352,11 +362,11 @@ void SettingsController::ConfirmChange(SettingsControl changed) {
 void SettingsController::StoreAndClose() {
   storing_ = true;
   RunBlock([this](Registry& r) { SaveHotkey(r); });
-  session_.HotkeyCleanIe = OnOff(C::shortcutdelcheck);
+  session_.preferences.hotkeyClearsBrowser = OnOff(C::hotkeyClearBrowserCheck);
   RunBlock([this](Registry& r) { SaveAutoIpChange(r); });
-  session_.AutoIpChangeCleanIe = OnOff(C::acldelcheck);
-  session_.MinimizeOnConnect = OnOff(C::taskmincheck);
-  session_.LocalLockOn = OnOff(C::stoplocalcheck);
+  session_.preferences.autoIpChangeClearsBrowser = OnOff(C::autoIpChangeClearBrowserCheck);
+  session_.preferences.minimizeOnConnect = OnOff(C::minimizeOnConnectCheck);
+  session_.preferences.networkLockOn = OnOff(C::networkLockCheck);
   RunBlock([this](Registry& r) { SaveRedial(r); });
   storing_ = false;
   CloseWindow();
@@ -370,9 +380,9 @@ void SettingsController::DiscardSettings() {
 // text, after its warning).
 bool SettingsController::ApplyDnsStep() {
   const DnsChoice choice = SelectedDnsChoice();
-  const std::string custom = state_.Text(C::dnsiptxt);
+  const std::string custom = state_.Text(C::dnsCustomServersEdit);
   if (choice == DnsChoice::Custom && custom.empty()) {
-    if (view_) view_->ShowMessage(MessageIcon::Warning, DnsEmptyWarning(session_.LangMode));
+    if (view_) view_->ShowMessage(MessageIcon::Warning, DnsEmptyWarning(session_.language));
     return false;
   }
   if (dns_) {
@@ -380,7 +390,7 @@ bool SettingsController::ApplyDnsStep() {
         choice != DnsChoice::KeepCurrent && choice != DnsChoice::RestoreLocal;
     const std::string client_ip = needs_client_ip && vpn_client_ip_ ? vpn_client_ip_() : "";
     ApplyDnsChoice(*dns_, choice, custom, client_ip);
-    const std::string note = DnsChangeNote(session_.LangMode, dns_->TakeChanges());
+    const std::string note = DnsChangeNote(session_.language, dns_->TakeChanges());
     if (view_ && !note.empty()) view_->ShowMessage(MessageIcon::Information, note);
   }
   return true;
@@ -393,15 +403,15 @@ bool SettingsController::ValidateIntervals() {
 
 bool SettingsController::ValidateChange(SettingsControl changed) {
   switch (changed) {
-    case C::aclcheck:
-      return !state_.Checked(C::aclcheck) ||
+    case C::autoIpChangeCheck:
+      return !state_.Checked(C::autoIpChangeCheck) ||
              (ValidateNotBothAutomatic() && ValidateAutoIpChangeInterval());
-    case C::acltime:
+    case C::autoIpChangeInterval:
       return ValidateAutoIpChangeInterval();
-    case C::redialcheck:
-      return !state_.Checked(C::redialcheck) ||
+    case C::redialCheck:
+      return !state_.Checked(C::redialCheck) ||
              (ValidateNotBothAutomatic() && ValidateRedialInterval());
-    case C::redialtime:
+    case C::redialInterval:
       return ValidateRedialInterval();
     default:
       return true;
@@ -409,7 +419,7 @@ bool SettingsController::ValidateChange(SettingsControl changed) {
 }
 
 bool SettingsController::ValidateNotBothAutomatic() {
-  if (state_.Checked(C::aclcheck) && state_.Checked(C::redialcheck)) {
+  if (state_.Checked(C::autoIpChangeCheck) && state_.Checked(C::redialCheck)) {
     Warn("Auto redial and Auto Change IP cannot simultaneously enabled",
          "自动换IP和自动重拨不能同时启用");
     return false;
@@ -418,12 +428,12 @@ bool SettingsController::ValidateNotBothAutomatic() {
 }
 
 bool SettingsController::ValidateAutoIpChangeInterval() {
-  const std::string acltime = state_.Text(C::acltime);
-  if (acltime.empty()) {
+  const std::string autoIpChangeInterval = state_.Text(C::autoIpChangeInterval);
+  if (autoIpChangeInterval.empty()) {
     Warn("Interval can not be empty", "间隔时间不能为空");
     return false;
   }
-  const auto acl_seconds = IntervalSeconds(acltime);
+  const auto acl_seconds = IntervalSeconds(autoIpChangeInterval);
   if (!acl_seconds) {
     Warn("Interval must be a whole number of seconds", "间隔时间必须是整数秒");
     return false;
@@ -436,12 +446,12 @@ bool SettingsController::ValidateAutoIpChangeInterval() {
 }
 
 bool SettingsController::ValidateRedialInterval() {
-  const std::string redialtime = state_.Text(C::redialtime);
-  if (redialtime.empty()) {
+  const std::string redialInterval = state_.Text(C::redialInterval);
+  if (redialInterval.empty()) {
     Warn("auto redial Interval can not be empty", "自动重拨间隔时间不能为空");
     return false;
   }
-  const auto redial_seconds = IntervalSeconds(redialtime);
+  const auto redial_seconds = IntervalSeconds(redialInterval);
   if (!redial_seconds) {
     Warn("auto redial Interval must be a whole number of seconds", "自动重拨间隔时间必须是整数秒");
     return false;
@@ -455,37 +465,40 @@ bool SettingsController::ValidateRedialInterval() {
 }
 
 void SettingsController::SaveHotkey(Registry& registry) {
-  WriteFlag(registry, stored::shortcutdelcheck, state_.Checked(C::shortcutdelcheck));
-  WriteFlag(registry, stored::shortcutkeycheck, state_.Checked(C::shortcutkeycheck));
+  WriteFlag(registry, stored::hotkeyClearBrowserCheck, state_.Checked(C::hotkeyClearBrowserCheck));
+  WriteFlag(registry, stored::hotkeyCheck, state_.Checked(C::hotkeyCheck));
   // A stored name outside the list stays as it was stored until the user picks a key.
-  const bool picked = state_.ItemIndex(C::shortcutname) >= 0;
-  WriteText(registry, stored::shortcutname,
-            picked ? state_.Text(C::shortcutname) : unlistedHotkeyName_);
+  const bool picked = state_.ItemIndex(C::hotkeyChoice) >= 0;
+  WriteText(registry, stored::hotkeyChoice,
+            picked ? state_.Text(C::hotkeyChoice) : unlistedHotkeyName_);
   ApplyHotkeyChoice();
 }
 
 void SettingsController::SaveAutoIpChange(Registry& registry) {
-  WriteFlag(registry, stored::taskmincheck, state_.Checked(C::taskmincheck));
-  WriteFlag(registry, stored::stoplocalcheck, state_.Checked(C::stoplocalcheck));
-  WriteFlag(registry, stored::acldelcheck, state_.Checked(C::acldelcheck));
-  WriteFlag(registry, stored::aclcheck, state_.Checked(C::aclcheck));
-  WriteText(registry, stored::acltime, state_.Text(C::acltime));
-  session_.AutoIpChangeOn = OnOff(C::aclcheck);
-  if (state_.Checked(C::aclcheck)) session_.AutoIpChangeSeconds = state_.Text(C::acltime);
+  WriteFlag(registry, stored::minimizeOnConnectCheck, state_.Checked(C::minimizeOnConnectCheck));
+  WriteFlag(registry, stored::networkLockCheck, state_.Checked(C::networkLockCheck));
+  WriteFlag(registry, stored::autoIpChangeClearBrowserCheck,
+            state_.Checked(C::autoIpChangeClearBrowserCheck));
+  WriteFlag(registry, stored::autoIpChangeCheck, state_.Checked(C::autoIpChangeCheck));
+  WriteText(registry, stored::autoIpChangeInterval, state_.Text(C::autoIpChangeInterval));
+  session_.preferences.autoIpChangeOn = OnOff(C::autoIpChangeCheck);
+  if (state_.Checked(C::autoIpChangeCheck))
+    session_.preferences.autoIpChangeSeconds = state_.Text(C::autoIpChangeInterval);
 }
 
 void SettingsController::SaveRedial(Registry& registry) {
-  WriteFlag(registry, stored::redialcheck, state_.Checked(C::redialcheck));
-  WriteText(registry, stored::redialtime, state_.Text(C::redialtime));
-  session_.AutoRedialOn = OnOff(C::redialcheck);
-  if (state_.Checked(C::redialcheck)) session_.AutoRedialSeconds = state_.Text(C::redialtime);
+  WriteFlag(registry, stored::redialCheck, state_.Checked(C::redialCheck));
+  WriteText(registry, stored::redialInterval, state_.Text(C::redialInterval));
+  session_.preferences.autoRedialOn = OnOff(C::redialCheck);
+  if (state_.Checked(C::redialCheck))
+    session_.preferences.autoRedialSeconds = state_.Text(C::redialInterval);
 }
 
 // ---- Helpers ----------------------------------------------------------------------------------
 
 void SettingsController::Warn(std::string_view english, std::string_view chinese) {
   if (view_)
-    view_->ShowMessage(MessageIcon::Warning, PickText(session_.LangMode, english, chinese));
+    view_->ShowMessage(MessageIcon::Warning, PickText(session_.language, english, chinese));
 }
 
 void SettingsController::CloseWindow() {
@@ -499,7 +512,7 @@ void SettingsController::SelectHotkeyName(const std::string& name) {
   for (std::size_t i = 0; i < kHotkeyNames.size(); ++i)
     if (name == kHotkeyNames[i]) index = static_cast<int>(i);
   unlistedHotkeyName_ = index < 0 ? name : std::string();
-  state_.SetItemIndex(C::shortcutname, index);
+  state_.SetItemIndex(C::hotkeyChoice, index);
 }
 
 std::string SettingsController::OnOff(SettingsControl box) const {

@@ -47,7 +47,7 @@ class SettingsController {
 
   // The window is shown: captions in the session's language; the IP-change groups only when
   // the service offers IP change; only the DNS choice and the buttons while connected.
-  void FormShow();
+  void OnShow();
   // "确认": applies the DNS choice, validates, stores, closes. Stays open after a warning.
   void ApplySettings();
   // The command line's "settings set": like the confirm, but only the checks that concern the

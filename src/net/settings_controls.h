@@ -7,20 +7,20 @@ enum class SettingsControl {
   window,  // the window itself: caption
 
   // IP-change hot key.
-  hotkeygroup, shortcutkeycheck, shortcutname, shortcutdelcheck,
-  hotkeyunavailable,  // shown instead of the key choice when the desktop has no global hot keys
+  hotkeyGroup, hotkeyCheck, hotkeyChoice, hotkeyClearBrowserCheck,
+  hotkeyUnavailableLabel,  // shown instead of the key choice when the desktop has no global hot keys
 
   // Automatic IP change.
-  aclgroup, aclcheck, acltimelabel, acltime, acltimeunit, acldelcheck,
+  autoIpChangeGroup, autoIpChangeCheck, autoIpChangeIntervalLabel, autoIpChangeInterval, autoIpChangeIntervalUnit, autoIpChangeClearBrowserCheck,
 
   // Automatic redial.
-  redialgroup, redialcheck, redialtimelabel, redialtime, redialtimeunit,
+  redialGroup, redialCheck, redialIntervalLabel, redialInterval, redialIntervalUnit,
 
   // Other settings.
-  othergroup, stoplocalcheck, taskmincheck,
+  otherGroup, networkLockCheck, minimizeOnConnectCheck,
 
   // DNS: the seven choices top to bottom, and the custom servers beside the last.
-  dnsgroup, dnsradio1, dnsradio2, dnsradio3, dnsradio4, dnsradio5, dnsradio6, dnsradio7, dnsiptxt,
+  dnsGroup, dnsKeepRadio, dnsLocalDefaultRadio, dnsPodRadio, dnsAliRadio, dnsOpenDnsRadio, dnsSafeRadio, dnsCustomRadio, dnsCustomServersEdit,
 
   okButton, cancelButton,
 

@@ -5,9 +5,9 @@
 #include <system_error>
 
 #include "app/stored_values.h"
-#include "app/texts.h"
 #include "net/network_lock.h"
 #include "platform/registry.h"
+#include "protocol/texts.h"
 #include "util/ignoring_errors.h"
 
 namespace tarvo {
@@ -29,9 +29,9 @@ Shutdown::Shutdown(Session& session, SettingsStore& settings, RouteSteps& routes
       steps_(std::move(steps)) {}
 
 bool Shutdown::MayClose() {
-  if (!session_.VpnConnected) return true;
+  if (!session_.link.connected) return true;
   bool close = main_.view().AskYesNo(
-      PickText(session_.LangMode, "Network is connected, are you sure you want to close it?",
+      PickText(session_.language, "Network is connected, are you sure you want to close it?",
                "VPN正在连接,关闭将断开VPN连接,您确定要关闭吗"));
   if (!close) main_.view().MinimizeToTray();
   return close;
@@ -42,9 +42,9 @@ void Shutdown::RestoreSequence() {
   done_ = true;
   // No timer handler runs in the middle of the restore (a redial while the link is hung up).
   for (const MainTimerSpec& timer : kMainTimers) main_.timer(timer.id).Stop();
-  if (session_.LoginOk) SaveSelection();
+  if (session_.account.loggedIn) SaveSelection();
   RunStep(steps_.releaseHotkey);
-  session_.SpeedTestRunning = false;
+  session_.lines.speedTestRunning = false;
   RunStep(steps_.endBatchTest);
   // The link goes first: pppd takes its own default route away (and gives back one it
   // replaced), so the default routes the lock deleted can come back exactly as they were.
@@ -74,10 +74,10 @@ void Shutdown::SaveSelection() {
 }
 
 void Shutdown::RemoveStaleFiles() {
-  if (session_.ExeDir.empty()) return;
+  if (session_.programFolder.empty()) return;
   for (const char* name : kStaleFiles) {
     std::error_code ignored;
-    std::filesystem::remove(std::filesystem::path(session_.ExeDir) / name, ignored);
+    std::filesystem::remove(std::filesystem::path(session_.programFolder) / name, ignored);
   }
 }
 

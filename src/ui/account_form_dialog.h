@@ -57,7 +57,7 @@ class AccountFormDialog : public QDialog {
         controller_(service, std::forward<Extra>(extra)..., view_),
         binder_(controller_.state()) {
     Build(layout);
-    controller_.FormShow();
+    controller_.OnShow();
   }
 
   Controller& controller() { return controller_; }

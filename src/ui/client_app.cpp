@@ -9,7 +9,7 @@
 #include <iostream>
 #include <memory>
 
-#include "backends/demo_environment.h"
+#include "demo/demo_environment.h"
 #include "platform/linux/termination_signals.h"
 #include "ui/login_dialog.h"
 #include "ui/qt_views.h"
@@ -93,12 +93,12 @@ bool Client::LogIn(const std::optional<AccountHint>& hint) {
   LoginDialog login({core_->service(), *remembered_, core_->main(), *dialogs_, shell_},
                     context_.session, hint);
   login.exec();
-  return context_.session.LoginOk;
+  return context_.session.account.loggedIn;
 }
 
 void Client::ShowMainWindow() {
   core_->AfterLogin();
-  core_->main().FormCreate();
+  core_->main().OnCreate();
   window_->show();
 }
 
@@ -148,7 +148,7 @@ int RunClient(int argc, char** argv) {
   QApplication::setApplicationName("tarvo-client");
 
   AppContext context;
-  context.session.ExeDir = ToStdString(QCoreApplication::applicationDirPath()) + "/";
+  context.session.programFolder = ToStdString(QCoreApplication::applicationDirPath()) + "/";
 
   ClientOptions options = ParseClientOptions(QApplication::arguments());
   if (!options.error.empty()) {
@@ -156,7 +156,7 @@ int RunClient(int argc, char** argv) {
     return kExitBadStart;
   }
   try {
-    context.deployment = ChooseDeployment(options.deployFile, context.session.ExeDir);
+    context.deployment = ChooseDeployment(options.deployFile, context.session.programFolder);
   } catch (const DeploymentError& e) {
     Refuse(std::string("The deployment file cannot be used: ") + e.what());
     return kExitBadStart;

@@ -112,7 +112,7 @@ void GameDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (!property("shown").toBool()) {
     setProperty("shown", true);
-    controller_.FormShow();
+    controller_.OnShow();
     Draw();
     if (QScreen* screen = this->screen())
       move(screen->availableGeometry().center() - rect().center());

@@ -33,7 +33,7 @@ LoginDialog::LoginDialog(LoginController::Parts parts, const Session& session,
                  Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   BuildWindow();
   if (hint) controller_.SetAccountHint(*hint);
-  controller_.FormCreate();
+  controller_.OnCreate();
 }
 
 void LoginDialog::BuildWindow() {
@@ -130,7 +130,7 @@ void LoginDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (!shown_) {
     shown_ = true;
-    controller_.FormShow();
+    controller_.OnShow();
   }
 }
 

@@ -211,11 +211,11 @@ void MainWindow::BuildLayout() {
   };
   const PanelLabel labels[] = {
       {MainControl::linkStatusLabel, {8, 3, 200, 18}, Qt::AlignLeft},
-      {MainControl::protocollabel, {212, 3, 150, 18}, Qt::AlignLeft},
-      {MainControl::linelabel, {366, 3, 420, 18}, Qt::AlignLeft},
-      {MainControl::localiplabel, {8, 22, 250, 18}, Qt::AlignLeft},
-      {MainControl::datalabel, {262, 22, 250, 18}, Qt::AlignRight},
-      {MainControl::userlabel, {516, 22, 272, 18}, Qt::AlignRight},
+      {MainControl::linkProtocolLabel, {212, 3, 150, 18}, Qt::AlignLeft},
+      {MainControl::linkLineLabel, {366, 3, 420, 18}, Qt::AlignLeft},
+      {MainControl::linkAddressLabel, {8, 22, 250, 18}, Qt::AlignLeft},
+      {MainControl::linkTrafficLabel, {262, 22, 250, 18}, Qt::AlignRight},
+      {MainControl::accountUserLabel, {516, 22, 272, 18}, Qt::AlignRight},
   };
   for (const PanelLabel& label : labels) {
     auto* widget = new QLabel(panel);
@@ -268,9 +268,9 @@ void MainWindow::RestorePages() {
 
 void MainWindow::BuildGamePage(QWidget* page) {
   const std::pair<MainControl, MainControl> rows[] = {
-      {MainControl::gameNameLabel, MainControl::gamenameinfo},
-      {MainControl::gameAreaLabel, MainControl::gameareainfo},
-      {MainControl::gameZoneLabel, MainControl::gameclassinfo}};
+      {MainControl::gameNameLabel, MainControl::gameNameValue},
+      {MainControl::gameAreaLabel, MainControl::gameAreaValue},
+      {MainControl::gameZoneLabel, MainControl::gameZoneValue}};
   int y = 6;
   for (const auto& [caption, info] : rows) {
     auto* label = new QLabel(page);
@@ -281,9 +281,9 @@ void MainWindow::BuildGamePage(QWidget* page) {
     widgets_[info] = value;
     y += 21;
   }
-  auto* addgame = new QPushButton(page);
-  addgame->setGeometry(288, 16, 88, 28);
-  widgets_[MainControl::addgame] = addgame;
+  auto* chooseGameButton = new QPushButton(page);
+  chooseGameButton->setGeometry(288, 16, 88, 28);
+  widgets_[MainControl::chooseGameButton] = chooseGameButton;
 }
 
 void MainWindow::BuildSelectionGroup(QWidget* parent) {
@@ -419,7 +419,7 @@ void MainWindow::Connect() {
   button(MainControl::singleTestButton, &MainWindowController::TestChosenLine);
   button(MainControl::pptpModeRadio, &MainWindowController::ChoosePptp);
   button(MainControl::l2tpModeRadio, &MainWindowController::ChooseL2tp);
-  button(MainControl::addgame, &MainWindowController::ChooseGame);
+  button(MainControl::chooseGameButton, &MainWindowController::ChooseGame);
   button(MainControl::lineSearchButton, &MainWindowController::SearchLines);
 
   connect(areaList_, &QComboBox::activated, this, [&c](int index) { c.SelectArea(index); });
@@ -591,7 +591,7 @@ void MainWindow::RunGameDialog(GameDialogController& controller) {
 void MainWindow::showEvent(QShowEvent* event) {
   RestorePages();
   QMainWindow::showEvent(event);
-  if (controller_) controller_->FormShow();
+  if (controller_) controller_->OnShow();
 }
 
 // Hidden in the tray, the window costs little: its pages go and the timers that only redraw it
@@ -599,7 +599,7 @@ void MainWindow::showEvent(QShowEvent* event) {
 void MainWindow::hideEvent(QHideEvent* event) {
   QMainWindow::hideEvent(event);
   if (event->spontaneous()) return;
-  if (controller_) controller_->FormHide();
+  if (controller_) controller_->OnHide();
   // After the hide has reached every child; a show in the meantime keeps the pages.
   QTimer::singleShot(0, this, [this] {
     if (isHidden()) ReleasePages();
@@ -619,7 +619,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  if (controller_) controller_->FormClose();
+  if (controller_) controller_->OnClose();
   tray_->hide();
   event->accept();
   emit closed();
@@ -635,7 +635,7 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
   }
   QWidget* focused = focusWidget();
   if (!focused || focused == this || focused == centralWidget()) {
-    controller_->FormKeyPress(kEnterKey);
+    controller_->OnKeyPress(kEnterKey);
   } else if (auto* button = qobject_cast<QAbstractButton*>(focused)) {
     if (button->isEnabled()) button->click();
   }

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 
-#include "app/texts.h"
+#include "protocol/texts.h"
 
 namespace tarvo {
 
@@ -54,11 +54,11 @@ bool AskYesNoBox(QWidget* parent, const QString& title, const std::string& text)
 }
 
 void QtWindowView::ShowMessage(MessageIcon icon, const std::string& text) {
-  ShowMessageBox(window_, session_.LangMode, icon, text);
+  ShowMessageBox(window_, session_.language, icon, text);
 }
 
 bool QtWindowView::AskYesNo(const std::string& text) {
-  return AskYesNoBox(window_, ToQString(ApplicationTitle(session_.LangMode)), text);
+  return AskYesNoBox(window_, ToQString(ApplicationTitle(session_.language)), text);
 }
 
 void QtWindowView::SetFocus(int control) {

@@ -32,38 +32,38 @@ struct Place {
 constexpr Place kPlaces[] = {
     {C::window, Kind::Window, C::window, {}},
 
-    {C::hotkeygroup, Kind::Group, C::window, {10, 8, 310, 69}},
-    {C::shortcutkeycheck, Kind::Check, C::hotkeygroup, {10, 20, 180, 20}},
-    {C::shortcutname, Kind::Combo, C::hotkeygroup, {200, 19, 100, 22}},
-    {C::hotkeyunavailable, Kind::Label, C::hotkeygroup, {10, 20, 290, 20}},
-    {C::shortcutdelcheck, Kind::Check, C::hotkeygroup, {10, 44, 295, 20}},
+    {C::hotkeyGroup, Kind::Group, C::window, {10, 8, 310, 69}},
+    {C::hotkeyCheck, Kind::Check, C::hotkeyGroup, {10, 20, 180, 20}},
+    {C::hotkeyChoice, Kind::Combo, C::hotkeyGroup, {200, 19, 100, 22}},
+    {C::hotkeyUnavailableLabel, Kind::Label, C::hotkeyGroup, {10, 20, 290, 20}},
+    {C::hotkeyClearBrowserCheck, Kind::Check, C::hotkeyGroup, {10, 44, 295, 20}},
 
-    {C::aclgroup, Kind::Group, C::window, {10, 81, 310, 69}},
-    {C::aclcheck, Kind::Check, C::aclgroup, {10, 20, 150, 20}},
-    {C::acltimelabel, Kind::Label, C::aclgroup, {162, 20, 60, 20}},
-    {C::acltime, Kind::Edit, C::aclgroup, {224, 19, 36, 22}},
-    {C::acltimeunit, Kind::Label, C::aclgroup, {263, 20, 44, 20}},
-    {C::acldelcheck, Kind::Check, C::aclgroup, {10, 44, 295, 20}},
+    {C::autoIpChangeGroup, Kind::Group, C::window, {10, 81, 310, 69}},
+    {C::autoIpChangeCheck, Kind::Check, C::autoIpChangeGroup, {10, 20, 150, 20}},
+    {C::autoIpChangeIntervalLabel, Kind::Label, C::autoIpChangeGroup, {162, 20, 60, 20}},
+    {C::autoIpChangeInterval, Kind::Edit, C::autoIpChangeGroup, {224, 19, 36, 22}},
+    {C::autoIpChangeIntervalUnit, Kind::Label, C::autoIpChangeGroup, {263, 20, 44, 20}},
+    {C::autoIpChangeClearBrowserCheck, Kind::Check, C::autoIpChangeGroup, {10, 44, 295, 20}},
 
-    {C::redialgroup, Kind::Group, C::window, {324, 8, 310, 69}},
-    {C::redialcheck, Kind::Check, C::redialgroup, {10, 20, 290, 20}},
-    {C::redialtimelabel, Kind::Label, C::redialgroup, {10, 44, 110, 20}},
-    {C::redialtime, Kind::Edit, C::redialgroup, {120, 43, 50, 22}},
-    {C::redialtimeunit, Kind::Label, C::redialgroup, {175, 44, 60, 20}},
+    {C::redialGroup, Kind::Group, C::window, {324, 8, 310, 69}},
+    {C::redialCheck, Kind::Check, C::redialGroup, {10, 20, 290, 20}},
+    {C::redialIntervalLabel, Kind::Label, C::redialGroup, {10, 44, 110, 20}},
+    {C::redialInterval, Kind::Edit, C::redialGroup, {120, 43, 50, 22}},
+    {C::redialIntervalUnit, Kind::Label, C::redialGroup, {175, 44, 60, 20}},
 
-    {C::othergroup, Kind::Group, C::window, {324, 81, 310, 69}},
-    {C::stoplocalcheck, Kind::Check, C::othergroup, {10, 20, 295, 20}},
-    {C::taskmincheck, Kind::Check, C::othergroup, {10, 44, 295, 20}},
+    {C::otherGroup, Kind::Group, C::window, {324, 81, 310, 69}},
+    {C::networkLockCheck, Kind::Check, C::otherGroup, {10, 20, 295, 20}},
+    {C::minimizeOnConnectCheck, Kind::Check, C::otherGroup, {10, 44, 295, 20}},
 
-    {C::dnsgroup, Kind::Group, C::window, {10, 156, 310, 205}},
-    {C::dnsradio1, Kind::Radio, C::dnsgroup, {10, 20, 295, 20}},
-    {C::dnsradio2, Kind::Radio, C::dnsgroup, {10, 44, 295, 20}},
-    {C::dnsradio3, Kind::Radio, C::dnsgroup, {10, 68, 295, 20}},
-    {C::dnsradio4, Kind::Radio, C::dnsgroup, {10, 92, 295, 20}},
-    {C::dnsradio5, Kind::Radio, C::dnsgroup, {10, 116, 295, 20}},
-    {C::dnsradio6, Kind::Radio, C::dnsgroup, {10, 140, 295, 20}},
-    {C::dnsradio7, Kind::Radio, C::dnsgroup, {10, 168, 110, 20}},
-    {C::dnsiptxt, Kind::Edit, C::dnsgroup, {120, 167, 180, 22}},
+    {C::dnsGroup, Kind::Group, C::window, {10, 156, 310, 205}},
+    {C::dnsKeepRadio, Kind::Radio, C::dnsGroup, {10, 20, 295, 20}},
+    {C::dnsLocalDefaultRadio, Kind::Radio, C::dnsGroup, {10, 44, 295, 20}},
+    {C::dnsPodRadio, Kind::Radio, C::dnsGroup, {10, 68, 295, 20}},
+    {C::dnsAliRadio, Kind::Radio, C::dnsGroup, {10, 92, 295, 20}},
+    {C::dnsOpenDnsRadio, Kind::Radio, C::dnsGroup, {10, 116, 295, 20}},
+    {C::dnsSafeRadio, Kind::Radio, C::dnsGroup, {10, 140, 295, 20}},
+    {C::dnsCustomRadio, Kind::Radio, C::dnsGroup, {10, 168, 110, 20}},
+    {C::dnsCustomServersEdit, Kind::Edit, C::dnsGroup, {120, 167, 180, 22}},
 
     {C::okButton, Kind::Button, C::window, {112, 375, 100, 25}},
     {C::cancelButton, Kind::Button, C::window, {440, 375, 100, 25}},
@@ -145,8 +145,8 @@ void SettingsWindow::CreateControls() {
     if (widget != this) widget->setGeometry(place.rect);
     widgets_[static_cast<std::size_t>(place.control)] = widget;
   }
-  static_cast<QLineEdit*>(Widget(C::redialtime))
-      ->setPlaceholderText(ToQString(SettingsController::Placeholder(C::redialtime)));
+  static_cast<QLineEdit*>(Widget(C::redialInterval))
+      ->setPlaceholderText(ToQString(SettingsController::Placeholder(C::redialInterval)));
 }
 
 void SettingsWindow::ConnectInput() {
@@ -234,7 +234,7 @@ void SettingsWindow::Draw(SettingsControl control) {
 
 void SettingsWindow::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) {
-    controller_.FormShow();
+    controller_.OnShow();
     CentreOnScreen();
   }
   QDialog::showEvent(event);

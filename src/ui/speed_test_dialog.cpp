@@ -79,7 +79,7 @@ void SpeedTestDialog::ShowMessage(MessageIcon icon, const std::string& text) {
     messageHook(icon, text);
     return;
   }
-  ShowMessageBox(this, session_.LangMode, icon, text);
+  ShowMessageBox(this, session_.language, icon, text);
 }
 
 bool SpeedTestDialog::AskYesNo(const std::string& text) {

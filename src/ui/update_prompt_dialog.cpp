@@ -37,7 +37,7 @@ UpdatePromptDialog::UpdatePromptDialog(Session& session, Shell& shell, QWidget* 
   layout->setSizeConstraint(QLayout::SetFixedSize);
   connect(download, &QPushButton::clicked, [this] { controller_.DownloadUpdate(); });
   connect(later, &QPushButton::clicked, [this] { controller_.PostponeUpdate(); });
-  controller_.FormShow();
+  controller_.OnShow();
 }
 
 }  // namespace tarvo

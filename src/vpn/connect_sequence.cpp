@@ -4,10 +4,10 @@
 #include <memory>
 #include <optional>
 
-#include "app/texts.h"
 #include "net/lock_firewall.h"
 #include "net/network_lock.h"
 #include "net/route_texts.h"
+#include "protocol/texts.h"
 #include "util/address_checks.h"
 #include "util/ignoring_errors.h"
 #include "util/md5.h"
@@ -65,7 +65,7 @@ void ConnectSequence::Connect(Caller caller) {
   WindowState<MainControl>& state = link_.state();
   const uint64_t connect = ++connectsStarted_;
 
-  session.CurrentLineNode = link_.main.table().Focused();
+  session.link.currentLine = link_.main.table().Focused();
   if (Trim(state.Text(MainControl::lineList)).empty()) {
     link_.view.SetFocus(static_cast<int>(MainControl::lineList));
     return;
@@ -96,7 +96,7 @@ void ConnectSequence::Connect(Caller caller) {
     if (!CheckRouteAddresses(dialAddress)) return;
   }
   std::vector<std::string> lockHosts;
-  if (link_.lockFirewall && session.LocalLockOn == kLocalLockOn) {
+  if (link_.lockFirewall && session.preferences.networkLockOn == kLocalLockOn) {
     lockHosts = LockAllowedHosts(dialAddress, stillWanted);
     if (!stillWanted()) return;
   }
@@ -111,15 +111,16 @@ void ConnectSequence::Connect(Caller caller) {
     disconnect_.DisconnectLink();
     return;
   }
-  entry.DeviceName = VpnDeviceName(modeTwo, session.LangMode);
+  entry.DeviceName = VpnDeviceName(modeTwo, session.language);
   entry.VpnStrategy = modeTwo ? kVpnL2tpOnly : kVpnPptpFirst;
-  session.CheckCode = Md5Hex(session.CheckKeyA + link_.deployment.checkDigitsC + session.CheckKeyB);
+  session.link.checkCode =
+      Md5Hex(session.account.checkKeyA + link_.deployment.checkDigitsC + session.account.checkKeyB);
 
   entry.DeviceType = kDeviceTypeVpn;
   entry.bPreviewUserPw = true;
   entry.bPreviewPhoneNumber = true;
   entry.LocalPhoneNumber = dialAddress;
-  session.VpnServerAddress = serverAddress;
+  session.link.serverAddress = serverAddress;
   if (!ChooseCredentials(serverAddress, entry)) return;
 
   StampConnection();
@@ -139,8 +140,8 @@ void ConnectSequence::Connect(Caller caller) {
 bool ConnectSequence::ReadLineEntry(std::string& serverAddress) {
   Session& session = link_.session;
   const WindowState<MainControl>& state = link_.state();
-  std::string value = session.LineListIni.ReadString(state.Text(MainControl::areaList),
-                                                     state.Text(MainControl::lineList));
+  std::string value = session.catalogue.lineList.ReadString(state.Text(MainControl::areaList),
+                                                            state.Text(MainControl::lineList));
   if (value.empty()) {
     link_.view.ShowMessage(MessageIcon::None,
                            link_.Text("Error occurred, please close the program to run",
@@ -149,7 +150,7 @@ bool ConnectSequence::ReadLineEntry(std::string& serverAddress) {
   }
   auto pieces = Split5(value, ",");
   serverAddress = UnscrambleAddress(pieces[kAddressPiece], link_.deployment.scramble);
-  session.LineMarkNum = pieces[kMarkPiece];
+  session.link.lineGroupCode = pieces[kMarkPiece];
   return true;
 }
 
@@ -157,12 +158,13 @@ bool ConnectSequence::CheckRouteAddresses(const std::string& serverAddress) {
   Session& session = link_.session;
   std::string refusal;
   if (!IsUnicastIpv4(serverAddress) && !IsHostName(serverAddress))
-    refusal = ServerAddressRefusal(session.LangMode, link_.state().Text(MainControl::lineList),
+    refusal = ServerAddressRefusal(session.language, link_.state().Text(MainControl::lineList),
                                    serverAddress);
-  else if (link_.AllTrafficMode() && !session.BypassRouteAdded &&
-           !IsUnicastIpv4(session.BypassIp) &&
-           !IsLoopbackIpv4(session.BypassIp))  // a service on this machine needs no route
-    refusal = BypassAddressRefusal(session.LangMode, session.BypassIp);
+  else if (link_.AllTrafficMode() && !session.changes.bypassRouteAdded &&
+           !IsUnicastIpv4(session.service.bypassAddress) &&
+           !IsLoopbackIpv4(
+               session.service.bypassAddress))  // a service on this machine needs no route
+    refusal = BypassAddressRefusal(session.language, session.service.bypassAddress);
   if (refusal.empty()) return true;
   link_.view.ShowMessage(MessageIcon::None, refusal);
   disconnect_.DisconnectLink();
@@ -178,12 +180,12 @@ std::string ConnectSequence::AdjustRoutes(const std::string& serverAddress,
   if (link_.lockFirewall) {
     FirewallResult held;
     IgnoringErrors([&] {
-      if (session.LocalLockOn == kLocalLockOn)
+      if (session.preferences.networkLockOn == kLocalLockOn)
         held = link_.lockFirewall->Engage(lockHosts);
-      else if (session.LocalLockOn == kLocalLockOff)
+      else if (session.preferences.networkLockOn == kLocalLockOff)
         held = link_.lockFirewall->Release();
     });
-    if (!held.ok) firewallNote = LockFirewallNote(session.LangMode, held.error);
+    if (!held.ok) firewallNote = LockFirewallNote(session.language, held.error);
   }
   // The bypass discovery and the lock's discovery both read the machine's default route, so both
   // run before the lock deletes it; the server's host route must exist before the dial.
@@ -204,7 +206,7 @@ std::vector<std::string> ConnectSequence::LockAllowedHosts(
   const Deployment& deployment = link_.deployment;
   std::vector<std::string> names;
   for (const std::string* hostAndPort :
-       {&session.ServerHost, &session.BackupServerHost, &deployment.primaryCheckHost,
+       {&session.service.host, &session.service.backupHost, &deployment.primaryCheckHost,
         &deployment.fallbackServiceHost, &deployment.accountHost}) {
     std::string host = hostAndPort->substr(0, hostAndPort->rfind(':'));
     if (IsHostName(host) && !IsDottedIpv4(host) &&
@@ -233,7 +235,7 @@ std::vector<std::string> ConnectSequence::LockAllowedHosts(
     if (IsUnicastIpv4(address) && std::find(hosts.begin(), hosts.end(), address) == hosts.end())
       hosts.push_back(address);
   };
-  add(session.BypassIp);
+  add(session.service.bypassAddress);
   for (const std::optional<std::string>& address : *answers)
     if (address) add(*address);
   return hosts;
@@ -243,14 +245,14 @@ void ConnectSequence::ShowConnectingTexts() {
   WindowState<MainControl>& state = link_.state();
   state.SetCaption(MainControl::linkStatusLabel, link_.Text("Connecting...", "正在建立连接"));
   state.SetCaption(MainControl::statusBarMessage, link_.Text("Connecting....", "正在建立连接"));
-  state.SetCaption(MainControl::linelabel,
+  state.SetCaption(MainControl::linkLineLabel,
                    link_.Text("Line:", "连接线路：") + state.Text(MainControl::lineList));
 }
 
 bool ConnectSequence::ChooseCredentials(const std::string& serverAddress, EntryProperties& entry) {
   Session& session = link_.session;
   std::optional<DialCredentials> credentials =
-      CredentialsByMark(session.LineMarkNum, session, link_.deployment);
+      CredentialsByMark(session.link.lineGroupCode, session, link_.deployment);
   if (!credentials) {
     CredentialReply reply = InterpretCredentialReply(QueryCredentials(link_.service, serverAddress),
                                                      session, link_.deployment);
@@ -277,33 +279,33 @@ bool ConnectSequence::ChooseCredentials(const std::string& serverAddress, EntryP
   }
   entry.UserName = credentials->userName;
   entry.Password = credentials->password;
-  session.AccountCredentialsUsed = credentials->accountCredentialsUsed;
+  session.link.accountCredentialsUsed = credentials->accountCredentialsUsed;
   return true;
 }
 
 void ConnectSequence::StampConnection() {
   Session& session = link_.session;
-  session.DialEntryName = DialEntryNameStamp(LocalMomentOf(link_.scheduler.Now()));
-  session.UniqueId =
+  session.link.entryName = DialEntryNameStamp(LocalMomentOf(link_.scheduler.Now()));
+  session.link.uniqueId =
       UniqueIdStamp(LocalMomentOf(link_.scheduler.Now()), RandomDigits(kUniqueIdRandomDigits));
 }
 
 bool ConnectSequence::WriteEntry(const EntryProperties& entry) {
-  const std::string& name = link_.session.DialEntryName;
+  const std::string& name = link_.session.link.entryName;
   if (link_.dialer.PutAllEntryProps(name, entry) == kRasSuccess &&
       link_.dialer.PutDialProps(name, entry) == kRasSuccess)
     return true;
-  link_.view.ShowMessage(MessageIcon::None, EntryFailureMessage(link_.session.LangMode));
+  link_.view.ShowMessage(MessageIcon::None, EntryFailureMessage(link_.session.language));
   disconnect_.DisconnectLink();
   return false;
 }
 
 int ConnectSequence::StartDial() {
   Session& session = link_.session;
-  session.RasConnHandle = 0;
+  session.link.handle = 0;
   DialParams params;
-  int result = link_.dialer.GetDialParams(session.DialEntryName, params);
-  if (result == kRasSuccess) result = link_.dialer.ConnectEx(params, session.RasConnHandle);
+  int result = link_.dialer.GetDialParams(session.link.entryName, params);
+  if (result == kRasSuccess) result = link_.dialer.ConnectEx(params, session.link.handle);
   return result;
 }
 
@@ -326,11 +328,11 @@ std::optional<std::string> ConnectSequence::LookUpServer(const std::string& host
 
 void ConnectSequence::ReportDialNotStarted(int error) {
   std::string text =
-      DialStartErrorText(link_.session.LangMode, error, link_.dialer.StatusStr(error));
+      DialStartErrorText(link_.session.language, error, link_.dialer.StatusStr(error));
   if (error == kErrorStoredCredentialsMissing) {
     // Not the server's refusal of the password: the file the entry's credentials were written to
     // has gone before the dial.
-    std::string file = link_.dialer.CredentialsLocation(link_.session.DialEntryName);
+    std::string file = link_.dialer.CredentialsLocation(link_.session.link.entryName);
     text = link_.Text("The saved user name and password of this connection are missing (" + file +
                           "); please connect again.",
                       "本次连接保存的用户名和密码丢失（" + file + "），请重新连接。");
@@ -347,8 +349,8 @@ void ConnectSequence::StartWatching(Caller caller) {
   link_.state().SetEnabled(MainControl::connectButton, false);
   link_.timer(MainTimer::traffic).Start();
   link_.timer(MainTimer::linkCheck).Start();
-  link_.state().SetCaption(MainControl::datalabel, "");
-  link_.session.ConnectTime = link_.scheduler.Now();
+  link_.state().SetCaption(MainControl::linkTrafficLabel, "");
+  link_.session.link.connectTime = link_.scheduler.Now();
 
   if (caller != Caller::ConnectButton) return;
   if (std::optional<int> interval = link_.AutoIpChangeIntervalMs()) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "app/endpoints.h"
+#include "protocol/endpoints.h"
 #include "util/base64.h"
 #include "util/scramble.h"
 #include "util/split.h"
@@ -26,10 +26,11 @@ std::optional<DialCredentials> CredentialsByMark(const std::string& lineMarkNum,
                                                  const Session& session,
                                                  const Deployment& deployment) {
   if (lineMarkNum == kOwnCredentialsMark)
-    return DialCredentials{session.UserName, session.UserPassword, true};
+    return DialCredentials{session.account.userName, session.account.password, true};
   if (std::find(kPrefixedMarks.begin(), kPrefixedMarks.end(), lineMarkNum) != kPrefixedMarks.end())
-    return DialCredentials{deployment.prefixP + lineMarkNum + kPrefixSeparator + session.UserName,
-                           session.UserPassword, true};
+    return DialCredentials{
+        deployment.prefixP + lineMarkNum + kPrefixSeparator + session.account.userName,
+        session.account.password, true};
   return std::nullopt;
 }
 
@@ -38,7 +39,7 @@ CredentialReply InterpretCredentialReply(const std::string& reply, const Session
   using Outcome = CredentialReply::Outcome;
   if (reply.empty()) return {Outcome::NoAnswer, {}};
   if (reply == deployment.tokenT)
-    return {Outcome::Credentials, {session.UserName, session.UserPassword, true}};
+    return {Outcome::Credentials, {session.account.userName, session.account.password, true}};
 
   DialCredentials credentials;
   auto issued = Split5(reply, deployment.separatorS1);
@@ -47,7 +48,7 @@ CredentialReply InterpretCredentialReply(const std::string& reply, const Session
                    false};
   } else {
     auto prefixed = Split5(reply, deployment.separatorS2);
-    credentials = {DecodeTwice(prefixed[1]), session.UserPassword, true};
+    credentials = {DecodeTwice(prefixed[1]), session.account.password, true};
   }
   if (credentials.userName.empty()) return {Outcome::NoUserName, {}};
   return {Outcome::Credentials, std::move(credentials)};
@@ -57,9 +58,9 @@ std::string QueryCredentials(ServiceClient& service, const std::string& serverAd
   const Session& session = service.session();
   return service.Post(service.ServerUrl(endpoints::kCredentialQuery),
                       {{"serverip", serverAddress},
-                       {"username", session.UserName},
-                       {"Upassword", session.UserPassword},
-                       {"checkcode", session.CheckCode}},
+                       {"username", session.account.userName},
+                       {"Upassword", session.account.password},
+                       {"checkcode", session.link.checkCode}},
                       kCredentialQueryTimeoutMs);
 }
 

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "app/deployment.h"
 #include "app/service_client.h"
 #include "app/session.h"
+#include "protocol/deployment.h"
 
 namespace tarvo {
 

@@ -11,8 +11,8 @@ void DisconnectSequence::HangUpAndDeleteEntry() {
   // The hang-up waits with the timers running, so a tick can come back here meanwhile (a dial
   // error seen by the monitor, a service verdict, a click). The handle and entry are taken now,
   // and a handle that an outer call is hanging up is left to it.
-  const RasHandle handle = session.RasConnHandle;
-  const std::string entryName = session.DialEntryName;
+  const RasHandle handle = session.link.handle;
+  const std::string entryName = session.link.entryName;
   IgnoringErrors([&] {
     if (handle == 0 || handlesBeingHungUp_.count(handle)) return;
     struct BeingHungUp {
@@ -23,7 +23,7 @@ void DisconnectSequence::HangUpAndDeleteEntry() {
     handlesBeingHungUp_.insert(handle);
     int result = dialer.DisconnectEx(handle, kSubEntry, kHangUpWaitMs, true);
     // A dial started meanwhile has a handle of its own, which stays.
-    if (result == kRasSuccess && session.RasConnHandle == handle) session.RasConnHandle = 0;
+    if (result == kRasSuccess && session.link.handle == handle) session.link.handle = 0;
   });
   IgnoringErrors([&] {
     if (dialer.ValidateName(entryName) == kRasSuccess) return;  // no entry of that name
@@ -54,8 +54,8 @@ void DisconnectSequence::Disconnect(Caller caller) {
 
   state.SetCaption(MainControl::statusBarMessage, link_.Text("Disconnected", "连接已断开"));
   state.SetCaption(MainControl::linkStatusLabel, link_.Text("Disconected", "连接已经断开"));
-  state.SetFontColor(MainControl::linelabel, FontColor::WindowText);
-  state.SetFontColor(MainControl::datalabel, FontColor::WindowText);
+  state.SetFontColor(MainControl::linkLineLabel, FontColor::WindowText);
+  state.SetFontColor(MainControl::linkTrafficLabel, FontColor::WindowText);
 
   link_.dialer.ResetPerfStats();
   link_.timer(MainTimer::linkCheck).Stop();

@@ -6,12 +6,12 @@ namespace tarvo {
 
 void IpChange::ChangeIpOnTimer() {
   Session& session = link_.session;
-  if (session.AutoIpChangeOn != kPreferenceOn) return;
+  if (session.preferences.autoIpChangeOn != kPreferenceOn) return;
   link_.ShowStatus(link_.Text("ready to connect next line...", "正在准备连接下一条线路"),
                    FontColor::Red);
   link_.scheduler.WaitPumping(kAutoPauseMs);
   disconnect_.DisconnectForIpChange();
-  if (session.AutoIpChangeCleanIe == kPreferenceOn) ClearBrowserData();
+  if (session.preferences.autoIpChangeClearsBrowser == kPreferenceOn) ClearBrowserData();
   DialNextLine();
 }
 
@@ -26,7 +26,7 @@ void IpChange::ChangeIp() {
     return;
   }
   Session& session = link_.session;
-  if (session.HotkeyOn == kPreferenceOn) {
+  if (session.preferences.hotkeyOn == kPreferenceOn) {
     struct RunningFlag {
       bool& flag;
       explicit RunningFlag(bool& f) : flag(f) { flag = true; }
@@ -35,9 +35,9 @@ void IpChange::ChangeIp() {
     link_.ShowStatus(link_.Text("ready to connect next line...", "正在准备连接下一条线路"),
                      FontColor::Red);
     link_.scheduler.WaitPumping(kHotkeyPauseMs);
-    if (session.HotkeyCleanIe == kPreferenceOn) ClearBrowserData();
+    if (session.preferences.hotkeyClearsBrowser == kPreferenceOn) ClearBrowserData();
     link_.view.SetFocus(static_cast<int>(MainControl::lineTable));
-    session.CurrentLineNode = link_.main.table().Focused();
+    session.link.currentLine = link_.main.table().Focused();
     disconnect_.DisconnectForIpChange();
     DialNextLine();
   }
@@ -66,11 +66,11 @@ void IpChange::DialNextLine() {
 
 void IpChange::StepToNextLine() {
   LineTable& table = link_.main.table();
-  std::shared_ptr<ps> current = link_.session.CurrentLineNode.lock();
-  std::shared_ptr<ps> next = table.RowAfter(current.get());
+  std::shared_ptr<LineRecord> current = link_.session.link.currentLine.lock();
+  std::shared_ptr<LineRecord> next = table.RowAfter(current.get());
   if (!next) return;  // an empty table: the line list keeps its line
   table.SetFocused(next);
-  link_.session.CurrentLineNode = next;
+  link_.session.link.currentLine = next;
   link_.main.selection().SelectLine(next->name, false);
 }
 

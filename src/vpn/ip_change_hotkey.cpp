@@ -21,13 +21,13 @@ void IpChangeHotkey::ApplyHotKey(VirtualKey key) {
   if (!hotkeys_) return;
   const int atom = hotkeys_->AddAtom(kHotkeyAtomName);
   if (atom == 0) return;  // the atom table is full
-  session_.HotkeyId = atom - kStringAtomBase;
-  hotkeys_->Register(session_.HotkeyId, key);
+  session_.hotkeyId = atom - kStringAtomBase;
+  hotkeys_->Register(session_.hotkeyId, key);
 }
 
 void IpChangeHotkey::ReleaseHotkey() {
   if (!hotkeys_) return;
-  hotkeys_->Unregister(session_.HotkeyId);
+  hotkeys_->Unregister(session_.hotkeyId);
   hotkeys_->DeleteAtom(kHotkeyAtomName);
 }
 

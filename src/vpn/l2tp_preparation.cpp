@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "app/texts.h"
+#include "protocol/texts.h"
 
 namespace tarvo {
 

@@ -3,9 +3,9 @@
 #include <climits>
 #include <stdexcept>
 
-#include "app/texts.h"
 #include "net/network_lock.h"
 #include "net/settings_controller.h"  // kMinAutoIpChangeSeconds
+#include "protocol/texts.h"
 #include "util/ignoring_errors.h"
 #include "util/text.h"
 
@@ -24,7 +24,7 @@ constexpr MainControl kIdleOnlyControls[] = {
     MainControl::batchTestButton,  MainControl::lineTable,        MainControl::lineList,
     MainControl::areaList,         MainControl::connectButton,    MainControl::pptpModeRadio,
     MainControl::l2tpModeRadio,    MainControl::singleTestButton, MainControl::lineSearchText,
-    MainControl::lineSearchButton, MainControl::addgame,
+    MainControl::lineSearchButton, MainControl::chooseGameButton,
 };
 
 }  // namespace
@@ -45,7 +45,7 @@ LinkContext::LinkContext(const LinkParts& parts)
 }
 
 std::string LinkContext::Text(std::string_view english, std::string_view chinese) const {
-  return PickText(session.LangMode, english, chinese);
+  return PickText(session.language, english, chinese);
 }
 
 void LinkContext::ShowStatus(const std::string& text, FontColor color) {
@@ -54,9 +54,10 @@ void LinkContext::ShowStatus(const std::string& text, FontColor color) {
 }
 
 std::optional<int> LinkContext::AutoIpChangeIntervalMs() const {
-  if (session.AutoIpChangeOn != kPreferenceOn || session.AutoIpChangeSeconds.empty())
+  if (session.preferences.autoIpChangeOn != kPreferenceOn ||
+      session.preferences.autoIpChangeSeconds.empty())
     return std::nullopt;
-  std::optional<int32_t> seconds = ParseInt32(Trim(session.AutoIpChangeSeconds));
+  std::optional<int32_t> seconds = ParseInt32(Trim(session.preferences.autoIpChangeSeconds));
   if (!seconds || *seconds < kMinAutoIpChangeSeconds) return std::nullopt;
   // Long intervals are capped at the longest a timer can hold.
   int64_t ms = (static_cast<int64_t>(*seconds) + kAutoIpChangeExtraSeconds) * kMsPerSecond;
@@ -68,7 +69,7 @@ void LinkContext::ShowBusyControls() {
   for (MainControl control : kIdleOnlyControls) s.SetEnabled(control, false);
   s.SetEnabled(MainControl::routeSetList, false);
   s.SetEnabled(MainControl::disconnectButton, true);
-  session.VpnConnected = false;
+  session.link.connected = false;
 }
 
 void LinkContext::ShowIdleControls(bool routeTypeEnabled) {
@@ -76,7 +77,7 @@ void LinkContext::ShowIdleControls(bool routeTypeEnabled) {
   for (MainControl control : kIdleOnlyControls) s.SetEnabled(control, true);
   s.SetEnabled(MainControl::routeSetList, routeTypeEnabled);
   s.SetEnabled(MainControl::disconnectButton, false);
-  session.VpnConnected = false;
+  session.link.connected = false;
 }
 
 void LinkContext::StopLinkTimers() {
@@ -104,19 +105,19 @@ std::string LinkContext::OpenFirewallToLink() {
   });
   FirewallResult result = tunnel ? lockFirewall->TunnelUp(*tunnel, allTraffic)
                                  : FirewallResult::Failure("the link's interface was not found");
-  return result.ok ? std::string() : LockFirewallNote(session.LangMode, result.error);
+  return result.ok ? std::string() : LockFirewallNote(session.language, result.error);
 }
 
 std::optional<std::string> LinkContext::LinkClientAddress() {
-  if (session.RasConnHandle == 0) return std::nullopt;
+  if (session.link.handle == 0) return std::nullopt;
   ProtocolInfo info;
-  if (dialer.GetProtocolEx(session.RasConnHandle, info) != kRasSuccess) return std::nullopt;
+  if (dialer.GetProtocolEx(session.link.handle, info) != kRasSuccess) return std::nullopt;
   return info.ClientIP;
 }
 
 bool LinkContext::ReadCountersWhenConnected() {
-  dialer.CurrentStatusEx(session.RasConnHandle, kSubEntry);
-  dialer.SetPerfRasConn(kPerfConnectionSlot, session.RasConnHandle);
+  dialer.CurrentStatusEx(session.link.handle, kSubEntry);
+  dialer.SetPerfRasConn(kPerfConnectionSlot, session.link.handle);
   if (dialer.ConnectState() != kRasConnected) return false;
   dialer.GetPerfStats();
   return true;

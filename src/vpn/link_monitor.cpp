@@ -2,16 +2,16 @@
 
 #include <exception>
 
-#include "app/texts.h"
 #include "net/route_steps.h"
 #include "net/route_texts.h"
+#include "protocol/texts.h"
 #include "vpn/link_texts.h"
 
 namespace tarvo {
 
 void LinkMonitor::ConnectedSteps() {
   Session& session = link_.session;
-  session.VpnConnected = true;
+  session.link.connected = true;
   link_.state().SetFontColor(MainControl::linkStatusLabel, FontColor::Red);
   ShowConnectedTexts();
   if (std::string note = link_.OpenFirewallToLink(); !note.empty())
@@ -23,7 +23,7 @@ void LinkMonitor::ConnectedSteps() {
   link_.timer(MainTimer::traffic).Start();
   link_.state().SetEnabled(MainControl::disconnectButton, true);
 
-  if (session.AccountCredentialsUsed) {
+  if (session.link.accountCredentialsUsed) {
     link_.timer(MainTimer::statusReport).Stop();
   } else {
     link_.timer(MainTimer::statusReport).Start();
@@ -41,18 +41,18 @@ void LinkMonitor::ShowConnectedTexts() {
 void LinkMonitor::AddGameRoutes() {
   Session& session = link_.session;
   std::string routeSet = link_.state().Text(MainControl::routeSetList);
-  if (session.GameRoutesAdded || link_.main.CurrentRouteMode() != RouteMode::PerGame ||
+  if (session.changes.gameRoutesAdded || link_.main.CurrentRouteMode() != RouteMode::PerGame ||
       routeSet.empty())
     return;
   try {
     LoadGameRoutes(
-        session.RouteListIni, routeSet, session.LangMode,
+        session.catalogue.routeList, routeSet, session.language,
         [this] { return link_.LinkClientAddress(); }, link_.routes.gameRoutes);
     std::vector<RouteSteps::SkippedEntry> skipped = AddGameRoutesOnce(link_.routes, session);
     if (!skipped.empty())
       link_.state().SetCaption(
           MainControl::statusBarMessage,
-          SkippedRouteEntriesNote(session.LangMode, routeSet, skipped.size(), skipped.front().entry,
+          SkippedRouteEntriesNote(session.language, routeSet, skipped.size(), skipped.front().entry,
                                   skipped.front().fault));
   } catch (const std::exception&) {
   }
@@ -67,10 +67,10 @@ void LinkMonitor::CheckDialStatus() {
     link_.routes.JournalStartedProcess(process);
   if (connected || state == kRasConnected) {
     ConnectedSteps();
-    dialer.DeletePhonebook(link_.session.DialEntryName);
+    dialer.DeletePhonebook(link_.session.link.entryName);
     link_.timer(MainTimer::linkCheck).Stop();
     link_.timer(MainTimer::linkStatus).Stop();
-    link_.session.ExpiryHintCount = 0;
+    link_.session.account.expiryHintCount = 0;
     return;
   }
   link_.state().SetFontColor(MainControl::linkStatusLabel, FontColor::Red);
@@ -79,7 +79,7 @@ void LinkMonitor::CheckDialStatus() {
 
 void LinkMonitor::EndFailedDial(int error) {
   Session& session = link_.session;
-  link_.state().SetCaption(MainControl::linkStatusLabel, DialErrorText(session.LangMode, error));
+  link_.state().SetCaption(MainControl::linkStatusLabel, DialErrorText(session.language, error));
   link_.ShowIdleControls(false);
   link_.StopLinkTimers();
 
@@ -87,7 +87,7 @@ void LinkMonitor::EndFailedDial(int error) {
   disconnect_.HangUpAndDeleteEntry();
   link_.timer(MainTimer::linkCheck).Stop();
   link_.timer(MainTimer::linkStatus).Stop();
-  session.ExpiryHintCount = 0;
+  session.account.expiryHintCount = 0;
 
   link_.CleanUpLinkRoutes();
   RestartAutoIpChange();
@@ -96,17 +96,17 @@ void LinkMonitor::EndFailedDial(int error) {
 void LinkMonitor::CheckLinkVerdict() {
   Session& session = link_.session;
   Dialer& dialer = link_.dialer;
-  dialer.CurrentStatusEx(session.RasConnHandle, kSubEntry);
-  dialer.SetPerfRasConn(kPerfConnectionSlot, session.RasConnHandle);
+  dialer.CurrentStatusEx(session.link.handle, kSubEntry);
+  dialer.SetPerfRasConn(kPerfConnectionSlot, session.link.handle);
   if (dialer.ConnectState() == kRasConnected)
     ConnectedSteps();
   else
     EndUnansweredDial();
 
-  dialer.DeletePhonebook(session.DialEntryName);
+  dialer.DeletePhonebook(session.link.entryName);
   RestartAutoIpChange();
   link_.timer(MainTimer::linkCheck).Stop();
-  session.ExpiryHintCount = 0;
+  session.account.expiryHintCount = 0;
 }
 
 void LinkMonitor::EndUnansweredDial() {
@@ -133,15 +133,16 @@ void LinkMonitor::RestartAutoIpChange() {
 
 void LinkMonitor::ShowConnectedBalloon() {
   Session& session = link_.session;
-  int lang = session.LangMode;
-  std::string balloon = lang == kLangEnglish
-                            ? "UserName:" + session.UserName + "\n" + session.LoginReply
-                            : ChineseText(lang, "用户名:") + session.UserName + "\n" +
-                                  ChineseText(lang, session.LoginReply);
+  int lang = session.language;
+  std::string balloon =
+      lang == kLangEnglish
+          ? "UserName:" + session.account.userName + "\n" + session.account.loginReply
+          : ChineseText(lang, "用户名:") + session.account.userName + "\n" +
+                ChineseText(lang, session.account.loginReply);
   if (link_.dialer.GetMessText() != kConnectedMessText) return;
 
   ShowConnectedTexts();
-  if (session.MinimizeOnConnect == kPreferenceOn) link_.view.MinimizeToTray();
+  if (session.preferences.minimizeOnConnect == kPreferenceOn) link_.view.MinimizeToTray();
   const std::string caption = link_.state().Caption(MainControl::window);
   link_.state().SetCaption(MainControl::trayIcon, caption);
   link_.view.ShowBalloon(caption, balloon, kBalloonTimeoutMs);
@@ -150,7 +151,7 @@ void LinkMonitor::ShowConnectedBalloon() {
 }
 
 void LinkMonitor::EndBatchTest() {
-  link_.session.SpeedTestRunning = false;
+  link_.session.lines.speedTestRunning = false;
   link_.state().SetCaption(MainControl::batchTestButton, link_.Text("Bat Speed", "批量测速"));
   if (endBatchTest_) endBatchTest_();
   link_.timer(MainTimer::tableResort).Stop();
@@ -161,15 +162,15 @@ void LinkMonitor::ShowTraffic() {
   Session& session = link_.session;
   Dialer& dialer = link_.dialer;
   auto online = std::chrono::duration_cast<std::chrono::milliseconds>(link_.scheduler.Now() -
-                                                                      session.ConnectTime);
-  std::string text = TrafficText(session.LangMode, dialer.PerfXmitCur(kPerfCounterSlot),
+                                                                      session.link.connectTime);
+  std::string text = TrafficText(session.language, dialer.PerfXmitCur(kPerfCounterSlot),
                                  dialer.PerfRecvCur(kPerfCounterSlot), online);
   WindowState<MainControl>& state = link_.state();
   state.SetCaption(MainControl::statusBarTraffic, text);
-  state.SetCaption(MainControl::datalabel, text);
-  state.SetFontColor(MainControl::datalabel, FontColor::Red);
+  state.SetCaption(MainControl::linkTrafficLabel, text);
+  state.SetFontColor(MainControl::linkTrafficLabel, FontColor::Red);
   state.SetFontColor(MainControl::linkStatusLabel, FontColor::Red);
-  state.SetFontColor(MainControl::linelabel, FontColor::Red);
+  state.SetFontColor(MainControl::linkLineLabel, FontColor::Red);
 }
 
 }  // namespace tarvo

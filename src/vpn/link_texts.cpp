@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "app/session.h"
-#include "app/texts.h"
 #include "platform/dialer.h"
+#include "protocol/texts.h"
 
 namespace tarvo {
 

@@ -10,8 +10,8 @@ namespace tarvo {
 void RedialWatch::CheckForRedial() {
   try {
     Session& session = link_.session;
-    link_.dialer.CurrentStatusEx(session.RasConnHandle, kSubEntry);
-    link_.dialer.SetPerfRasConn(kPerfConnectionSlot, session.RasConnHandle);
+    link_.dialer.CurrentStatusEx(session.link.handle, kSubEntry);
+    link_.dialer.SetPerfRasConn(kPerfConnectionSlot, session.link.handle);
     // Only a link that was up and has ended; a handle that is gone (601) is never redialled.
     if (link_.dialer.ConnectState() != kRasDisconnected) return;
     EndDroppedLink();
@@ -22,7 +22,7 @@ void RedialWatch::CheckForRedial() {
 
 void RedialWatch::EndDroppedLink() {
   Session& session = link_.session;
-  session.VpnConnected = false;
+  session.link.connected = false;
   link_.ShowStatus(link_.Text("Disconnected", "已停止加速"), FontColor::Red);
   link_.view.ShowBalloon(link_.Text("Status Info", "断开提示"),
                          link_.Text("vpn is disconnected", "已经停止加速"), kBalloonTimeoutMs);
@@ -30,27 +30,27 @@ void RedialWatch::EndDroppedLink() {
   disconnect_.HangUpAndDeleteEntry();
   link_.StopLinkTimers();
   link_.timer(MainTimer::linkCheck).Stop();
-  session.ExpiryHintCount = 0;
+  session.account.expiryHintCount = 0;
   link_.CleanUpLinkRoutes();
 }
 
 void RedialWatch::Redial() {
   Session& session = link_.session;
   Timer& watch = link_.timer(MainTimer::redialCheck);
-  if (session.AutoRedialOn == kPreferenceOn) {
+  if (session.preferences.autoRedialOn == kPreferenceOn) {
     try {
       connect_.ConnectChosenLine();
-      ++session.AutoRedialCount;
+      ++session.link.redialCount;
     } catch (const std::exception&) {
     }
-    if (!session.AutoRedialSeconds.empty()) {
+    if (!session.preferences.autoRedialSeconds.empty()) {
       // A value that is not a whole number of seconds leaves the interval as it is.
-      std::optional<int32_t> seconds = ParseInt32(Trim(session.AutoRedialSeconds));
+      std::optional<int32_t> seconds = ParseInt32(Trim(session.preferences.autoRedialSeconds));
       if (seconds && *seconds > 0 && *seconds <= INT32_MAX / kMsPerSecond)
         watch.SetInterval(*seconds * kMsPerSecond);
     }
   }
-  if (session.AutoRedialCount >= kRedialLimit) watch.Stop();
+  if (session.link.redialCount >= kRedialLimit) watch.Stop();
 }
 
 }  // namespace tarvo

@@ -1,6 +1,6 @@
 #include "vpn/status_report.h"
 
-#include "app/endpoints.h"
+#include "protocol/endpoints.h"
 
 namespace tarvo {
 
@@ -11,12 +11,12 @@ void StatusReport::ReportStatus() {
 
   std::string clientIp;
   ProtocolInfo protocol;
-  if (dialer.GetProtocolEx(session.RasConnHandle, protocol) == kRasSuccess)
+  if (dialer.GetProtocolEx(session.link.handle, protocol) == kRasSuccess)
     clientIp = protocol.ClientIP;
   // The entry is deleted once the link is up, so the address kept at the connect usually stays.
   EntryProperties entry;
-  if (dialer.GetEntryProperties(session.DialEntryName, entry) == kRasSuccess)
-    session.VpnServerAddress = entry.PhoneCanonical;
+  if (dialer.GetEntryProperties(session.link.entryName, entry) == kRasSuccess)
+    session.link.serverAddress = entry.PhoneCanonical;
 
   std::string reply =
       link_.service.Post(link_.service.ServerUrl(endpoints::kStatusReport),
@@ -30,14 +30,14 @@ std::vector<FormField> StatusReport::ReportFields(uint32_t sentBytes, uint32_t r
                                                   const std::string& clientIp) {
   const Session& session = link_.session;
   int64_t onlineMs = std::chrono::duration_cast<std::chrono::milliseconds>(link_.scheduler.Now() -
-                                                                           session.ConnectTime)
+                                                                           session.link.connectTime)
                          .count();
   return {
-      {"serverip", session.VpnServerAddress},
-      {"userpeerip", session.LocalIp},
+      {"serverip", session.link.serverAddress},
+      {"userpeerip", session.service.clientAddress},
       {"clientip", clientIp},
-      {"uniqueid", session.UniqueId},
-      {"username", session.UserName},
+      {"uniqueid", session.link.uniqueId},
+      {"username", session.account.userName},
       {"xmitdata", std::to_string(sentBytes)},
       {"recvdata", std::to_string(receivedBytes)},
       {"onlinetime", std::to_string(onlineMs)},

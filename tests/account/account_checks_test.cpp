@@ -13,10 +13,10 @@ using testing::RecordedBalloon;
 class AccountChecksTest : public AccountFixture {
  protected:
   void SetUp() override {
-    session_.ServerHost = server_.HostAndPort();
-    session_.BackupServerHost = fallback_.HostAndPort();
-    session_.UserName = "demo";
-    session_.UserPassword = "demo2026";
+    session_.service.host = server_.HostAndPort();
+    session_.service.backupHost = fallback_.HostAndPort();
+    session_.account.userName = "demo";
+    session_.account.password = "demo2026";
     checks_.SetDisconnect([this] { ++disconnects_; });
   }
   int disconnects_ = 0;
@@ -39,8 +39,8 @@ TEST_F(AccountChecksTest, AnAnnouncedUpdateGivesTwoBalloonsThenTheTimerStops) {
 }
 
 TEST_F(AccountChecksTest, UpdateBalloonsFollowTheLanguage) {
-  session_.UpdateVersion = "20.0";
-  session_.LangMode = kLangEnglish;
+  session_.service.updateVersion = "20.0";
+  session_.language = kLangEnglish;
   checks_.StartVersionCheck();
   scheduler_.Advance(15000);
   ASSERT_EQ(mainView_.balloons.size(), 1u);
@@ -69,9 +69,9 @@ TEST_F(AccountChecksTest, ExpiryKeywordsDisconnectAndTellTheUser) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reply);
-    session_.LangMode = c.lang;
+    session_.language = c.lang;
     server_.ClearRequests();
-    server_.Reply(ServiceClient::LanguageVariant(endpoints::kExpiryCheck, c.lang), c.reply);
+    server_.Reply(endpoints::LanguageVariant(endpoints::kExpiryCheck, c.lang), c.reply);
     mainView_.Clear();
     disconnects_ = 0;
     checks_.CheckExpiry();
@@ -84,7 +84,7 @@ TEST_F(AccountChecksTest, ExpiryKeywordsDisconnectAndTellTheUser) {
                                  {"UserID", "demo"}, {"Upassword", "demo2026"}}));
   }
   EXPECT_TRUE(mainView_.balloons.empty());
-  EXPECT_FALSE(session_.LoginOk);  // untouched
+  EXPECT_FALSE(session_.account.loggedIn);  // untouched
 }
 
 TEST_F(AccountChecksTest, NoAnswerIsSilent) {
@@ -117,9 +117,9 @@ TEST_F(AccountChecksTest, RemainingDaysRule) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reply);
-    session_.LangMode = c.lang;
-    session_.ExpiryHintCount = 0;
-    server_.Reply(ServiceClient::LanguageVariant(endpoints::kExpiryCheck, c.lang), c.reply);
+    session_.language = c.lang;
+    session_.account.expiryHintCount = 0;
+    server_.Reply(endpoints::LanguageVariant(endpoints::kExpiryCheck, c.lang), c.reply);
     mainView_.balloons.clear();
     checks_.CheckExpiry();
     if (!c.balloonText.empty()) {
@@ -127,10 +127,10 @@ TEST_F(AccountChecksTest, RemainingDaysRule) {
       EXPECT_EQ(mainView_.balloons[0].text, c.balloonText);
       EXPECT_EQ(mainView_.balloons[0].title, PickText(c.lang, "Expired prompt", "过期提醒"));
       EXPECT_EQ(mainView_.balloons[0].timeoutMs, 10000);
-      EXPECT_EQ(session_.ExpiryHintCount, 1);
+      EXPECT_EQ(session_.account.expiryHintCount, 1);
     } else {
       EXPECT_TRUE(mainView_.balloons.empty());
-      EXPECT_EQ(session_.ExpiryHintCount, 0);
+      EXPECT_EQ(session_.account.expiryHintCount, 0);
     }
     EXPECT_EQ(disconnects_, 0);
   }
@@ -144,7 +144,7 @@ TEST_F(AccountChecksTest, AtMostTwoRemainingDaysBalloonsPerLink) {
   EXPECT_EQ(server_.Requests(endpoints::kExpiryCheck).size(), 3u);
   // The next link starts counting afresh.
   checks_.StopExpiryCheck();
-  session_.ExpiryHintCount = 0;
+  session_.account.expiryHintCount = 0;
   scheduler_.Advance(900000);
   EXPECT_EQ(server_.Requests(endpoints::kExpiryCheck).size(), 3u);
   checks_.StartExpiryCheck();

@@ -48,9 +48,9 @@ void ExpectChecks(Controller& controller, RecordingWindowView& view,
 TEST_F(AccountDialogsTest, RegistrationChecksInOrderWithTheirFocus) {
   using C = RegistrationControl;
   auto f = [](C c) { return static_cast<int>(c); };
-  session_.LangMode = kLangEnglish;
+  session_.language = kLangEnglish;
   RegistrationController reg(service_, system_, {}, view_);
-  reg.FormShow();
+  reg.OnShow();
   const std::vector<std::pair<int, std::string>> good = {{f(C::UserID), "newuser"},
                                                          {f(C::Upassword), "secret1"},
                                                          {f(C::Upassword2), "secret1"},
@@ -76,7 +76,7 @@ TEST_F(AccountDialogsTest, RegistrationChecksInOrderWithTheirFocus) {
   };
   ExpectChecks<RegistrationController, C>(reg, view_, cases, fallback_);
 
-  session_.VpnConnected = true;
+  session_.link.connected = true;
   view_.Clear();
   reg.SubmitForm();
   EXPECT_EQ(view_.MessageTexts(), std::vector<std::string>{"Please disconnect before you operate"});
@@ -88,7 +88,7 @@ TEST_F(AccountDialogsTest, RegistrationPostsTheFormAndTheMachineIdentity) {
   fallback_.Reply(endpoints::kRegister, "ok");
   RegistrationController reg(
       service_, system_, [] { return std::string("00-11-22-33-44-55"); }, view_);
-  reg.FormShow();
+  reg.OnShow();
   EXPECT_EQ(reg.state().Caption(C::window), "帐户注册");
   reg.state().SetText(C::UserID, " newuser ");
   reg.state().SetText(C::Upassword, "secret1");
@@ -144,7 +144,7 @@ TEST_F(AccountDialogsTest, RegistrationRepliesAndWhereTheyGo) {
     EXPECT_EQ(view_.closes, c.closes);
   }
   // After a login the form goes to RegisterUrl on the service host.
-  session_.RegisterUrl = "http://" + server_.HostAndPort() + endpoints::kRegister;
+  session_.pages.registration = "http://" + server_.HostAndPort() + endpoints::kRegister;
   server_.Reply(endpoints::kRegister, "2");
   view_.Clear();
   reg.SubmitForm();
@@ -155,7 +155,7 @@ TEST_F(AccountDialogsTest, RegistrationRepliesAndWhereTheyGo) {
 TEST_F(AccountDialogsTest, TopUpChecksInOrderWithTheirFocus) {
   using C = TopUpControl;
   auto f = [](C c) { return static_cast<int>(c); };
-  session_.LangMode = kLangEnglish;
+  session_.language = kLangEnglish;
   TopUpController topUp(service_, view_);
   const std::string card18(18, '7');
   const std::string pass12(12, 'k');
@@ -199,9 +199,9 @@ TEST_F(AccountDialogsTest, TopUpRepliesAndTrimmedFields) {
       {"4", "充值失败，请稍后再试", 0},
       {"", "充值失败，请稍后再试", 0},
   };
-  session_.VpnConnected = true;  // top-up works while a link is up
+  session_.link.connected = true;  // top-up works while a link is up
   TopUpController topUp(service_, view_);
-  topUp.FormShow();
+  topUp.OnShow();
   EXPECT_EQ(topUp.state().Caption(C::window), "帐户充值");
   topUp.state().SetText(C::UserID, "demo");
   topUp.state().SetText(C::Upassword, "demo2026");
@@ -237,7 +237,7 @@ TEST_F(AccountDialogsTest, OnePostPerSubmitWhileTheReplyIsPending) {
                           const char* path) {
     using Control = typename std::remove_reference_t<decltype(dialog)>::Control;
     SCOPED_TRACE(path);
-    dialog.FormShow();
+    dialog.OnShow();
     for (const auto& [control, text] : fields)
       dialog.state().SetText(static_cast<Control>(control), text);
     std::vector<bool> enabledWhileWaiting;
@@ -311,11 +311,11 @@ TEST_F(AccountDialogsTest, PasswordChangeChecksInOrderWithTheirFocus) {
 
 TEST_F(AccountDialogsTest, PasswordChangeRepliesLeaveTheSessionAlone) {
   using C = PasswordControl;
-  session_.LangMode = kLangTraditional;
-  session_.UserPassword = "demo2026";
-  session_.PasswordUrl = "http://" + server_.HostAndPort() + endpoints::kPassword;
+  session_.language = kLangTraditional;
+  session_.account.password = "demo2026";
+  session_.pages.password = "http://" + server_.HostAndPort() + endpoints::kPassword;
   PasswordController change(service_, view_);
-  change.FormShow();
+  change.OnShow();
   EXPECT_EQ(change.state().Caption(C::window), "修改密碼");
   change.state().SetText(C::UserID, "demo");
   change.state().SetText(C::Upassword, "demo2026");
@@ -335,7 +335,7 @@ TEST_F(AccountDialogsTest, PasswordChangeRepliesLeaveTheSessionAlone) {
     EXPECT_EQ(view_.MessageTexts(), std::vector<std::string>{c.message});
     EXPECT_EQ(view_.closes, c.closes);
   }
-  EXPECT_EQ(session_.UserPassword, "demo2026");
+  EXPECT_EQ(session_.account.password, "demo2026");
   EXPECT_TRUE(fallback_.Requests().empty());
 }
 

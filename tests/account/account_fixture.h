@@ -12,12 +12,12 @@
 #include "account/account_dialogs.h"
 #include "account/login_controller.h"
 #include "account/update_prompt.h"
-#include "app/endpoints.h"
 #include "platform/linux/curl_http_client.h"
 #include "platform/sim/memory_secret_store.h"
 #include "platform/sim/memory_settings_store.h"
 #include "platform/sim/recording_shell.h"
 #include "platform/sim/virtual_scheduler.h"
+#include "protocol/endpoints.h"
 #include "support/canned_service.h"
 #include "support/main_window_fixture.h"
 #include "support/recording_views.h"
@@ -36,7 +36,7 @@ class ScriptedDialogs : public RecordingDialogs {
     RecordingDialogs::ShowUpdatePrompt();
     RecordingWindowView view;
     UpdatePromptController prompt(session_, shell_, view);
-    prompt.FormShow();
+    prompt.OnShow();
     if (updateAnswer == UpdateAnswer::Download)
       prompt.DownloadUpdate();
     else
@@ -96,9 +96,8 @@ class AccountFixture : public ::testing::Test {
         checks_(mainWindow_, service_) {
     check_.Reply(endpoints::kBootstrap, BootstrapLine(server_.HostAndPort()));
     for (int lang : {kLangSimplified, kLangEnglish, kLangTraditional}) {
-      server_.Reply(ServiceClient::LanguageVariant(endpoints::kLogin, lang), "2026-12-31");
-      server_.Reply(ServiceClient::LanguageVariant(endpoints::kLineList, lang),
-                    "[香港]\nline1=a\n");
+      server_.Reply(endpoints::LanguageVariant(endpoints::kLogin, lang), "2026-12-31");
+      server_.Reply(endpoints::LanguageVariant(endpoints::kLineList, lang), "[香港]\nline1=a\n");
     }
   }
 
@@ -114,7 +113,7 @@ class AccountFixture : public ::testing::Test {
     if (!login_) {
       login_ = std::make_unique<LoginController>(
           LoginController::Parts{service_, remembered_, mainWindow_, dialogs_, shell_}, loginView_);
-      login_->FormCreate();
+      login_->OnCreate();
     }
     return *login_;
   }

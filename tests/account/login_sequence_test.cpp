@@ -24,11 +24,11 @@ TEST(AccountKeysTest, DerivedKeysMatchTheServiceChain) {
   EXPECT_EQ(keys.passKey, "cf3643b276519914190f3ba7012ce827");
   EXPECT_EQ(keys.viewStr, "3dd75d3a");
   Session session;
-  session.UserKey = keys.userKey;
-  session.PassKey = keys.passKey;
+  session.account.userKey = keys.userKey;
+  session.account.passKey = keys.passKey;
   DeriveCheckKeys(session, deployment);
-  EXPECT_EQ(session.CheckKeyA, "a74cefefec3e45f1ad5496f35006348a");
-  EXPECT_EQ(session.CheckKeyB, "875980c57a72f38a199732bc77b85513");
+  EXPECT_EQ(session.account.checkKeyA, "a74cefefec3e45f1ad5496f35006348a");
+  EXPECT_EQ(session.account.checkKeyB, "875980c57a72f38a199732bc77b85513");
 }
 
 TEST(BootstrapReplyTest, FieldsAndTheirShifting) {
@@ -78,7 +78,7 @@ TEST_F(LoginSequenceTest, EmptyFieldsAreRefusedBeforeAnyRequest) {
             (std::vector<RecordedMessage>{{MessageIcon::Warning, "Password cannot be empty"}}));
   EXPECT_EQ(loginView_.LastFocus(), kPasswordField);
   EXPECT_TRUE(check_.Requests().empty());
-  EXPECT_FALSE(session_.LoginOk);
+  EXPECT_FALSE(session_.account.loggedIn);
 }
 
 TEST_F(LoginSequenceTest, BlankUserNamePassesTheCheckAndIsSentEmpty) {
@@ -91,24 +91,24 @@ TEST_F(LoginSequenceTest, BlankUserNamePassesTheCheckAndIsSentEmpty) {
 
 TEST_F(LoginSequenceTest, SuccessFillsTheSessionTheStatusPanelAndTheLineList) {
   LogIn(" demo ", "demo2026");
-  ASSERT_TRUE(session_.LoginOk);
+  ASSERT_TRUE(session_.account.loggedIn);
   EXPECT_EQ(loginView_.closes, 1);
   EXPECT_TRUE(loginView_.messages.empty());
   EXPECT_GE(loginView_.repaints, 1);
-  EXPECT_EQ(session_.ServerHost, server_.HostAndPort());
-  EXPECT_EQ(session_.BackupServerHost, fallback_.HostAndPort());
-  EXPECT_EQ(session_.LocalIp, "203.0.113.7");
-  EXPECT_EQ(session_.BypassIp, "198.51.100.9");
-  EXPECT_EQ(session_.UserName, "demo");
-  EXPECT_EQ(session_.UserPassword, "demo2026");
-  EXPECT_EQ(session_.LoginReply, "2026-12-31");
-  EXPECT_EQ(session_.ViewStr, "3dd75d3a");
-  EXPECT_EQ(session_.TopUpUrl, "http://" + server_.HostAndPort() + endpoints::kTopUp);
-  EXPECT_EQ(session_.NewsUrl, "http://" + server_.HostAndPort() + "/tarvoclient199/gg.htm");
-  EXPECT_EQ(main_.Caption(MainControl::userlabel), "用户名：demo  2026-12-31");
+  EXPECT_EQ(session_.service.host, server_.HostAndPort());
+  EXPECT_EQ(session_.service.backupHost, fallback_.HostAndPort());
+  EXPECT_EQ(session_.service.clientAddress, "203.0.113.7");
+  EXPECT_EQ(session_.service.bypassAddress, "198.51.100.9");
+  EXPECT_EQ(session_.account.userName, "demo");
+  EXPECT_EQ(session_.account.password, "demo2026");
+  EXPECT_EQ(session_.account.loginReply, "2026-12-31");
+  EXPECT_EQ(session_.account.viewKey, "3dd75d3a");
+  EXPECT_EQ(session_.pages.topUp, "http://" + server_.HostAndPort() + endpoints::kTopUp);
+  EXPECT_EQ(session_.pages.news, "http://" + server_.HostAndPort() + "/tarvoclient199/gg.htm");
+  EXPECT_EQ(main_.Caption(MainControl::accountUserLabel), "用户名：demo  2026-12-31");
   EXPECT_EQ(main_.Caption(MainControl::linkStatusLabel), "未连接");
-  EXPECT_EQ(main_.Caption(MainControl::localiplabel), "本地IP为：203.0.113.7");
-  ASSERT_EQ(session_.LineListIni.SectionNames(), std::vector<std::string>{"香港"});
+  EXPECT_EQ(main_.Caption(MainControl::linkAddressLabel), "本地IP为：203.0.113.7");
+  ASSERT_EQ(session_.catalogue.lineList.SectionNames(), std::vector<std::string>{"香港"});
 
   auto post = server_.Requests(endpoints::kLogin).at(0);
   EXPECT_EQ(post.form, (std::vector<std::pair<std::string, std::string>>{
@@ -138,7 +138,7 @@ TEST_F(LoginSequenceTest, EachReplyKeywordIsRefusedWithItsMessage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reply ? c.reply : "(no answer)");
-    std::string path = ServiceClient::LanguageVariant(endpoints::kLogin, LangModeOfEntry(c.lang));
+    std::string path = endpoints::LanguageVariant(endpoints::kLogin, LangModeOfEntry(c.lang));
     if (c.reply)
       server_.Reply(path, c.reply);
     else
@@ -152,7 +152,7 @@ TEST_F(LoginSequenceTest, EachReplyKeywordIsRefusedWithItsMessage) {
     if (c.progressShown) {
       EXPECT_EQ(LoginState().Caption(LoginControl::progressLabel), c.message);
     }
-    EXPECT_FALSE(session_.LoginOk);
+    EXPECT_FALSE(session_.account.loggedIn);
     EXPECT_EQ(loginView_.closes, 0);
   }
   EXPECT_EQ(server_.Requests(endpoints::kLineList).size(), 0u);
@@ -161,12 +161,12 @@ TEST_F(LoginSequenceTest, EachReplyKeywordIsRefusedWithItsMessage) {
 TEST_F(LoginSequenceTest, AKeywordFollowedByABlankIsSuccessText) {
   for (const char* reply : {"error ", "expire\n", "useup\r\n", "Error"}) {
     SCOPED_TRACE(reply);
-    session_.LoginOk = false;
+    session_.account.loggedIn = false;
     server_.Reply(endpoints::kLogin, reply);
     login_.reset();
     LogIn();
-    EXPECT_TRUE(session_.LoginOk);
-    EXPECT_EQ(session_.LoginReply, reply);
+    EXPECT_TRUE(session_.account.loggedIn);
+    EXPECT_EQ(session_.account.loginReply, reply);
   }
 }
 
@@ -176,10 +176,10 @@ TEST_F(LoginSequenceTest, BootstrapFallsBackAndSwapsTheHosts) {
   fallback_.Reply(endpoints::kLogin, "fallback ok");
   fallback_.Reply(endpoints::kLineList, "");
   LogIn();
-  ASSERT_TRUE(session_.LoginOk);
-  EXPECT_EQ(session_.ServerHost, fallback_.HostAndPort());
-  EXPECT_EQ(session_.BackupServerHost, server_.HostAndPort());
-  EXPECT_EQ(session_.LoginReply, "fallback ok");
+  ASSERT_TRUE(session_.account.loggedIn);
+  EXPECT_EQ(session_.service.host, fallback_.HostAndPort());
+  EXPECT_EQ(session_.service.backupHost, server_.HostAndPort());
+  EXPECT_EQ(session_.account.loginReply, "fallback ok");
   EXPECT_TRUE(server_.Requests().empty());
 }
 
@@ -225,11 +225,11 @@ TEST_F(LoginSequenceTest, ABootstrapNamingMoreThanHostAndPortIsRefusedAndNothing
               std::vector<std::string>{"服务器返回的地址 \"" + c.shown +
                                        "\" 无效，未向其发送任何数据，请稍后再试"});
     EXPECT_FALSE(LoginState().Visible(LoginControl::progressLabel));
-    EXPECT_FALSE(session_.LoginOk);
+    EXPECT_FALSE(session_.account.loggedIn);
     EXPECT_TRUE(server_.Requests(endpoints::kLogin).empty());
     EXPECT_TRUE(fallback_.Requests(endpoints::kLogin).empty());
   }
-  session_.LangMode = kLangEnglish;
+  session_.language = kLangEnglish;
   check_.Reply(endpoints::kBootstrap, BootstrapLine(collect));
   loginView_.messages.clear();
   LogIn();
@@ -244,7 +244,7 @@ TEST_F(LoginSequenceTest, ForcedUpdateOpensTheDownloadAndEnds) {
   EXPECT_EQ(loginView_.closes, 1);
   EXPECT_EQ(shell_.opened, std::vector<std::string>{"http://downloads.example/tarvo.exe"});
   EXPECT_TRUE(server_.Requests(endpoints::kLogin).empty());
-  EXPECT_FALSE(session_.LoginOk);
+  EXPECT_FALSE(session_.account.loggedIn);
   EXPECT_TRUE(checks_.versionCheck().Running());
   EXPECT_TRUE(dialogs_.opened.empty());
 }
@@ -259,24 +259,24 @@ TEST_F(LoginSequenceTest, ForcedUpdateNeverOpensALocalProgram) {
 
 TEST_F(LoginSequenceTest, OfferedUpdateAsksAndFollowsTheChoice) {
   check_.Reply(endpoints::kBootstrap, BootstrapLine(server_.HostAndPort(), "20.0-1-1"));
-  session_.UpdateHintCount = 5;
+  session_.account.updateHintCount = 5;
   LogIn();  // "下次再说": the login goes on
   EXPECT_EQ(dialogs_.opened, std::vector<std::string>{"update"});
-  EXPECT_TRUE(session_.LoginOk);
-  EXPECT_EQ(session_.UpdateHintCount, 0);
+  EXPECT_TRUE(session_.account.loggedIn);
+  EXPECT_EQ(session_.account.updateHintCount, 0);
   EXPECT_TRUE(checks_.versionCheck().Running());
   EXPECT_TRUE(shell_.opened.empty());
 
-  session_.LoginOk = false;
+  session_.account.loggedIn = false;
   server_.ClearRequests();
   login_.reset();
   dialogs_.updateAnswer = ScriptedDialogs::UpdateAnswer::Download;
   LogIn();
-  EXPECT_EQ(session_.UpdateChoice, "2");
+  EXPECT_EQ(session_.service.updateChoice, "2");
   EXPECT_EQ(shell_.opened, std::vector<std::string>{"http://downloads.example/tarvo.exe"});
   EXPECT_EQ(loginView_.closes, 2);
   EXPECT_TRUE(server_.Requests(endpoints::kLogin).empty());
-  EXPECT_FALSE(session_.LoginOk);
+  EXPECT_FALSE(session_.account.loggedIn);
 }
 
 TEST_F(LoginSequenceTest, NoAnnouncementLeavesTheVersionCheckStopped) {
@@ -291,9 +291,10 @@ TEST_F(LoginSequenceTest, FailoverMovesServerHostForEveryLaterRequest) {
   fallback_.Reply(endpoints::kLineList, "[a]\nk=v\n");
   fallback_.Reply(endpoints::kExpiryCheck, "剩余天数:30");
   LogIn();
-  ASSERT_TRUE(session_.LoginOk);
-  EXPECT_EQ(session_.ServerHost, fallback_.HostAndPort());
-  EXPECT_EQ(session_.RegisterUrl, "http://" + fallback_.HostAndPort() + endpoints::kRegister);
+  ASSERT_TRUE(session_.account.loggedIn);
+  EXPECT_EQ(session_.service.host, fallback_.HostAndPort());
+  EXPECT_EQ(session_.pages.registration,
+            "http://" + fallback_.HostAndPort() + endpoints::kRegister);
   EXPECT_EQ(fallback_.Requests(endpoints::kLineList).size(), 1u);
   EXPECT_TRUE(server_.Requests(endpoints::kLineList).empty());
   server_.ClearRequests();
@@ -307,19 +308,19 @@ TEST_F(LoginSequenceTest, EnglishAndTraditionalUseTheLanguageVariants) {
   server_.Reply("/sysadmin/useradmin/vpnlisttarvo199_en.php", "[HK]\nx=y\n");
   Login().ChooseLanguage(kEntryEnglish);
   LogIn();
-  ASSERT_TRUE(session_.LoginOk);
-  EXPECT_EQ(session_.LineListIni.SectionNames(), std::vector<std::string>{"HK"});
-  EXPECT_EQ(main_.Caption(MainControl::userlabel), "UserName：demo  valid");
-  EXPECT_EQ(main_.Caption(MainControl::localiplabel), "Local IP：203.0.113.7");
+  ASSERT_TRUE(session_.account.loggedIn);
+  EXPECT_EQ(session_.catalogue.lineList.SectionNames(), std::vector<std::string>{"HK"});
+  EXPECT_EQ(main_.Caption(MainControl::accountUserLabel), "UserName：demo  valid");
+  EXPECT_EQ(main_.Caption(MainControl::linkAddressLabel), "Local IP：203.0.113.7");
 
-  session_.LoginOk = false;
+  session_.account.loggedIn = false;
   login_.reset();
   server_.Reply("/sysadmin/useradmin/userchecktarvo199_tw.php", "简体回复");
   Login().ChooseLanguage(kEntryTraditional);
   LogIn();
-  ASSERT_TRUE(session_.LoginOk);
+  ASSERT_TRUE(session_.account.loggedIn);
   // The service's own text is never converted.
-  EXPECT_EQ(main_.Caption(MainControl::userlabel), "用戶名：demo  简体回复");
+  EXPECT_EQ(main_.Caption(MainControl::accountUserLabel), "用戶名：demo  简体回复");
 }
 
 TEST_F(LoginSequenceTest, RouteListIsFetchedOnlyWithTheGameSwitch) {
@@ -341,10 +342,10 @@ TEST_F(LoginSequenceTest, RouteListIsFetchedOnlyWithTheGameSwitch) {
     server_.Reply(endpoints::kRouteList, c.routeReply);
     server_.ClearRequests();
     main_.SetItems(MainControl::routeSetList, {"old"});
-    session_.LoginOk = false;
+    session_.account.loggedIn = false;
     login_.reset();
     LogIn();
-    ASSERT_TRUE(session_.LoginOk);
+    ASSERT_TRUE(session_.account.loggedIn);
     auto requests = server_.Requests(endpoints::kRouteList);
     ASSERT_EQ(static_cast<int>(requests.size()), c.requests);
     if (c.requests) {
@@ -353,31 +354,31 @@ TEST_F(LoginSequenceTest, RouteListIsFetchedOnlyWithTheGameSwitch) {
     EXPECT_EQ(main_.Items(MainControl::routeSetList), c.items);
     EXPECT_EQ(main_.ItemIndex(MainControl::routeSetList), c.requests ? 0 : -1);
   }
-  EXPECT_EQ(session_.RouteListIni.SectionNames(),
+  EXPECT_EQ(session_.catalogue.routeList.SectionNames(),
             (std::vector<std::string>{"全部游戏", "英雄联盟"}));
 }
 
 TEST_F(LoginSequenceTest, AFailedLineListLeavesAnEmptyCatalogue) {
-  session_.LineListIni = IniDocument::Parse("[stale]\na=b\n");
+  session_.catalogue.lineList = IniDocument::Parse("[stale]\na=b\n");
   server_.Fail(endpoints::kLineList);
   LogIn();
-  EXPECT_TRUE(session_.LoginOk);
-  EXPECT_TRUE(session_.LineListIni.Empty());
+  EXPECT_TRUE(session_.account.loggedIn);
+  EXPECT_TRUE(session_.catalogue.lineList.Empty());
 }
 
 TEST_F(LoginSequenceTest, ClosingTheWindowDuringARequestAbandonsTheLogin) {
   // The window stays responsive while a request waits; a close then wins over a late success.
   loginView_.onRepaint = [this] { login_->Quit(); };
   LogIn();
-  EXPECT_FALSE(session_.LoginOk);
+  EXPECT_FALSE(session_.account.loggedIn);
   EXPECT_TRUE(server_.Requests(endpoints::kLogin).empty());
 }
 
 TEST_F(LoginSequenceTest, SecondStageKeysComeFromTheFirstStage) {
   LogIn();
   DeriveCheckKeys(session_, deployment_);
-  EXPECT_EQ(session_.CheckKeyA, "a74cefefec3e45f1ad5496f35006348a");
-  EXPECT_EQ(session_.CheckKeyB, "875980c57a72f38a199732bc77b85513");
+  EXPECT_EQ(session_.account.checkKeyA, "a74cefefec3e45f1ad5496f35006348a");
+  EXPECT_EQ(session_.account.checkKeyB, "875980c57a72f38a199732bc77b85513");
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ class LoginWindowTest : public AccountFixture {
 TEST_F(LoginWindowTest, FirstRunCreatesTheKeyAndKeepsTheTextsBeforeAnyChoice) {
   Login();
   EXPECT_TRUE(settings_.KeyExists(SettingsRoot::CurrentUser, kUserSettingsKey));
-  EXPECT_EQ(session_.LangMode, kLangUnset);
+  EXPECT_EQ(session_.language, kLangUnset);
   EXPECT_EQ(LoginState().ItemIndex(LoginControl::languageList), kEntrySimplified);
   EXPECT_EQ(LoginState().Get(LoginControl::userNameEdit).text, "");
   EXPECT_FALSE(LoginState().Checked(LoginControl::rememberCheck));
@@ -79,7 +79,7 @@ TEST_F(LoginWindowTest, EachLanguageRelabelsBothWindows) {
   for (const Case& c : all) {
     SCOPED_TRACE(c.entry);
     Login().ChooseLanguage(c.entry);
-    EXPECT_EQ(session_.LangMode, c.langMode);
+    EXPECT_EQ(session_.language, c.langMode);
     const auto& s = LoginState();
     EXPECT_EQ(s.Caption(LoginControl::window), c.title);
     EXPECT_EQ(s.Caption(LoginControl::loginButton), c.loginButton);
@@ -89,7 +89,7 @@ TEST_F(LoginWindowTest, EachLanguageRelabelsBothWindows) {
     EXPECT_EQ(main_.Caption(MainControl::window), c.title);
     EXPECT_EQ(main_.Caption(MainControl::lineConnectItem), c.connectMenu);
     EXPECT_EQ(main_.Caption(MainControl::areaListLabel), c.area);
-    EXPECT_EQ(main_.Caption(MainControl::protocollabel), c.protocol);
+    EXPECT_EQ(main_.Caption(MainControl::linkProtocolLabel), c.protocol);
     EXPECT_EQ(main_.Text(MainControl::routeSetList), c.routeType);
     EXPECT_EQ(main_.Caption(MainControl::delayColumn), c.column);
   }
@@ -106,7 +106,7 @@ TEST_F(LoginWindowTest, DoubleClickTogglesBetweenSimplifiedAndEnglish) {
     Login().ChooseLanguage(c.from);
     Login().ToggleLanguage();
     EXPECT_EQ(LoginState().ItemIndex(LoginControl::languageList), c.to);
-    EXPECT_EQ(session_.LangMode, LangModeOfEntry(c.to));
+    EXPECT_EQ(session_.language, LangModeOfEntry(c.to));
   }
 }
 
@@ -137,11 +137,11 @@ TEST_F(LoginWindowTest, SavedLanguageIsAppliedAtCreation) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.saved.text);
     SetUserValue(stored::savelang, c.saved);
-    session_.LangMode = kLangUnset;
+    session_.language = kLangUnset;
     login_.reset();
     Login();
     EXPECT_EQ(LoginState().ItemIndex(LoginControl::languageList), c.entry);
-    EXPECT_EQ(session_.LangMode, c.langMode);
+    EXPECT_EQ(session_.language, c.langMode);
     EXPECT_EQ(LoginState().Caption(LoginControl::loginButton), c.loginButton);
     EXPECT_TRUE(LoginState().Checked(LoginControl::rememberCheck));
     EXPECT_EQ(LoginState().Get(LoginControl::userNameEdit).text, "demo");
@@ -153,7 +153,7 @@ TEST_F(LoginWindowTest, RememberedSettingsRoundTrip) {
   Login().SetRememberPassword(true);
   Login().ChooseLanguage(kEntryEnglish);
   LogIn(" demo ", "demo2026 ");
-  ASSERT_TRUE(session_.LoginOk);
+  ASSERT_TRUE(session_.account.loggedIn);
   EXPECT_EQ(UserValue(stored::savepassword), SettingValue::Integer(1));
   EXPECT_EQ(UserValue(stored::username), SettingValue::String(" demo "));  // as typed
   EXPECT_EQ(UserValue(stored::savelang), SettingValue::String("1"));
@@ -162,13 +162,13 @@ TEST_F(LoginWindowTest, RememberedSettingsRoundTrip) {
   EXPECT_EQ(secrets_.Load(kPasswordSecretName), "demo2026 ");
 
   // The next start shows it all again.
-  session_.LangMode = kLangUnset;
+  session_.language = kLangUnset;
   login_.reset();
   Login();
   EXPECT_TRUE(LoginState().Checked(LoginControl::rememberCheck));
   EXPECT_EQ(LoginState().Get(LoginControl::userNameEdit).text, " demo ");
   EXPECT_EQ(LoginState().Get(LoginControl::passwordEdit).text, "demo2026 ");
-  EXPECT_EQ(session_.LangMode, kLangEnglish);
+  EXPECT_EQ(session_.language, kLangEnglish);
 }
 
 // The window's events go on while the login's requests wait: what the user types then changes
@@ -178,7 +178,7 @@ TEST_F(LoginWindowTest, TheInputsAreReadOnceWhenLoginIsPressed) {
   ServiceClient service(http, session_, deployment_);
   LoginController login(LoginController::Parts{service, remembered_, mainWindow_, dialogs_, shell_},
                         loginView_);
-  login.FormCreate();
+  login.OnCreate();
   login.SetRememberPassword(true);
   login.EditUserName("demo");
   login.EditPassword("demo2026");
@@ -194,9 +194,9 @@ TEST_F(LoginWindowTest, TheInputsAreReadOnceWhenLoginIsPressed) {
     login.EditPassword("else");
   };
   login.LogIn();
-  ASSERT_TRUE(session_.LoginOk);
+  ASSERT_TRUE(session_.account.loggedIn);
   EXPECT_EQ(enabledWhileWaiting, (std::vector<bool>{false, false, false, false}));
-  EXPECT_EQ(session_.UserName, "demo");
+  EXPECT_EQ(session_.account.userName, "demo");
   EXPECT_EQ(UserValue(stored::username), SettingValue::String("demo"));
   EXPECT_EQ(secrets_.Load(kPasswordSecretName), "demo2026");
   auto posts = server_.Requests(service.LanguageVariant(endpoints::kLogin));
@@ -209,7 +209,7 @@ TEST_F(LoginWindowTest, UncheckedRememberKeepsOlderValuesButDoesNotLoadThem) {
   SetUserValue(stored::username, SettingValue::String("older"));
   secrets_.Store(kPasswordSecretName, "olderpass");
   LogIn();
-  ASSERT_TRUE(session_.LoginOk);
+  ASSERT_TRUE(session_.account.loggedIn);
   EXPECT_EQ(UserValue(stored::savepassword), SettingValue::Integer(0));
   EXPECT_EQ(UserValue(stored::savelang), SettingValue::String("0"));
   EXPECT_EQ(UserValue(stored::saveautodial), SettingValue::Integer(0));
@@ -228,7 +228,7 @@ TEST_F(LoginWindowTest, PlainPasswordOfAnEarlierInstallationIsReadOnceThenMoved)
   Login();
   EXPECT_EQ(LoginState().Get(LoginControl::passwordEdit).text, "demo2026");
   Login().LogIn();
-  ASSERT_TRUE(session_.LoginOk);
+  ASSERT_TRUE(session_.account.loggedIn);
   EXPECT_FALSE(UserValue(stored::password).has_value());
   EXPECT_EQ(secrets_.Load(kPasswordSecretName), "demo2026");
 }
@@ -236,7 +236,7 @@ TEST_F(LoginWindowTest, PlainPasswordOfAnEarlierInstallationIsReadOnceThenMoved)
 TEST_F(LoginWindowTest, PlainPasswordLeavesTheFileEvenWhenNotRemembered) {
   SetUserValue(stored::password, SettingValue::String("demo2026"));
   LogIn();
-  ASSERT_TRUE(session_.LoginOk);
+  ASSERT_TRUE(session_.account.loggedIn);
   EXPECT_FALSE(UserValue(stored::password).has_value());
   EXPECT_FALSE(secrets_.Load(kPasswordSecretName).has_value());
 }
@@ -245,7 +245,7 @@ TEST_F(LoginWindowTest, WithoutASecretServiceThePasswordIsNotRememberedAndTheUse
   MemorySecretStore none(false);
   RememberedLoginStore remembered(settings_, none);
   LoginController login({service_, remembered, mainWindow_, dialogs_, shell_}, loginView_);
-  login.FormCreate();
+  login.OnCreate();
   EXPECT_EQ(login.state().Caption(LoginControl::progressLabel), "");
   login.SetRememberPassword(true);
   EXPECT_EQ(login.state().Caption(LoginControl::progressLabel),
@@ -256,14 +256,14 @@ TEST_F(LoginWindowTest, WithoutASecretServiceThePasswordIsNotRememberedAndTheUse
   login.EditUserName("demo");
   login.EditPassword("demo2026");
   login.LogIn();
-  ASSERT_TRUE(session_.LoginOk);
+  ASSERT_TRUE(session_.account.loggedIn);
   EXPECT_EQ(UserValue(stored::username), SettingValue::String("demo"));
   EXPECT_FALSE(UserValue(stored::password).has_value());
 }
 
 TEST_F(LoginWindowTest, AccountHintStandsInTheProgressLine) {
   Login().SetAccountHint({"demo", "demo2026"});
-  login_->FormCreate();
+  login_->OnCreate();
   EXPECT_EQ(LoginState().Caption(LoginControl::progressLabel), "演示帐户：demo  密码：demo2026");
   Login().ChooseLanguage(kEntryEnglish);
   EXPECT_EQ(LoginState().Caption(LoginControl::progressLabel),
@@ -271,7 +271,7 @@ TEST_F(LoginWindowTest, AccountHintStandsInTheProgressLine) {
 }
 
 TEST_F(LoginWindowTest, ButtonsOpenTheirDialogsAndCloseLeavesLoginUndone) {
-  Login().FormShow();
+  Login().OnShow();
   EXPECT_EQ(LoginState().Caption(LoginControl::bannerPage),
             "http://" + deployment_.bannerHost + "/tarvoclient199/top.htm");
   Login().OpenRegistration();
@@ -281,7 +281,7 @@ TEST_F(LoginWindowTest, ButtonsOpenTheirDialogsAndCloseLeavesLoginUndone) {
   EXPECT_EQ(loginView_.closes, 1);
   Login().LogIn();  // a late Enter after the close does nothing
   EXPECT_TRUE(check_.Requests().empty());
-  EXPECT_FALSE(session_.LoginOk);
+  EXPECT_FALSE(session_.account.loggedIn);
 }
 
 TEST(RememberedPasswordFileTest, ThePasswordNeverReachesTheSettingsFiles) {

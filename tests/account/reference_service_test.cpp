@@ -53,13 +53,16 @@ class ReferenceServiceTest : public testing::AccountFixture {
 
 TEST_F(ReferenceServiceTest, TheDemoAccountLogsInAndGetsItsLists) {
   LogIn(service::kDemoUser, service::kDemoPassword);
-  ASSERT_TRUE(session_.LoginOk) << (loginView_.messages.empty() ? "" : loginView_.messages[0].text);
-  EXPECT_EQ(session_.ServerHost, reference_->HostAndPort());
-  EXPECT_FALSE(session_.LoginReply.empty());
-  EXPECT_EQ(main_.Caption(MainControl::userlabel), "用户名：demo  " + session_.LoginReply);
-  EXPECT_EQ(main_.Caption(MainControl::localiplabel), "本地IP为：" + session_.LocalIp);
-  EXPECT_FALSE(session_.LineListIni.Empty());  // the service accepted the list key
-  if (session_.GameRoutesFlag == "2") {
+  ASSERT_TRUE(session_.account.loggedIn)
+      << (loginView_.messages.empty() ? "" : loginView_.messages[0].text);
+  EXPECT_EQ(session_.service.host, reference_->HostAndPort());
+  EXPECT_FALSE(session_.account.loginReply.empty());
+  EXPECT_EQ(main_.Caption(MainControl::accountUserLabel),
+            "用户名：demo  " + session_.account.loginReply);
+  EXPECT_EQ(main_.Caption(MainControl::linkAddressLabel),
+            "本地IP为：" + session_.service.clientAddress);
+  EXPECT_FALSE(session_.catalogue.lineList.Empty());  // the service accepted the list key
+  if (session_.service.gameRoutesFlag == "2") {
     EXPECT_FALSE(main_.Items(MainControl::routeSetList).empty());
     EXPECT_EQ(main_.ItemIndex(MainControl::routeSetList), 0);
   }
@@ -68,25 +71,25 @@ TEST_F(ReferenceServiceTest, TheDemoAccountLogsInAndGetsItsLists) {
 
 TEST_F(ReferenceServiceTest, EnglishListsAndRefusals) {
   LogIn(service::kDemoUser, "wrong-password", kEntryEnglish);
-  EXPECT_FALSE(session_.LoginOk);
+  EXPECT_FALSE(session_.account.loggedIn);
   EXPECT_EQ(loginView_.MessageTexts(),
             std::vector<std::string>{"The user name or password is incorrect"});
   loginView_.Clear();
   LogIn(service::kDemoUser, service::kDemoPassword, kEntryEnglish);
-  ASSERT_TRUE(session_.LoginOk);
-  EXPECT_FALSE(session_.LineListIni.Empty());
+  ASSERT_TRUE(session_.account.loggedIn);
+  EXPECT_FALSE(session_.catalogue.lineList.Empty());
 }
 
 TEST_F(ReferenceServiceTest, FailoverFromADeadCheckHost) {
   deployment_.primaryCheckHost = "127.0.0.1:" + std::to_string(testing::UnusedLoopbackPort());
   LogIn(service::kDemoUser, service::kDemoPassword);
-  ASSERT_TRUE(session_.LoginOk);
-  EXPECT_EQ(session_.ServerHost, reference_->HostAndPort());
+  ASSERT_TRUE(session_.account.loggedIn);
+  EXPECT_EQ(session_.service.host, reference_->HostAndPort());
 }
 
 TEST_F(ReferenceServiceTest, AValidAccountPassesTheExpiryCheckQuietly) {
   LogIn(service::kDemoUser, service::kDemoPassword);
-  ASSERT_TRUE(session_.LoginOk);
+  ASSERT_TRUE(session_.account.loggedIn);
   checks_.StartExpiryCheck();
   scheduler_.Advance(checks_.expiryCheck().Interval());
   EXPECT_EQ(disconnects_, 0);
@@ -138,7 +141,7 @@ TEST_F(ReferenceServiceTest, RegistrationTopUpAndPasswordChange) {
             (std::vector<std::string>{"用户名或密码不对，请核对后再试", "修改成功"}));
 
   LogIn("newuser01", "secret02");
-  EXPECT_TRUE(session_.LoginOk);
+  EXPECT_TRUE(session_.account.loggedIn);
 }
 
 TEST_F(ReferenceServiceTest, ChineseFormValuesRoundTripInTheDeploymentsFormCodePage) {
@@ -154,9 +157,9 @@ TEST_F(ReferenceServiceTest, ChineseFormValuesRoundTripInTheDeploymentsFormCodeP
   reg.state().SetText(RegistrationControl::User_True, "王小明");
   reg.SubmitForm();
   EXPECT_EQ(view.MessageTexts(), std::vector<std::string>{"注册成功"});
-  session_.LoginOk = false;
+  session_.account.loggedIn = false;
   LogIn("hanzi02", "注册密码abc");
-  EXPECT_TRUE(session_.LoginOk);
+  EXPECT_TRUE(session_.account.loggedIn);
 
   // An account whose password is Chinese text, stored as the service stores every text.
   const std::string password = "星耀加速密码2026";
@@ -183,9 +186,9 @@ TEST_F(ReferenceServiceTest, ChineseFormValuesRoundTripInTheDeploymentsFormCodeP
     deployment_.formCodePage = c.serviceForms;
     RestartService();
     deployment_.formCodePage = c.clientForms;
-    session_.LoginOk = false;
+    session_.account.loggedIn = false;
     LogIn("hanzi01", password);
-    EXPECT_EQ(session_.LoginOk, c.loggedIn);
+    EXPECT_EQ(session_.account.loggedIn, c.loggedIn);
   }
 }
 

@@ -8,11 +8,11 @@
 
 #include <algorithm>
 
-#include "app/endpoints.h"
 #include "backends/platform_backends.h"
 #include "platform/sim/recording_shell.h"
 #include "platform/sim/sim_hotkeys.h"
 #include "platform/sim/virtual_scheduler.h"
+#include "protocol/endpoints.h"
 #include "support/canned_service.h"
 #include "support/main_window_fixture.h"
 #include "support/recording_views.h"
@@ -95,9 +95,9 @@ TEST_F(ClientCoreTest, MenusTimersAndTheStartUpWorkReachTheirParts) {
   Session& session = app_.session;
   MainWindowController& main = core_->main();
 
-  session.TutorialUrl = "http://service.example/tarvoclient199/help.htm";
+  session.pages.tutorial = "http://service.example/tarvoclient199/help.htm";
   main.OpenTutorial();
-  EXPECT_EQ(shell_.opened, Texts{session.TutorialUrl});
+  EXPECT_EQ(shell_.opened, Texts{session.pages.tutorial});
 
   testing::RecordingDialogs dialogs;
   core_->UseAccountDialogs(dialogs);
@@ -107,15 +107,15 @@ TEST_F(ClientCoreTest, MenusTimersAndTheStartUpWorkReachTheirParts) {
   EXPECT_EQ(dialogs.opened, (Texts{"registration", "topup", "password"}));
 
   // The first show derives the second-stage keys.
-  session.UserKey = "23043637f93064f7cbf1e7a9bd041ef7";
-  session.PassKey = "cf3643b276519914190f3ba7012ce827";
-  main.FormShow();
+  session.account.userKey = "23043637f93064f7cbf1e7a9bd041ef7";
+  session.account.passKey = "cf3643b276519914190f3ba7012ce827";
+  main.OnShow();
   scheduler_.Advance(100);
-  EXPECT_EQ(session.CheckKeyA, "a74cefefec3e45f1ad5496f35006348a");
-  EXPECT_EQ(session.CheckKeyB, "875980c57a72f38a199732bc77b85513");
+  EXPECT_EQ(session.account.checkKeyA, "a74cefefec3e45f1ad5496f35006348a");
+  EXPECT_EQ(session.account.checkKeyB, "875980c57a72f38a199732bc77b85513");
 
   // The account checks run on the main window's own timers.
-  session.UpdateVersion = "20.0";
+  session.service.updateVersion = "20.0";
   core_->checks().StartVersionCheck();
   EXPECT_TRUE(main.timer(MainTimer::versionCheck).Running());
   scheduler_.Advance(15000);
@@ -126,7 +126,7 @@ TEST_F(ClientCoreTest, MenusTimersAndTheStartUpWorkReachTheirParts) {
   // connection engine fills.
   testing::CannedService service;
   service.Reply(endpoints::kExpiryCheck, "expire");
-  session.ServerHost = session.BackupServerHost = service.HostAndPort();
+  session.service.host = session.service.backupHost = service.HostAndPort();
   int disconnects = 0;
   main.operations().disconnect = [&] { ++disconnects; };
   core_->checks().StartExpiryCheck();
@@ -138,15 +138,15 @@ TEST_F(ClientCoreTest, MenusTimersAndTheStartUpWorkReachTheirParts) {
 TEST_F(ClientCoreTest, OneGameRouteListServesTheMainWindowTheRouteStepsAndDns) {
   Session& session = app_.session;
   EXPECT_EQ(&core_->main().gameRoutes(), &core_->routes().gameRoutes);
-  session.RouteListIni = IniDocument::Parse(
+  session.catalogue.routeList = IniDocument::Parse(
       "[全部游戏]\n[lol]\n1=203.0.113.0|255.255.255.0\n2=198.51.100.0|255.255.255.128\n");
 
   // No link yet: routes without a gateway, and DNS control sees no game routes.
   EXPECT_EQ(core_->LinkClientAddress(), std::nullopt);
   core_->dns().setlocaldns("8.8.8.8");
-  EXPECT_EQ(session.DnsChangedFlag, "");
+  EXPECT_EQ(session.changes.dnsChangedFlag, "");
 
-  session.RasConnHandle = DialUp();
+  session.link.handle = DialUp();
   ASSERT_TRUE(backends_.net().IndexOf("ppp0").has_value());
   EXPECT_EQ(core_->LinkClientAddress(), "10.8.0.2");
 
@@ -156,7 +156,7 @@ TEST_F(ClientCoreTest, OneGameRouteListServesTheMainWindowTheRouteStepsAndDns) {
   EXPECT_EQ(list[0].gateway, "10.8.0.2");
   EXPECT_EQ(list[1].mask, "255.255.255.128");
   core_->dns().setlocaldns("8.8.8.8");
-  EXPECT_EQ(session.DnsChangedFlag, "2");
+  EXPECT_EQ(session.changes.dnsChangedFlag, "2");
 
   // The route steps put the game routes on the link's interface of the simulated machine.
   core_->routes().AddGameRoutes();
@@ -174,12 +174,13 @@ TEST_F(ClientCoreTest, OneGameRouteListServesTheMainWindowTheRouteStepsAndDns) {
 TEST_F(ClientCoreTest, TheConnectButtonAndTheHotKeyReachTheEngineWhoseLinkCarriesTheGamesRoutes) {
   Session& session = app_.session;
   MainWindowController& main = core_->main();
-  session.LangMode = kLangEnglish;
-  session.UserName = "demo";
-  session.UserPassword = "demo2026";
-  session.LineListIni = IniDocument::Parse(testing::WithScrambledAddresses(
+  session.language = kLangEnglish;
+  session.account.userName = "demo";
+  session.account.password = "demo2026";
+  session.catalogue.lineList = IniDocument::Parse(testing::WithScrambledAddresses(
       "[Telecom]\nTelecom 01={198.51.100.11},12%,1,1\n", app_.deployment.scramble));
-  session.RouteListIni = IniDocument::Parse("[全部游戏]\n[lol]\n1=203.0.113.0|255.255.255.0\n");
+  session.catalogue.routeList =
+      IniDocument::Parse("[全部游戏]\n[lol]\n1=203.0.113.0|255.255.255.0\n");
   main.selection().RebuildAreas();
   main.SelectArea(0);
   main.games().SetRouteSets({"全部游戏", "lol"});
@@ -187,20 +188,20 @@ TEST_F(ClientCoreTest, TheConnectButtonAndTheHotKeyReachTheEngineWhoseLinkCarrie
 
   main.ConnectChosenLine();
   scheduler_.Advance(5000);
-  EXPECT_TRUE(session.VpnConnected);
+  EXPECT_TRUE(session.link.connected);
   EXPECT_EQ(main.state().Caption(MainControl::linkStatusLabel), "Connected");
   EXPECT_EQ(RoutesThrough("ppp0"), (Texts{"10.8.0.1/32", "203.0.113.0/24"}));
 
   // A press of the hot key is the one-key IP change: with one line, the same line again.
-  session.HotkeyOn = "2";
-  core_->hotkey().HotKeyDown(session.HotkeyId);
+  session.preferences.hotkeyOn = "2";
+  core_->hotkey().HotKeyDown(session.hotkeyId);
   EXPECT_EQ(backends_.dialer().Dials().size(), 2u);
   EXPECT_TRUE(main.timer(MainTimer::ipChangeRateLimit).Running());
   scheduler_.Advance(5000);
-  EXPECT_TRUE(session.VpnConnected);
+  EXPECT_TRUE(session.link.connected);
 
   main.DisconnectLink();
-  EXPECT_FALSE(session.VpnConnected);
+  EXPECT_FALSE(session.link.connected);
   EXPECT_TRUE(backends_.dialer().ActiveHandles().empty());
   EXPECT_TRUE(RoutesThrough("ppp0").empty());
 }
@@ -217,7 +218,7 @@ TEST(ClientCoreSettingsTest, TheSettingsWindowStoresWhatTheStartUpLoadsAndTheHot
   app.platform.scheduler = &scheduler;
   app.platform.shell = &shell;
   app.platform.hotkeys = &hotkeys;
-  app.session.IpChangeFlag = "2";
+  app.session.service.ipChangeFlag = "2";
   testing::RecordingMainView view;
   ClientCore core(app, view);
 
@@ -229,17 +230,17 @@ TEST(ClientCoreSettingsTest, TheSettingsWindowStoresWhatTheStartUpLoadsAndTheHot
   int openings = 0;
   core.UseSettingsWindow([&](SettingsController& settings) {
     ++openings;
-    settings.FormShow();
-    settings.SetChecked(SettingsControl::shortcutkeycheck, true);
-    settings.SelectItem(SettingsControl::shortcutname, 3);  // F9
-    settings.SetChecked(SettingsControl::stoplocalcheck, true);
+    settings.OnShow();
+    settings.SetChecked(SettingsControl::hotkeyCheck, true);
+    settings.SelectItem(SettingsControl::hotkeyChoice, 3);  // F9
+    settings.SetChecked(SettingsControl::networkLockCheck, true);
     settings.ApplySettings();
   });
   core.main().OpenSettings();
   EXPECT_EQ(openings, 1);
-  EXPECT_EQ(app.session.HotkeyOn, "2");
-  EXPECT_EQ(app.session.HotkeyName, "F9");
-  EXPECT_EQ(app.session.LocalLockOn, "2");
+  EXPECT_EQ(app.session.preferences.hotkeyOn, "2");
+  EXPECT_EQ(app.session.preferences.hotkeyName, "F9");
+  EXPECT_EQ(app.session.preferences.networkLockOn, "2");
   EXPECT_TRUE(hotkeys.Press(VirtualKey::F9));
 
   // A second run of the program loads the same preferences at start-up.
@@ -254,21 +255,22 @@ TEST(ClientCoreSettingsTest, TheSettingsWindowStoresWhatTheStartUpLoadsAndTheHot
   core.hotkey().ReleaseHotkey();
   ClientCore second(again, otherView);
   second.AfterLogin();
-  EXPECT_EQ(again.session.HotkeyName, "F9");
-  EXPECT_EQ(again.session.LocalLockOn, "2");
+  EXPECT_EQ(again.session.preferences.hotkeyName, "F9");
+  EXPECT_EQ(again.session.preferences.networkLockOn, "2");
   EXPECT_TRUE(otherDesktop.Press(VirtualKey::F9));
 }
 
 TEST_F(ClientCoreTest, TheExitTakesTheLockFirewallAwayAndPutsTheNameServersBack) {
   Session& session = app_.session;
   MainWindowController& main = core_->main();
-  session.LangMode = kLangEnglish;
-  session.UserName = "demo";
-  session.UserPassword = "demo2026";
-  session.LocalLockOn = "2";
-  session.LineListIni = IniDocument::Parse(testing::WithScrambledAddresses(
+  session.language = kLangEnglish;
+  session.account.userName = "demo";
+  session.account.password = "demo2026";
+  session.preferences.networkLockOn = "2";
+  session.catalogue.lineList = IniDocument::Parse(testing::WithScrambledAddresses(
       "[Telecom]\nTelecom 01={198.51.100.11},12%,1,1\n", app_.deployment.scramble));
-  session.RouteListIni = IniDocument::Parse("[全部游戏]\n[lol]\n1=203.0.113.0|255.255.255.0\n");
+  session.catalogue.routeList =
+      IniDocument::Parse("[全部游戏]\n[lol]\n1=203.0.113.0|255.255.255.0\n");
   main.selection().RebuildAreas();
   main.SelectArea(0);
   main.games().SetRouteSets({"全部游戏", "lol"});
@@ -277,7 +279,7 @@ TEST_F(ClientCoreTest, TheExitTakesTheLockFirewallAwayAndPutsTheNameServersBack)
 
   main.ConnectChosenLine();
   scheduler_.Advance(5000);
-  ASSERT_TRUE(session.VpnConnected);
+  ASSERT_TRUE(session.link.connected);
   ASSERT_TRUE(backends_.firewall().table);
   EXPECT_EQ(backends_.firewall().table->tunnels, Texts{"ppp0"});
   // The lock deleted the default route; the name servers still go to the machine's own link.

@@ -7,8 +7,8 @@
 #include <mutex>
 #include <thread>
 
-#include "app/endpoints.h"
 #include "platform/linux/curl_http_client.h"
+#include "protocol/endpoints.h"
 #include "support/loopback_server.h"
 #include "support/temp_dir.h"
 #include "util/codepage.h"
@@ -57,8 +57,8 @@ class ServiceClientTest : public ::testing::Test {
                             res.set_content("backup:" + req.path, "text/plain");
                           });
     backup_.Start();
-    session_.ServerHost = primary_.HostAndPort();
-    session_.BackupServerHost = backup_.HostAndPort();
+    session_.service.host = primary_.HostAndPort();
+    session_.service.backupHost = backup_.HostAndPort();
   }
 
   LoopbackServer primary_, backup_;
@@ -101,22 +101,22 @@ TEST_F(ServiceClientTest, FormFieldsAreEncodedInOrder) {
 }
 
 TEST_F(ServiceClientTest, FailoverMovesServerHostOnlyWhenTheBackupAnswers) {
-  std::string primary = session_.ServerHost;
+  std::string primary = session_.service.host;
   EXPECT_EQ(client_.PostWithFailover(endpoints::kLogin, {{"UserID", "u"}}, 2000),
             "primary:u:Mozilla/3.0 (compatible; Indy Library)");
-  EXPECT_EQ(session_.ServerHost, primary);
+  EXPECT_EQ(session_.service.host, primary);
 
   EXPECT_EQ(client_.PostWithFailover(endpoints::kExpiryCheck, {}, 2000),
             "backup:/sysadmin/useradmin/datechecktarvo199.php");
-  EXPECT_EQ(session_.ServerHost, backup_.HostAndPort());
+  EXPECT_EQ(session_.service.host, backup_.HostAndPort());
   // every later request goes to the new host
   EXPECT_EQ(client_.PostWithFailover(endpoints::kLogin, {}, 2000),
             "backup:/sysadmin/useradmin/userchecktarvo199.php");
 
-  session_.ServerHost = primary;
-  session_.BackupServerHost = "127.0.0.1:" + std::to_string(testing::UnusedLoopbackPort());
+  session_.service.host = primary;
+  session_.service.backupHost = "127.0.0.1:" + std::to_string(testing::UnusedLoopbackPort());
   EXPECT_EQ(client_.PostWithFailover(endpoints::kExpiryCheck, {}, 2000), "");
-  EXPECT_EQ(session_.ServerHost, primary);
+  EXPECT_EQ(session_.service.host, primary);
 }
 
 // A captive portal or a hostile service on loopback: answers a post with a redirect to a page
@@ -162,11 +162,11 @@ TEST_F(RedirectingServiceTest, APostNeverFollowsARedirect) {
 }
 
 TEST_F(RedirectingServiceTest, ARedirectedLoginFailsOverAndSendsTheCredentialsNowhereElse) {
-  session_.ServerHost = redirecting_.HostAndPort();
+  session_.service.host = redirecting_.HostAndPort();
   EXPECT_EQ(client_.PostWithFailover(endpoints::kLogin,
                                      {{"UserID", "demo"}, {"Upassword", "demo2026"}}, 2000),
             "backup:/sysadmin/useradmin/userchecktarvo199.php");
-  EXPECT_EQ(session_.ServerHost, backup_.HostAndPort());
+  EXPECT_EQ(session_.service.host, backup_.HostAndPort());
   EXPECT_EQ(portalRequests_, 0);
   // a get still follows its redirect
   EXPECT_EQ(client_.HttpGet(primary_.Url("/moved.php")), "香港|iisuser_class");
@@ -177,12 +177,12 @@ TEST_F(RedirectingServiceTest, AHostThatIsNotHostAndPortIsNeverAsked) {
        {portal_.HostAndPort() + "/collect?x=", portal_.HostAndPort() + "/collect#",
         "user@" + portal_.HostAndPort(), std::string()}) {
     SCOPED_TRACE(host);
-    session_.ServerHost = host;
-    session_.BackupServerHost = backup_.HostAndPort();
+    session_.service.host = host;
+    session_.service.backupHost = backup_.HostAndPort();
     EXPECT_EQ(client_.PostWithFailover(endpoints::kLogin, {{"UserID", "demo"}}, 2000),
               "backup:/sysadmin/useradmin/userchecktarvo199.php");
-    session_.ServerHost = "127.0.0.1:" + std::to_string(testing::UnusedLoopbackPort());
-    session_.BackupServerHost = host;
+    session_.service.host = "127.0.0.1:" + std::to_string(testing::UnusedLoopbackPort());
+    session_.service.backupHost = host;
     EXPECT_EQ(client_.PostWithFailover(endpoints::kLogin, {{"UserID", "demo"}}, 2000), "");
   }
   EXPECT_EQ(portalRequests_, 0);
@@ -284,7 +284,7 @@ TEST(FormCodePageTest, FormValuesAndTheListUserGoOutInTheFormCodePage) {
        "?viewstr=v&&viewuser=%E4%B8%AD%E6%96%87"},
       {"GBK", "UserID=%D6%D0%CE%C4&Upassword=a%20b", "?viewstr=v&&viewuser=%D6%D0%CE%C4"},
   };
-  session.ViewStr = "v";
+  session.account.viewKey = "v";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.formCodePage);
     deployment.formCodePage = c.formCodePage;
@@ -300,16 +300,16 @@ TEST(FormCodePageTest, FormValuesAndTheListUserGoOutInTheFormCodePage) {
 }
 
 TEST(ServiceConventionsTest, LanguageVariantsAndListQuery) {
-  EXPECT_EQ(ServiceClient::LanguageVariant(endpoints::kLogin, kLangEnglish),
+  EXPECT_EQ(endpoints::LanguageVariant(endpoints::kLogin, kLangEnglish),
             "/sysadmin/useradmin/userchecktarvo199_en.php");
-  EXPECT_EQ(ServiceClient::LanguageVariant(endpoints::kLogin, kLangTraditional),
+  EXPECT_EQ(endpoints::LanguageVariant(endpoints::kLogin, kLangTraditional),
             "/sysadmin/useradmin/userchecktarvo199_tw.php");
-  EXPECT_EQ(ServiceClient::LanguageVariant(endpoints::kLogin, kLangSimplified), endpoints::kLogin);
-  EXPECT_EQ(ServiceClient::LanguageVariant(endpoints::kLogin, kLangUnset), endpoints::kLogin);
+  EXPECT_EQ(endpoints::LanguageVariant(endpoints::kLogin, kLangSimplified), endpoints::kLogin);
+  EXPECT_EQ(endpoints::LanguageVariant(endpoints::kLogin, kLangUnset), endpoints::kLogin);
   CurlHttpClient http;
   Session session;
   Deployment deployment;
-  session.ViewStr = "0123abcd";
+  session.account.viewKey = "0123abcd";
   ServiceClient client(http, session, deployment);
   EXPECT_EQ(client.ListQuery("demo01"), "?viewstr=0123abcd&&viewuser=demo01");
   EXPECT_EQ(client.ListQuery("a&b #"), "?viewstr=0123abcd&&viewuser=a%26b%20%23");

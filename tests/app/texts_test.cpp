@@ -1,4 +1,4 @@
-#include "app/texts.h"
+#include "protocol/texts.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "app/deployment.h"
 #include "backends/platform_backends.h"
 #include "platform/linux/file_settings_store.h"
+#include "protocol/deployment.h"
 #include "support/standins.h"
 #include "support/temp_dir.h"
 

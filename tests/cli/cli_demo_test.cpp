@@ -6,10 +6,10 @@
 #include <sstream>
 
 #include "admin_commands.h"
-#include "app/deployment.h"
 #include "app/stored_values.h"
 #include "cli_process.h"
 #include "platform/linux/file_settings_store.h"
+#include "protocol/deployment.h"
 #include "reference_service.h"
 
 namespace tarvo {
@@ -248,10 +248,10 @@ TEST_F(CliDemoTest, SettingsSetMendsAFileThatNoLongerPassesTheChecks) {
     auto write = [&](const char* name, SettingValue value) {
       store.Write(SettingsRoot::CurrentUser, kUserSettingsKey, name, value);
     };
-    write(stored::aclcheck, SettingValue::Integer(1));
-    write(stored::acltime, SettingValue::String("180"));
-    write(stored::redialcheck, SettingValue::Integer(1));
-    write(stored::redialtime, SettingValue::String("5"));
+    write(stored::autoIpChangeCheck, SettingValue::Integer(1));
+    write(stored::autoIpChangeInterval, SettingValue::String("180"));
+    write(stored::redialCheck, SettingValue::Integer(1));
+    write(stored::redialInterval, SettingValue::String("5"));
   };
   struct Case {
     std::vector<std::string> args;

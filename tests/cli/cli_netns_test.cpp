@@ -10,11 +10,11 @@
 #include <regex>
 #include <sstream>
 
-#include "app/deployment.h"
 #include "backends/platform_backends.h"
 #include "cli_demo_machine.h"
 #include "cli_process.h"
 #include "platform/linux/file_settings_store.h"
+#include "protocol/deployment.h"
 #include "reference_service.h"
 #include "support/netns.h"
 #include "support/standins.h"

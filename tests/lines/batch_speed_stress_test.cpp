@@ -57,7 +57,7 @@ class BatchSpeedStressTest : public ::testing::Test {
  protected:
   BatchSpeedStressTest() {
     world_.SetLineList(Catalogue());
-    world_.app.session.LangMode = kLangSimplified;
+    world_.app.session.language = kLangSimplified;
     ScriptNetwork(pinger_);
     world_.app.platform.pinger = &pinger_;
     BatchSpeedTest::Options options;

@@ -52,7 +52,7 @@ class BatchSpeedTestTest : public ::testing::Test {
   void Build(SimPinger::Timing timing = SimPinger::Timing::kInstant,
              int langMode = kLangSimplified) {
     tests_.reset();
-    world_.app.session.LangMode = langMode;
+    world_.app.session.language = langMode;
     controller_.ApplyLanguage(langMode);
     pinger_ = std::make_unique<SimPinger>(timing);
     pinger_->Script("10.0.0.1", SimAnswer::Reply(100));
@@ -142,13 +142,13 @@ TEST_F(BatchSpeedTestTest, ButtonStartsAndPausesInEveryLanguage) {
   Build();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lang);
-    world_.app.session.LangMode = c.lang;
+    world_.app.session.language = c.lang;
     controller_.ApplyLanguage(c.lang);
     table().SetSort(kNameColumn, SortDirection::Descending);
     resorts_ = 0;
 
     controller_.ToggleBatchTest();
-    EXPECT_TRUE(world_.app.session.SpeedTestRunning);
+    EXPECT_TRUE(world_.app.session.lines.speedTestRunning);
     EXPECT_EQ(state().Caption(MainControl::batchTestButton), c.running);
     EXPECT_EQ(table().SortColumn(), kDelayColumn);
     EXPECT_EQ(table().Direction(), SortDirection::Ascending);
@@ -156,7 +156,7 @@ TEST_F(BatchSpeedTestTest, ButtonStartsAndPausesInEveryLanguage) {
     EXPECT_EQ(resorts_, 0);  // the sort is set, the rows are sorted by the passes and tableResort
 
     controller_.ToggleBatchTest();
-    EXPECT_FALSE(world_.app.session.SpeedTestRunning);
+    EXPECT_FALSE(world_.app.session.lines.speedTestRunning);
     EXPECT_EQ(state().Caption(MainControl::batchTestButton), c.idle);
     EXPECT_FALSE(controller_.timer(MainTimer::tableResort).Running());
     EXPECT_EQ(resorts_, 1);  // pausing re-sorts once
@@ -198,7 +198,7 @@ TEST_F(BatchSpeedTestTest, NoLineInTheLineListOnlyMovesTheFocus) {
   state().SetItems(MainControl::lineList, {"  "});
   state().SetItemIndex(MainControl::lineList, 0);
   controller_.ToggleBatchTest();
-  EXPECT_FALSE(world_.app.session.SpeedTestRunning);
+  EXPECT_FALSE(world_.app.session.lines.speedTestRunning);
   EXPECT_EQ(view_.focus, (std::vector<int>{static_cast<int>(MainControl::lineList)}));
   EXPECT_EQ(batch().ProducersStarted(), 0u);
   EXPECT_EQ(state().Caption(MainControl::batchTestButton), "批量测速");
@@ -337,7 +337,7 @@ TEST_F(BatchSpeedTestTest, TaskWhoseRowIsGoneStoresNothing) {
   controller_.ToggleBatchTest();
   StepRow();
   ASSERT_TRUE(pinger_->AwaitInFlight(1, kLimit));  // HK is being pinged
-  std::weak_ptr<ps> hk = table().Row(0);
+  std::weak_ptr<LineRecord> hk = table().Row(0);
 
   // Pause, show Europe, start again before HK's reply: the task finds the test running and its
   // row gone.
@@ -382,14 +382,14 @@ TEST_F(BatchSpeedTestTest, ConnectionEndsTheTestWithoutResorting) {
   StepRow();
   AwaitTasks();
   batch().End();
-  EXPECT_FALSE(world_.app.session.SpeedTestRunning);
+  EXPECT_FALSE(world_.app.session.lines.speedTestRunning);
   EXPECT_EQ(state().Caption(MainControl::batchTestButton), "批量测速");
   EXPECT_FALSE(controller_.timer(MainTimer::tableResort).Running());
   EXPECT_EQ(resorts_, 0);
   StepRowAndEnd();
   // The button starts it again afterwards.
   controller_.ToggleBatchTest();
-  EXPECT_TRUE(world_.app.session.SpeedTestRunning);
+  EXPECT_TRUE(world_.app.session.lines.speedTestRunning);
   EXPECT_EQ(batch().ProducersStarted(), 2u);
   batch().End();
   StepRowAndEnd();
@@ -413,7 +413,7 @@ TEST_F(BatchSpeedTestTest, CloseInterruptsPingsInFlightAndStopsForGood) {
   EXPECT_EQ(state().Caption(MainControl::batchTestButton), "批量测速");
 
   controller_.ToggleBatchTest();  // after the close nothing starts
-  EXPECT_FALSE(world_.app.session.SpeedTestRunning);
+  EXPECT_FALSE(world_.app.session.lines.speedTestRunning);
   EXPECT_EQ(batch().ProducersStarted(), 1u);
 }
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/endpoints.h"
+#include "protocol/endpoints.h"
 #include "support/canned_service.h"
 #include "support/main_window_fixture.h"
 #include "util/chinese.h"
@@ -14,7 +14,7 @@ using testing::MainWindowWorld;
 
 class DecodeLineEntryTest : public ::testing::Test {
  protected:
-  std::shared_ptr<ps> Decode(const std::string& rest, int lang = kLangSimplified) {
+  std::shared_ptr<LineRecord> Decode(const std::string& rest, int lang = kLangSimplified) {
     return DecodeLineEntry("HK-01", world_.Scrambled("vpn1.example.net") + rest, lang,
                            world_.app.deployment.scramble);
   }
@@ -24,9 +24,9 @@ class DecodeLineEntryTest : public ::testing::Test {
 TEST_F(DecodeLineEntryTest, FieldsFollowTheSplittingRule) {
   struct Case {
     const char* rest;  // the value after the scrambled address
-    const char* onlinerate;
-    const char* l2tpstatus;
-    const char* marknum;
+    const char* onlineRate;
+    const char* modeTwoSupport;
+    const char* groupCode;
   };
   const Case cases[] = {
       {",95%,1,3", "95%", "支持", "3"},
@@ -42,16 +42,16 @@ TEST_F(DecodeLineEntryTest, FieldsFollowTheSplittingRule) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rest);
-    std::shared_ptr<ps> line = Decode(c.rest);
+    std::shared_ptr<LineRecord> line = Decode(c.rest);
     EXPECT_EQ(line->name, "HK-01");
     EXPECT_EQ(line->ip, "vpn1.example.net");
     EXPECT_EQ(line->delay, "NA");
-    EXPECT_EQ(line->losttimes, 0);
-    EXPECT_EQ(line->onlinerate, c.onlinerate);
-    EXPECT_EQ(line->l2tpstatus, c.l2tpstatus);
-    EXPECT_EQ(line->marknum, c.marknum);
+    EXPECT_EQ(line->pingsLost, 0);
+    EXPECT_EQ(line->onlineRate, c.onlineRate);
+    EXPECT_EQ(line->modeTwoSupport, c.modeTwoSupport);
+    EXPECT_EQ(line->groupCode, c.groupCode);
     EXPECT_EQ(line->lostpacket, "");
-    EXPECT_EQ(line->sendtimes, 0);
+    EXPECT_EQ(line->pingsSent, 0);
   }
 }
 
@@ -70,11 +70,12 @@ TEST_F(DecodeLineEntryTest, AThirdFieldThatIsNotADecimalIntegerIsMalformed) {
 }
 
 TEST_F(DecodeLineEntryTest, ModeTwoTextsSpeakTheInterfaceLanguage) {
-  EXPECT_EQ(Decode(",95%,1,3", kLangEnglish)->l2tpstatus, "yes");
-  EXPECT_EQ(Decode(",95%,2,3", kLangEnglish)->l2tpstatus, "-");
-  EXPECT_EQ(Decode(",95%,1,3", kLangTraditional)->l2tpstatus, "支持");  // the same in both scripts
-  EXPECT_EQ(Decode(",95%,2,3", kLangTraditional)->l2tpstatus, "不支持");
-  EXPECT_EQ(Decode(",95%,2,3", kLangUnset)->l2tpstatus, "不支持");
+  EXPECT_EQ(Decode(",95%,1,3", kLangEnglish)->modeTwoSupport, "yes");
+  EXPECT_EQ(Decode(",95%,2,3", kLangEnglish)->modeTwoSupport, "-");
+  EXPECT_EQ(Decode(",95%,1,3", kLangTraditional)->modeTwoSupport,
+            "支持");  // the same in both scripts
+  EXPECT_EQ(Decode(",95%,2,3", kLangTraditional)->modeTwoSupport, "不支持");
+  EXPECT_EQ(Decode(",95%,2,3", kLangUnset)->modeTwoSupport, "不支持");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -198,9 +199,9 @@ class CatalogueDownloadTest : public ::testing::Test {
  protected:
   CatalogueDownloadTest() : client_(world_.http, world_.app.session, world_.app.deployment) {
     Session& session = world_.app.session;
-    session.ServerHost = service_.HostAndPort();
-    session.ViewStr = "abcd1234";
-    session.UserName = "alice";
+    session.service.host = service_.HostAndPort();
+    session.account.viewKey = "abcd1234";
+    session.account.userName = "alice";
   }
 
   // Every request as "path?query".
@@ -221,32 +222,32 @@ TEST_F(CatalogueDownloadTest, LoginLoadsTheLineListAndTheRouteListOnlyWhenOffere
   service_.Reply("/sysadmin/gameapi/routelisttarvo199_en.php",
                  "[global]\n[Warcraft]\n1=10.0.0.0|255.0.0.0\n");
   Session& session = world_.app.session;
-  session.LangMode = kLangEnglish;
+  session.language = kLangEnglish;
 
-  session.GameRoutesFlag = "1";
+  session.service.gameRoutesFlag = "1";
   EXPECT_EQ(DownloadListsAfterLogin(client_, "bob"), std::nullopt);
-  EXPECT_EQ(session.LineListIni.SectionNames(), std::vector<std::string>{"香港"});
+  EXPECT_EQ(session.catalogue.lineList.SectionNames(), std::vector<std::string>{"香港"});
   ASSERT_EQ(Requests().size(), 1u);
   EXPECT_EQ(Requests()[0],
             "/sysadmin/useradmin/vpnlisttarvo199_en.php?viewstr=abcd1234&&viewuser=bob");
 
-  session.GameRoutesFlag = "2";
+  session.service.gameRoutesFlag = "2";
   auto names = DownloadListsAfterLogin(client_, "bob");
   ASSERT_TRUE(names);
   EXPECT_EQ(*names, (std::vector<std::string>{"global", "Warcraft"}));
   EXPECT_EQ(Requests().back(),
             "/sysadmin/gameapi/routelisttarvo199_en.php?viewstr=abcd1234&&viewuser=bob");
-  EXPECT_TRUE(session.RouteListIni.FindSection("warcraft"));
+  EXPECT_TRUE(session.catalogue.routeList.FindSection("warcraft"));
 }
 
 TEST_F(CatalogueDownloadTest, EmptyRepliesGiveAnEmptyCatalogueAndNoRouteSets) {
   Session& session = world_.app.session;
-  session.LineListIni = IniDocument::Parse("[old]\na=b\n");
-  session.GameRoutesFlag = "2";
+  session.catalogue.lineList = IniDocument::Parse("[old]\na=b\n");
+  session.service.gameRoutesFlag = "2";
   service_.Reply(endpoints::kLineList, "");
   service_.Reply(endpoints::kRouteList, "");
   EXPECT_EQ(DownloadListsAfterLogin(client_, "bob"), std::nullopt);
-  EXPECT_TRUE(session.LineListIni.Empty());
+  EXPECT_TRUE(session.catalogue.lineList.Empty());
   EXPECT_EQ(Requests().size(), 2u);
 }
 

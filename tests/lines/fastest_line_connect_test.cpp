@@ -39,7 +39,7 @@ class FastestLineConnectTest : public ::testing::Test {
  protected:
   FastestLineConnectTest() {
     world_.SetLineList(kCatalogue);
-    world_.app.session.LangMode = kLangEnglish;
+    world_.app.session.language = kLangEnglish;
     controller_.ApplyLanguage(kLangEnglish);
     pinger_.Script("10.0.0.1", SimAnswer::Reply(100));
     pinger_.Script("10.0.0.2", SimAnswer::Reply(55));
@@ -99,7 +99,7 @@ TEST_F(FastestLineConnectTest, PingsTheAreaOnceThenConnectsToTheFastestLineSayin
   EXPECT_EQ(controller_.state().Caption(MainControl::batchTestButton), "Bat Speed");
   EXPECT_EQ(dialled_, (std::vector<std::string>{"JP"}));
   EXPECT_EQ(table().Focused()->name, "JP");
-  EXPECT_EQ(controller_.state().Caption(MainControl::linelabel), "Line:JP");
+  EXPECT_EQ(controller_.state().Caption(MainControl::linkLineLabel), "Line:JP");
   ASSERT_EQ(view_.balloons.size(), 1u);
   EXPECT_EQ(view_.balloons[0].title, "Connect to the fastest line");
   EXPECT_EQ(view_.balloons[0].text,

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/main_window_controller.h"
-#include "app/texts.h"
 #include "lines/stored_selection.h"
+#include "protocol/texts.h"
 #include "support/main_window_fixture.h"
 
 namespace tarvo {
@@ -86,11 +86,11 @@ TEST(RouteModeTest, TheRouteSetAndTheTabChooseTheMode) {
 class GameDialogTest : public ::testing::Test {
  protected:
   GameDialogTest() : controller_(world_.app, view_, world_.gameRoutes) {
-    world_.app.session.ServerHost = "service.example:8080";
+    world_.app.session.service.host = "service.example:8080";
     controller_.games().SetRouteSets({"全部游戏", "WoW", "Dota", "LoL"});
     view_.onGameDialog = [this](GameDialogController& dialog) {
       dialog.SetView(dialogView_);
-      dialog.FormShow();
+      dialog.OnShow();
       if (script_) script_(dialog);
     };
   }
@@ -131,11 +131,11 @@ TEST_F(GameDialogTest, AReportedChoiceFillsTheLabelsAndClosesAfterTheMessage) {
     dialog.PageNavigated("http://h/list.php#webgamejqid=dota#name=刀塔#area=电信#zone=二区");
   });
   EXPECT_EQ(controller_.state().ItemIndex(MainControl::routeSetList), 2);
-  EXPECT_EQ(Caption(MainControl::gamenameinfo), "刀塔");
-  EXPECT_EQ(Caption(MainControl::gameareainfo), "电信");
-  EXPECT_EQ(Caption(MainControl::gameclassinfo), "二区");
-  EXPECT_EQ(Caption(MainControl::addgame), "更换游戏");
-  EXPECT_EQ(world_.app.session.GameRouteId, "dota");
+  EXPECT_EQ(Caption(MainControl::gameNameValue), "刀塔");
+  EXPECT_EQ(Caption(MainControl::gameAreaValue), "电信");
+  EXPECT_EQ(Caption(MainControl::gameZoneValue), "二区");
+  EXPECT_EQ(Caption(MainControl::chooseGameButton), "更换游戏");
+  EXPECT_EQ(world_.app.session.lines.gameRouteId, "dota");
   EXPECT_EQ(dialogView_.MessageTexts(),
             Texts{"请您选择好游戏后，再选择一条合适的线路，最后点击启动加速"});
   EXPECT_EQ(dialogView_.closes, 1);
@@ -150,10 +150,10 @@ TEST_F(GameDialogTest, ValuesWithBlanksAsTheBrowserEncodesThemComeBackWhole) {
         "#area=%E7%94%B5%E4%BF%A1#zone=Zone%201");
   });
   EXPECT_EQ(controller_.state().ItemIndex(MainControl::routeSetList), 1);
-  EXPECT_EQ(Caption(MainControl::gamenameinfo), "WoW Classic");
-  EXPECT_EQ(Caption(MainControl::gameareainfo), "电信");
-  EXPECT_EQ(Caption(MainControl::gameclassinfo), "Zone 1");
-  EXPECT_EQ(world_.app.session.GameZone, "Zone 1");
+  EXPECT_EQ(Caption(MainControl::gameNameValue), "WoW Classic");
+  EXPECT_EQ(Caption(MainControl::gameAreaValue), "电信");
+  EXPECT_EQ(Caption(MainControl::gameZoneValue), "Zone 1");
+  EXPECT_EQ(world_.app.session.lines.gameZone, "Zone 1");
 }
 
 TEST_F(GameDialogTest, AddressesWithoutTheMarkerChangeNothing) {
@@ -161,28 +161,28 @@ TEST_F(GameDialogTest, AddressesWithoutTheMarkerChangeNothing) {
     dialog.PageNavigated("http://h/list.php#name=x#a=b#c=d#e=f");
   });
   EXPECT_EQ(controller_.state().ItemIndex(MainControl::routeSetList), 0);
-  EXPECT_EQ(Caption(MainControl::gamenameinfo), "请选择游戏");
-  EXPECT_EQ(Caption(MainControl::addgame), "选择游戏");
+  EXPECT_EQ(Caption(MainControl::gameNameValue), "请选择游戏");
+  EXPECT_EQ(Caption(MainControl::chooseGameButton), "选择游戏");
   EXPECT_TRUE(dialogView_.messages.empty());
   EXPECT_EQ(dialogView_.closes, 0);
 }
 
 TEST_F(GameDialogTest, AnUnknownSetOrMissingPiecesStillCloseTheDialog) {
-  world_.app.session.LangMode = kLangEnglish;
+  world_.app.session.language = kLangEnglish;
   Choose([](GameDialogController& dialog) {
     dialog.PageNavigated("http://h/#WebGameJqId=Quake#n=Q#a=A#z=Z");
   });
   EXPECT_EQ(controller_.state().ItemIndex(MainControl::routeSetList), -1);
   EXPECT_EQ(controller_.CurrentRouteMode(), RouteMode::None);
-  EXPECT_EQ(Caption(MainControl::gamenameinfo), "Q");
-  EXPECT_EQ(Caption(MainControl::addgame), "ChangeGame");
+  EXPECT_EQ(Caption(MainControl::gameNameValue), "Q");
+  EXPECT_EQ(Caption(MainControl::chooseGameButton), "ChangeGame");
 
   Choose([](GameDialogController& dialog) {
     dialog.PageNavigated("http://h/#WebGameJqId=LoL#n=League");
   });
-  EXPECT_EQ(world_.app.session.GameRouteId, "LoL");
-  EXPECT_EQ(world_.app.session.GameName, "League");
-  EXPECT_EQ(Caption(MainControl::gamenameinfo), "Q");  // labels unchanged
+  EXPECT_EQ(world_.app.session.lines.gameRouteId, "LoL");
+  EXPECT_EQ(world_.app.session.lines.gameName, "League");
+  EXPECT_EQ(Caption(MainControl::gameNameValue), "Q");  // labels unchanged
   EXPECT_EQ(controller_.state().ItemIndex(MainControl::routeSetList), -1);
   EXPECT_EQ(dialogView_.closes, 2);
   EXPECT_EQ(dialogView_.MessageTexts().back(),
@@ -195,10 +195,10 @@ TEST_F(GameDialogTest, AllOtherGamesChoosesTheFirstSet) {
   });
   Choose([](GameDialogController& dialog) { dialog.ChooseAllOtherGamesButton(); });
   EXPECT_EQ(controller_.state().ItemIndex(MainControl::routeSetList), 0);
-  EXPECT_EQ(Caption(MainControl::gamenameinfo), "其它所有游戏");
-  EXPECT_EQ(Caption(MainControl::gameareainfo), "");
-  EXPECT_EQ(Caption(MainControl::gameclassinfo), "");
-  EXPECT_EQ(Caption(MainControl::addgame), "更换游戏");
+  EXPECT_EQ(Caption(MainControl::gameNameValue), "其它所有游戏");
+  EXPECT_EQ(Caption(MainControl::gameAreaValue), "");
+  EXPECT_EQ(Caption(MainControl::gameZoneValue), "");
+  EXPECT_EQ(Caption(MainControl::chooseGameButton), "更换游戏");
   EXPECT_EQ(dialogView_.closes, 2);
   EXPECT_EQ(controller_.CurrentRouteMode(), RouteMode::AllTraffic);
 }
@@ -212,7 +212,7 @@ TEST(GameRestoreTest, StoredChoiceComesBackOnlyWhenItStillFits) {
     int routeIndex;  // after the restore (0 is the index the list starts with)
     const char* nameLabel;
     int activeTab;
-    const char* addgame;
+    const char* chooseGameButton;
   };
   const Case cases[] = {
       {"3", "LoL", nullptr, kLangSimplified, 3, "LoL", 0, "更换游戏"},
@@ -233,7 +233,7 @@ TEST(GameRestoreTest, StoredChoiceComesBackOnlyWhenItStillFits) {
                  (c.tab ? c.tab : "(missing)"));
     MainWindowWorld world;
     RecordingMainView view;
-    world.app.session.LangMode = c.lang;
+    world.app.session.language = c.lang;
     MainWindowController controller(world.app, view, world.gameRoutes);
     controller.games().SetRouteSets({"全部游戏", "WoW", "Dota", "LoL"});
     if (c.routeType) world.StoreSelection(stored_selection::kRouteType, c.routeType);
@@ -244,13 +244,14 @@ TEST(GameRestoreTest, StoredChoiceComesBackOnlyWhenItStillFits) {
     controller.games().RestoreAtStartUp();
     const auto& state = controller.state();
     EXPECT_EQ(state.ItemIndex(MainControl::routeSetList), c.routeIndex);
-    bool restored = std::string(c.addgame) == "更换游戏" || std::string(c.addgame) == "ChangeGame";
-    EXPECT_EQ(state.Caption(MainControl::gamenameinfo),
+    bool restored = std::string(c.chooseGameButton) == "更换游戏" ||
+                    std::string(c.chooseGameButton) == "ChangeGame";
+    EXPECT_EQ(state.Caption(MainControl::gameNameValue),
               restored ? c.nameLabel : PickText(c.lang, "please select game", "请选择游戏"));
-    EXPECT_EQ(state.Caption(MainControl::gameareainfo), "");
-    EXPECT_EQ(state.Caption(MainControl::gameclassinfo), restored ? "一区" : "");
+    EXPECT_EQ(state.Caption(MainControl::gameAreaValue), "");
+    EXPECT_EQ(state.Caption(MainControl::gameZoneValue), restored ? "一区" : "");
     EXPECT_EQ(state.ItemIndex(MainControl::gameTabs), c.activeTab);
-    EXPECT_EQ(state.Caption(MainControl::addgame), c.addgame);
+    EXPECT_EQ(state.Caption(MainControl::chooseGameButton), c.chooseGameButton);
   }
 }
 
@@ -263,7 +264,7 @@ TEST(GameRestoreTest, TheTotalAppTabSendsEverythingThroughTheTunnel) {
   world.StoreSelection(stored_selection::kGameName, "Dota");
   world.StoreSelection(stored_selection::kActiveTab, "1");
   controller.games().RestoreAtStartUp();
-  EXPECT_EQ(controller.state().Caption(MainControl::gamenameinfo), "Dota");
+  EXPECT_EQ(controller.state().Caption(MainControl::gameNameValue), "Dota");
   EXPECT_EQ(controller.CurrentRouteMode(), RouteMode::AllTraffic);
   controller.SwitchGameTab(kGameSpeedTab);
   EXPECT_EQ(controller.CurrentRouteMode(), RouteMode::PerGame);

@@ -44,8 +44,8 @@ TEST(LineLossTest, TextColourAndSortKeyOfSentAndLostCounts) {
   EXPECT_FALSE(LossBelow({0, 0}, kLossWarningPercent));   // nothing known
 }
 
-std::shared_ptr<ps> Line(const std::string& name) {
-  auto record = std::make_shared<ps>();
+std::shared_ptr<LineRecord> Line(const std::string& name) {
+  auto record = std::make_shared<LineRecord>();
   record->name = name;
   record->delay = "NA";
   return record;
@@ -69,7 +69,7 @@ TEST(LineLossTest, EveryVerdictCountsOnePingSentAndEveryLossOneLost) {
   };
   for (const Case& c : cases) {
     LineTable table;
-    std::shared_ptr<ps> line = Line("HK");
+    std::shared_ptr<LineRecord> line = Line("HK");
     table.Add(line);
     for (Verdict v : c.verdicts) {
       if (v == kReply)
@@ -88,14 +88,14 @@ TEST(LineLossTest, EveryVerdictCountsOnePingSentAndEveryLossOneLost) {
 // their way: what those pings bring reaches the old records only, and the new rows start at NA.
 TEST(LineLossTest, RowsReplacedByARefillStartAgainAndLateVerdictsOfTheOldRowsReachNoRow) {
   LineTable table;
-  std::shared_ptr<ps> old = Line("HK");
+  std::shared_ptr<LineRecord> old = Line("HK");
   table.Add(old);
   table.StoreLoss(old, "禁ping");
   table.StoreDelay(old, "40");
   ASSERT_EQ(table.CellText(0, kLossColumn), "50%");
 
   table.Clear();
-  std::shared_ptr<ps> fresh = Line("HK");
+  std::shared_ptr<LineRecord> fresh = Line("HK");
   table.Add(fresh);
   EXPECT_EQ(table.CellText(0, kLossColumn), "NA");
   EXPECT_EQ(table.Look(0, kLossColumn).background, std::nullopt);
@@ -113,7 +113,8 @@ TEST(LineLossTest, RowsReplacedByARefillStartAgainAndLateVerdictsOfTheOldRowsRea
 
 TEST(LineLossTest, TheLossCellIsColouredByItsLossAndTheOtherCellsKeepTheRowsLook) {
   LineTable table;
-  std::shared_ptr<ps> lossy = Line("lossy"), clean = Line("clean"), unmeasured = Line("new");
+  std::shared_ptr<LineRecord> lossy = Line("lossy"), clean = Line("clean"),
+                              unmeasured = Line("new");
   for (const auto& line : {lossy, clean, unmeasured}) table.Add(line);
   table.StoreDelay(lossy, "350");
   table.StoreLoss(lossy, "禁ping");  // the latest verdict is a loss: the failure text
@@ -134,7 +135,8 @@ TEST(LineLossTest, TheLossCellIsColouredByItsLossAndTheOtherCellsKeepTheRowsLook
 
 TEST(LineLossTest, SortingByLossPutsTheLeastLossFirstAndUnpingedRowsLast) {
   LineTable table;
-  std::shared_ptr<ps> a = Line("a"), b = Line("b"), c = Line("c"), d = Line("d"), e = Line("e");
+  std::shared_ptr<LineRecord> a = Line("a"), b = Line("b"), c = Line("c"), d = Line("d"),
+                              e = Line("e");
   for (const auto& line : {a, b, c, d, e}) table.Add(line);
   table.StoreLoss(a, "x");    // 100 %
   table.StoreDelay(c, "10");  // 0 %
@@ -158,7 +160,7 @@ TEST(LineLossTest, VerdictsAreStampedWithTheTablesClock) {
   LineTable table;
   std::atomic<int64_t> seconds{100};
   table.SetClock([&] { return std::chrono::steady_clock::time_point(seconds.load() * 1s); });
-  std::shared_ptr<ps> line = Line("HK");
+  std::shared_ptr<LineRecord> line = Line("HK");
   table.Add(line);
   EXPECT_FALSE(table.MeasuredAt(*line));
   table.StoreDelay(line, "30");

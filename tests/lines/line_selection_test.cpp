@@ -141,8 +141,8 @@ TEST_F(LineSelectionTest, AreaChangeFillsTableAndLinesOrKeepsTheSearchForAnEmpty
 
 TEST_F(LineSelectionTest, NoRefillWhileTheBatchTestRuns) {
   selection().RestoreAtFirstShow();
-  std::shared_ptr<ps> first = table().Row(0);
-  world_.app.session.SpeedTestRunning = true;
+  std::shared_ptr<LineRecord> first = table().Row(0);
+  world_.app.session.lines.speedTestRunning = true;
   controller_.SelectArea(2);
   ASSERT_EQ(view_.messages.size(), 1u);
   EXPECT_EQ(view_.messages[0].text, "请先关闭测速");
@@ -151,7 +151,7 @@ TEST_F(LineSelectionTest, NoRefillWhileTheBatchTestRuns) {
   EXPECT_EQ(table().Row(0), first);  // ...while the table keeps the previous area's records
   EXPECT_EQ(state().Items(MainControl::lineList)[0], "N-Alpha");
 
-  world_.app.session.LangMode = kLangEnglish;
+  world_.app.session.language = kLangEnglish;
   selection().ShowAreaLines("East");
   selection().FillFilteredLinesOfArea();
   ASSERT_EQ(view_.messages.size(), 3u);
@@ -194,7 +194,7 @@ TEST_F(LineSelectionTest, SearchWithoutASelectedAreaStopsWithAMessage) {
   selection().RestoreAtFirstShow();   // area 0 through the fallback
   selection().RestoreAfterRefresh();  // now no area is selected
   ASSERT_EQ(Area(), -1);
-  table().Add(std::make_shared<ps>());
+  table().Add(std::make_shared<LineRecord>());
   controller_.SearchLines();
   EXPECT_EQ(Area(), -1);
   EXPECT_EQ(table().RowCount(), 1u);  // not refilled
@@ -213,13 +213,13 @@ TEST_F(LineSelectionTest, LookupsIgnoreLetterCaseAndRepeatedKeysCarryTheFirstVal
   selection().ShowAreaLines("ASIA");
   ASSERT_EQ(table().RowCount(), 3u);
   for (std::size_t i = 0; i < 2; ++i) {
-    std::shared_ptr<ps> row = table().Row(i);
+    std::shared_ptr<LineRecord> row = table().Row(i);
     EXPECT_EQ(row->ip, "10.0.0.1");
-    EXPECT_EQ(row->onlinerate, "50%");
+    EXPECT_EQ(row->onlineRate, "50%");
   }
   EXPECT_EQ(table().Row(1)->name, "dup");
   EXPECT_EQ(table().Row(2)->ip, "10.0.0.4");
-  EXPECT_EQ(world_.app.session.LineListIni.ReadString("asia", "DUP"),
+  EXPECT_EQ(world_.app.session.catalogue.lineList.ReadString("asia", "DUP"),
             world_.Scrambled("10.0.0.1") + ",50%,1,1");
 }
 
@@ -243,7 +243,7 @@ TEST_F(LineSelectionTest, AMalformedEntryStopsTheFillWithAMessageAndKeepsTheRows
 }
 
 TEST_F(LineSelectionTest, ACatalogueWithoutAreasGivesEmptyListsSilently) {
-  world_.app.session.LineListIni = IniDocument::Parse("");
+  world_.app.session.catalogue.lineList = IniDocument::Parse("");
   world_.StoreSelection(stored_selection::kAreaIndex, "1");
   selection().RestoreAtFirstShow();
   EXPECT_TRUE(state().Items(MainControl::areaList).empty());
@@ -265,22 +265,22 @@ TEST_F(LineSelectionTest, ClickingARowSelectsItsLineAndShowsIt) {
   controller_.FocusTableRow(1);
   controller_.ChooseTableLineByDoubleClick();
   EXPECT_EQ(state().Text(MainControl::lineList), "E-TWO");
-  EXPECT_EQ(state().Caption(MainControl::linelabel), "当前节点：E-TWO");
+  EXPECT_EQ(state().Caption(MainControl::linkLineLabel), "当前节点：E-TWO");
 
   // Letter case is ignored: the first item equal to the name wins.
-  world_.app.session.LangMode = kLangEnglish;
-  auto stranger = std::make_shared<ps>();
+  world_.app.session.language = kLangEnglish;
+  auto stranger = std::make_shared<LineRecord>();
   stranger->name = "E-two-LOWER";
   table().Add(stranger);
   controller_.FocusTableRow(3);
   controller_.ChooseTableLine();
   EXPECT_EQ(state().Text(MainControl::lineList), "e-two-lower");
-  EXPECT_EQ(state().Caption(MainControl::linelabel), "Line:e-two-lower");
+  EXPECT_EQ(state().Caption(MainControl::linkLineLabel), "Line:e-two-lower");
 
-  world_.app.session.LangMode = kLangTraditional;
+  world_.app.session.language = kLangTraditional;
   controller_.FocusTableRow(2);
   controller_.ChooseTableLine();
-  EXPECT_EQ(state().Caption(MainControl::linelabel), "當前節點：E-One");
+  EXPECT_EQ(state().Caption(MainControl::linkLineLabel), "當前節點：E-One");
 
   // Choosing a line in the list does not move the table's focus.
   controller_.SelectLine(1);

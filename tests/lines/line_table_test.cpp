@@ -11,13 +11,13 @@
 namespace tarvo {
 namespace {
 
-std::shared_ptr<ps> Line(std::string name, std::string delay, std::string onlinerate = "",
-                         std::string l2tpstatus = "") {
-  auto line = std::make_shared<ps>();
+std::shared_ptr<LineRecord> Line(std::string name, std::string delay, std::string onlineRate = "",
+                                 std::string modeTwoSupport = "") {
+  auto line = std::make_shared<LineRecord>();
   line->name = std::move(name);
   line->delay = std::move(delay);
-  line->onlinerate = std::move(onlinerate);
-  line->l2tpstatus = std::move(l2tpstatus);
+  line->onlineRate = std::move(onlineRate);
+  line->modeTwoSupport = std::move(modeTwoSupport);
   return line;
 }
 
@@ -242,7 +242,7 @@ TEST(LineTableTest, WorkersWriteWhileTheMainThreadSortsDrawsAndRefills) {
   constexpr int kRows = 40;
   constexpr int kWorkers = 8;
   constexpr int kWritesPerWorker = 400;
-  std::vector<std::shared_ptr<ps>> records;
+  std::vector<std::shared_ptr<LineRecord>> records;
   for (int i = 0; i < kRows; ++i) {
     records.push_back(Line("line" + std::to_string(i), "NA"));
     table.Add(records.back());
@@ -257,9 +257,10 @@ TEST(LineTableTest, WorkersWriteWhileTheMainThreadSortsDrawsAndRefills) {
       while (!go) std::this_thread::yield();
       for (int n = 0; n < kWritesPerWorker; ++n) {
         // Each worker walks the rows in the table's order at that moment, like the producer.
-        std::vector<std::shared_ptr<ps>> rows = table.Rows();
+        std::vector<std::shared_ptr<LineRecord>> rows = table.Rows();
         if (rows.empty()) continue;
-        const std::shared_ptr<ps>& row = rows[static_cast<std::size_t>(n + w) % rows.size()];
+        const std::shared_ptr<LineRecord>& row =
+            rows[static_cast<std::size_t>(n + w) % rows.size()];
         if (n % 4 == 0) {
           table.StoreLoss(row, "Unknown");
           ++lossesStored;

@@ -4,8 +4,8 @@
 
 #include <map>
 
-#include "app/endpoints.h"
 #include "lines/stored_selection.h"
+#include "protocol/endpoints.h"
 #include "support/canned_service.h"
 #include "support/main_window_fixture.h"
 
@@ -20,12 +20,12 @@ class MainWindowTest : public ::testing::Test {
  protected:
   MainWindowTest() : controller_(world_.app, view_, world_.gameRoutes, Operations()) {
     Session& session = world_.app.session;
-    session.ServerHost = service_.HostAndPort();
-    session.UserName = "alice";
-    session.TutorialUrl = "http://tutorial";
-    session.FaqUrl = "http://faq";
-    session.NoticeUrl = "http://notice";
-    session.NewsUrl = "http://news";
+    session.service.host = service_.HostAndPort();
+    session.account.userName = "alice";
+    session.pages.tutorial = "http://tutorial";
+    session.pages.faq = "http://faq";
+    session.pages.notice = "http://notice";
+    session.pages.news = "http://news";
     world_.SetLineList(
         "[Asia]\nHK={10.0.0.1},95%,1,1\nSG={10.0.0.2},90%,2,3\n[Europe]\nDE={10.1.0.1},80%,1,1\n");
   }
@@ -84,12 +84,12 @@ TEST_F(MainWindowTest, EveryTimerIsCreatedStoppedWithItsInterval) {
 }
 
 TEST_F(MainWindowTest, StartUpWorkRunsOnce100msAfterTheFirstShowInItsOrder) {
-  world_.app.session.GameRoutesFlag = "1";
+  world_.app.session.service.gameRoutesFlag = "1";
   world_.StoreSelection(stored_selection::kAreaIndex, "0");
   world_.StoreSelection(stored_selection::kLineIndex, "1");
-  controller_.FormCreate();
-  controller_.FormShow();
-  EXPECT_EQ(world_.app.session.MainShowPending, "2");
+  controller_.OnCreate();
+  controller_.OnShow();
+  EXPECT_EQ(world_.app.session.lines.firstShow, "2");
   world_.scheduler.Advance(99);
   EXPECT_TRUE(calls_.empty());
   world_.scheduler.Advance(1);
@@ -97,18 +97,18 @@ TEST_F(MainWindowTest, StartUpWorkRunsOnce100msAfterTheFirstShowInItsOrder) {
   // The table is filled before the keys are derived; the DNS failure ends only its step.
   EXPECT_EQ(calls_, (Texts{"keys:rows=2", "dns"}));
   EXPECT_EQ(state().Text(MainControl::lineList), "SG");  // the stored line stays selected
-  EXPECT_EQ(state().Caption(MainControl::linelabel), "当前节点：SG");
+  EXPECT_EQ(state().Caption(MainControl::linkLineLabel), "当前节点：SG");
   EXPECT_FALSE(state().Visible(MainControl::gameTabs));
   EXPECT_FALSE(state().Visible(MainControl::gameNameLabel));
-  const std::string host = "http://" + world_.app.session.ServerHost;
+  const std::string host = "http://" + world_.app.session.service.host;
   EXPECT_EQ(state().Caption(MainControl::bannerPage), host + "/tarvoclient199/maintop.htm");
   EXPECT_EQ(state().Caption(MainControl::newsPage), host + "/tarvoclient199/news.htm");
   EXPECT_EQ(state().Caption(MainControl::appPage), host + "/tarvoclient199/app.htm");
-  EXPECT_EQ(world_.app.session.MainShowPending, "1");
+  EXPECT_EQ(world_.app.session.lines.firstShow, "1");
   EXPECT_FALSE(controller_.timer(MainTimer::startup).Running());
 
   // Showing the window again (back from the tray) repeats nothing.
-  controller_.FormShow();
+  controller_.OnShow();
   world_.scheduler.Advance(1000);
   EXPECT_EQ(calls_.size(), 2u);
   EXPECT_TRUE(view_.messages.empty());
@@ -117,8 +117,8 @@ TEST_F(MainWindowTest, StartUpWorkRunsOnce100msAfterTheFirstShowInItsOrder) {
 }
 
 TEST_F(MainWindowTest, GameControlsShowOnlyWhenTheServiceOffersGameRoutes) {
-  world_.app.session.GameRoutesFlag = "2";
-  controller_.FormShow();
+  world_.app.session.service.gameRoutesFlag = "2";
+  controller_.OnShow();
   world_.scheduler.Advance(100);
   EXPECT_TRUE(state().Visible(MainControl::gameTabs));
   EXPECT_TRUE(state().Visible(MainControl::gameNameLabel));
@@ -140,8 +140,8 @@ TEST_F(MainWindowTest, LanguageSetsEveryTextOfTheWindow) {
       {kLangUnset, MainControl::lineConnectItem, "启用连接"},
       {kLangSimplified, MainControl::lineConnectItem, "启动加速"},
       {kLangTraditional, MainControl::accountMenu, "用戶管理"},
-      {kLangEnglish, MainControl::protocollabel, "Mode: auto"},
-      {kLangSimplified, MainControl::protocollabel, "连接方式: 自动"},
+      {kLangEnglish, MainControl::linkProtocolLabel, "Mode: auto"},
+      {kLangSimplified, MainControl::linkProtocolLabel, "连接方式: 自动"},
       {kLangEnglish, MainControl::delayColumn, "Delay(ms)"},
       {kLangEnglish, MainControl::window, "Tarvo Network Game Client v19.9"},
       {kLangEnglish, MainControl::appsTab, "TotalApp"},
@@ -167,11 +167,11 @@ TEST_F(MainWindowTest, LanguageSetsEveryTextOfTheWindow) {
 TEST_F(MainWindowTest, LoginDownloadsFillTheRouteSetsWhenOffered) {
   service_.Reply(endpoints::kLineList, "[日本]\nJP={1.2.3.4},1,1,1\n");
   service_.Reply(endpoints::kRouteList, "[全部游戏]\n[魔兽世界]\n1=10.0.0.0|255.0.0.0\n");
-  world_.app.session.GameRoutesFlag = "2";
+  world_.app.session.service.gameRoutesFlag = "2";
   controller_.DownloadListsAfterLogin("alice");
   EXPECT_EQ(state().Items(MainControl::routeSetList), (Texts{"全部游戏", "魔兽世界"}));
   EXPECT_EQ(state().ItemIndex(MainControl::routeSetList), 0);
-  EXPECT_EQ(world_.app.session.LineListIni.SectionNames(), Texts{"日本"});
+  EXPECT_EQ(world_.app.session.catalogue.lineList.SectionNames(), Texts{"日本"});
 
   controller_.ApplyLanguage(kLangEnglish);  // route sets from the service stay as they came
   EXPECT_EQ(state().Items(MainControl::routeSetList), (Texts{"全部游戏", "魔兽世界"}));
@@ -183,12 +183,12 @@ TEST_F(MainWindowTest, LoginDownloadsFillTheRouteSetsWhenOffered) {
 }
 
 TEST_F(MainWindowTest, RefreshReplacesTheCatalogueOrLeavesEverythingWithOneMessage) {
-  controller_.FormShow();
+  controller_.OnShow();
   world_.scheduler.Advance(100);
   controller_.FocusTableRow(1);
   controller_.ChooseTableLine();
   const Texts areas = state().Items(MainControl::areaList);
-  std::shared_ptr<ps> row = controller_.table().Row(0);
+  std::shared_ptr<LineRecord> row = controller_.table().Row(0);
 
   controller_.RefreshLines();
   ASSERT_EQ(view_.messages.size(), 1u);
@@ -215,7 +215,7 @@ TEST_F(MainWindowTest, RefreshReplacesTheCatalogueOrLeavesEverythingWithOneMessa
 }
 
 TEST_F(MainWindowTest, EnterConnectsAndDoubleClickOnlySelects) {
-  controller_.FormShow();
+  controller_.OnShow();
   world_.scheduler.Advance(100);
   calls_.clear();
   controller_.FocusTableRow(1);
@@ -224,15 +224,15 @@ TEST_F(MainWindowTest, EnterConnectsAndDoubleClickOnlySelects) {
   EXPECT_EQ(state().Text(MainControl::lineList), "SG");
   controller_.TableKeyPress(13);
   controller_.LineListKeyPress(13);
-  controller_.FormKeyPress(13);
-  controller_.FormKeyPress('a');
+  controller_.OnKeyPress(13);
+  controller_.OnKeyPress('a');
   controller_.ConnectFromLineMenu();
   controller_.ConnectFromTray();
   EXPECT_EQ(calls_, (Texts{"connect", "connect", "connect", "connect", "connect"}));
 }
 
 TEST_F(MainWindowTest, CopyTakesTheLineListEvenWhenAnotherRowWasRightClicked) {
-  controller_.FormShow();
+  controller_.OnShow();
   world_.scheduler.Advance(100);
   controller_.FocusTableRow(0);
   controller_.ChooseTableLine();
@@ -270,26 +270,26 @@ TEST_F(MainWindowTest, ExitFromTheTrayDisconnectsFirstWhenConnected) {
   controller_.ExitFromTray();
   EXPECT_TRUE(calls_.empty());
   EXPECT_EQ(view_.closes, 1);
-  world_.app.session.VpnConnected = true;
+  world_.app.session.link.connected = true;
   controller_.ExitFromTray();
   EXPECT_EQ(calls_, Texts{"disconnect"});
   EXPECT_EQ(view_.closes, 2);
 }
 
 TEST_F(MainWindowTest, ModeButtonsSetTheProtocolLabel) {
-  world_.app.session.LangMode = kLangEnglish;
+  world_.app.session.language = kLangEnglish;
   controller_.ChooseL2tp();
-  EXPECT_EQ(state().Caption(MainControl::protocollabel), "Mode: L2TP");
+  EXPECT_EQ(state().Caption(MainControl::linkProtocolLabel), "Mode: L2TP");
   EXPECT_TRUE(state().Checked(MainControl::l2tpModeRadio));
   EXPECT_FALSE(state().Checked(MainControl::pptpModeRadio));
-  world_.app.session.LangMode = kLangSimplified;
+  world_.app.session.language = kLangSimplified;
   controller_.ChoosePptp();
-  EXPECT_EQ(state().Caption(MainControl::protocollabel), "连接方式:自动");
+  EXPECT_EQ(state().Caption(MainControl::linkProtocolLabel), "连接方式:自动");
 }
 
 TEST_F(MainWindowTest, SelectionValuesAreWhatTheCloseStores) {
   controller_.games().SetRouteSets({"全部游戏", "WoW"});
-  controller_.FormShow();
+  controller_.OnShow();
   world_.scheduler.Advance(100);
   controller_.SwitchGameTab(kTotalAppTab);
   auto values = controller_.SelectionValues();

@@ -54,7 +54,7 @@ class SingleSpeedTestTest : public ::testing::Test {
   void Build(SimPinger::Timing timing = SimPinger::Timing::kInstant,
              int langMode = kLangSimplified) {
     tests_.reset();
-    world_.app.session.LangMode = langMode;
+    world_.app.session.language = langMode;
     pinger_ = std::make_unique<SimPinger>(timing);
     world_.app.platform.pinger = pinger_.get();
     tests_ = std::make_unique<LatencyTests>(world_.app, controller_, view_, [] {

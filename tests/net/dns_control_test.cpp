@@ -84,8 +84,8 @@ TEST_F(DnsControlTest, GetLocalDnsReadsNameServerThenDhcpNameServer) {
       registry.WriteStr(c.dhcp_name_server);
     }
     control.getlocaldns();
-    EXPECT_EQ(session.SavedDnsServers, c.saved);
-    EXPECT_EQ(session.SavedDnsSource, c.source);
+    EXPECT_EQ(session.changes.savedDnsServers, c.saved);
+    EXPECT_EQ(session.changes.savedDnsSource, c.source);
   }
 }
 
@@ -107,7 +107,7 @@ TEST_F(DnsControlTest, SettersWriteVerbatimOrEmptyForAaAndApplyTheAddresses) {
     EXPECT_EQ(NameServer("eth0"), c.stored);
     std::vector<RecordingDnsApplier::Call> expected = {{"ppp0", c.applied}, {"eth0", c.applied}};
     EXPECT_EQ(applier.calls, expected) << c.argument;
-    EXPECT_EQ(session.DnsChangedFlag, kDnsChanged);
+    EXPECT_EQ(session.changes.dnsChangedFlag, kDnsChanged);
   }
 }
 
@@ -125,8 +125,8 @@ TEST_F(DnsControlTest, WithoutGameRoutesNothingChangesAndTheFlagStaysEmpty) {
                            DnsChoice::OpenDns, DnsChoice::Secure, DnsChoice::Custom})
     EXPECT_TRUE(ApplyDnsChoice(dns, choice, "1.2.3.4", kClient));
   dns.getlocaldns();
-  EXPECT_EQ(session.DnsChangedFlag, "");
-  EXPECT_EQ(session.SavedDnsSource, "");
+  EXPECT_EQ(session.changes.dnsChangedFlag, "");
+  EXPECT_EQ(session.changes.savedDnsSource, "");
   EXPECT_EQ(NameServer("ppp0"), "4.4.4.4");
   EXPECT_TRUE(applier.calls.empty());
 }
@@ -137,7 +137,7 @@ TEST_F(DnsControlTest, NoMatchingAdapterWritesNothingButStillSetsTheFlag) {
   dns.setvpndns("8.8.8.8", "");  // no link up: no client address
   EXPECT_EQ(NameServer("ppp0"), std::nullopt);
   EXPECT_EQ(NameServer("eth0"), std::nullopt);
-  EXPECT_EQ(session.DnsChangedFlag, kDnsChanged);
+  EXPECT_EQ(session.changes.dnsChangedFlag, kDnsChanged);
 }
 
 TEST_F(DnsControlTest, PresetOptionsWriteTheirServersToBothAdapters) {
@@ -162,7 +162,7 @@ TEST_F(DnsControlTest, KeepAndEmptyCustomTextWriteNothing) {
   EXPECT_TRUE(ApplyDnsChoice(dns, DnsChoice::KeepCurrent, "", kClient));
   EXPECT_FALSE(ApplyDnsChoice(dns, DnsChoice::Custom, "", kClient));
   EXPECT_EQ(NameServer("ppp0"), std::nullopt);
-  EXPECT_EQ(session.DnsChangedFlag, "");
+  EXPECT_EQ(session.changes.dnsChangedFlag, "");
   EXPECT_EQ(DnsEmptyWarning(kLangEnglish), "DNS IP can not be empty");
   EXPECT_EQ(DnsEmptyWarning(kLangSimplified), "DNS IP不能为空");
 }

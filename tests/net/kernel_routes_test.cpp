@@ -77,7 +77,7 @@ TEST(KernelRoutesTest, BypassGameAndServerRoutesComeAndGoAndOnlyTheirOwn) {
     Sh("ip route add 198.51.100.10 via 192.168.50.1 dev tv0 metric 7");
     const std::string before = AllRoutes();
     KernelFixture f;
-    f.session.BypassIp = kBypass;
+    f.session.service.bypassAddress = kBypass;
 
     ASSERT_TRUE(f.steps.AddBypassRoute());
     EXPECT_EQ(Route(kBypass), "203.0.113.9 via 192.168.50.1 dev tv0 proto static \n");
@@ -110,7 +110,7 @@ TEST(KernelRoutesTest, TheLockTakesEveryDefaultRouteAndGivesEachBackExactly) {
     MakeBusyMachine();
     const std::string before = AllRoutes();
     KernelFixture f;
-    f.session.LocalLockOn = kLocalLockOn;
+    f.session.preferences.networkLockOn = kLocalLockOn;
 
     LockAtConnect(f.steps, f.session, kServer);
     const std::string locked = AllRoutes();
@@ -136,7 +136,7 @@ TEST(KernelRoutesTest, ServerRouteFollowsTheKernelWithOrWithoutAGatewayOrNeighbo
     Sh("ip route add default dev wan0 proto static metric 10");
     const std::string before = AllRoutes();
     KernelFixture f;
-    f.session.LocalLockOn = kLocalLockOn;
+    f.session.preferences.networkLockOn = kLocalLockOn;
     LockAtConnect(f.steps, f.session, kServer);
     EXPECT_EQ(Route("default"), "");
     EXPECT_EQ(Route(kServer), "198.51.100.10 dev wan0 proto static scope link \n");
@@ -155,7 +155,7 @@ TEST(KernelRoutesTest, AllTrafficSetsTheDefaultRoutesAsideAndBringsThemBackExact
     MakeBusyMachine();
     const std::string before = AllRoutes();
     KernelFixture f;
-    f.session.BypassIp = kBypass;
+    f.session.service.bypassAddress = kBypass;
     AddBypassRouteOnce(f.steps, f.session);
     AddTunnelServerRoute(f.steps, f.session, kServer);
     f.steps.SetDefaultRoutesAsideForTunnel();
@@ -178,7 +178,7 @@ TEST(KernelRoutesTest, ARouteThatCameBackBesidePppdsDefaultRouteIsAddedAfterIt) 
     Sh("ip route del default && ip route add default via 192.168.50.1 dev tv0");  // metric 0
     const std::string before = AllRoutes();
     KernelFixture f;
-    f.session.LocalLockOn = kLocalLockOn;
+    f.session.preferences.networkLockOn = kLocalLockOn;
     LockAtConnect(f.steps, f.session, kServer);
     DialUp();
     Sh("ip route add default dev ppp0");  // pppd's, metric 0 as well
@@ -197,8 +197,8 @@ TEST(KernelRoutesTest, RestoreFromTheJournalAloneGivesTheTableBack) {
     settings.CreateKey(SettingsRoot::LocalMachine, route_journal::kKey);
     {
       KernelFixture f;  // the killed run
-      f.session.LocalLockOn = kLocalLockOn;
-      f.session.BypassIp = kBypass;
+      f.session.preferences.networkLockOn = kLocalLockOn;
+      f.session.service.bypassAddress = kBypass;
       AddBypassRouteOnce(f.steps, f.session);
       LockAtConnect(f.steps, f.session, kServer);
       f.steps.gameRoutes[0] = {"1.2.3.0", "255.255.255.0", kClient};

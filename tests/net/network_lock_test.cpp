@@ -36,10 +36,10 @@ class NetworkLockTest : public ::testing::Test {
 };
 
 TEST_F(NetworkLockTest, ConnectWithTheLockOnRemovesTheDefaultRouteAndKeepsTheServerReachable) {
-  session.LocalLockOn = kLocalLockOn;
+  session.preferences.networkLockOn = kLocalLockOn;
   LockAtConnect(steps, session, kServerA);
-  EXPECT_TRUE(session.DefaultRouteRemoved);
-  EXPECT_TRUE(session.ServerRouteAdded);
+  EXPECT_TRUE(session.changes.defaultRouteRemoved);
+  EXPECT_TRUE(session.changes.serverRouteAdded);
   EXPECT_FALSE(HasDefaultRoute());
   std::optional<RouteRow> host = HostRoute(kServerA);
   ASSERT_TRUE(host);
@@ -47,14 +47,14 @@ TEST_F(NetworkLockTest, ConnectWithTheLockOnRemovesTheDefaultRouteAndKeepsTheSer
   EXPECT_EQ(host->index, Eth());
 
   LockAtDisconnect(steps, session);
-  EXPECT_FALSE(session.ServerRouteAdded);
-  EXPECT_TRUE(session.DefaultRouteRemoved);
+  EXPECT_FALSE(session.changes.serverRouteAdded);
+  EXPECT_TRUE(session.changes.defaultRouteRemoved);
   EXPECT_FALSE(HasDefaultRoute());
   EXPECT_FALSE(HostRoute(kServerA));
 }
 
 TEST_F(NetworkLockTest, ASecondConnectReusesTheGatewayFoundTheFirstTime) {
-  session.LocalLockOn = kLocalLockOn;
+  session.preferences.networkLockOn = kLocalLockOn;
   LockAtConnect(steps, session, kServerA);
   LockAtDisconnect(steps, session);
   std::size_t deletes = sim.DeleteCalls();
@@ -68,13 +68,13 @@ TEST_F(NetworkLockTest, ASecondConnectReusesTheGatewayFoundTheFirstTime) {
 
 TEST_F(NetworkLockTest, TurningTheLockOffBringsTheDefaultRouteBackAtTheNextConnect) {
   const std::vector<MachineRoute> before = sim.ReadMachineRoutes().rows;
-  session.LocalLockOn = kLocalLockOn;
+  session.preferences.networkLockOn = kLocalLockOn;
   LockAtConnect(steps, session, kServerA);
   LockAtDisconnect(steps, session);
-  session.LocalLockOn = kLocalLockOff;
+  session.preferences.networkLockOn = kLocalLockOff;
   LockAtConnect(steps, session, kServerB);
-  EXPECT_FALSE(session.DefaultRouteRemoved);
-  EXPECT_FALSE(session.ServerRouteAdded);
+  EXPECT_FALSE(session.changes.defaultRouteRemoved);
+  EXPECT_FALSE(session.changes.serverRouteAdded);
   ASSERT_TRUE(HasDefaultRoute());
   RouteRow def = Routes().front();
   EXPECT_EQ(def.next_hop, TextToIp(SimNetTables::kGatewayAddress));
@@ -85,27 +85,27 @@ TEST_F(NetworkLockTest, TurningTheLockOffBringsTheDefaultRouteBackAtTheNextConne
 }
 
 TEST_F(NetworkLockTest, TurningTheLockOffWhileConnectedDeletesTheServerRouteAtTheNextConnect) {
-  session.LocalLockOn = kLocalLockOn;
+  session.preferences.networkLockOn = kLocalLockOn;
   LockAtConnect(steps, session, kServerA);  // no disconnect ran
-  session.LocalLockOn = kLocalLockOff;
+  session.preferences.networkLockOn = kLocalLockOff;
   LockAtConnect(steps, session, kServerB);
   EXPECT_FALSE(HostRoute(kServerA));
-  EXPECT_FALSE(session.ServerRouteAdded);
+  EXPECT_FALSE(session.changes.serverRouteAdded);
   EXPECT_TRUE(HasDefaultRoute());
 }
 
 TEST_F(NetworkLockTest, ExitDeletesTheServerRouteAndRestoresTheDefaultRouteThroughTheSavedGateway) {
-  session.LocalLockOn = kLocalLockOn;
+  session.preferences.networkLockOn = kLocalLockOn;
   LockAtConnect(steps, session, kServerA);
   LockAtExit(steps, session);
   EXPECT_FALSE(HostRoute(kServerA));
-  EXPECT_FALSE(session.DefaultRouteRemoved);
+  EXPECT_FALSE(session.changes.defaultRouteRemoved);
   ASSERT_TRUE(HasDefaultRoute());
   EXPECT_EQ(Routes().front().next_hop, TextToIp(SimNetTables::kGatewayAddress));
 }
 
 TEST_F(NetworkLockTest, ExitWhileLockedAndDisconnectedOnlyRestoresTheDefaultRoute) {
-  session.LocalLockOn = kLocalLockOn;
+  session.preferences.networkLockOn = kLocalLockOn;
   LockAtConnect(steps, session, kServerA);
   LockAtDisconnect(steps, session);
   std::size_t deletes = sim.DeleteCalls();
@@ -116,15 +116,15 @@ TEST_F(NetworkLockTest, ExitWhileLockedAndDisconnectedOnlyRestoresTheDefaultRout
 
 TEST_F(NetworkLockTest, WithTheLockOffOrUnsetNothingIsTouched) {
   for (const char* setting : {kLocalLockOff, ""}) {
-    session.LocalLockOn = setting;
+    session.preferences.networkLockOn = setting;
     auto before = Routes();
     LockAtConnect(steps, session, kServerA);
     LockAtDisconnect(steps, session);
     LockAtExit(steps, session);
     EXPECT_EQ(Routes(), before) << setting;
     EXPECT_EQ(sim.CreateCalls() + sim.DeleteCalls(), 0u) << setting;
-    EXPECT_FALSE(session.DefaultRouteRemoved);
-    EXPECT_FALSE(session.ServerRouteAdded);
+    EXPECT_FALSE(session.changes.defaultRouteRemoved);
+    EXPECT_FALSE(session.changes.serverRouteAdded);
   }
 }
 
@@ -132,17 +132,17 @@ TEST_F(NetworkLockTest, FailedRouteStepsStillSetTheFlags) {
   SimNetTables bare{SimNetTables::Empty{}};  // no routes: the discovery raises
   IpHelper bare_helper{bare};
   RouteSteps bare_steps{bare_helper, session};
-  session.LocalLockOn = kLocalLockOn;
+  session.preferences.networkLockOn = kLocalLockOn;
   LockAtConnect(bare_steps, session, kServerA);
-  EXPECT_TRUE(session.DefaultRouteRemoved);
-  EXPECT_TRUE(session.ServerRouteAdded);
+  EXPECT_TRUE(session.changes.defaultRouteRemoved);
+  EXPECT_TRUE(session.changes.serverRouteAdded);
   EXPECT_TRUE(bare.ReadRouteTable().rows.empty());
 }
 
 TEST_F(NetworkLockTest, GivingRoutesBackAtExitRemovesEverythingTheClientAdded) {
   auto before = Routes();
-  session.BypassIp = "203.0.113.9";
-  session.LocalLockOn = kLocalLockOn;
+  session.service.bypassAddress = "203.0.113.9";
+  session.preferences.networkLockOn = kLocalLockOn;
   AddBypassRouteOnce(steps, session);
   LockAtConnect(steps, session, kServerA);
   sim.AddPppLink("ppp0", SimAddress("10.8.0.2"), SimAddress("10.8.0.1"));

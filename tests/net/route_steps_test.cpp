@@ -28,7 +28,7 @@ class UnwritableSettingsStore : public MemorySettingsStore {
 class SimRouteStepsTest : public ::testing::Test {
  protected:
   SimRouteStepsTest() {
-    session.BypassIp = "203.0.113.9";
+    session.service.bypassAddress = "203.0.113.9";
     steps.KeepJournal(&journal);
   }
   void DialUp() { sim.AddPppLink("ppp0", SimAddress(kClient), SimAddress(kServerEnd)); }
@@ -103,10 +103,10 @@ TEST_F(SimRouteStepsTest, BadBypassAddressesMakeNoRoute) {
   for (const char* bad : {"0.0.0.0", "", "bootstrap.example.com", "garbage", "255.255.255.255",
                           "127.0.0.1", "224.0.0.1", "1.2.3.4 ; reboot"}) {
     SCOPED_TRACE(bad);
-    session.BypassIp = bad;
+    session.service.bypassAddress = bad;
     EXPECT_FALSE(steps.AddBypassRoute());
     AddBypassRouteOnce(steps, session);
-    EXPECT_FALSE(session.BypassRouteAdded);
+    EXPECT_FALSE(session.changes.bypassRouteAdded);
     EXPECT_EQ(Table(), before);
   }
   EXPECT_TRUE(journal.Read().Empty());
@@ -129,8 +129,8 @@ TEST(RouteStepsJournalTest, NoRouteChangesWhenTheJournalCannotBeWritten) {
   SimNetTables sim;
   IpHelper helper{sim};
   Session session;
-  session.BypassIp = "203.0.113.9";
-  session.LocalLockOn = kLocalLockOn;
+  session.service.bypassAddress = "203.0.113.9";
+  session.preferences.networkLockOn = kLocalLockOn;
   UnwritableSettingsStore settings;
   RouteJournal journal{settings};
   RouteSteps steps{helper, session};

@@ -58,16 +58,16 @@ class FailingStore : public MemorySettingsStore {
 
 // The per-user values the settings window owns, with the control that shows each.
 const std::map<std::string, C> kSettingsValues = {
-    {stored::shortcutdelcheck, C::shortcutdelcheck},
-    {stored::shortcutkeycheck, C::shortcutkeycheck},
-    {stored::shortcutname, C::shortcutname},
-    {stored::aclcheck, C::aclcheck},
-    {stored::acltime, C::acltime},
-    {stored::acldelcheck, C::acldelcheck},
-    {stored::redialcheck, C::redialcheck},
-    {stored::redialtime, C::redialtime},
-    {stored::taskmincheck, C::taskmincheck},
-    {stored::stoplocalcheck, C::stoplocalcheck},
+    {stored::hotkeyClearBrowserCheck, C::hotkeyClearBrowserCheck},
+    {stored::hotkeyCheck, C::hotkeyCheck},
+    {stored::hotkeyChoice, C::hotkeyChoice},
+    {stored::autoIpChangeCheck, C::autoIpChangeCheck},
+    {stored::autoIpChangeInterval, C::autoIpChangeInterval},
+    {stored::autoIpChangeClearBrowserCheck, C::autoIpChangeClearBrowserCheck},
+    {stored::redialCheck, C::redialCheck},
+    {stored::redialInterval, C::redialInterval},
+    {stored::minimizeOnConnectCheck, C::minimizeOnConnectCheck},
+    {stored::networkLockCheck, C::networkLockCheck},
 };
 
 class SettingsControllerTest : public ::testing::Test {
@@ -85,7 +85,7 @@ class SettingsControllerTest : public ::testing::Test {
     auto controller = std::make_unique<SettingsController>(session, store, hotkey, &dns,
                                                            [this] { return client_ip; });
     controller->AttachView(&view);
-    controller->FormShow();
+    controller->OnShow();
     return controller;
   }
 
@@ -124,22 +124,24 @@ class SettingsControllerTest : public ::testing::Test {
   }
   // Every preference of the session, to see which ones a step changed.
   std::map<std::string, std::string> Preferences() const {
-    return {{"HotkeyOn", session.HotkeyOn},
-            {"HotkeyName", session.HotkeyName},
-            {"HotkeyCleanIe", session.HotkeyCleanIe},
-            {"AutoIpChangeOn", session.AutoIpChangeOn},
-            {"AutoIpChangeSeconds", session.AutoIpChangeSeconds},
-            {"AutoIpChangeCleanIe", session.AutoIpChangeCleanIe},
-            {"AutoRedialOn", session.AutoRedialOn},
-            {"AutoRedialSeconds", session.AutoRedialSeconds},
-            {"MinimizeOnConnect", session.MinimizeOnConnect},
-            {"LocalLockOn", session.LocalLockOn}};
+    return {{"HotkeyOn", session.preferences.hotkeyOn},
+            {"HotkeyName", session.preferences.hotkeyName},
+            {"HotkeyCleanIe", session.preferences.hotkeyClearsBrowser},
+            {"AutoIpChangeOn", session.preferences.autoIpChangeOn},
+            {"AutoIpChangeSeconds", session.preferences.autoIpChangeSeconds},
+            {"AutoIpChangeCleanIe", session.preferences.autoIpChangeClearsBrowser},
+            {"AutoRedialOn", session.preferences.autoRedialOn},
+            {"AutoRedialSeconds", session.preferences.autoRedialSeconds},
+            {"MinimizeOnConnect", session.preferences.minimizeOnConnect},
+            {"LocalLockOn", session.preferences.networkLockOn}};
   }
   void MarkPreferences(const std::string& mark) {
     for (std::string* p :
-         {&session.HotkeyOn, &session.HotkeyName, &session.HotkeyCleanIe, &session.AutoIpChangeOn,
-          &session.AutoIpChangeSeconds, &session.AutoIpChangeCleanIe, &session.AutoRedialOn,
-          &session.AutoRedialSeconds, &session.MinimizeOnConnect, &session.LocalLockOn})
+         {&session.preferences.hotkeyOn, &session.preferences.hotkeyName,
+          &session.preferences.hotkeyClearsBrowser, &session.preferences.autoIpChangeOn,
+          &session.preferences.autoIpChangeSeconds, &session.preferences.autoIpChangeClearsBrowser,
+          &session.preferences.autoRedialOn, &session.preferences.autoRedialSeconds,
+          &session.preferences.minimizeOnConnect, &session.preferences.networkLockOn})
       *p = mark;
   }
 
@@ -169,8 +171,8 @@ TEST_F(SettingsControllerTest, FreshStoreLoadsTheTableDefaults) {
     else
       EXPECT_EQ(state.Text(control), value->text_when_missing);
   }
-  EXPECT_TRUE(state.Checked(C::taskmincheck));
-  EXPECT_EQ(state.Text(C::dnsiptxt), "202.96.128.86,202.96.134.33");
+  EXPECT_TRUE(state.Checked(C::minimizeOnConnectCheck));
+  EXPECT_EQ(state.Text(C::dnsCustomServersEdit), "202.96.128.86,202.96.134.33");
   EXPECT_EQ(settings->SelectedDnsChoice(), DnsChoice::KeepCurrent);
   EXPECT_EQ(Preferences(), (std::map<std::string, std::string>{{"HotkeyOn", "1"},
                                                                {"HotkeyName", ""},
@@ -244,83 +246,83 @@ TEST_F(SettingsControllerTest, StoredTextsLoadOnlyWhileTheirFeatureIsOn) {
     const char* shown;
     std::map<std::string, std::string> session;  // the preferences this block sets
   } cases[] = {
-      {stored::shortcutkeycheck,
+      {stored::hotkeyCheck,
        true,
-       stored::shortcutname,
+       stored::hotkeyChoice,
        "F10",
-       C::shortcutname,
+       C::hotkeyChoice,
        "F10",
        {{"HotkeyOn", "2"}, {"HotkeyName", "F10"}}},
-      {stored::shortcutkeycheck,
+      {stored::hotkeyCheck,
        true,
-       stored::shortcutname,
+       stored::hotkeyChoice,
        "END",
-       C::shortcutname,
+       C::hotkeyChoice,
        "END",
        {{"HotkeyOn", "2"}, {"HotkeyName", "END"}}},
       // A name outside the nine leaves no key chosen and nothing registered.
-      {stored::shortcutkeycheck,
+      {stored::hotkeyCheck,
        true,
-       stored::shortcutname,
+       stored::hotkeyChoice,
        "F5",
-       C::shortcutname,
+       C::hotkeyChoice,
        "",
        {{"HotkeyOn", "2"}, {"HotkeyName", ""}}},
-      {stored::shortcutkeycheck,
+      {stored::hotkeyCheck,
        false,
-       stored::shortcutname,
+       stored::hotkeyChoice,
        "F10",
-       C::shortcutname,
+       C::hotkeyChoice,
        "F6",
        {{"HotkeyOn", "1"}, {"HotkeyName", "-"}}},
-      {stored::aclcheck,
+      {stored::autoIpChangeCheck,
        true,
-       stored::acltime,
+       stored::autoIpChangeInterval,
        "300",
-       C::acltime,
+       C::autoIpChangeInterval,
        "300",
        {{"AutoIpChangeOn", "2"}, {"AutoIpChangeSeconds", "300"}}},
-      {stored::aclcheck,
+      {stored::autoIpChangeCheck,
        false,
-       stored::acltime,
+       stored::autoIpChangeInterval,
        "300",
-       C::acltime,
+       C::autoIpChangeInterval,
        "180",
        {{"AutoIpChangeOn", "1"}, {"AutoIpChangeSeconds", "-"}}},
-      {stored::redialcheck,
+      {stored::redialCheck,
        true,
-       stored::redialtime,
+       stored::redialInterval,
        "45",
-       C::redialtime,
+       C::redialInterval,
        "45",
        {{"AutoRedialOn", "2"}, {"AutoRedialSeconds", "45"}}},
-      {stored::redialcheck,
+      {stored::redialCheck,
        false,
-       stored::redialtime,
+       stored::redialInterval,
        "45",
-       C::redialtime,
+       C::redialInterval,
        "30",
        {{"AutoRedialOn", "1"}, {"AutoRedialSeconds", "-"}}},
       // A feature stored on without its text takes the design value.
-      {stored::shortcutkeycheck,
+      {stored::hotkeyCheck,
        true,
-       stored::shortcutname,
+       stored::hotkeyChoice,
        nullptr,
-       C::shortcutname,
+       C::hotkeyChoice,
        "F6",
        {{"HotkeyOn", "2"}, {"HotkeyName", "F6"}}},
-      {stored::aclcheck,
+      {stored::autoIpChangeCheck,
        true,
-       stored::acltime,
+       stored::autoIpChangeInterval,
        nullptr,
-       C::acltime,
+       C::autoIpChangeInterval,
        "180",
        {{"AutoIpChangeOn", "2"}, {"AutoIpChangeSeconds", "180"}}},
-      {stored::redialcheck,
+      {stored::redialCheck,
        true,
-       stored::redialtime,
+       stored::redialInterval,
        nullptr,
-       C::redialtime,
+       C::redialInterval,
        "30",
        {{"AutoRedialOn", "2"}, {"AutoRedialSeconds", "30"}}},
   };
@@ -336,12 +338,12 @@ TEST_F(SettingsControllerTest, StoredTextsLoadOnlyWhileTheirFeatureIsOn) {
     EXPECT_EQ(settings->State().Text(c.control), c.shown);
     auto preferences = Preferences();
     for (const auto& [name, value] : c.session) EXPECT_EQ(preferences[name], value) << name;
-    if (c.control == C::shortcutname) {
+    if (c.control == C::hotkeyChoice) {
       if (!c.on) {  // the hot key is given up
         ASSERT_EQ(hotkeys.Log().size(), 1u);
-        EXPECT_EQ(hotkeys.Log()[0].rfind("unregister " + std::to_string(session.HotkeyId), 0), 0u);
+        EXPECT_EQ(hotkeys.Log()[0].rfind("unregister " + std::to_string(session.hotkeyId), 0), 0u);
       } else if (auto key = HotkeyByName(c.shown)) {
-        EXPECT_EQ(hotkeys.KeyOf(session.HotkeyId), key);
+        EXPECT_EQ(hotkeys.KeyOf(session.hotkeyId), key);
       } else {
         EXPECT_TRUE(hotkeys.Log().empty());
       }
@@ -355,22 +357,24 @@ TEST_F(SettingsControllerTest, RegistryErrorEndsOnlyItsOwnBlock) {
     const char* broken;
     std::set<std::string> untouched;  // preferences of the broken block
   } cases[] = {
-      {stored::shortcutdelcheck, {"HotkeyOn", "HotkeyName", "HotkeyCleanIe"}},
-      {stored::shortcutname, {"HotkeyOn", "HotkeyName", "HotkeyCleanIe"}},
-      {stored::acltime, {"AutoIpChangeOn", "AutoIpChangeSeconds", "AutoIpChangeCleanIe"}},
-      {stored::redialtime, {"AutoRedialOn", "AutoRedialSeconds"}},
-      {stored::taskmincheck, {"MinimizeOnConnect", "LocalLockOn"}},
+      {stored::hotkeyClearBrowserCheck, {"HotkeyOn", "HotkeyName", "HotkeyCleanIe"}},
+      {stored::hotkeyChoice, {"HotkeyOn", "HotkeyName", "HotkeyCleanIe"}},
+      {stored::autoIpChangeInterval,
+       {"AutoIpChangeOn", "AutoIpChangeSeconds", "AutoIpChangeCleanIe"}},
+      {stored::redialInterval, {"AutoRedialOn", "AutoRedialSeconds"}},
+      {stored::minimizeOnConnectCheck, {"MinimizeOnConnect", "LocalLockOn"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.broken);
     ResetStore();
     for (const char* flag :
-         {stored::shortcutdelcheck, stored::shortcutkeycheck, stored::aclcheck, stored::acldelcheck,
-          stored::redialcheck, stored::taskmincheck, stored::stoplocalcheck})
+         {stored::hotkeyClearBrowserCheck, stored::hotkeyCheck, stored::autoIpChangeCheck,
+          stored::autoIpChangeClearBrowserCheck, stored::redialCheck,
+          stored::minimizeOnConnectCheck, stored::networkLockCheck})
       StoreFlag(flag, true);
-    StoreText(stored::shortcutname, "F9");
-    StoreText(stored::acltime, "60");
-    StoreText(stored::redialtime, "20");
+    StoreText(stored::hotkeyChoice, "F9");
+    StoreText(stored::autoIpChangeInterval, "60");
+    StoreText(stored::redialInterval, "20");
     const bool broken_is_flag =
         FindStoredValue(SettingsRoot::CurrentUser, c.broken)->kind == StoredKind::Flag;
     Store(c.broken, broken_is_flag ? SettingValue::String("1") : SettingValue::Integer(1));
@@ -394,55 +398,58 @@ TEST_F(SettingsControllerTest, CaptionsFollowTheLanguageWhenShown) {
     const char* caption;
   } cases[] = {
       {kLangUnset, C::window, "高级设置"},
-      {kLangSimplified, C::othergroup, "其它"},
+      {kLangSimplified, C::otherGroup, "其它"},
       {kLangEnglish, C::window, "Advanced settings"},
-      {kLangEnglish, C::shortcutdelcheck, "Auto clean  IE cache and Cookies when change ip"},
-      {kLangEnglish, C::acltimelabel, "Interval:"},
-      {kLangEnglish, C::redialtimeunit, "seconds"},
-      {kLangEnglish, C::taskmincheck, "Minimized to the tray After successful"},
-      {kLangEnglish, C::dnsradio3, "Set to DNSPodDNS(119.29.29.29,182.254.116.116)"},
-      {kLangEnglish, C::dnsradio4, "Set to Ali DNS(223.5.5.5,223.6.6.6)"},
+      {kLangEnglish, C::hotkeyClearBrowserCheck, "Auto clean  IE cache and Cookies when change ip"},
+      {kLangEnglish, C::autoIpChangeIntervalLabel, "Interval:"},
+      {kLangEnglish, C::redialIntervalUnit, "seconds"},
+      {kLangEnglish, C::minimizeOnConnectCheck, "Minimized to the tray After successful"},
+      {kLangEnglish, C::dnsPodRadio, "Set to DNSPodDNS(119.29.29.29,182.254.116.116)"},
+      {kLangEnglish, C::dnsAliRadio, "Set to Ali DNS(223.5.5.5,223.6.6.6)"},
       {kLangEnglish, C::okButton, "OK"},
-      {kLangSimplified, C::acltimelabel, "时间间隔为："},
-      {kLangSimplified, C::dnsradio4, "设置为阿里DNS(223.5.5.5,223.6.6.6)"},
+      {kLangSimplified, C::autoIpChangeIntervalLabel, "时间间隔为："},
+      {kLangSimplified, C::dnsAliRadio, "设置为阿里DNS(223.5.5.5,223.6.6.6)"},
       // Traditional texts are converted at display time; two labels from a source with an
       // ASCII colon.
       {kLangTraditional, C::window, "高級設置"},
-      {kLangTraditional, C::acltimelabel, "時間間隔為:"},
-      {kLangTraditional, C::redialtimelabel, "重撥間隔時間:"},
-      {kLangTraditional, C::dnsradio4, "設置為阿里DNS(223.5.5.5,223.6.6.6)"},
+      {kLangTraditional, C::autoIpChangeIntervalLabel, "時間間隔為:"},
+      {kLangTraditional, C::redialIntervalLabel, "重撥間隔時間:"},
+      {kLangTraditional, C::dnsAliRadio, "設置為阿里DNS(223.5.5.5,223.6.6.6)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.lang) + " " + c.caption);
-    session.LangMode = c.lang;
+    session.language = c.lang;
     EXPECT_EQ(Open()->State().Caption(c.control), c.caption);
   }
   // As designed, before the window is shown, the Ali choice carries a mistyped address.
   SettingsController unshown(session, store, hotkey);
-  EXPECT_EQ(unshown.State().Caption(C::dnsradio4), "设置为阿里DNS(223.5.5.5,223.6,6,6)");
-  EXPECT_EQ(unshown.State().Caption(C::othergroup), "其它设置");
+  EXPECT_EQ(unshown.State().Caption(C::dnsAliRadio), "设置为阿里DNS(223.5.5.5,223.6,6,6)");
+  EXPECT_EQ(unshown.State().Caption(C::otherGroup), "其它设置");
 }
 
 TEST_F(SettingsControllerTest, IpChangeGroupsShowOnlyWhenTheServiceOffersThem) {
   for (const char* flag : {"2", "", "1", "3", "22"}) {
     SCOPED_TRACE(flag);
-    session.IpChangeFlag = flag;
+    session.service.ipChangeFlag = flag;
     auto settings = Open();
     const bool offered = std::string(flag) == "2";
-    EXPECT_EQ(settings->State().Visible(C::aclgroup), offered);
-    EXPECT_EQ(settings->State().Visible(C::hotkeygroup), offered);
-    EXPECT_TRUE(settings->State().Visible(C::redialgroup));
-    EXPECT_TRUE(settings->State().Visible(C::othergroup));
-    EXPECT_TRUE(settings->State().Visible(C::dnsgroup));
+    EXPECT_EQ(settings->State().Visible(C::autoIpChangeGroup), offered);
+    EXPECT_EQ(settings->State().Visible(C::hotkeyGroup), offered);
+    EXPECT_TRUE(settings->State().Visible(C::redialGroup));
+    EXPECT_TRUE(settings->State().Visible(C::otherGroup));
+    EXPECT_TRUE(settings->State().Visible(C::dnsGroup));
   }
 }
 
 TEST_F(SettingsControllerTest, WhileConnectedOnlyTheDnsChoiceAndTheButtonsAreUsable) {
-  const std::set<C> usable = {C::window,    C::dnsgroup,  C::dnsradio1, C::dnsradio2,
-                              C::dnsradio3, C::dnsradio4, C::dnsradio5, C::dnsradio6,
-                              C::dnsradio7, C::dnsiptxt,  C::okButton,  C::cancelButton};
+  const std::set<C> usable = {C::window,          C::dnsGroup,
+                              C::dnsKeepRadio,    C::dnsLocalDefaultRadio,
+                              C::dnsPodRadio,     C::dnsAliRadio,
+                              C::dnsOpenDnsRadio, C::dnsSafeRadio,
+                              C::dnsCustomRadio,  C::dnsCustomServersEdit,
+                              C::okButton,        C::cancelButton};
   for (bool connected : {false, true}) {
-    session.VpnConnected = connected;
+    session.link.connected = connected;
     auto settings = Open();
     for (int i = 0; i < static_cast<int>(C::kCount); ++i) {
       const C control = static_cast<C>(i);
@@ -464,37 +471,37 @@ TEST_F(SettingsControllerTest, UnavailableHotKeyIsExplainedInTheHotKeyGroup) {
   };
   for (const Case& c : cases) {
     hotkeys.SetAvailable(c.available);
-    session.LangMode = c.lang;
-    session.IpChangeFlag = "2";
+    session.language = c.lang;
+    session.service.ipChangeFlag = "2";
     auto settings = Open();
     const auto& state = settings->State();
-    EXPECT_EQ(state.Visible(C::hotkeyunavailable), !c.available);
-    EXPECT_EQ(state.Visible(C::shortcutkeycheck), c.available);
-    EXPECT_EQ(state.Visible(C::shortcutname), c.available);
+    EXPECT_EQ(state.Visible(C::hotkeyUnavailableLabel), !c.available);
+    EXPECT_EQ(state.Visible(C::hotkeyCheck), c.available);
+    EXPECT_EQ(state.Visible(C::hotkeyChoice), c.available);
     if (!c.available) {
-      EXPECT_EQ(state.Caption(C::hotkeyunavailable), c.caption);
-      EXPECT_NE(
-          settings->Hint(C::hotkeyunavailable).find(c.lang == kLangEnglish ? "Wayland" : "X显示"),
-          std::string::npos);
+      EXPECT_EQ(state.Caption(C::hotkeyUnavailableLabel), c.caption);
+      EXPECT_NE(settings->Hint(C::hotkeyUnavailableLabel)
+                    .find(c.lang == kLangEnglish ? "Wayland" : "X显示"),
+                std::string::npos);
     }
   }
   // The preference is still kept while the desktop has no hot keys.
   hotkeys.SetAvailable(false);
   auto settings = Open();
-  settings->SetChecked(C::shortcutkeycheck, true);
-  settings->SelectItem(C::shortcutname, 3);
+  settings->SetChecked(C::hotkeyCheck, true);
+  settings->SelectItem(C::hotkeyChoice, 3);
   settings->ApplySettings();
-  EXPECT_EQ(Stored(stored::shortcutkeycheck), SettingValue::Integer(1));
-  EXPECT_EQ(Stored(stored::shortcutname), SettingValue::String("F9"));
-  EXPECT_EQ(session.HotkeyOn, "2");
+  EXPECT_EQ(Stored(stored::hotkeyCheck), SettingValue::Integer(1));
+  EXPECT_EQ(Stored(stored::hotkeyChoice), SettingValue::String("F9"));
+  EXPECT_EQ(session.preferences.hotkeyOn, "2");
 }
 
 TEST_F(SettingsControllerTest, ConfirmChecksTheIntervalsInOrder) {
   struct Case {
     bool acl_on;
     bool redial_on;
-    const char* acltime;
-    const char* redialtime;
+    const char* autoIpChangeInterval;
+    const char* redialInterval;
     int lang;
     const char* warning;  // null: accepted
   } cases[] = {
@@ -531,27 +538,28 @@ TEST_F(SettingsControllerTest, ConfirmChecksTheIntervalsInOrder) {
       {false, true, "30", "1e3", kLangTraditional, "自動重撥間隔時間必須是整數秒"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.acltime) + " / " + c.redialtime + " lang " + std::to_string(c.lang));
+    SCOPED_TRACE(std::string(c.autoIpChangeInterval) + " / " + c.redialInterval + " lang " +
+                 std::to_string(c.lang));
     ResetStore();
     view = RecordingView();
-    session.LangMode = c.lang;
+    session.language = c.lang;
     auto settings = Open();
-    settings->SetChecked(C::aclcheck, c.acl_on);
-    settings->SetChecked(C::redialcheck, c.redial_on);
-    settings->SetText(C::acltime, c.acltime);
-    settings->SetText(C::redialtime, c.redialtime);
+    settings->SetChecked(C::autoIpChangeCheck, c.acl_on);
+    settings->SetChecked(C::redialCheck, c.redial_on);
+    settings->SetText(C::autoIpChangeInterval, c.autoIpChangeInterval);
+    settings->SetText(C::redialInterval, c.redialInterval);
     settings->ApplySettings();
     if (c.warning) {
       EXPECT_EQ(view.messages, (std::vector<Message>{{MessageIcon::Warning, c.warning}}));
       EXPECT_EQ(view.closes, 0);
       EXPECT_TRUE(StoredNames().empty());
       // The window keeps the user's entries.
-      EXPECT_EQ(settings->State().Text(C::acltime), c.acltime);
+      EXPECT_EQ(settings->State().Text(C::autoIpChangeInterval), c.autoIpChangeInterval);
     } else {
       EXPECT_TRUE(view.messages.empty());
       EXPECT_EQ(view.closes, 1);
-      EXPECT_EQ(Stored(stored::acltime), SettingValue::String(c.acltime));
-      EXPECT_EQ(Stored(stored::redialtime), SettingValue::String(c.redialtime));
+      EXPECT_EQ(Stored(stored::autoIpChangeInterval), SettingValue::String(c.autoIpChangeInterval));
+      EXPECT_EQ(Stored(stored::redialInterval), SettingValue::String(c.redialInterval));
     }
   }
 }
@@ -562,23 +570,23 @@ TEST_F(SettingsControllerTest, DnsChoiceIsAppliedBeforeValidationAndEvenWhenItFa
     const char* custom;
     std::optional<std::string> written;  // NameServer of both adapters
   } cases[] = {
-      {C::dnsradio1, "", std::nullopt},
-      {C::dnsradio3, "", "8.8.8.8,8.8.4.4"},
-      {C::dnsradio4, "", "223.5.5.5,223.6.6.6"},
-      {C::dnsradio5, "", "208.67.222.222,208.67.220.220"},
-      {C::dnsradio6, "", "114.114.114.119,114.114.115.119"},
-      {C::dnsradio7, " 1.1.1.1, 9.9.9.9 ,8.8.8.8", " 1.1.1.1, 9.9.9.9 ,8.8.8.8"},
+      {C::dnsKeepRadio, "", std::nullopt},
+      {C::dnsPodRadio, "", "8.8.8.8,8.8.4.4"},
+      {C::dnsAliRadio, "", "223.5.5.5,223.6.6.6"},
+      {C::dnsOpenDnsRadio, "", "208.67.222.222,208.67.220.220"},
+      {C::dnsSafeRadio, "", "114.114.114.119,114.114.115.119"},
+      {C::dnsCustomRadio, " 1.1.1.1, 9.9.9.9 ,8.8.8.8", " 1.1.1.1, 9.9.9.9 ,8.8.8.8"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.choice));
     ResetStore();
     view = RecordingView();
-    session.LangMode = kLangEnglish;
+    session.language = kLangEnglish;
     auto settings = Open();
     settings->SetChecked(c.choice, true);
-    settings->SetText(C::dnsiptxt, c.custom);
-    settings->SetChecked(C::aclcheck, true);
-    settings->SetChecked(C::redialcheck, true);
+    settings->SetText(C::dnsCustomServersEdit, c.custom);
+    settings->SetChecked(C::autoIpChangeCheck, true);
+    settings->SetChecked(C::redialCheck, true);
     settings->ApplySettings();
     EXPECT_EQ(NameServer("gwlink"), c.written);
     EXPECT_EQ(NameServer("vpnlink"), c.written);  // found through the client address
@@ -597,13 +605,13 @@ TEST_F(SettingsControllerTest, DnsChoiceIsAppliedBeforeValidationAndEvenWhenItFa
 
 TEST_F(SettingsControllerTest, DnsChoicesAreExclusiveAndTheClientAddressComesFromTheLink) {
   auto settings = Open();
-  settings->SetChecked(C::dnsradio5, true);
-  settings->SetChecked(C::dnsradio5, false);  // a choice is not unchecked by itself
+  settings->SetChecked(C::dnsOpenDnsRadio, true);
+  settings->SetChecked(C::dnsOpenDnsRadio, false);  // a choice is not unchecked by itself
   EXPECT_EQ(settings->SelectedDnsChoice(), DnsChoice::OpenDns);
-  settings->SetChecked(C::dnsradio4, true);
+  settings->SetChecked(C::dnsAliRadio, true);
   EXPECT_EQ(settings->SelectedDnsChoice(), DnsChoice::Ali);
-  EXPECT_FALSE(settings->State().Checked(C::dnsradio5));
-  EXPECT_FALSE(settings->State().Checked(C::dnsradio1));
+  EXPECT_FALSE(settings->State().Checked(C::dnsOpenDnsRadio));
+  EXPECT_FALSE(settings->State().Checked(C::dnsKeepRadio));
 
   client_ip.clear();  // no link up: only the gateway's adapter is written
   settings->ApplySettings();
@@ -613,45 +621,45 @@ TEST_F(SettingsControllerTest, DnsChoicesAreExclusiveAndTheClientAddressComesFro
 }
 
 TEST_F(SettingsControllerTest, EmptyCustomDnsEndsTheConfirmBeforeAnythingElse) {
-  session.LangMode = kLangSimplified;
+  session.language = kLangSimplified;
   auto settings = Open();
-  settings->SetChecked(C::dnsradio7, true);
-  settings->SetText(C::dnsiptxt, "");
-  settings->SetChecked(C::aclcheck, true);
-  settings->SetChecked(C::redialcheck, true);  // would fail validation, which never runs
+  settings->SetChecked(C::dnsCustomRadio, true);
+  settings->SetText(C::dnsCustomServersEdit, "");
+  settings->SetChecked(C::autoIpChangeCheck, true);
+  settings->SetChecked(C::redialCheck, true);  // would fail validation, which never runs
   settings->ApplySettings();
   EXPECT_EQ(view.messages, (std::vector<Message>{{MessageIcon::Warning, "DNS IP不能为空"}}));
   EXPECT_EQ(view.closes, 0);
   EXPECT_TRUE(StoredNames().empty());
   EXPECT_TRUE(applier.calls.empty());
-  EXPECT_EQ(session.DnsChangedFlag, "");
+  EXPECT_EQ(session.changes.dnsChangedFlag, "");
 }
 
 TEST_F(SettingsControllerTest, ConfirmStoresEveryValueWithItsKindAndSetsTheSession) {
   auto settings = Open();
-  settings->SetChecked(C::shortcutkeycheck, true);
-  settings->SelectItem(C::shortcutname, 3);  // F9
-  settings->SetChecked(C::shortcutdelcheck, true);
-  settings->SetChecked(C::aclcheck, true);
-  settings->SetText(C::acltime, "60");
-  settings->SetChecked(C::acldelcheck, true);
-  settings->SetText(C::redialtime, "20");
-  settings->SetChecked(C::stoplocalcheck, true);
-  settings->SetChecked(C::taskmincheck, false);
+  settings->SetChecked(C::hotkeyCheck, true);
+  settings->SelectItem(C::hotkeyChoice, 3);  // F9
+  settings->SetChecked(C::hotkeyClearBrowserCheck, true);
+  settings->SetChecked(C::autoIpChangeCheck, true);
+  settings->SetText(C::autoIpChangeInterval, "60");
+  settings->SetChecked(C::autoIpChangeClearBrowserCheck, true);
+  settings->SetText(C::redialInterval, "20");
+  settings->SetChecked(C::networkLockCheck, true);
+  settings->SetChecked(C::minimizeOnConnectCheck, false);
   settings->ApplySettings();
   EXPECT_EQ(view.closes, 1);
 
   const std::map<std::string, SettingValue> expected = {
-      {stored::shortcutdelcheck, SettingValue::Integer(1)},
-      {stored::shortcutkeycheck, SettingValue::Integer(1)},
-      {stored::shortcutname, SettingValue::String("F9")},
-      {stored::aclcheck, SettingValue::Integer(1)},
-      {stored::acltime, SettingValue::String("60")},
-      {stored::acldelcheck, SettingValue::Integer(1)},
-      {stored::redialcheck, SettingValue::Integer(0)},
-      {stored::redialtime, SettingValue::String("20")},
-      {stored::taskmincheck, SettingValue::Integer(0)},
-      {stored::stoplocalcheck, SettingValue::Integer(1)},
+      {stored::hotkeyClearBrowserCheck, SettingValue::Integer(1)},
+      {stored::hotkeyCheck, SettingValue::Integer(1)},
+      {stored::hotkeyChoice, SettingValue::String("F9")},
+      {stored::autoIpChangeCheck, SettingValue::Integer(1)},
+      {stored::autoIpChangeInterval, SettingValue::String("60")},
+      {stored::autoIpChangeClearBrowserCheck, SettingValue::Integer(1)},
+      {stored::redialCheck, SettingValue::Integer(0)},
+      {stored::redialInterval, SettingValue::String("20")},
+      {stored::minimizeOnConnectCheck, SettingValue::Integer(0)},
+      {stored::networkLockCheck, SettingValue::Integer(1)},
   };
   EXPECT_EQ(StoredNames().size(), expected.size());
   for (const auto& [name, value] : expected) {
@@ -671,7 +679,7 @@ TEST_F(SettingsControllerTest, ConfirmStoresEveryValueWithItsKindAndSetsTheSessi
                                                                {"AutoRedialSeconds", ""},
                                                                {"MinimizeOnConnect", "1"},
                                                                {"LocalLockOn", "2"}}));
-  EXPECT_EQ(hotkeys.KeyOf(session.HotkeyId), VirtualKey::F9);
+  EXPECT_EQ(hotkeys.KeyOf(session.hotkeyId), VirtualKey::F9);
 
   // The next window shows what was stored.
   auto reopened = Open();
@@ -680,34 +688,34 @@ TEST_F(SettingsControllerTest, ConfirmStoresEveryValueWithItsKindAndSetsTheSessi
     const SettingValue& value = expected.at(name);
     if (value.kind == SettingValue::Kind::Integer) {
       EXPECT_EQ(reopened->State().Checked(control), value.number != 0);
-    } else if (name != stored::redialtime) {  // not read while redial is off
+    } else if (name != stored::redialInterval) {  // not read while redial is off
       EXPECT_EQ(reopened->State().Text(control), value.text);
     }
   }
 }
 
 TEST_F(SettingsControllerTest, HotKeyDisabledInTheStoreShowsF6AndStoresIt) {
-  StoreFlag(stored::shortcutkeycheck, false);
-  StoreText(stored::shortcutname, "F11");
+  StoreFlag(stored::hotkeyCheck, false);
+  StoreText(stored::hotkeyChoice, "F11");
   auto settings = Open();
-  EXPECT_EQ(settings->State().Text(C::shortcutname), "F6");
+  EXPECT_EQ(settings->State().Text(C::hotkeyChoice), "F6");
   settings->ApplySettings();
-  EXPECT_EQ(Stored(stored::shortcutname), SettingValue::String("F6"));
+  EXPECT_EQ(Stored(stored::hotkeyChoice), SettingValue::String("F6"));
 }
 
 TEST_F(SettingsControllerTest, AStoredKeyNameOutsideTheListIsStoredBackAsItWas) {
-  StoreFlag(stored::shortcutkeycheck, true);
-  StoreText(stored::shortcutname, "F5");
+  StoreFlag(stored::hotkeyCheck, true);
+  StoreText(stored::hotkeyChoice, "F5");
   auto settings = Open();
-  EXPECT_EQ(settings->State().ItemIndex(C::shortcutname), -1);
+  EXPECT_EQ(settings->State().ItemIndex(C::hotkeyChoice), -1);
   settings->ApplySettings();
-  EXPECT_EQ(Stored(stored::shortcutname), SettingValue::String("F5"));
+  EXPECT_EQ(Stored(stored::hotkeyChoice), SettingValue::String("F5"));
   EXPECT_TRUE(settings->StoreError().empty());
   // Until the user picks a key of the list.
   settings = Open();
-  settings->SelectItem(C::shortcutname, 1);
+  settings->SelectItem(C::hotkeyChoice, 1);
   settings->ApplySettings();
-  EXPECT_EQ(Stored(stored::shortcutname), SettingValue::String("F7"));
+  EXPECT_EQ(Stored(stored::hotkeyChoice), SettingValue::String("F7"));
 }
 
 // Both automatic features stored on, with a redial interval too short: the window refuses every
@@ -720,23 +728,23 @@ TEST_F(SettingsControllerTest, OneChangeIsCheckedForWhatItConcerns) {
     const char* warning;  // nullptr: stored and closed
   };
   const Case cases[] = {
-      {C::redialtime, "60", nullptr},
-      {C::redialcheck, "off", nullptr},
-      {C::aclcheck, "off", nullptr},
-      {C::taskmincheck, "off", nullptr},
-      {C::shortcutkeycheck, "on", nullptr},
-      {C::redialtime, "5", "auto redial Interval Time cannot be less than 15 seconds"},
-      {C::redialcheck, "on", "Auto redial and Auto Change IP cannot simultaneously enabled"},
-      {C::acltime, "20", "Interval Time cannot be less than 30 seconds"},
+      {C::redialInterval, "60", nullptr},
+      {C::redialCheck, "off", nullptr},
+      {C::autoIpChangeCheck, "off", nullptr},
+      {C::minimizeOnConnectCheck, "off", nullptr},
+      {C::hotkeyCheck, "on", nullptr},
+      {C::redialInterval, "5", "auto redial Interval Time cannot be less than 15 seconds"},
+      {C::redialCheck, "on", "Auto redial and Auto Change IP cannot simultaneously enabled"},
+      {C::autoIpChangeInterval, "20", "Interval Time cannot be less than 30 seconds"},
   };
-  session.LangMode = kLangEnglish;
+  session.language = kLangEnglish;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(static_cast<int>(c.control)) + "=" + c.value);
     ResetStore();
-    StoreFlag(stored::aclcheck, true);
-    StoreText(stored::acltime, "180");
-    StoreFlag(stored::redialcheck, true);
-    StoreText(stored::redialtime, "5");
+    StoreFlag(stored::autoIpChangeCheck, true);
+    StoreText(stored::autoIpChangeInterval, "180");
+    StoreFlag(stored::redialCheck, true);
+    StoreText(stored::redialInterval, "5");
     view = RecordingView();
     auto settings = Open();
     if (c.value == "on" || c.value == "off")
@@ -747,37 +755,37 @@ TEST_F(SettingsControllerTest, OneChangeIsCheckedForWhatItConcerns) {
     if (!c.warning) {
       EXPECT_EQ(view.closes, 1);
       EXPECT_TRUE(view.messages.empty());
-      if (c.control == C::redialtime) {
-        EXPECT_EQ(Stored(stored::redialtime), SettingValue::String(c.value));
+      if (c.control == C::redialInterval) {
+        EXPECT_EQ(Stored(stored::redialInterval), SettingValue::String(c.value));
       }
     } else {
       EXPECT_EQ(view.closes, 0);
       ASSERT_EQ(view.messages.size(), 1u);
       EXPECT_EQ(view.messages[0].text, c.warning);
-      EXPECT_EQ(Stored(stored::redialtime), SettingValue::String("5"));  // nothing stored
+      EXPECT_EQ(Stored(stored::redialInterval), SettingValue::String("5"));  // nothing stored
     }
   }
   // The window itself keeps checking everything.
   ResetStore();
-  StoreFlag(stored::aclcheck, true);
-  StoreFlag(stored::redialcheck, true);
+  StoreFlag(stored::autoIpChangeCheck, true);
+  StoreFlag(stored::redialCheck, true);
   view = RecordingView();
   auto settings = Open();
-  settings->SetText(C::redialtime, "60");
+  settings->SetText(C::redialInterval, "60");
   settings->ApplySettings();
   EXPECT_EQ(view.closes, 0);
 }
 
 TEST_F(SettingsControllerTest, MissingTaskmincheckLoadsCheckedAndIsStoredOnConfirm) {
-  StoreFlag(stored::stoplocalcheck, true);
+  StoreFlag(stored::networkLockCheck, true);
   auto settings = Open();
-  EXPECT_TRUE(settings->State().Checked(C::taskmincheck));
-  EXPECT_EQ(Stored(stored::taskmincheck), std::nullopt);
+  EXPECT_TRUE(settings->State().Checked(C::minimizeOnConnectCheck));
+  EXPECT_EQ(Stored(stored::minimizeOnConnectCheck), std::nullopt);
   settings->ApplySettings();
-  EXPECT_EQ(Stored(stored::taskmincheck), SettingValue::Integer(1));
+  EXPECT_EQ(Stored(stored::minimizeOnConnectCheck), SettingValue::Integer(1));
 
-  StoreFlag(stored::taskmincheck, false);  // a stored "off" is kept
-  EXPECT_FALSE(Open()->State().Checked(C::taskmincheck));
+  StoreFlag(stored::minimizeOnConnectCheck, false);  // a stored "off" is kept
+  EXPECT_FALSE(Open()->State().Checked(C::minimizeOnConnectCheck));
 }
 
 TEST_F(SettingsControllerTest, SaveErrorEndsOnlyItsOwnBlockAndTheWindowStillCloses) {
@@ -786,16 +794,18 @@ TEST_F(SettingsControllerTest, SaveErrorEndsOnlyItsOwnBlockAndTheWindowStillClos
     std::set<std::string> untouched;  // preferences set after the failed write in its block
     std::set<std::string> saved;      // values of the other blocks, stored anyway
   } cases[] = {
-      {stored::shortcutname, {"HotkeyOn", "HotkeyName"}, {stored::acltime, stored::redialtime}},
-      {stored::acltime,
+      {stored::hotkeyChoice,
+       {"HotkeyOn", "HotkeyName"},
+       {stored::autoIpChangeInterval, stored::redialInterval}},
+      {stored::autoIpChangeInterval,
        {"AutoIpChangeOn", "AutoIpChangeSeconds"},
-       {stored::shortcutname, stored::redialtime}},
-      {stored::taskmincheck,
+       {stored::hotkeyChoice, stored::redialInterval}},
+      {stored::minimizeOnConnectCheck,
        {"AutoIpChangeOn", "AutoIpChangeSeconds"},
-       {stored::shortcutname, stored::redialtime}},
-      {stored::redialcheck,
+       {stored::hotkeyChoice, stored::redialInterval}},
+      {stored::redialCheck,
        {"AutoRedialOn", "AutoRedialSeconds"},
-       {stored::shortcutname, stored::acltime}},
+       {stored::hotkeyChoice, stored::autoIpChangeInterval}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.failing);
@@ -805,11 +815,11 @@ TEST_F(SettingsControllerTest, SaveErrorEndsOnlyItsOwnBlockAndTheWindowStillClos
     auto settings = Open();
     MarkPreferences("-");  // forget what the load set
     hotkeys.ClearLog();
-    settings->SetChecked(C::shortcutkeycheck, true);
-    settings->SelectItem(C::shortcutname, 8);  // END
-    settings->SetChecked(C::aclcheck, true);
-    settings->SetText(C::acltime, "90");
-    settings->SetText(C::redialtime, "25");
+    settings->SetChecked(C::hotkeyCheck, true);
+    settings->SelectItem(C::hotkeyChoice, 8);  // END
+    settings->SetChecked(C::autoIpChangeCheck, true);
+    settings->SetText(C::autoIpChangeInterval, "90");
+    settings->SetText(C::redialInterval, "25");
     store.failing = {c.failing};
     settings->ApplySettings();
 
@@ -833,44 +843,45 @@ TEST_F(SettingsControllerTest, SaveErrorEndsOnlyItsOwnBlockAndTheWindowStillClos
 
 TEST_F(SettingsControllerTest, CancelStoresNothing) {
   auto settings = Open();
-  settings->SetChecked(C::dnsradio4, true);
-  settings->SetChecked(C::aclcheck, true);
+  settings->SetChecked(C::dnsAliRadio, true);
+  settings->SetChecked(C::autoIpChangeCheck, true);
   settings->DiscardSettings();
   EXPECT_EQ(view.closes, 1);
   EXPECT_TRUE(StoredNames().empty());
   EXPECT_TRUE(applier.calls.empty());
-  EXPECT_EQ(session.AutoIpChangeOn, "1");
+  EXPECT_EQ(session.preferences.autoIpChangeOn, "1");
 }
 
 TEST_F(SettingsControllerTest, StartupLoadFillsTheSessionAndTakesTheHotKey) {
-  StoreFlag(stored::shortcutkeycheck, true);
-  StoreText(stored::shortcutname, "F12");
-  StoreFlag(stored::redialcheck, true);
-  StoreText(stored::redialtime, "15");
-  StoreFlag(stored::taskmincheck, false);
+  StoreFlag(stored::hotkeyCheck, true);
+  StoreText(stored::hotkeyChoice, "F12");
+  StoreFlag(stored::redialCheck, true);
+  StoreText(stored::redialInterval, "15");
+  StoreFlag(stored::minimizeOnConnectCheck, false);
   LoadPreferencesAtStartup(session, store, hotkey);
-  EXPECT_EQ(session.HotkeyOn, "2");
-  EXPECT_EQ(session.HotkeyName, "F12");
-  EXPECT_EQ(session.AutoRedialOn, "2");
-  EXPECT_EQ(session.AutoRedialSeconds, "15");
-  EXPECT_EQ(session.AutoIpChangeOn, "1");
-  EXPECT_EQ(session.MinimizeOnConnect, "1");
-  EXPECT_EQ(hotkeys.KeyOf(session.HotkeyId), VirtualKey::F12);
+  EXPECT_EQ(session.preferences.hotkeyOn, "2");
+  EXPECT_EQ(session.preferences.hotkeyName, "F12");
+  EXPECT_EQ(session.preferences.autoRedialOn, "2");
+  EXPECT_EQ(session.preferences.autoRedialSeconds, "15");
+  EXPECT_EQ(session.preferences.autoIpChangeOn, "1");
+  EXPECT_EQ(session.preferences.minimizeOnConnect, "1");
+  EXPECT_EQ(hotkeys.KeyOf(session.hotkeyId), VirtualKey::F12);
   EXPECT_EQ(view.closes, 0);
   EXPECT_TRUE(view.messages.empty());
 }
 
 TEST_F(SettingsControllerTest, HintsAndPlaceholder) {
   auto settings = Open();
-  const std::string lock_hint = settings->Hint(C::stoplocalcheck);
+  const std::string lock_hint = settings->Hint(C::networkLockCheck);
   EXPECT_EQ(lock_hint.rfind("说明：\n\n1、当断开或无连接状态时", 0), 0u);
   EXPECT_NE(lock_hint.find("\n\n3、软件关闭后会自动恢复本地IP网络"), std::string::npos);
-  session.LangMode = kLangEnglish;  // shown unchanged in every language
-  EXPECT_EQ(settings->Hint(C::stoplocalcheck), lock_hint);
-  EXPECT_EQ(settings->Hint(C::dnsradio6),
+  session.language = kLangEnglish;  // shown unchanged in every language
+  EXPECT_EQ(settings->Hint(C::networkLockCheck), lock_hint);
+  EXPECT_EQ(settings->Hint(C::dnsSafeRadio),
             "此DNS拦截钓鱼、病毒、木马等网站  增强网银、证券、购物、游戏、隐私信息安全");
-  EXPECT_EQ(settings->Hint(C::dnsiptxt), "输入你想设置的DNS服务器IP地址，2个地址之间用逗号分开");
-  EXPECT_EQ(SettingsController::Placeholder(C::redialtime), "30");
+  EXPECT_EQ(settings->Hint(C::dnsCustomServersEdit),
+            "输入你想设置的DNS服务器IP地址，2个地址之间用逗号分开");
+  EXPECT_EQ(SettingsController::Placeholder(C::redialInterval), "30");
 }
 
 }  // namespace

@@ -34,10 +34,10 @@ using RouteKey = std::tuple<AddressValue, AddressValue, AddressValue, uint32_t>;
 class ShutdownTest : public ::testing::Test {
  protected:
   ShutdownTest() {
-    session().ExeDir = (dir.path() / "").string();
+    session().programFolder = (dir.path() / "").string();
     main.state().SetItems(MainControl::areaList, {"电信专线", "网通专线"});
     main.state().SetItemIndex(MainControl::areaList, 1);
-    main.state().SetCaption(MainControl::gamenameinfo, "魔兽世界");
+    main.state().SetCaption(MainControl::gameNameValue, "魔兽世界");
     routes.KeepJournal(&journal);
   }
 
@@ -63,10 +63,10 @@ class ShutdownTest : public ::testing::Test {
   // The connection as the engine leaves it: the lock's routes, the bypass route for all-traffic
   // mode, the link, and a game's routes through it.
   void Connect(bool lock, bool bypass, bool gameRoutes) {
-    session().LocalLockOn = lock ? kLocalLockOn : kLocalLockOff;
+    session().preferences.networkLockOn = lock ? kLocalLockOn : kLocalLockOff;
     LockAtConnect(routes, session(), kServer);
     if (bypass) {
-      session().BypassIp = kBypass;
+      session().service.bypassAddress = kBypass;
       AddBypassRouteOnce(routes, session());
     }
     sim.AddPppLink("ppp0", TextToIp(kClientIp), TextToIp(kPeerIp));
@@ -74,21 +74,22 @@ class ShutdownTest : public ::testing::Test {
       routes.gameRoutes[0] = {kGameNet, kGameMask, kClientIp};
       AddGameRoutesOnce(routes, session());
     }
-    session().VpnConnected = true;
+    session().link.connected = true;
   }
 
   ShutdownSteps RecordingSteps() {
-    return {[this] { steps.push_back("release hot key"); },
-            [this] {
-              steps.push_back(session().SpeedTestRunning ? "end batch (running)" : "end batch");
-            },
-            [this] {
-              // The link goes first, its routes with it; the client's own routes go after.
-              steps.push_back(HasRouteTo(kServer) ? "hang up (server route kept)" : "hang up");
-              sim.RemoveLink("ppp0");
-            },
-            [this] { steps.push_back("free dialer"); },
-            {}};
+    return {
+        [this] { steps.push_back("release hot key"); },
+        [this] {
+          steps.push_back(session().lines.speedTestRunning ? "end batch (running)" : "end batch");
+        },
+        [this] {
+          // The link goes first, its routes with it; the client's own routes go after.
+          steps.push_back(HasRouteTo(kServer) ? "hang up (server route kept)" : "hang up");
+          sim.RemoveLink("ppp0");
+        },
+        [this] { steps.push_back("free dialer"); },
+        {}};
   }
 
   testing::TempDir dir;
@@ -119,7 +120,7 @@ TEST_F(ShutdownTest, CloseIsAskedOnlyWhileConnectedAndNoMinimisesKeepingEverythi
       {kLangTraditional, true, "VPN正在連接,關閉將斷開VPN連接,您確定要關閉嗎"},
   };
   for (const Case& c : cases) {
-    session().LangMode = c.langMode;
+    session().language = c.langMode;
     view.Clear();
     view.answers = {c.answer};
     int minimizes = view.minimizes;
@@ -134,8 +135,8 @@ TEST_F(ShutdownTest, CloseIsAskedOnlyWhileConnectedAndNoMinimisesKeepingEverythi
 
 TEST_F(ShutdownTest, RestoreHangsUpThenGivesTheRoutingTableBackInItsOrder) {
   auto before = Routes();
-  session().LoginOk = true;
-  session().SpeedTestRunning = true;
+  session().account.loggedIn = true;
+  session().lines.speedTestRunning = true;
   Connect(/*lock=*/true, /*bypass=*/true, /*gameRoutes=*/true);
   main.timer(MainTimer::linkStatus).Start();
   ASSERT_NE(Routes(), before);
@@ -145,14 +146,14 @@ TEST_F(ShutdownTest, RestoreHangsUpThenGivesTheRoutingTableBackInItsOrder) {
   EXPECT_EQ(steps, (std::vector<std::string>{"release hot key", "end batch",
                                              "hang up (server route kept)", "free dialer"}));
   EXPECT_EQ(Routes(), before);
-  EXPECT_FALSE(session().DefaultRouteRemoved);
+  EXPECT_FALSE(session().changes.defaultRouteRemoved);
   EXPECT_FALSE(main.timer(MainTimer::linkStatus).Running());
   EXPECT_FALSE(main.state().Enabled(MainControl::trayIcon));
   EXPECT_TRUE(journal.Read().Empty());
   // The selection, for the next start.
   EXPECT_EQ(Stored(stored::AREACombobox2), "1");
   EXPECT_EQ(Stored(stored::IPCombobox2), "-1");
-  EXPECT_EQ(Stored(stored::gamenameinfo), "魔兽世界");
+  EXPECT_EQ(Stored(stored::gameNameValue), "魔兽世界");
 
   // Once only.
   steps.clear();
@@ -185,11 +186,11 @@ TEST_F(ShutdownTest, EachFlagCombinationGivesBackOnlyWhatItRecords) {
       before.emplace_back(r.destination, r.mask, r.next_hop, r.index);
     std::sort(before.begin(), before.end());
 
-    s.LoginOk = c.loginOk;
-    s.LocalLockOn = c.lock ? kLocalLockOn : kLocalLockOff;
+    s.account.loggedIn = c.loginOk;
+    s.preferences.networkLockOn = c.lock ? kLocalLockOn : kLocalLockOff;
     LockAtConnect(routes2, s, kServer);
     if (c.bypass) {
-      s.BypassIp = kBypass;
+      s.service.bypassAddress = kBypass;
       AddBypassRouteOnce(routes2, s);
     }
     sim2.AddPppLink("ppp0", TextToIp(kClientIp), TextToIp(kPeerIp));
@@ -277,7 +278,7 @@ TEST(ShutdownJournalTest, ARouteThatCannotComeBackStaysNotedAndIsReported) {
   RouteJournal journal{world.settings};
   RouteSteps routes{helper, session};
   routes.KeepJournal(&journal);
-  session.LocalLockOn = kLocalLockOn;
+  session.preferences.networkLockOn = kLocalLockOn;
   LockAtConnect(routes, session, kServer);
   LockAtDisconnect(routes, session);
   ASSERT_FALSE(routes.HasDefaultRoute());

@@ -2,8 +2,8 @@
 // client's HTTP code.
 #include <gtest/gtest.h>
 
-#include "app/endpoints.h"
-#include "app/texts.h"
+#include "protocol/endpoints.h"
+#include "protocol/texts.h"
 #include "service_fixture.h"
 #include "service_time.h"
 #include "util/chinese.h"
@@ -20,12 +20,12 @@ class AccountEndpointsTest : public ServiceTest {
  protected:
   std::string Login(const std::string& user, const std::string& password,
                     int lang = kLangSimplified) {
-    return Post(ServiceClient::LanguageVariant(kLogin, lang),
+    return Post(endpoints::LanguageVariant(kLogin, lang),
                 {{"UserID", user}, {"Upassword", password}});
   }
   std::string ExpiryCheck(const std::string& user, const std::string& password,
                           int lang = kLangSimplified) {
-    return Post(ServiceClient::LanguageVariant(kExpiryCheck, lang),
+    return Post(endpoints::LanguageVariant(kExpiryCheck, lang),
                 {{"UserID", user}, {"Upassword", password}});
   }
   std::string RegisterUser(const std::string& name, const std::string& password,

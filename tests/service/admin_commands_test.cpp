@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "admin_commands.h"
-#include "app/endpoints.h"
+#include "protocol/endpoints.h"
 #include "service_fixture.h"
 #include "util/ini.h"
 #include "util/scramble.h"

@@ -7,9 +7,9 @@
 #include <regex>
 #include <set>
 
-#include "app/endpoints.h"
-#include "app/texts.h"
 #include "catalogue_documents.h"
+#include "protocol/endpoints.h"
+#include "protocol/texts.h"
 #include "service_fixture.h"
 #include "util/chinese.h"
 #include "util/codepage.h"
@@ -28,7 +28,7 @@ constexpr int kLanguages[] = {kLangSimplified, kLangEnglish, kLangTraditional};
 class CatalogueEndpointsTest : public ServiceTest {
  protected:
   std::string List(const char* path, int lang, const std::string& query) {
-    return Get(ServiceClient::LanguageVariant(path, lang) + query);
+    return Get(endpoints::LanguageVariant(path, lang) + query);
   }
 };
 
@@ -197,7 +197,7 @@ TEST_F(CatalogueEndpointsTest, AnOperatorsPagesFolderReplacesBuiltInPagesOfTheSa
   ReferenceService own(deployment_, database_);
   own.SetPagesFolder(dir_ / "pages");
   own.Start();
-  session_.ServerHost = own.HostAndPort();
+  session_.service.host = own.HostAndPort();
   EXPECT_EQ(Get(kNewsPage), "<p>运营公告</p>");
   EXPECT_NE(Get(kTutorialPage).find("使用教程"), std::string::npos);
   EXPECT_EQ(Get("/tarvoclient199/other.htm"), "");

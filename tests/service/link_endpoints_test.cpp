@@ -3,8 +3,8 @@
 
 #include <thread>
 
-#include "app/endpoints.h"
 #include "catalogue_documents.h"
+#include "protocol/endpoints.h"
 #include "service_fixture.h"
 #include "util/base64.h"
 #include "util/ini.h"

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "account_keys.h"
-#include "app/deployment.h"
 #include "app/service_client.h"
 #include "app/session.h"
 #include "platform/linux/curl_http_client.h"
+#include "protocol/deployment.h"
 #include "reference_service.h"
 #include "service_database.h"
 #include "service_time.h"
@@ -49,16 +49,16 @@ class ServiceUnderTest {
   explicit ServiceUnderTest(const std::filesystem::path& database)
       : service_(ExampleDeployment(), database), client_(http_, session_, ExampleDeployment()) {
     service_.Start();
-    session_.ServerHost = service_.HostAndPort();
+    session_.service.host = service_.HostAndPort();
   }
   std::string Post(const std::string& path, const std::vector<FormField>& fields) {
-    return client_.Post(ServiceClient::Url(session_.ServerHost, path), fields, kPostTimeoutMs);
+    return client_.Post(ServiceClient::Url(session_.service.host, path), fields, kPostTimeoutMs);
   }
   std::string Get(const std::string& pathAndQuery) {
-    return client_.HttpGet(ServiceClient::Url(session_.ServerHost, pathAndQuery));
+    return client_.HttpGet(ServiceClient::Url(session_.service.host, pathAndQuery));
   }
   std::string ListQuery(const std::string& user, const std::string& password) {
-    session_.ViewStr = DeriveAccountKeys(user, password, ExampleDeployment()).viewStr;
+    session_.account.viewKey = DeriveAccountKeys(user, password, ExampleDeployment()).viewStr;
     return client_.ListQuery(user);
   }
   std::string CheckCode(const std::string& user, const std::string& password) const {
@@ -81,8 +81,8 @@ class ServiceTest : public ::testing::Test {
 
   void SetUp() override {
     service_ = StartInstance(database_);
-    session_.ServerHost = service_->HostAndPort();
-    session_.BackupServerHost = service_->HostAndPort();
+    session_.service.host = service_->HostAndPort();
+    session_.service.backupHost = service_->HostAndPort();
   }
 
   // Another instance on a free port serving `database`, on the same movable clock.
@@ -107,7 +107,7 @@ class ServiceTest : public ::testing::Test {
   }
 
   std::string Url(const std::string& pathAndQuery) const {
-    return ServiceClient::Url(session_.ServerHost, pathAndQuery);
+    return ServiceClient::Url(session_.service.host, pathAndQuery);
   }
   // A post the way the client makes it (agent, encoding, code page); empty on failure.
   std::string Post(const std::string& path, const std::vector<FormField>& fields) {
@@ -117,7 +117,7 @@ class ServiceTest : public ::testing::Test {
 
   // The list query keys of a user logged in with `password`.
   std::string ListQuery(const std::string& user, const std::string& password) {
-    session_.ViewStr = DeriveAccountKeys(user, password, deployment_).viewStr;
+    session_.account.viewKey = DeriveAccountKeys(user, password, deployment_).viewStr;
     return client_.ListQuery(user);
   }
   std::string CheckCode(const std::string& user, const std::string& password) const {

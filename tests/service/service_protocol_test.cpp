@@ -4,7 +4,7 @@
 
 #include <httplib.h>
 
-#include "app/endpoints.h"
+#include "protocol/endpoints.h"
 #include "service_fixture.h"
 #include "service_time.h"
 #include "support/loopback_server.h"
@@ -147,8 +147,8 @@ TEST_F(ServiceProtocolTest, UnreadableRequestsGetTheEndpointsFailureReply) {
 
 TEST_F(ServiceProtocolTest, TwoInstancesOfOneDatabaseServeAsEachOthersBackup) {
   std::unique_ptr<ReferenceService> backup = StartInstance(database_);
-  session_.ServerHost = service_->HostAndPort();
-  session_.BackupServerHost = backup->HostAndPort();
+  session_.service.host = service_->HostAndPort();
+  session_.service.backupHost = backup->HostAndPort();
 
   // Live links are counted across both instances.
   std::vector<FormField> report = {{"serverip", "198.51.100.14"},
@@ -169,10 +169,10 @@ TEST_F(ServiceProtocolTest, TwoInstancesOfOneDatabaseServeAsEachOthersBackup) {
 
   service_->Stop();
   std::string reply = client_.PostWithFailover(
-      ServiceClient::LanguageVariant(kLogin, kLangEnglish),
+      endpoints::LanguageVariant(kLogin, kLangEnglish),
       {{"UserID", kDemoUser}, {"Upassword", kDemoPassword}}, kPostTimeoutMs);
   EXPECT_EQ(reply.rfind("Expiry date:", 0), 0u) << reply;
-  EXPECT_EQ(session_.ServerHost, backup->HostAndPort());  // later requests go to the backup
+  EXPECT_EQ(session_.service.host, backup->HostAndPort());  // later requests go to the backup
   EXPECT_FALSE(Get(std::string(kLineList) + ListQuery(kDemoUser, kDemoPassword)).empty());
 
   // The bootstrap falls back the same way, and the fallback names itself as the service.
@@ -187,7 +187,7 @@ TEST_F(ServiceProtocolTest, AFaultOfTheServiceIsAnHttpErrorSoTheClientTriesItsBa
   std::filesystem::path backupDatabase = dir_ / "backup.db";
   std::filesystem::copy_file(database_, backupDatabase);
   std::unique_ptr<ReferenceService> backup = StartInstance(backupDatabase);
-  session_.BackupServerHost = backup->HostAndPort();
+  session_.service.backupHost = backup->HostAndPort();
   {
     auto db = Database::Open(database_, false);
     db->Exec("DROP TABLE connections");
@@ -206,7 +206,7 @@ TEST_F(ServiceProtocolTest, AFaultOfTheServiceIsAnHttpErrorSoTheClientTriesItsBa
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 500);
   EXPECT_EQ(client_.PostWithFailover(kStatusReport, report, kPostTimeoutMs), "ok");
-  EXPECT_EQ(session_.ServerHost, backup->HostAndPort());
+  EXPECT_EQ(session_.service.host, backup->HostAndPort());
 }
 
 TEST_F(ServiceProtocolTest, StartFailsClearlyWithoutADatabaseOrAPort) {
@@ -225,7 +225,7 @@ TEST_F(ServiceProtocolTest, StartFailsClearlyWithoutADatabaseOrAPort) {
   // Stopped and started again, an instance serves once more.
   service_->Stop();
   service_->Start();
-  session_.ServerHost = service_->HostAndPort();
+  session_.service.host = service_->HostAndPort();
   EXPECT_FALSE(Get(kBootstrap).empty());
 }
 

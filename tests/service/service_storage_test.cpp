@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 
 #include "account_keys.h"
-#include "app/endpoints.h"
 #include "form_fields.h"
+#include "protocol/endpoints.h"
 #include "secret_hash.h"
 #include "service_fixture.h"
 #include "service_time.h"

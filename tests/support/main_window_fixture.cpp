@@ -35,7 +35,7 @@ void MainWindowWorld::StoreSelection(const std::string& name, const std::string&
 }
 
 void MainWindowWorld::SetLineList(const std::string& text) {
-  app.session.LineListIni =
+  app.session.catalogue.lineList =
       IniDocument::Parse(WithScrambledAddresses(text, app.deployment.scramble));
 }
 

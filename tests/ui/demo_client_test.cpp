@@ -14,7 +14,7 @@
 #include <QWebEngineView>
 #include <functional>
 
-#include "backends/demo_environment.h"
+#include "demo/demo_environment.h"
 #include "demo_fixture.h"
 #include "lines/line_table.h"
 #include "qt_test_support.h"
@@ -70,10 +70,10 @@ TEST_F(DemoClientTest, LoginShowsTheCatalogueARefreshReplacesItAndAGamePageChoic
   EXPECT_EQ(Items(lines), telecom);
   EXPECT_EQ(lines->currentText(), QString("电信01"));
   EXPECT_EQ(TableNames(), telecom);
-  EXPECT_EQ(Widget<QLabel>(MainControl::linelabel)->text(), QString("当前节点：电信01"));
-  EXPECT_EQ(Widget<QLabel>(MainControl::userlabel)->text(),
-            ToQString("用户名：demo  " + context_.session.LoginReply));
-  EXPECT_EQ(context_.session.CheckKeyA.size(), 32u);  // the start-up work derived the keys
+  EXPECT_EQ(Widget<QLabel>(MainControl::linkLineLabel)->text(), QString("当前节点：电信01"));
+  EXPECT_EQ(Widget<QLabel>(MainControl::accountUserLabel)->text(),
+            ToQString("用户名：demo  " + context_.session.account.loginReply));
+  EXPECT_EQ(context_.session.account.checkKeyA.size(), 32u);  // the start-up work derived the keys
   // The route sets of the service, all games first.
   Texts routeSets = client_->core().main().state().Items(MainControl::routeSetList);
   ASSERT_FALSE(routeSets.empty());
@@ -114,10 +114,10 @@ TEST_F(DemoClientTest, LoginShowsTheCatalogueARefreshReplacesItAndAGamePageChoic
     });
     QTimer::singleShot(kPageLoadMs, &dialog, &QDialog::reject);  // fails instead of hanging
   };
-  Widget<QPushButton>(MainControl::addgame)->click();
-  EXPECT_EQ(Widget<QLabel>(MainControl::gamenameinfo)->text(), QString("英雄联盟"));
-  EXPECT_EQ(Widget<QLabel>(MainControl::gameareainfo)->text(), QString("电信"));
-  EXPECT_EQ(Widget<QLabel>(MainControl::gameclassinfo)->text(), QString("艾欧尼亚"));
+  Widget<QPushButton>(MainControl::chooseGameButton)->click();
+  EXPECT_EQ(Widget<QLabel>(MainControl::gameNameValue)->text(), QString("英雄联盟"));
+  EXPECT_EQ(Widget<QLabel>(MainControl::gameAreaValue)->text(), QString("电信"));
+  EXPECT_EQ(Widget<QLabel>(MainControl::gameZoneValue)->text(), QString("艾欧尼亚"));
   EXPECT_EQ(client_->core().main().state().Text(MainControl::routeSetList), "lol");
   EXPECT_EQ(client_->core().main().CurrentRouteMode(), RouteMode::PerGame);
   EXPECT_EQ(dialogMessages, Texts{"请您选择好游戏后，再选择一条合适的线路，最后点击启动加速"});
@@ -128,9 +128,9 @@ TEST_F(DemoClientTest, ClosingTheLoginWindowEndsTheProgramWithoutAMainWindow) {
   auto close = testing::OnWindow<LoginDialog>(
       [](LoginDialog& dialog) { static_cast<QDialog&>(dialog).reject(); });
   EXPECT_EQ(client_->Run(std::nullopt), kExitOk);
-  EXPECT_FALSE(context_.session.LoginOk);
+  EXPECT_FALSE(context_.session.account.loggedIn);
   EXPECT_FALSE(window().isVisible());
-  EXPECT_TRUE(context_.session.LineListIni.Empty());
+  EXPECT_TRUE(context_.session.catalogue.lineList.Empty());
 }
 
 TEST_F(DemoClientTest, EnglishListsAndARegistrationCarryingTheMachinesIdentity) {

@@ -15,7 +15,7 @@
 #include <tuple>
 
 #include "account/login_controls.h"
-#include "backends/demo_environment.h"
+#include "demo/demo_environment.h"
 #include "demo_fixture.h"
 #include "qt_test_support.h"
 #include "support/temp_dir.h"
@@ -80,10 +80,10 @@ void DemoConnectionTest::RunThePath(const Stage& stage) {
   Session& session = context_.session;
   ShowMainWindow();  // loads the stored preferences into the session
   // As the settings window would have set them: stay on screen, the hot key changes lines.
-  session.MinimizeOnConnect = "1";
-  session.HotkeyOn = "2";
-  session.AutoIpChangeOn = "1";
-  session.AutoRedialOn = "1";
+  session.preferences.minimizeOnConnect = "1";
+  session.preferences.hotkeyOn = "2";
+  session.preferences.autoIpChangeOn = "1";
+  session.preferences.autoRedialOn = "1";
 
   // The first line of the first area, chosen in the line list and in the table.
   auto* lines = qobject_cast<QComboBox*>(window().widget(MainControl::lineList));
@@ -97,9 +97,9 @@ void DemoConnectionTest::RunThePath(const Stage& stage) {
   ASSERT_TRUE(testing::WaitFor([&] { return StatusIs(stage.connected); }, kLinkUpMs))
       << ToStdString(Text(MainControl::linkStatusLabel));
   ASSERT_TRUE(testing::WaitFor(
-      [&] { return Text(MainControl::datalabel).startsWith(stage.dataPrefix); }, kLinkUpMs));
-  EXPECT_EQ(Text(MainControl::linelabel), QString(stage.linePrefix) + first);
-  EXPECT_TRUE(session.VpnConnected);
+      [&] { return Text(MainControl::linkTrafficLabel).startsWith(stage.dataPrefix); }, kLinkUpMs));
+  EXPECT_EQ(Text(MainControl::linkLineLabel), QString(stage.linePrefix) + first);
+  EXPECT_TRUE(session.link.connected);
   ASSERT_EQ(dialer().Dials().size(), 1u);
   Picture(std::string("main-connected-") + stage.suffix + ".png");
 
@@ -109,17 +109,17 @@ void DemoConnectionTest::RunThePath(const Stage& stage) {
   EXPECT_EQ(lines->currentText(), second);
   ASSERT_TRUE(testing::WaitFor([&] { return StatusIs(stage.connected); }, kLinkUpMs))
       << ToStdString(Text(MainControl::linkStatusLabel));
-  EXPECT_EQ(Text(MainControl::linelabel), QString(stage.linePrefix) + second);
+  EXPECT_EQ(Text(MainControl::linkLineLabel), QString(stage.linePrefix) + second);
   EXPECT_EQ(dialer().ActiveHandles().size(), 1u);
   ASSERT_TRUE(testing::WaitFor(
-      [&] { return Text(MainControl::datalabel).startsWith(stage.dataPrefix); }, kLinkUpMs));
+      [&] { return Text(MainControl::linkTrafficLabel).startsWith(stage.dataPrefix); }, kLinkUpMs));
   Picture(std::string("main-ip-changed-") + stage.suffix + ".png");
 
   Button(MainControl::disconnectButton)->click();
   EXPECT_TRUE(StatusIs(stage.disconnected)) << ToStdString(Text(MainControl::linkStatusLabel));
   EXPECT_TRUE(Button(MainControl::connectButton)->isEnabled());
   EXPECT_FALSE(Button(MainControl::disconnectButton)->isEnabled());
-  EXPECT_FALSE(session.VpnConnected);
+  EXPECT_FALSE(session.link.connected);
   EXPECT_TRUE(dialer().ActiveHandles().empty());
   EXPECT_TRUE(messages_.empty()) << messages_.front();
   Picture(std::string("main-disconnected-") + stage.suffix + ".png");
@@ -132,7 +132,7 @@ TEST_F(DemoConnectionTest, TerminatingWhileConnectedWithTheLockGivesTheRoutesBac
   ASSERT_TRUE(LogIn(kSimplified.languageEntry));
   Session& session = context_.session;
   ShowMainWindow();
-  session.LocalLockOn = "2";
+  session.preferences.networkLockOn = "2";
   SimNetTables& net = machine().net();
   auto routes = [&net] {
     std::vector<std::tuple<AddressValue, AddressValue, AddressValue, uint32_t>> keys;
@@ -146,7 +146,7 @@ TEST_F(DemoConnectionTest, TerminatingWhileConnectedWithTheLockGivesTheRoutesBac
   Button(MainControl::connectButton)->click();
   ASSERT_TRUE(testing::WaitFor([&] { return StatusIs(kSimplified.connected); }, kLinkUpMs))
       << ToStdString(Text(MainControl::linkStatusLabel)) << " " << messages_.size();
-  ASSERT_TRUE(session.DefaultRouteRemoved && session.ServerRouteAdded);
+  ASSERT_TRUE(session.changes.defaultRouteRemoved && session.changes.serverRouteAdded);
   ASSERT_NE(routes(), before);
 
   bool ended = false;

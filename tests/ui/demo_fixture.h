@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "account/login_controls.h"
-#include "backends/demo_environment.h"
+#include "demo/demo_environment.h"
 #include "qt_test_support.h"
 #include "support/temp_dir.h"
 #include "ui/client_app.h"
@@ -48,7 +48,7 @@ class DemoFixture : public ::testing::Test {
   // The main window after its one-shot start-up work (the stored preferences are loaded then).
   void ShowMainWindow() {
     client_->ShowMainWindow();
-    ASSERT_TRUE(WaitFor([&] { return context_.session.MainShowPending == "1"; }));
+    ASSERT_TRUE(WaitFor([&] { return context_.session.lines.firstShow == "1"; }));
   }
 
   MainWindow& window() { return client_->mainWindow(); }

@@ -111,7 +111,7 @@ void FastestLineUiTest::RunThePath(const Stage& stage) {
   ASSERT_TRUE(testing::WaitFor(
       [&] { return Text(MainControl::linkStatusLabel) == QString(stage.connected); }, kLinkUpMs))
       << ToStdString(Text(MainControl::linkStatusLabel));
-  EXPECT_EQ(Text(MainControl::linelabel), QString(stage.linePrefix) + ToQString(choice.line));
+  EXPECT_EQ(Text(MainControl::linkLineLabel), QString(stage.linePrefix) + ToQString(choice.line));
   ASSERT_TRUE(main.table().Focused());
   EXPECT_EQ(main.table().Focused()->name, choice.line);
   EXPECT_TRUE(messages_.empty());

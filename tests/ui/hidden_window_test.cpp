@@ -45,7 +45,7 @@ class HiddenWindowTest : public ::testing::Test {
       res.set_content("<html><body>" + req.path + "</body></html>", "text/html");
     });
     server_.Start();
-    world_.app.session.ServerHost = server_.HostAndPort();
+    world_.app.session.service.host = server_.HostAndPort();
     world_.SetLineList("[Area]\nLine-1={10.0.0.1},95%,1,1\n");
     window_ = std::make_unique<MainWindow>();
     window_->messageHook = [](MessageIcon, const std::string&) {};
@@ -54,7 +54,7 @@ class HiddenWindowTest : public ::testing::Test {
   }
 
   void ShowAndStart() {
-    controller_->FormCreate();
+    controller_->OnCreate();
     window_->show();
     world_.scheduler.Advance(100);  // the start-up work gives the pages their addresses
     QCoreApplication::processEvents();

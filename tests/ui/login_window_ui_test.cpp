@@ -14,12 +14,12 @@
 #include <QWebEngineView>
 
 #include "account/interface_language.h"
-#include "app/endpoints.h"
 #include "app/main_window_controller.h"
 #include "platform/linux/curl_http_client.h"
 #include "platform/linux/file_settings_store.h"
 #include "platform/sim/memory_secret_store.h"
 #include "platform/sim/recording_shell.h"
+#include "protocol/endpoints.h"
 #include "qt_test_support.h"
 #include "support/canned_service.h"
 #include "support/recording_views.h"
@@ -168,7 +168,7 @@ TEST_F(LoginWindowUiTest, SwitchingLanguagesRelabelsTheWindowsCaptions) {
     EXPECT_EQ(lang->currentIndex(), expected);
   }
   EXPECT_EQ(Text(Find(dialog.get(), "loginButton")), "Login");
-  EXPECT_EQ(session_.LangMode, kLangEnglish);
+  EXPECT_EQ(session_.language, kLangEnglish);
 }
 
 // A real double-click: the first click drops the list down, so the second lands on the list that
@@ -188,7 +188,7 @@ TEST_F(LoginWindowUiTest, DoubleClickingTheLanguageListSwitchesTheLanguage) {
     if (!target) target = dropped;
     testing::Click(target, target->mapFromGlobal(global));
     EXPECT_EQ(lang->currentIndex(), expected);
-    EXPECT_EQ(session_.LangMode, LangModeOfEntry(expected));
+    EXPECT_EQ(session_.language, LangModeOfEntry(expected));
     EXPECT_TRUE(testing::WaitFor([&] { return !lang->view()->isVisible(); }, 2000));
     // The next double-click starts after the double-click time.
     QElapsedTimer pause;
@@ -225,7 +225,7 @@ TEST_F(LoginWindowUiTest, EscapeClosesWithoutALogin) {
   QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
   QApplication::sendEvent(dialog.get(), &escape);
   EXPECT_FALSE(dialog->isVisible());
-  EXPECT_FALSE(session_.LoginOk);
+  EXPECT_FALSE(session_.account.loggedIn);
 }
 
 // Logs in through the window with "remember" checked, then searches every file under the test's
@@ -238,7 +238,7 @@ TEST_F(LoginWindowUiTest, ARememberedPasswordIsInNoFileTheClientWrote) {
     Type(Find(dialog.get(), "passwordEdit"), password);
     Find<QCheckBox>(dialog.get(), "rememberCheck")->click();
     Find<QPushButton>(dialog.get(), "loginButton")->click();
-    ASSERT_TRUE(session_.LoginOk);
+    ASSERT_TRUE(session_.account.loggedIn);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(canned_.Requests(endpoints::kLogin).at(0).Field("Upassword"), password);
   }
@@ -253,7 +253,7 @@ TEST_F(LoginWindowUiTest, ARememberedPasswordIsInNoFileTheClientWrote) {
   EXPECT_GE(files, 1u);
 
   // The next window shows the remembered name and password.
-  session_.LoginOk = false;
+  session_.account.loggedIn = false;
   auto again = OpenLogin();
   EXPECT_EQ(Text(Find(again.get(), "userNameEdit")), "demo");
   EXPECT_EQ(Text(Find(again.get(), "passwordEdit")), password);

@@ -56,8 +56,8 @@ class MainWindowUiTest : public ::testing::Test {
       res.set_content("<html><body>page</body></html>", "text/html");
     });
     server_.Start();
-    world_.app.session.ServerHost = server_.HostAndPort();
-    world_.app.session.GameRoutesFlag = "2";
+    world_.app.session.service.host = server_.HostAndPort();
+    world_.app.session.service.gameRoutesFlag = "2";
     world_.SetLineList(kCatalogue);
     MainOperations ops;
     ops.connect = [this] { calls_.push_back("connect"); };
@@ -74,7 +74,7 @@ class MainWindowUiTest : public ::testing::Test {
 
   // Shows the window and runs the start-up work.
   void ShowAndStart() {
-    controller_->FormCreate();
+    controller_->OnCreate();
     window_->show();
     world_.scheduler.Advance(100);
     QCoreApplication::processEvents();
@@ -108,7 +108,7 @@ TEST_F(MainWindowUiTest, LayoutShowsTheCatalogueAndTheControlsOfTheWindow) {
   EXPECT_EQ(areas->itemText(0), QString("香港"));
   EXPECT_EQ(areas->currentIndex(), 0);
   EXPECT_EQ(Widget<QComboBox>(MainControl::lineList)->currentText(), QString("HK-Fast"));
-  EXPECT_EQ(Widget<QLabel>(MainControl::linelabel)->text(), QString("当前节点：HK-Fast"));
+  EXPECT_EQ(Widget<QLabel>(MainControl::linkLineLabel)->text(), QString("当前节点：HK-Fast"));
 
   LineTableView* table = window_->lineTable();
   ASSERT_EQ(window_->lineTableModel()->rowCount(), 3);
@@ -144,7 +144,7 @@ TEST_F(MainWindowUiTest, LayoutShowsTheCatalogueAndTheControlsOfTheWindow) {
 }
 
 TEST_F(MainWindowUiTest, WithoutGameRoutesTheTabsAndTheGameLabelAreHidden) {
-  world_.app.session.GameRoutesFlag = "1";
+  world_.app.session.service.gameRoutesFlag = "1";
   ShowAndStart();
   EXPECT_FALSE(window_->widget(MainControl::gameTabs)->isVisible());
   EXPECT_FALSE(window_->widget(MainControl::gameNameLabel)->isVisible());
@@ -155,7 +155,7 @@ TEST_F(MainWindowUiTest, ClickingARowSelectsTheLineAndEnterConnects) {
   QWidget* viewport = window_->lineTable()->viewport();
   testing::DoubleClick(viewport, RowCenter(2));
   EXPECT_EQ(Widget<QComboBox>(MainControl::lineList)->currentText(), QString("HK-Down"));
-  EXPECT_EQ(Widget<QLabel>(MainControl::linelabel)->text(), QString("当前节点：HK-Down"));
+  EXPECT_EQ(Widget<QLabel>(MainControl::linkLineLabel)->text(), QString("当前节点：HK-Down"));
   EXPECT_EQ(controller_->table().FocusedIndex(), 2u);
   EXPECT_TRUE(calls_.empty());  // a double-click does not connect
 
@@ -207,11 +207,11 @@ TEST_F(MainWindowUiTest, HeaderClicksSortAndLatencyColoursPaintTheRows) {
 }
 
 TEST_F(MainWindowUiTest, EnglishTextsReachEveryKindOfControl) {
-  world_.app.session.LangMode = kLangEnglish;
+  world_.app.session.language = kLangEnglish;
   controller_->ApplyLanguage(kLangEnglish);
   ShowAndStart();
   EXPECT_EQ(Widget<QPushButton>(MainControl::connectButton)->text(), QString("Connect"));
-  EXPECT_EQ(Widget<QLabel>(MainControl::linelabel)->text(), QString("Line:HK-Fast"));
+  EXPECT_EQ(Widget<QLabel>(MainControl::linkLineLabel)->text(), QString("Line:HK-Fast"));
   EXPECT_EQ(window_->action(MainControl::refreshLinesItem)->text(), QString("Refresh line"));
   EXPECT_EQ(window_->action(MainControl::accountMenu)->text(), QString("User Management"));
   EXPECT_EQ(qobject_cast<QTabWidget*>(window_->widget(MainControl::gameTabs))->tabText(1),
@@ -297,16 +297,17 @@ bool ShownAsPlainText(const QLabel* label) {
 TEST_F(MainWindowUiTest, TextsFromTheServiceAreShownAsPlainText) {
   world_.SetLineList("[<b>Asia</b>]\n<i>HK</i>&amp;={10.0.0.1},95%,1,1\n");
   ShowAndStart();
-  auto* lineLabel = Widget<QLabel>(MainControl::linelabel);
+  auto* lineLabel = Widget<QLabel>(MainControl::linkLineLabel);
   EXPECT_EQ(lineLabel->text(), QString("当前节点：<i>HK</i>&amp;"));
   EXPECT_TRUE(ShownAsPlainText(lineLabel));
   // The login reply stands in the user label as the service sent it.
-  controller_->state().SetCaption(MainControl::userlabel, "用户名：demo  <b>2026-12-31</b>&amp;");
-  auto* userLabel = Widget<QLabel>(MainControl::userlabel);
+  controller_->state().SetCaption(MainControl::accountUserLabel,
+                                  "用户名：demo  <b>2026-12-31</b>&amp;");
+  auto* userLabel = Widget<QLabel>(MainControl::accountUserLabel);
   EXPECT_EQ(userLabel->text(), QString("用户名：demo  <b>2026-12-31</b>&amp;"));
   EXPECT_TRUE(ShownAsPlainText(userLabel));
-  controller_->state().SetCaption(MainControl::gamenameinfo, "<i>Dota</i>");
-  EXPECT_TRUE(ShownAsPlainText(Widget<QLabel>(MainControl::gamenameinfo)));
+  controller_->state().SetCaption(MainControl::gameNameValue, "<i>Dota</i>");
+  EXPECT_TRUE(ShownAsPlainText(Widget<QLabel>(MainControl::gameNameValue)));
 
   window_->messageHook = nullptr;
   testing::MessageBoxCloser closer;
@@ -365,13 +366,13 @@ TEST_F(MainWindowUiTest, TheGamePageReportsAChoiceThroughItsNavigation) {
     // A page that never reports lets the test fail instead of hanging.
     QTimer::singleShot(30000, &dialog, &QDialog::reject);
   };
-  Widget<QPushButton>(MainControl::addgame)->click();
+  Widget<QPushButton>(MainControl::chooseGameButton)->click();
   EXPECT_TRUE(shown);
-  EXPECT_EQ(Widget<QLabel>(MainControl::gamenameinfo)->text(), QString("刀塔"));
-  EXPECT_EQ(Widget<QLabel>(MainControl::gameareainfo)->text(), QString("电信"));
-  EXPECT_EQ(Widget<QLabel>(MainControl::gameclassinfo)->text(), QString("二区"));
+  EXPECT_EQ(Widget<QLabel>(MainControl::gameNameValue)->text(), QString("刀塔"));
+  EXPECT_EQ(Widget<QLabel>(MainControl::gameAreaValue)->text(), QString("电信"));
+  EXPECT_EQ(Widget<QLabel>(MainControl::gameZoneValue)->text(), QString("二区"));
   EXPECT_EQ(controller_->state().ItemIndex(MainControl::routeSetList), 2);
-  EXPECT_EQ(Widget<QPushButton>(MainControl::addgame)->text(), QString("更换游戏"));
+  EXPECT_EQ(Widget<QPushButton>(MainControl::chooseGameButton)->text(), QString("更换游戏"));
   EXPECT_EQ(dialogMessages, Texts{"请您选择好游戏后，再选择一条合适的线路，最后点击启动加速"});
 }
 
@@ -386,8 +387,8 @@ TEST_F(MainWindowUiTest, AllOtherGamesFromTheDialogsThirdTab) {
     });
     QTimer::singleShot(30000, &dialog, &QDialog::reject);
   };
-  Widget<QPushButton>(MainControl::addgame)->click();
-  EXPECT_EQ(Widget<QLabel>(MainControl::gamenameinfo)->text(), QString("其它所有游戏"));
+  Widget<QPushButton>(MainControl::chooseGameButton)->click();
+  EXPECT_EQ(Widget<QLabel>(MainControl::gameNameValue)->text(), QString("其它所有游戏"));
   EXPECT_EQ(controller_->state().ItemIndex(MainControl::routeSetList), 0);
 }
 

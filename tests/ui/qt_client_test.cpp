@@ -7,10 +7,10 @@
 #include <atomic>
 #include <thread>
 
-#include "app/endpoints.h"
 #include "platform/linux/curl_http_client.h"
 #include "platform/sim/fixed_system_info.h"
 #include "platform/sim/recording_shell.h"
+#include "protocol/endpoints.h"
 #include "qt_test_support.h"
 #include "support/canned_service.h"
 #include "support/loopback_server.h"
@@ -158,17 +158,17 @@ TEST(AccountDialogWindowsTest, CaptionsFollowTheLanguage) {
     if (auto* l = qobject_cast<QLabel*>(child)) return ToStdString(l->text());
     return std::string("(missing)");
   };
-  session.LangMode = kLangEnglish;
+  session.language = kLangEnglish;
   RegistrationDialog reg(service, system, {}, nullptr);
   EXPECT_EQ(ToStdString(reg.windowTitle()), "Register");
   EXPECT_EQ(text(&reg, "confirmPasswordLabel"), "Confirm Password:");
   EXPECT_EQ(text(&reg, "requiredHintLabel"), "need to fill in 1");
   EXPECT_EQ(reg.findChild<QLineEdit*>("Upassword")->echoMode(), QLineEdit::Password);
-  session.LangMode = kLangSimplified;
+  session.language = kLangSimplified;
   TopUpDialog topUp(service, nullptr);
   EXPECT_EQ(ToStdString(topUp.windowTitle()), "帐户充值");
   EXPECT_EQ(text(&topUp, "cardNumberLabel"), "充值卡号:");
-  session.LangMode = kLangTraditional;
+  session.language = kLangTraditional;
   UpdatePromptDialog prompt(session, shell, nullptr);
   EXPECT_EQ(ToStdString(prompt.windowTitle()), "軟件更新");
   EXPECT_EQ(text(&prompt, "laterButton"), "下次再說");
@@ -184,7 +184,7 @@ TEST(AccountDialogWindowsTest, CaptionsFollowTheLanguage) {
   prompt.show();
   prompt.close();  // the close box
   EXPECT_FALSE(prompt.isVisible());
-  EXPECT_EQ(session.UpdateChoice, "");
+  EXPECT_EQ(session.service.updateChoice, "");
 }
 
 }  // namespace

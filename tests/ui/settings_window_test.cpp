@@ -19,10 +19,10 @@
 #include <QTimer>
 
 #include "app/stored_values.h"
-#include "app/texts.h"
 #include "platform/sim/memory_settings_store.h"
 #include "platform/sim/sim_hotkeys.h"
 #include "platform/sim/virtual_scheduler.h"
+#include "protocol/texts.h"
 
 namespace tarvo {
 namespace {
@@ -105,7 +105,7 @@ class SettingsWindowTest : public ::testing::Test {
 };
 
 TEST_F(SettingsWindowTest, FixedWindowWithTheGroupsAtTheirDesignPlaces) {
-  session.IpChangeFlag = "2";
+  session.service.ipChangeFlag = "2";
   SettingsWindow& w = Open();
   EXPECT_EQ(w.size(), QSize(644, 413));
   EXPECT_EQ(w.minimumSize(), w.maximumSize());
@@ -114,9 +114,9 @@ TEST_F(SettingsWindowTest, FixedWindowWithTheGroupsAtTheirDesignPlaces) {
   EXPECT_FALSE(w.windowFlags() & Qt::WindowMinimizeButtonHint);
   EXPECT_TRUE(w.isModal());
   const std::pair<C, QRect> places[] = {
-      {C::hotkeygroup, {10, 8, 310, 69}},     {C::aclgroup, {10, 81, 310, 69}},
-      {C::redialgroup, {324, 8, 310, 69}},    {C::othergroup, {324, 81, 310, 69}},
-      {C::dnsgroup, {10, 156, 310, 205}},     {C::okButton, {112, 375, 100, 25}},
+      {C::hotkeyGroup, {10, 8, 310, 69}},     {C::autoIpChangeGroup, {10, 81, 310, 69}},
+      {C::redialGroup, {324, 8, 310, 69}},    {C::otherGroup, {324, 81, 310, 69}},
+      {C::dnsGroup, {10, 156, 310, 205}},     {C::okButton, {112, 375, 100, 25}},
       {C::cancelButton, {440, 375, 100, 25}},
   };
   for (const auto& [control, rect] : places) {
@@ -140,26 +140,26 @@ TEST_F(SettingsWindowTest, ShowsItsCaptionsInChineseAndEnglish) {
       {kLangSimplified,
        "settings-window-zh.png",
        {{C::window, "高级设置"},
-        {C::hotkeygroup, "手工换IP热键设置"},
-        {C::aclcheck, "启用自动换IP"},
-        {C::acltimelabel, "时间间隔为："},
-        {C::othergroup, "其它"},
-        {C::dnsradio4, "设置为阿里DNS(223.5.5.5,223.6.6.6)"},
+        {C::hotkeyGroup, "手工换IP热键设置"},
+        {C::autoIpChangeCheck, "启用自动换IP"},
+        {C::autoIpChangeIntervalLabel, "时间间隔为："},
+        {C::otherGroup, "其它"},
+        {C::dnsAliRadio, "设置为阿里DNS(223.5.5.5,223.6.6.6)"},
         {C::okButton, "确认"}}},
       {kLangEnglish,
        "settings-window-en.png",
        {{C::window, "Advanced settings"},
-        {C::hotkeygroup, "Change Line Hotkey setting"},
-        {C::aclcheck, "Enable Auto Change IP"},
-        {C::acltimelabel, "Interval:"},
-        {C::othergroup, "Other"},
-        {C::dnsradio4, "Set to Ali DNS(223.5.5.5,223.6.6.6)"},
+        {C::hotkeyGroup, "Change Line Hotkey setting"},
+        {C::autoIpChangeCheck, "Enable Auto Change IP"},
+        {C::autoIpChangeIntervalLabel, "Interval:"},
+        {C::otherGroup, "Other"},
+        {C::dnsAliRadio, "Set to Ali DNS(223.5.5.5,223.6.6.6)"},
         {C::cancelButton, "Cancel"}}},
   };
-  session.IpChangeFlag = "2";
+  session.service.ipChangeFlag = "2";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shot);
-    session.LangMode = c.lang;
+    session.language = c.lang;
     SettingsWindow& w = Open();
     for (const auto& [control, caption] : c.captions) {
       QWidget* widget = w.Widget(control);
@@ -170,12 +170,12 @@ TEST_F(SettingsWindowTest, ShowsItsCaptionsInChineseAndEnglish) {
                           : qobject_cast<QAbstractButton*>(widget)->text();
       EXPECT_EQ(shown, caption) << static_cast<int>(control);
     }
-    EXPECT_EQ(Get<QComboBox>(C::shortcutname)->currentText(), "F6");
-    EXPECT_EQ(Get<QLineEdit>(C::acltime)->text(), "180");
-    EXPECT_EQ(Get<QLineEdit>(C::redialtime)->placeholderText(), "30");
-    EXPECT_TRUE(Get<QRadioButton>(C::dnsradio1)->isChecked());
-    EXPECT_TRUE(Get<QCheckBox>(C::taskmincheck)->isChecked());
-    EXPECT_TRUE(Get<QCheckBox>(C::stoplocalcheck)->toolTip().startsWith("说明："));
+    EXPECT_EQ(Get<QComboBox>(C::hotkeyChoice)->currentText(), "F6");
+    EXPECT_EQ(Get<QLineEdit>(C::autoIpChangeInterval)->text(), "180");
+    EXPECT_EQ(Get<QLineEdit>(C::redialInterval)->placeholderText(), "30");
+    EXPECT_TRUE(Get<QRadioButton>(C::dnsKeepRadio)->isChecked());
+    EXPECT_TRUE(Get<QCheckBox>(C::minimizeOnConnectCheck)->isChecked());
+    EXPECT_TRUE(Get<QCheckBox>(C::networkLockCheck)->toolTip().startsWith("说明："));
 
     // The window as drawn: the screenshot script keeps it under docs/.
     const QImage shot = w.grab().toImage();
@@ -192,48 +192,50 @@ TEST_F(SettingsWindowTest, ShowsItsCaptionsInChineseAndEnglish) {
 }
 
 TEST_F(SettingsWindowTest, IpChangeGroupsHiddenUnlessOfferedAndLockedWhileConnected) {
-  session.IpChangeFlag = "";
+  session.service.ipChangeFlag = "";
   Open();
-  EXPECT_FALSE(Get<QGroupBox>(C::hotkeygroup)->isVisible());
-  EXPECT_FALSE(Get<QGroupBox>(C::aclgroup)->isVisible());
-  EXPECT_TRUE(Get<QGroupBox>(C::redialgroup)->isVisible());
+  EXPECT_FALSE(Get<QGroupBox>(C::hotkeyGroup)->isVisible());
+  EXPECT_FALSE(Get<QGroupBox>(C::autoIpChangeGroup)->isVisible());
+  EXPECT_TRUE(Get<QGroupBox>(C::redialGroup)->isVisible());
 
-  session.IpChangeFlag = "2";
-  session.VpnConnected = true;
+  session.service.ipChangeFlag = "2";
+  session.link.connected = true;
   Open();
-  for (C control : {C::hotkeygroup, C::aclgroup, C::redialgroup, C::othergroup, C::acltimelabel,
-                    C::redialtimeunit, C::taskmincheck, C::acltime})
+  for (C control : {C::hotkeyGroup, C::autoIpChangeGroup, C::redialGroup, C::otherGroup,
+                    C::autoIpChangeIntervalLabel, C::redialIntervalUnit, C::minimizeOnConnectCheck,
+                    C::autoIpChangeInterval})
     EXPECT_FALSE(window->Widget(control)->isEnabled()) << static_cast<int>(control);
-  for (C control : {C::dnsgroup, C::dnsradio7, C::dnsiptxt, C::okButton, C::cancelButton})
+  for (C control :
+       {C::dnsGroup, C::dnsCustomRadio, C::dnsCustomServersEdit, C::okButton, C::cancelButton})
     EXPECT_TRUE(window->Widget(control)->isEnabled()) << static_cast<int>(control);
 }
 
 TEST_F(SettingsWindowTest, InputReachesTheControllerAndConfirmStoresAndCloses) {
-  session.IpChangeFlag = "2";
+  session.service.ipChangeFlag = "2";
   SettingsWindow& w = Open();
-  Get<QCheckBox>(C::shortcutkeycheck)->click();
-  auto* combo = Get<QComboBox>(C::shortcutname);
+  Get<QCheckBox>(C::hotkeyCheck)->click();
+  auto* combo = Get<QComboBox>(C::hotkeyChoice);
   combo->setCurrentIndex(7);
   emit combo->activated(7);  // the user picks "HOME"
-  Get<QCheckBox>(C::aclcheck)->click();
-  Type(Get<QLineEdit>(C::acltime), "45");
-  Get<QRadioButton>(C::dnsradio5)->click();
+  Get<QCheckBox>(C::autoIpChangeCheck)->click();
+  Type(Get<QLineEdit>(C::autoIpChangeInterval), "45");
+  Get<QRadioButton>(C::dnsOpenDnsRadio)->click();
   EXPECT_EQ(controller->SelectedDnsChoice(), DnsChoice::OpenDns);
-  EXPECT_FALSE(Get<QRadioButton>(C::dnsradio1)->isChecked());
+  EXPECT_FALSE(Get<QRadioButton>(C::dnsKeepRadio)->isChecked());
 
   Get<QPushButton>(C::okButton)->click();
   EXPECT_FALSE(w.isVisible());
-  EXPECT_EQ(Stored(stored::shortcutname), SettingValue::String("HOME"));
-  EXPECT_EQ(Stored(stored::aclcheck), SettingValue::Integer(1));
-  EXPECT_EQ(Stored(stored::acltime), SettingValue::String("45"));
-  EXPECT_EQ(session.AutoIpChangeSeconds, "45");
-  EXPECT_EQ(hotkeys.KeyOf(session.HotkeyId), VirtualKey::Home);
+  EXPECT_EQ(Stored(stored::hotkeyChoice), SettingValue::String("HOME"));
+  EXPECT_EQ(Stored(stored::autoIpChangeCheck), SettingValue::Integer(1));
+  EXPECT_EQ(Stored(stored::autoIpChangeInterval), SettingValue::String("45"));
+  EXPECT_EQ(session.preferences.autoIpChangeSeconds, "45");
+  EXPECT_EQ(hotkeys.KeyOf(session.hotkeyId), VirtualKey::Home);
 }
 
 TEST_F(SettingsWindowTest, WarningIsAMessageBoxAndTheWindowStaysOpen) {
-  session.LangMode = kLangEnglish;
+  session.language = kLangEnglish;
   SettingsWindow& w = Open();
-  Type(Get<QLineEdit>(C::redialtime), "");
+  Type(Get<QLineEdit>(C::redialInterval), "");
   SeenMessage seen;
   AnswerNextMessage(&seen);
   Get<QPushButton>(C::okButton)->click();
@@ -241,8 +243,8 @@ TEST_F(SettingsWindowTest, WarningIsAMessageBoxAndTheWindowStaysOpen) {
   EXPECT_EQ(seen.title, QString::fromStdString(ApplicationTitle(kLangEnglish)));
   EXPECT_EQ(seen.icon, QMessageBox::Warning);
   EXPECT_TRUE(w.isVisible());
-  EXPECT_EQ(Get<QLineEdit>(C::redialtime)->text(), "");
-  EXPECT_FALSE(Stored(stored::redialtime).has_value());
+  EXPECT_EQ(Get<QLineEdit>(C::redialInterval)->text(), "");
+  EXPECT_FALSE(Stored(stored::redialInterval).has_value());
 
   Get<QPushButton>(C::cancelButton)->click();
   EXPECT_FALSE(w.isVisible());
@@ -250,16 +252,16 @@ TEST_F(SettingsWindowTest, WarningIsAMessageBoxAndTheWindowStaysOpen) {
 
 TEST_F(SettingsWindowTest, UnavailableHotKeyIsExplainedInItsGroup) {
   hotkeys.SetAvailable(false);
-  session.IpChangeFlag = "2";
-  session.LangMode = kLangEnglish;
+  session.service.ipChangeFlag = "2";
+  session.language = kLangEnglish;
   Open();
-  auto* label = Get<QLabel>(C::hotkeyunavailable);
+  auto* label = Get<QLabel>(C::hotkeyUnavailableLabel);
   EXPECT_TRUE(label->isVisible());
   EXPECT_EQ(label->text(), "Hot key unavailable: no X display");
   EXPECT_TRUE(label->toolTip().contains("Wayland"));
-  EXPECT_FALSE(Get<QCheckBox>(C::shortcutkeycheck)->isVisible());
-  EXPECT_FALSE(Get<QComboBox>(C::shortcutname)->isVisible());
-  EXPECT_TRUE(Get<QCheckBox>(C::shortcutdelcheck)->isVisible());
+  EXPECT_FALSE(Get<QCheckBox>(C::hotkeyCheck)->isVisible());
+  EXPECT_FALSE(Get<QComboBox>(C::hotkeyChoice)->isVisible());
+  EXPECT_TRUE(Get<QCheckBox>(C::hotkeyClearBrowserCheck)->isVisible());
 }
 
 }  // namespace

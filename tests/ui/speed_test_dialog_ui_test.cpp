@@ -27,7 +27,7 @@ QStringList Shown(const QListWidget* list) {
 class SpeedTestDialogUiTest : public ::testing::Test {
  protected:
   SpeedTestDialogUiTest() {
-    session_.LangMode = kLangSimplified;
+    session_.language = kLangSimplified;
     controller_.SetRetry([this] { ++retries_; });
     dialog_.messageHook = [this](MessageIcon, const std::string& text) {
       messages_.push_back(text);
@@ -70,7 +70,7 @@ TEST_F(SpeedTestDialogUiTest, CaptionsAreSetInTheLanguageOfEachShow) {
       {kLangTraditional, ToTraditional("速度测试"), ToTraditional("重新测试")},
   };
   for (const auto& c : cases) {
-    session_.LangMode = c.lang;
+    session_.language = c.lang;
     controller_.Show({10, 10});
     EXPECT_EQ(dialog_.windowTitle().toStdString(), c.title);
     EXPECT_EQ(dialog_.retryButton()->text().toStdString(), c.button);

@@ -2,10 +2,10 @@
 // virtual time.
 #include <gtest/gtest.h>
 
-#include "app/endpoints.h"
-#include "app/texts.h"
 #include "engine_fixture.h"
 #include "net/network_lock.h"
+#include "protocol/endpoints.h"
+#include "protocol/texts.h"
 #include "support/canned_service.h"
 #include "util/base64.h"
 #include "util/chinese.h"
@@ -24,10 +24,10 @@ TEST_F(ConnectSequenceTest, OwnAccountLineStartsTheDialWithAFreshEntryAndTheWatc
   ASSERT_EQ(dialer_.Dials().size(), 1u);
   const SimDialer::DialRecord& dial = LastDial();
   // 2026-03-05 07:08:09.045 on the virtual clock.
-  EXPECT_EQ(session().DialEntryName, "030578945");
+  EXPECT_EQ(session().link.entryName, "030578945");
   EXPECT_EQ(dial.entryName, "030578945");
-  EXPECT_EQ(session().UniqueId.substr(0, 13), "2026030578945");
-  EXPECT_EQ(session().UniqueId.size(), 21u);
+  EXPECT_EQ(session().link.uniqueId.substr(0, 13), "2026030578945");
+  EXPECT_EQ(session().link.uniqueId.size(), 21u);
 
   EntryProperties expected = EntryProperties::Defaults();
   expected.DeviceName = "WAN Miniport (PPTP)";
@@ -47,21 +47,22 @@ TEST_F(ConnectSequenceTest, OwnAccountLineStartsTheDialWithAFreshEntryAndTheWatc
   expected.PhoneCanonical = "198.51.100.1";
   EXPECT_EQ(dial.entry, expected);
 
-  EXPECT_EQ(session().VpnServerAddress, "198.51.100.1");
-  EXPECT_EQ(session().LineMarkNum, "1");
-  EXPECT_TRUE(session().AccountCredentialsUsed);
-  EXPECT_EQ(session().CheckCode,
-            Md5Hex(session().CheckKeyA + app_.deployment.checkDigitsC + session().CheckKeyB));
-  EXPECT_NE(session().RasConnHandle, 0u);
-  EXPECT_EQ(session().ConnectTime, scheduler_.Now());
+  EXPECT_EQ(session().link.serverAddress, "198.51.100.1");
+  EXPECT_EQ(session().link.lineGroupCode, "1");
+  EXPECT_TRUE(session().link.accountCredentialsUsed);
+  EXPECT_EQ(session().link.checkCode,
+            Md5Hex(session().account.checkKeyA + app_.deployment.checkDigitsC +
+                   session().account.checkKeyB));
+  EXPECT_NE(session().link.handle, 0u);
+  EXPECT_EQ(session().link.connectTime, scheduler_.Now());
   EXPECT_EQ(ServiceRequestsTo(endpoints::kCredentialQuery, 0), 0u);
 
   EXPECT_TRUE(BusyControls());
-  EXPECT_FALSE(session().VpnConnected);
+  EXPECT_FALSE(session().link.connected);
   EXPECT_EQ(Status(), "Connecting...");
   EXPECT_EQ(state().Caption(MainControl::statusBarMessage), "Connecting....");
-  EXPECT_EQ(state().Caption(MainControl::linelabel), std::string("Line:") + kOwnLine);
-  EXPECT_EQ(state().Caption(MainControl::datalabel), "");
+  EXPECT_EQ(state().Caption(MainControl::linkLineLabel), std::string("Line:") + kOwnLine);
+  EXPECT_EQ(state().Caption(MainControl::linkTrafficLabel), "");
   for (MainTimer id : {MainTimer::linkStatus, MainTimer::connectedBalloon, MainTimer::traffic,
                        MainTimer::linkCheck})
     EXPECT_TRUE(TimerRunning(id));
@@ -101,7 +102,7 @@ TEST_F(ConnectSequenceTest, CredentialsByMarkAndByTheServicesReply) {
     ASSERT_EQ(dialer_.Dials().size(), dials + 1);
     EXPECT_EQ(LastDial().entry.UserName, c.user);
     EXPECT_EQ(LastDial().entry.Password, c.password);
-    EXPECT_EQ(session().AccountCredentialsUsed, c.accountCredentialsUsed);
+    EXPECT_EQ(session().link.accountCredentialsUsed, c.accountCredentialsUsed);
     std::size_t expected = queries + (c.asksService ? 1 : 0);
     EXPECT_EQ(ServiceRequestsTo(endpoints::kCredentialQuery, expected), expected);
     main_->DisconnectLink();
@@ -123,7 +124,7 @@ TEST_F(ConnectSequenceTest, ReplyWithoutAUserNameTellsTheUserAndEndsIdle) {
 
 TEST_F(ConnectSequenceTest, CannedRepliesOfTheCredentialQuery) {
   CannedService canned;
-  session().ServerHost = canned.HostAndPort();
+  session().service.host = canned.HostAndPort();
   SetLineList(LineListOf("2"));
   const std::string S2 = app_.deployment.separatorS2;
   const std::string U = Base64Encode(Base64Encode("vip\\player1"));
@@ -144,10 +145,11 @@ TEST_F(ConnectSequenceTest, CannedRepliesOfTheCredentialQuery) {
   // The fields of the query, in order.
   std::vector<RecordedRequest> requests = canned.Requests(endpoints::kCredentialQuery);
   ASSERT_FALSE(requests.empty());
-  std::vector<std::pair<std::string, std::string>> fields = {{"serverip", "198.51.100.1"},
-                                                             {"username", kUser},
-                                                             {"Upassword", kPassword},
-                                                             {"checkcode", session().CheckCode}};
+  std::vector<std::pair<std::string, std::string>> fields = {
+      {"serverip", "198.51.100.1"},
+      {"username", kUser},
+      {"Upassword", kPassword},
+      {"checkcode", session().link.checkCode}};
   EXPECT_EQ(requests.back().form, fields);
   EXPECT_EQ(requests.back().method, "POST");
 
@@ -176,8 +178,8 @@ TEST_F(ConnectSequenceTest, EmptyLineListTextTouchesNothing) {
 TEST_F(ConnectSequenceTest, LineMissingFromTheListLeavesTheWindowBusyAfterHangingUp) {
   ChooseLine(kOwnLine);
   ConnectAndWaitUp();
-  ASSERT_TRUE(session().VpnConnected);
-  RasHandle previous = session().RasConnHandle;
+  ASSERT_TRUE(session().link.connected);
+  RasHandle previous = session().link.handle;
 
   // The line list names a line the catalogue no longer has.
   state().SetItems(MainControl::lineList, {"Gone"});
@@ -186,7 +188,7 @@ TEST_F(ConnectSequenceTest, LineMissingFromTheListLeavesTheWindowBusyAfterHangin
   ASSERT_EQ(view_.messages.size(), 1u);
   EXPECT_EQ(view_.messages[0].text, "Error occurred, please close the program to run");
   EXPECT_TRUE(BusyControls());
-  EXPECT_EQ(session().RasConnHandle, 0u);
+  EXPECT_EQ(session().link.handle, 0u);
   EXPECT_TRUE(dialer_.ActiveHandles().empty()) << "the link of " << previous << " is still up";
   EXPECT_EQ(dialer_.Dials().size(), 1u);
 
@@ -231,8 +233,8 @@ TEST_F(ConnectSequenceTest, AutomaticIpChangeIsArmedFromThirtySeconds) {
   for (Case c : {Case{"2", "29", 0}, Case{"2", "30", 40000}, Case{"2", "300", 310000},
                  Case{"2", "", 0}, Case{"2", "abc", 0}, Case{"1", "30", 0}}) {
     SCOPED_TRACE(std::string(c.on) + "/" + c.seconds);
-    session().AutoIpChangeOn = c.on;
-    session().AutoIpChangeSeconds = c.seconds;
+    session().preferences.autoIpChangeOn = c.on;
+    session().preferences.autoIpChangeSeconds = c.seconds;
     main_->ConnectChosenLine();
     Timer& timer = main_->timer(MainTimer::autoIpChange);
     EXPECT_EQ(timer.Running(), c.intervalMs != 0);
@@ -245,8 +247,8 @@ TEST_F(ConnectSequenceTest, AutomaticIpChangeIsArmedFromThirtySeconds) {
 }
 
 TEST_F(ConnectSequenceTest, TwinForTheIpChangeLeavesTheAutomaticChangeAsItWas) {
-  session().AutoIpChangeOn = "2";
-  session().AutoIpChangeSeconds = "30";
+  session().preferences.autoIpChangeOn = "2";
+  session().preferences.autoIpChangeSeconds = "30";
   Timer& timer = main_->timer(MainTimer::autoIpChange);
   engine_->connectSequence().ReconnectForIpChange();
   EXPECT_FALSE(timer.Running());
@@ -274,7 +276,7 @@ TEST_F(ConnectSequenceTest, DeviceNameFollowsTheInterfaceLanguageAndTheMode) {
       {kLangUnset, true, "WAN 微型端口 (L2TP)"},
   };
   for (const Case& c : cases) {
-    session().LangMode = c.lang;
+    session().language = c.lang;
     if (c.modeTwo)
       main_->ChooseL2tp();
     else
@@ -285,23 +287,23 @@ TEST_F(ConnectSequenceTest, DeviceNameFollowsTheInterfaceLanguageAndTheMode) {
     EXPECT_EQ(LastDial().entry.VpnStrategy, c.modeTwo ? kVpnL2tpOnly : kVpnPptpFirst);
     main_->DisconnectLink();
   }
-  EXPECT_EQ(state().Caption(MainControl::protocollabel), "连接方式:模式二");
+  EXPECT_EQ(state().Caption(MainControl::linkProtocolLabel), "连接方式:模式二");
 }
 
 TEST_F(ConnectSequenceTest, ChineseConnectingTextsKeepTheLineNameAsItIs) {
-  session().LangMode = kLangTraditional;
+  session().language = kLangTraditional;
   SetLineList("[亚洲]\n香港线路={198.51.100.1},95%,1,1\n");
   main_->ConnectChosenLine();
   EXPECT_EQ(Status(), ToTraditional("正在建立连接"));
-  EXPECT_EQ(state().Caption(MainControl::linelabel), ToTraditional("连接线路：") + "香港线路");
+  EXPECT_EQ(state().Caption(MainControl::linkLineLabel), ToTraditional("连接线路：") + "香港线路");
 }
 
 TEST_F(ConnectSequenceTest, RouteModeDecidesTheDefaultGatewayAndTheBypassRoute) {
   // Route set 0: all traffic, the bypass route once per run.
   main_->ConnectChosenLine();
   EXPECT_TRUE(LastDial().entry.bRemoteDefaultGateway);
-  EXPECT_TRUE(session().BypassRouteAdded);
-  EXPECT_TRUE(HasRouteTo(session().BypassIp));
+  EXPECT_TRUE(session().changes.bypassRouteAdded);
+  EXPECT_TRUE(HasRouteTo(session().service.bypassAddress));
   std::size_t creates = net_.CreateCalls();
   main_->ConnectChosenLine();
   EXPECT_EQ(net_.CreateCalls(), creates);
@@ -326,12 +328,12 @@ TEST_F(ConnectSequenceTest, RouteModeDecidesTheDefaultGatewayAndTheBypassRoute) 
 // A bypass address that cannot become a route refuses the connect before any route step runs
 // (the lock's too): the message names the value, the table is untouched, nothing is dialled.
 TEST_F(ConnectSequenceTest, AnUnusableBypassAddressRefusesTheConnectAndChangesNoRoute) {
-  session().LangMode = 2;
-  session().LocalLockOn = kLocalLockOn;
+  session().language = 2;
+  session().preferences.networkLockOn = kLocalLockOn;
   ChooseLine(kOwnLine);
   for (const char* bad : {"0.0.0.0", "bootstrap.example.com", "garbage", "224.1.1.1"}) {
     SCOPED_TRACE(bad);
-    session().BypassIp = bad;
+    session().service.bypassAddress = bad;
     view_.messages.clear();
     std::size_t creates = net_.CreateCalls(), deletes = net_.DeleteCalls();
     std::size_t dials = dialer_.Dials().size();
@@ -340,7 +342,7 @@ TEST_F(ConnectSequenceTest, AnUnusableBypassAddressRefusesTheConnectAndChangesNo
     EXPECT_EQ(net_.DeleteCalls(), deletes);
     EXPECT_TRUE(HasDefaultRoute());
     EXPECT_EQ(dialer_.Dials().size(), dials);
-    EXPECT_FALSE(session().DefaultRouteRemoved);
+    EXPECT_FALSE(session().changes.defaultRouteRemoved);
     ASSERT_EQ(view_.messages.size(), 1u);
     EXPECT_EQ(view_.messages[0].text, std::string("The service's bypass address \"") + bad +
                                           "\" is not a usable IPv4 address; nothing was changed");
@@ -348,13 +350,13 @@ TEST_F(ConnectSequenceTest, AnUnusableBypassAddressRefusesTheConnectAndChangesNo
 }
 
 TEST_F(ConnectSequenceTest, LocalNetworkLockBeforeTheDial) {
-  session().LocalLockOn = kLocalLockOn;
+  session().preferences.networkLockOn = kLocalLockOn;
   ChooseLine(kOwnLine);
   main_->ConnectChosenLine();
   EXPECT_FALSE(HasDefaultRoute());
   EXPECT_TRUE(HasRouteTo("198.51.100.1"));  // the server stays reachable
-  EXPECT_TRUE(session().DefaultRouteRemoved);
-  EXPECT_TRUE(session().ServerRouteAdded);
+  EXPECT_TRUE(session().changes.defaultRouteRemoved);
+  EXPECT_TRUE(session().changes.serverRouteAdded);
 
   // Already removed: the default routes are not looked at again.
   std::size_t deletes = net_.DeleteCalls();
@@ -368,9 +370,9 @@ TEST_F(ConnectSequenceTest, LocalNetworkLockBeforeTheDial) {
 
   // Lock switched off: the default route comes back at the next connect.
   main_->DisconnectLink();
-  session().LocalLockOn = kLocalLockOff;
+  session().preferences.networkLockOn = kLocalLockOff;
   main_->ConnectChosenLine();
-  EXPECT_FALSE(session().DefaultRouteRemoved);
+  EXPECT_FALSE(session().changes.defaultRouteRemoved);
   // All traffic goes through the tunnel: the route stays out of pppd's way until the link ends.
   EXPECT_EQ(HasDefaultRoute(), main_->CurrentRouteMode() != RouteMode::AllTraffic);
   main_->DisconnectLink();
@@ -398,13 +400,13 @@ TEST_F(ConnectSequenceTest, TheLockFirewallHoldsUntilTheLinkIsUpAndAfterItEnds) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    session().LocalLockOn = c.lock;
+    session().preferences.networkLockOn = c.lock;
     ChooseRouteSet(c.routeSet);
     ChooseLine(kOwnLine);
     main_->ConnectChosenLine();
     EXPECT_EQ(firewall_.table, c.dialling);
     Advance(3000);  // the simulated dial
-    ASSERT_TRUE(session().VpnConnected);
+    ASSERT_TRUE(session().link.connected);
     EXPECT_EQ(firewall_.table, c.up);
     main_->DisconnectLink();
     EXPECT_EQ(firewall_.table, c.after);
@@ -412,11 +414,11 @@ TEST_F(ConnectSequenceTest, TheLockFirewallHoldsUntilTheLinkIsUpAndAfterItEnds) 
 }
 
 TEST_F(ConnectSequenceTest, AFirewallThatCannotHoldIsNamedAndTheLinkStillComesUp) {
-  session().LocalLockOn = kLocalLockOn;
+  session().preferences.networkLockOn = kLocalLockOn;
   firewall_.fail = true;
   ChooseLine(kOwnLine);
   ConnectAndWaitUp();
-  EXPECT_TRUE(session().VpnConnected);
+  EXPECT_TRUE(session().link.connected);
   EXPECT_EQ(state().Caption(MainControl::statusBarMessage),
             "Network lock: the firewall is not in place (simulated failure)");
 }
@@ -505,7 +507,7 @@ TEST_F(ConnectSequenceTest, HostNameServerIsLookedUpWhileTheWindowKeepsRunning) 
   EXPECT_GE(paints, 29) << "timers ran during the look-up";
   ASSERT_EQ(dialer_.Dials().size(), 1u);
   EXPECT_EQ(LastDialServer(), "198.51.100.9");
-  EXPECT_EQ(session().VpnServerAddress, "vpn9.example.test");
+  EXPECT_EQ(session().link.serverAddress, "vpn9.example.test");
   EXPECT_TRUE(BusyControls());
 }
 
@@ -565,14 +567,14 @@ TEST_F(ConnectSequenceTest, StopPressedDuringTheLookUpEndsTheConnect) {
 TEST_F(ConnectSequenceTest, MissingStoredCredentialsAreNotAWrongPassword) {
   dialer_.FailNext(SimDialerOperation::ConnectEx, kErrorStoredCredentialsMissing);
   main_->ConnectChosenLine();
-  std::string place = dialer_.CredentialsLocation(session().DialEntryName);
+  std::string place = dialer_.CredentialsLocation(session().link.entryName);
   EXPECT_EQ(Status(), "The saved user name and password of this connection are missing (" + place +
                           "); please connect again.");
   EXPECT_TRUE(IdleControls());
-  session().LangMode = kLangSimplified;
+  session().language = kLangSimplified;
   dialer_.FailNext(SimDialerOperation::ConnectEx, kErrorStoredCredentialsMissing);
   main_->ConnectChosenLine();
-  place = dialer_.CredentialsLocation(session().DialEntryName);
+  place = dialer_.CredentialsLocation(session().link.entryName);
   EXPECT_EQ(Status(), "本次连接保存的用户名和密码丢失（" + place + "），请重新连接。");
 }
 

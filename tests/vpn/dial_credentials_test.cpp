@@ -13,8 +13,8 @@ class DialCredentialsTest : public ::testing::Test {
  protected:
   DialCredentialsTest()
       : deployment(LoadDeployment(testing::SourcePath("config/deploy.example.ini"))) {
-    session.UserName = "player1";
-    session.UserPassword = "Secret2026";
+    session.account.userName = "player1";
+    session.account.password = "Secret2026";
   }
   std::string Twice(const std::string& text) { return Base64Encode(Base64Encode(text)); }
 

@@ -1,9 +1,9 @@
 // The disconnect, the redial watch, the automatic and the one-key IP change, and the exit item.
 #include <gtest/gtest.h>
 
-#include "app/endpoints.h"
 #include "engine_fixture.h"
 #include "net/network_lock.h"
+#include "protocol/endpoints.h"
 
 namespace tarvo::testing {
 namespace {
@@ -29,27 +29,27 @@ TEST_F(DisconnectTest, DisconnectWithNoLinkOnlyReturnsTheControlsToIdle) {
 }
 
 TEST_F(DisconnectTest, DisconnectEndsTheLinkAndItsRoutesButKeepsTheLockClosed) {
-  session().LocalLockOn = kLocalLockOn;
-  session().AutoIpChangeOn = "2";
-  session().AutoIpChangeSeconds = "30";
+  session().preferences.networkLockOn = kLocalLockOn;
+  session().preferences.autoIpChangeOn = "2";
+  session().preferences.autoIpChangeSeconds = "30";
   ChooseRouteSet(1);
   ConnectAndWaitUp();
-  ASSERT_TRUE(session().VpnConnected);
-  ASSERT_TRUE(session().GameRoutesAdded);
+  ASSERT_TRUE(session().link.connected);
+  ASSERT_TRUE(session().changes.gameRoutesAdded);
   ASSERT_TRUE(HasRouteTo(kGameNet1));
   ASSERT_TRUE(HasRouteTo("198.51.100.1"));
 
   main_->DisconnectLink();
   EXPECT_TRUE(dialer_.ActiveHandles().empty());
-  EXPECT_EQ(session().RasConnHandle, 0u);
+  EXPECT_EQ(session().link.handle, 0u);
   EXPECT_TRUE(IdleControls());
-  EXPECT_FALSE(session().VpnConnected);
-  EXPECT_EQ(state().Get(MainControl::linelabel).fontColor, FontColor::WindowText);
-  EXPECT_EQ(state().Get(MainControl::datalabel).fontColor, FontColor::WindowText);
+  EXPECT_FALSE(session().link.connected);
+  EXPECT_EQ(state().Get(MainControl::linkLineLabel).fontColor, FontColor::WindowText);
+  EXPECT_EQ(state().Get(MainControl::linkTrafficLabel).fontColor, FontColor::WindowText);
   EXPECT_FALSE(HasRouteTo(kGameNet1));
   EXPECT_FALSE(HasRouteTo("198.51.100.1"));
-  EXPECT_FALSE(session().ServerRouteAdded);
-  EXPECT_TRUE(session().DefaultRouteRemoved);
+  EXPECT_FALSE(session().changes.serverRouteAdded);
+  EXPECT_TRUE(session().changes.defaultRouteRemoved);
   EXPECT_FALSE(HasDefaultRoute());
   for (MainTimer id : {MainTimer::traffic, MainTimer::statusReport, MainTimer::linkCheck,
                        MainTimer::redialCheck, MainTimer::autoIpChange})
@@ -58,8 +58,8 @@ TEST_F(DisconnectTest, DisconnectEndsTheLinkAndItsRoutesButKeepsTheLockClosed) {
 }
 
 TEST_F(DisconnectTest, TwinOfTheDisconnectLeavesTheAutomaticChangeRunning) {
-  session().AutoIpChangeOn = "2";
-  session().AutoIpChangeSeconds = "30";
+  session().preferences.autoIpChangeOn = "2";
+  session().preferences.autoIpChangeSeconds = "30";
   ConnectAndWaitUp();
   engine_->disconnectSequence().DisconnectForIpChange();
   EXPECT_TRUE(dialer_.ActiveHandles().empty());
@@ -67,7 +67,7 @@ TEST_F(DisconnectTest, TwinOfTheDisconnectLeavesTheAutomaticChangeRunning) {
 }
 
 TEST_F(DisconnectTest, DropWithoutRedialTellsTheUserAndStaysIdle) {
-  session().AutoRedialOn = "1";
+  session().preferences.autoRedialOn = "1";
   ChooseRouteSet(1);
   ConnectAndWaitUp();
   dialer_.DropLinks();
@@ -75,12 +75,12 @@ TEST_F(DisconnectTest, DropWithoutRedialTellsTheUserAndStaysIdle) {
   EXPECT_EQ(view_.balloons.back(),
             (RecordedBalloon{"Status Info", "vpn is disconnected", kBalloonTimeoutMs}));
   EXPECT_EQ(Status(), "Disconnected");
-  EXPECT_FALSE(session().VpnConnected);
+  EXPECT_FALSE(session().link.connected);
   EXPECT_FALSE(state().Enabled(MainControl::routeSetList));
   EXPECT_TRUE(state().Enabled(MainControl::connectButton));
   EXPECT_EQ(dialer_.Dials().size(), 1u);
-  EXPECT_EQ(session().AutoRedialCount, 0);
-  EXPECT_FALSE(session().GameRoutesAdded);
+  EXPECT_EQ(session().link.redialCount, 0);
+  EXPECT_FALSE(session().changes.gameRoutesAdded);
   EXPECT_FALSE(HasRouteTo(kGameNet1));
   EXPECT_FALSE(TimerRunning(MainTimer::traffic));
   // The watch keeps looking, and a link that is gone is never redialled.
@@ -89,46 +89,46 @@ TEST_F(DisconnectTest, DropWithoutRedialTellsTheUserAndStaysIdle) {
 }
 
 TEST_F(DisconnectTest, DropWithRedialDialsAgainAtOnceAndThenWatchesAtItsOwnInterval) {
-  session().AutoRedialOn = "2";
-  session().AutoRedialSeconds = "15";
+  session().preferences.autoRedialOn = "2";
+  session().preferences.autoRedialSeconds = "15";
   ConnectAndWaitUp();
   dialer_.DropLinks();
   Advance(20000);
   ASSERT_EQ(dialer_.Dials().size(), 2u);
-  EXPECT_EQ(session().AutoRedialCount, 1);
+  EXPECT_EQ(session().link.redialCount, 1);
   Timer& watch = main_->timer(MainTimer::redialCheck);
   EXPECT_EQ(watch.Interval(), 15000);
   Advance(3000);
-  EXPECT_TRUE(session().VpnConnected);
+  EXPECT_TRUE(session().link.connected);
 
   // The next drop is seen 15 s after the redial.
   dialer_.DropLinks();
   Advance(15000);
   EXPECT_EQ(dialer_.Dials().size(), 3u);
-  EXPECT_EQ(session().AutoRedialCount, 2);
+  EXPECT_EQ(session().link.redialCount, 2);
 }
 
 TEST_F(DisconnectTest, RedialWatchStopsAtTwoHundredRedials) {
-  session().AutoRedialOn = "2";
-  session().AutoRedialSeconds = "15";
-  session().AutoRedialCount = 199;
+  session().preferences.autoRedialOn = "2";
+  session().preferences.autoRedialSeconds = "15";
+  session().link.redialCount = 199;
   ConnectAndWaitUp();
   dialer_.DropLinks();
   Advance(20000);
   EXPECT_EQ(dialer_.Dials().size(), 2u);  // still redials
-  EXPECT_EQ(session().AutoRedialCount, 200);
+  EXPECT_EQ(session().link.redialCount, 200);
   EXPECT_FALSE(TimerRunning(MainTimer::redialCheck));
   // The next link that comes up starts the watch again.
   Advance(3000);
-  EXPECT_TRUE(session().VpnConnected);
+  EXPECT_TRUE(session().link.connected);
   EXPECT_TRUE(TimerRunning(MainTimer::redialCheck));
 }
 
 class IpChangeTest : public EngineTest {
  protected:
   IpChangeTest() {
-    session().AutoIpChangeOn = "2";
-    session().AutoIpChangeSeconds = "30";
+    session().preferences.autoIpChangeOn = "2";
+    session().preferences.autoIpChangeSeconds = "30";
   }
   // The hot key pressed at a moment of virtual time (also inside another handler's wait).
   void PressHotKeyAt(uint64_t atMs) {
@@ -157,19 +157,19 @@ TEST_F(IpChangeTest, AutomaticChangeHopsDownTheTableAndWrapsToTheFirstRow) {
   EXPECT_EQ(DialledServers(), (std::vector<std::string>{"198.51.100.3", "198.51.100.4"}));
   EXPECT_EQ(state().Text(MainControl::lineList), kPrefixedLine);
   EXPECT_EQ(main_->table().Focused()->name, kPrefixedLine);
-  EXPECT_EQ(session().CurrentLineNode.lock()->name, kPrefixedLine);
+  EXPECT_EQ(session().link.currentLine.lock()->name, kPrefixedLine);
 
   Advance(40000);
   ASSERT_EQ(dialer_.Dials().size(), 3u);
   EXPECT_EQ(LastDialServer(), "198.51.100.1");  // after the last row, the first
   EXPECT_EQ(state().Text(MainControl::lineList), kOwnLine);
   EXPECT_TRUE(TimerRunning(MainTimer::autoIpChange));
-  EXPECT_TRUE(session().VpnConnected);
+  EXPECT_TRUE(session().link.connected);
   EXPECT_TRUE(browser_.calls.empty());
 }
 
 TEST_F(IpChangeTest, OneRowTableReconnectsTheSameLineAndCleansTheBrowserWhenAsked) {
-  session().AutoIpChangeCleanIe = "2";
+  session().preferences.autoIpChangeClearsBrowser = "2";
   SetLineList("[Asia]\nHK1={198.51.100.1},95%,1,1\n");
   ConnectAndWaitUp();
   Advance(40000);
@@ -183,7 +183,7 @@ TEST_F(IpChangeTest, WithoutAnEmbeddedBrowserTheCleanUpIsSkippedAndTheLineStillC
   engine_.reset();  // unhooks the fixture's engine before the new one hooks in
   engine_ =
       std::make_unique<VpnEngine>(LinkParts{app_, *main_, view_, *routes_, *service_, *checks_});
-  session().AutoIpChangeCleanIe = "2";
+  session().preferences.autoIpChangeClearsBrowser = "2";
   ConnectAndWaitUp();
   Advance(40000);
   ASSERT_EQ(dialer_.Dials().size(), 2u);
@@ -193,17 +193,17 @@ TEST_F(IpChangeTest, WithoutAnEmbeddedBrowserTheCleanUpIsSkippedAndTheLineStillC
 
 TEST_F(IpChangeTest, SwitchedOffWhileArmedTheTickDoesNothingAndKeepsRunning) {
   ConnectAndWaitUp();
-  session().AutoIpChangeOn = "1";
+  session().preferences.autoIpChangeOn = "1";
   Advance(100000);
   EXPECT_EQ(dialer_.Dials().size(), 1u);
-  EXPECT_TRUE(session().VpnConnected);
+  EXPECT_TRUE(session().link.connected);
   EXPECT_TRUE(TimerRunning(MainTimer::autoIpChange));
 }
 
 TEST_F(IpChangeTest, HotKeyChangesFromTheFocusedRowAndIsRateLimitedFor27Seconds) {
-  session().AutoIpChangeOn = "1";
-  session().HotkeyOn = "2";
-  session().HotkeyCleanIe = "2";
+  session().preferences.autoIpChangeOn = "1";
+  session().preferences.hotkeyOn = "2";
+  session().preferences.hotkeyClearsBrowser = "2";
   ChooseLine(kOwnLine);
   ConnectAndWaitUp();
   ChooseLine(kOwnLine2);  // the user focuses another row meanwhile
@@ -230,19 +230,19 @@ TEST_F(IpChangeTest, HotKeyChangesFromTheFocusedRowAndIsRateLimitedFor27Seconds)
 }
 
 TEST_F(IpChangeTest, HotKeySwitchedOffOnlyStartsTheRateLimit) {
-  session().HotkeyOn = "1";
+  session().preferences.hotkeyOn = "1";
   ConnectAndWaitUp();
   main_->ChangeIp();
   EXPECT_EQ(dialer_.Dials().size(), 1u);
-  EXPECT_TRUE(session().VpnConnected);
+  EXPECT_TRUE(session().link.connected);
   EXPECT_TRUE(TimerRunning(MainTimer::ipChangeRateLimit));
   main_->ChangeIp();
   EXPECT_EQ(view_.messages.size(), 1u);
 }
 
 TEST_F(IpChangeTest, HotKeyPressedDuringARunningChangeIsRefused) {
-  session().AutoIpChangeOn = "1";
-  session().HotkeyOn = "2";
+  session().preferences.autoIpChangeOn = "1";
+  session().preferences.hotkeyOn = "2";
   ConnectAndWaitUp();
   PressHotKeyAt(scheduler_.TickMs() + 1000);  // during the first change's pause
   main_->ChangeIp();
@@ -254,7 +254,7 @@ TEST_F(DisconnectTest, ExitFromTheTrayWhileConnectedDisconnectsFirst) {
   ConnectAndWaitUp();
   main_->ExitFromTray();
   EXPECT_TRUE(dialer_.ActiveHandles().empty());
-  EXPECT_FALSE(session().VpnConnected);
+  EXPECT_FALSE(session().link.connected);
   EXPECT_EQ(view_.closes, 1);
 }
 
@@ -266,7 +266,7 @@ TEST_F(DisconnectTest, ExpiredAccountVerdictEndsTheLinkThroughTheEngine) {
   Data().accounts().SetExpiry(kUser, 1);
   checks_->CheckExpiry();
   EXPECT_TRUE(dialer_.ActiveHandles().empty());
-  EXPECT_FALSE(session().VpnConnected);
+  EXPECT_FALSE(session().link.connected);
   EXPECT_FALSE(checks_->expiryCheck().Running());
   EXPECT_EQ(Status(), "Disconnected");
   ASSERT_EQ(view_.messages.size(), 1u);
@@ -288,7 +288,7 @@ TEST_F(DisconnectTest, StopDuringTheHangUpWaitHangsUpOnce) {
   engine_->disconnectSequence().DisconnectForIpChange();
   EXPECT_FALSE(click->Running()) << "the click came during the wait";
   EXPECT_EQ(HangUps(), 1u);
-  EXPECT_EQ(session().RasConnHandle, 0u);
+  EXPECT_EQ(session().link.handle, 0u);
   EXPECT_TRUE(IdleControls());
   EXPECT_TRUE(dialer_.ActiveHandles().empty());
 }

@@ -79,7 +79,7 @@ constexpr MainControl kBusyDisabled[] = {
     MainControl::lineList,         MainControl::areaList,         MainControl::routeSetList,
     MainControl::connectButton,    MainControl::pptpModeRadio,    MainControl::l2tpModeRadio,
     MainControl::singleTestButton, MainControl::batchTestButton,  MainControl::lineTable,
-    MainControl::lineSearchText,   MainControl::lineSearchButton, MainControl::addgame,
+    MainControl::lineSearchText,   MainControl::lineSearchButton, MainControl::chooseGameButton,
 };
 
 }  // namespace
@@ -119,24 +119,25 @@ EngineTest::EngineTest() {
   app_.platform.firewall = &firewall_;
 
   Session& s = app_.session;
-  s.LangMode = kLangEnglish;
-  s.UserName = kUser;
-  s.UserPassword = kPassword;
-  s.ServerHost = s.BackupServerHost = reference_->HostAndPort();
-  s.LocalIp = "203.0.113.50";
-  s.BypassIp = "203.0.113.60";
-  s.LoginReply = "2026-12-31";
+  s.language = kLangEnglish;
+  s.account.userName = kUser;
+  s.account.password = kPassword;
+  s.service.host = s.service.backupHost = reference_->HostAndPort();
+  s.service.clientAddress = "203.0.113.50";
+  s.service.bypassAddress = "203.0.113.60";
+  s.account.loginReply = "2026-12-31";
   LoginKeys keys = DeriveLoginKeys(kUser, kPassword, app_.deployment);
-  s.UserKey = keys.userKey;
-  s.PassKey = keys.passKey;
-  s.ViewStr = keys.viewStr;
+  s.account.userKey = keys.userKey;
+  s.account.passKey = keys.passKey;
+  s.account.viewKey = keys.viewStr;
   DeriveCheckKeys(s, app_.deployment);
-  s.RouteListIni = IniDocument::Parse(std::string("[") + kRouteSet + "]\n1=" + kGameNet1 +
-                                      "|255.255.255.0\n2=" + kGameNet2 + "|255.255.255.192\n");
+  s.catalogue.routeList =
+      IniDocument::Parse(std::string("[") + kRouteSet + "]\n1=" + kGameNet1 +
+                         "|255.255.255.0\n2=" + kGameNet2 + "|255.255.255.192\n");
 
   routes_ = std::make_unique<RouteSteps>(helper_, s);
   main_ = std::make_unique<MainWindowController>(app_, view_, routes_->gameRoutes);
-  main_->ApplyLanguage(s.LangMode);
+  main_->ApplyLanguage(s.language);
   service_ = std::make_unique<ServiceClient>(http_, s, app_.deployment);
   // The expiry check's verdict presses "停止加速", as the program's composition has it.
   checks_ = std::make_unique<AccountChecks>(*main_, *service_, [this] { main_->DisconnectLink(); });
@@ -151,7 +152,7 @@ EngineTest::~EngineTest() {
 }
 
 void EngineTest::SetLineList(const std::string& text) {
-  app_.session.LineListIni =
+  app_.session.catalogue.lineList =
       IniDocument::Parse(WithScrambledAddresses(text, app_.deployment.scramble));
   main_->selection().RebuildAreas();
   main_->SelectArea(0);

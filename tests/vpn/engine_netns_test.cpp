@@ -57,13 +57,13 @@ TEST_F(EngineNetnsTest, PerGameLinkRoutesTheGameThroughPppAndTheDisconnectRemove
     app.platform.l2tp = &l2tp;
     app.platform.browser = &browser;
     Session& session = app.session;
-    session.LangMode = kLangEnglish;
-    session.UserName = "player1";
-    session.UserPassword = kPassword;
-    session.ServerHost = "127.0.0.1:9";  // never asked: the line's mark is "1"
-    session.LineListIni = IniDocument::Parse(testing::WithScrambledAddresses(
+    session.language = kLangEnglish;
+    session.account.userName = "player1";
+    session.account.password = kPassword;
+    session.service.host = "127.0.0.1:9";  // never asked: the line's mark is "1"
+    session.catalogue.lineList = IniDocument::Parse(testing::WithScrambledAddresses(
         "[Asia]\nHK1={203.0.113.7},95%,1,1\n", app.deployment.scramble));
-    session.RouteListIni =
+    session.catalogue.routeList =
         IniDocument::Parse("[dnf]\n1=192.0.2.0|255.255.255.0\n2=198.51.100.128|255.255.255.128\n");
 
     testing::RecordingMainView view;
@@ -80,21 +80,21 @@ TEST_F(EngineNetnsTest, PerGameLinkRoutesTheGameThroughPppAndTheDisconnectRemove
     main.state().SetItemIndex(MainControl::routeSetList, 1);
 
     main.ConnectChosenLine();
-    ASSERT_NE(session.RasConnHandle, 0u) << main.state().Caption(MainControl::linkStatusLabel);
-    ASSERT_TRUE(WaitUntil([&] { return session.VpnConnected; }, kLinkUpWaitMs, &scheduler))
+    ASSERT_NE(session.link.handle, 0u) << main.state().Caption(MainControl::linkStatusLabel);
+    ASSERT_TRUE(WaitUntil([&] { return session.link.connected; }, kLinkUpWaitMs, &scheduler))
         << main.state().Caption(MainControl::linkStatusLabel);
     EXPECT_EQ(main.state().Caption(MainControl::linkStatusLabel), "Connected");
-    EXPECT_TRUE(session.GameRoutesAdded);
+    EXPECT_TRUE(session.changes.gameRoutesAdded);
     std::string table = testing::Sh("ip -4 route show");
     EXPECT_NE(table.find("192.0.2.0/24 dev ppp0"), std::string::npos) << table;
     EXPECT_NE(table.find("198.51.100.128/25 dev ppp0"), std::string::npos) << table;
     EXPECT_EQ(table.find("default"), std::string::npos) << "per-game mode adds no default route";
-    EXPECT_FALSE(std::filesystem::exists(dialer.EntryFile(session.DialEntryName)))
+    EXPECT_FALSE(std::filesystem::exists(dialer.EntryFile(session.link.entryName)))
         << "the entry goes once the link is up";
 
     main.DisconnectLink();
-    EXPECT_FALSE(session.GameRoutesAdded);
-    EXPECT_EQ(session.RasConnHandle, 0u);
+    EXPECT_FALSE(session.changes.gameRoutesAdded);
+    EXPECT_EQ(session.link.handle, 0u);
     table = testing::Sh("ip -4 route show");
     EXPECT_EQ(table.find("192.0.2.0"), std::string::npos) << table;
     EXPECT_EQ(table.find("198.51.100.128"), std::string::npos) << table;

@@ -57,7 +57,7 @@ TEST_F(IpChangeHotkeyTest, RegistrationUnderTheAtomIdPressAndRelease) {
   hotkeys.AddAtom("SomeoneElse");  // an atom held before: "MyHotKey" gets the next one
   hotkey.ApplyHotKey(VirtualKey::F9);
   ASSERT_EQ(hotkeys.FindAtom(kHotkeyAtomName), 0xC001);
-  EXPECT_EQ(session.HotkeyId, 1);
+  EXPECT_EQ(session.hotkeyId, 1);
   EXPECT_EQ(hotkeys.Log(), std::vector<std::string>{"register 1 F9"});
 
   EXPECT_FALSE(Press(VirtualKey::F10));
@@ -82,9 +82,9 @@ TEST_F(IpChangeHotkeyTest, RegisteringAgainKeepsOneKeyUnderTheId) {
   // Each opening of the settings window registers again; the atom counts every add.
   hotkey.ApplyHotKey(VirtualKey::F9);
   hotkey.ApplyHotKey(VirtualKey::F9);
-  const int id = session.HotkeyId;
+  const int id = session.hotkeyId;
   hotkey.ApplyHotKey(VirtualKey::Home);  // the user chose another key
-  EXPECT_EQ(session.HotkeyId, id);
+  EXPECT_EQ(session.hotkeyId, id);
   EXPECT_FALSE(Press(VirtualKey::F9));
   EXPECT_TRUE(Press(VirtualKey::Home));
   EXPECT_EQ(ip_changes, 1);

@@ -1,9 +1,9 @@
 // The monitors of a dial and its link: linkStatus, linkCheck, connectedBalloon and traffic.
 #include <gtest/gtest.h>
 
-#include "app/texts.h"
 #include "engine_fixture.h"
 #include "net/address_text.h"
+#include "protocol/texts.h"
 #include "util/chinese.h"
 
 namespace tarvo::testing {
@@ -24,18 +24,18 @@ TEST_F(LinkMonitorTest, LinkSeenUpWithinSecondsSwitchesToTheConnectedState) {
   scheduler_.RecordTicks(true);
   ChooseLine(kOwnLine);
   main_->ConnectChosenLine();
-  std::string entry = session().DialEntryName;
-  session().ExpiryHintCount = 2;
+  std::string entry = session().link.entryName;
+  session().account.expiryHintCount = 2;
   Advance(2000);
-  EXPECT_FALSE(session().VpnConnected);
+  EXPECT_FALSE(session().link.connected);
   EXPECT_EQ(state().Get(MainControl::linkStatusLabel).fontColor, FontColor::Red);
   Advance(1000);
 
-  EXPECT_TRUE(session().VpnConnected);
+  EXPECT_TRUE(session().link.connected);
   EXPECT_EQ(Status(), "Connected");
   EXPECT_EQ(state().Caption(MainControl::statusBarMessage), "Connected");
   EXPECT_TRUE(dialer_.EntryNames().empty()) << "the entry of " << entry << " is kept";
-  EXPECT_EQ(session().ExpiryHintCount, 0);
+  EXPECT_EQ(session().account.expiryHintCount, 0);
   EXPECT_FALSE(state().Enabled(MainControl::batchTestButton));
   EXPECT_FALSE(state().Enabled(MainControl::lineTable));
   EXPECT_TRUE(state().Enabled(MainControl::disconnectButton));
@@ -58,15 +58,15 @@ TEST_F(LinkMonitorTest, IssuedCredentialsStartTheReportAndTheExpiryCheck) {
   SetLineList(LineListOf("2"));
   ChooseLine(kIssuedLine);
   ConnectAndWaitUp();
-  ASSERT_TRUE(session().VpnConnected);
-  EXPECT_FALSE(session().AccountCredentialsUsed);
+  ASSERT_TRUE(session().link.connected);
+  EXPECT_FALSE(session().link.accountCredentialsUsed);
   EXPECT_TRUE(TimerRunning(MainTimer::statusReport));
   EXPECT_TRUE(checks_->expiryCheck().Running());
 
   // A line with the account's own password stops the report and leaves the expiry check.
   ChooseLine(kOwnLine);
   ConnectAndWaitUp();
-  EXPECT_TRUE(session().AccountCredentialsUsed);
+  EXPECT_TRUE(session().link.accountCredentialsUsed);
   EXPECT_FALSE(TimerRunning(MainTimer::statusReport));
   EXPECT_TRUE(checks_->expiryCheck().Running());
 }
@@ -75,8 +75,8 @@ TEST_F(LinkMonitorTest, PerGameLinkRoutesTheGamesRangesThroughTheLink) {
   ChooseRouteSet(1);
   dialer_.ScriptNextDial(QuietDial());
   ConnectAndWaitUp();
-  ASSERT_TRUE(session().VpnConnected);
-  EXPECT_TRUE(session().GameRoutesAdded);
+  ASSERT_TRUE(session().link.connected);
+  EXPECT_TRUE(session().changes.gameRoutesAdded);
   std::optional<uint32_t> ppp = net_.IndexOf("ppp0");
   ASSERT_TRUE(ppp);
   int throughLink = 0;
@@ -89,7 +89,7 @@ TEST_F(LinkMonitorTest, PerGameLinkRoutesTheGamesRangesThroughTheLink) {
   EXPECT_EQ(routes_->gameRoutes[0].gateway, "10.8.0.9");
 
   main_->DisconnectLink();
-  EXPECT_FALSE(session().GameRoutesAdded);
+  EXPECT_FALSE(session().changes.gameRoutesAdded);
   EXPECT_FALSE(HasRouteTo(kGameNet1));
   EXPECT_FALSE(HasRouteTo(kGameNet2));
   EXPECT_TRUE(HasDefaultRoute());
@@ -109,19 +109,19 @@ TEST_F(LinkMonitorTest, DialErrorsAreShownByNumberAndEndIdle) {
     main_->ConnectChosenLine();
     Advance(2000);
     EXPECT_EQ(Status(), c.text);
-    EXPECT_FALSE(session().VpnConnected);
+    EXPECT_FALSE(session().link.connected);
     EXPECT_FALSE(state().Enabled(MainControl::routeSetList));
     EXPECT_TRUE(state().Enabled(MainControl::connectButton));
     EXPECT_FALSE(state().Enabled(MainControl::disconnectButton));
     EXPECT_TRUE(state().Enabled(MainControl::lineTable));
     EXPECT_TRUE(dialer_.EntryNames().empty());
-    EXPECT_EQ(session().RasConnHandle, 0u);
+    EXPECT_EQ(session().link.handle, 0u);
     for (MainTimer id :
          {MainTimer::linkStatus, MainTimer::linkCheck, MainTimer::traffic, MainTimer::statusReport})
       EXPECT_FALSE(TimerRunning(id));
     EXPECT_TRUE(TimerRunning(MainTimer::connectedBalloon));  // until a later link comes up
   }
-  session().LangMode = kLangSimplified;
+  session().language = kLangSimplified;
   dialer_.ScriptNextDial(SimDialScript::FailsWith(691, 2000));
   main_->ConnectChosenLine();
   Advance(2000);
@@ -155,8 +155,8 @@ TEST_F(LinkMonitorTest, BalloonMinimiseAndTheEndOfABatchTestWhenTheLinkIsUp) {
     SCOPED_TRACE(minimize);
     view_.balloons.clear();
     view_.minimizes = 0;
-    session().MinimizeOnConnect = minimize;
-    session().SpeedTestRunning = true;
+    session().preferences.minimizeOnConnect = minimize;
+    session().lines.speedTestRunning = true;
     main_->timer(MainTimer::tableResort).Start();
     state().SetCaption(MainControl::batchTestButton, "Pause Speed");
     int ends = batchTestEnds_;
@@ -169,7 +169,7 @@ TEST_F(LinkMonitorTest, BalloonMinimiseAndTheEndOfABatchTestWhenTheLinkIsUp) {
     EXPECT_EQ(view_.minimizes, std::string(minimize) == "2" ? 1 : 0);
     EXPECT_EQ(state().Caption(MainControl::trayIcon), title);
     EXPECT_FALSE(TimerRunning(MainTimer::connectedBalloon));
-    EXPECT_FALSE(session().SpeedTestRunning);
+    EXPECT_FALSE(session().lines.speedTestRunning);
     EXPECT_EQ(state().Caption(MainControl::batchTestButton), "Bat Speed");
     EXPECT_FALSE(TimerRunning(MainTimer::tableResort));
     EXPECT_EQ(batchTestEnds_, ends + 1);
@@ -178,9 +178,9 @@ TEST_F(LinkMonitorTest, BalloonMinimiseAndTheEndOfABatchTestWhenTheLinkIsUp) {
 }
 
 TEST_F(LinkMonitorTest, BalloonTextInTraditionalChineseConvertsAllButTheUserName) {
-  session().LangMode = kLangTraditional;
-  session().UserName = "张三";
-  session().LoginReply = "剩余天数:30";
+  session().language = kLangTraditional;
+  session().account.userName = "张三";
+  session().account.loginReply = "剩余天数:30";
   ConnectAndWaitUp();
   ASSERT_EQ(view_.balloons.size(), 1u);
   EXPECT_EQ(view_.balloons[0].text,
@@ -190,27 +190,28 @@ TEST_F(LinkMonitorTest, BalloonTextInTraditionalChineseConvertsAllButTheUserName
 TEST_F(LinkMonitorTest, CountersAndOnlineTimeEveryFourSeconds) {
   dialer_.ScriptNextDial(QuietDial());
   ConnectAndWaitUp();
-  dialer_.SetTraffic(session().RasConnHandle, 1499, 2500);
+  dialer_.SetTraffic(session().link.handle, 1499, 2500);
   Advance(5000);  // the tick at 8 s
-  EXPECT_EQ(state().Caption(MainControl::datalabel), "Data:1KB/2KB  Time:00:00:08");
+  EXPECT_EQ(state().Caption(MainControl::linkTrafficLabel), "Data:1KB/2KB  Time:00:00:08");
   EXPECT_EQ(state().Caption(MainControl::statusBarTraffic), "Data:1KB/2KB  Time:00:00:08");
-  EXPECT_EQ(state().Get(MainControl::datalabel).fontColor, FontColor::Red);
-  EXPECT_EQ(state().Get(MainControl::linelabel).fontColor, FontColor::Red);
+  EXPECT_EQ(state().Get(MainControl::linkTrafficLabel).fontColor, FontColor::Red);
+  EXPECT_EQ(state().Get(MainControl::linkLineLabel).fontColor, FontColor::Red);
 
   // Beyond 2^31 bytes and a day online.
-  dialer_.SetTraffic(session().RasConnHandle, 3000000000u, 4294967295u);
+  dialer_.SetTraffic(session().link.handle, 3000000000u, 4294967295u);
   Advance(25 * 3600 * 1000 - 8000);
-  EXPECT_EQ(state().Caption(MainControl::datalabel), "Data:3000000KB/4294967KB  Time:01:00:00");
+  EXPECT_EQ(state().Caption(MainControl::linkTrafficLabel),
+            "Data:3000000KB/4294967KB  Time:01:00:00");
 
-  session().LangMode = kLangSimplified;
+  session().language = kLangSimplified;
   Advance(4000);
-  EXPECT_EQ(state().Caption(MainControl::datalabel),
+  EXPECT_EQ(state().Caption(MainControl::linkTrafficLabel),
             "已加速:3000000KB/4294967KB  在线时间:01:00:04");
 }
 
 TEST_F(LinkMonitorTest, DialErrorWhileTheAutomaticChangeRunsDialsTheNextLineAtOnce) {
-  session().AutoIpChangeOn = "2";
-  session().AutoIpChangeSeconds = "60";
+  session().preferences.autoIpChangeOn = "2";
+  session().preferences.autoIpChangeSeconds = "60";
   ChooseLine(kOwnLine);
   dialer_.ScriptNextDial(SimDialScript::FailsWith(691, 2000));
   main_->ConnectChosenLine();
@@ -226,14 +227,14 @@ TEST_F(LinkMonitorTest, DialErrorWhileTheAutomaticChangeRunsDialsTheNextLineAtOn
 }
 
 TEST_F(LinkMonitorTest, SeventeenSecondCheckThatFindsTheLinkUpStillStartsTheIpChange) {
-  session().AutoIpChangeOn = "2";
-  session().AutoIpChangeSeconds = "30";
+  session().preferences.autoIpChangeOn = "2";
+  session().preferences.autoIpChangeSeconds = "30";
   ChooseLine(kOwnLine);
   main_->ConnectChosenLine();
   // linkStatus gives no verdict (stopped here), so the 17-second check decides.
   main_->timer(MainTimer::linkStatus).Stop();
   Advance(16999);
-  EXPECT_FALSE(session().VpnConnected);
+  EXPECT_FALSE(session().link.connected);
   EXPECT_EQ(dialer_.Dials().size(), 1u);
   // The tick finds the link up, runs the connected steps and then the change, with its pauses.
   Advance(1);

@@ -1,10 +1,10 @@
 // The status report of links whose credentials the service issued.
 #include <gtest/gtest.h>
 
-#include "app/endpoints.h"
 #include "connection_store.h"
 #include "engine_fixture.h"
 #include "operator_settings.h"
+#include "protocol/endpoints.h"
 #include "service_time.h"
 #include "support/canned_service.h"
 
@@ -40,7 +40,7 @@ TEST_F(StatusReportTest, ReportsEvery218SecondsOnceTheLinkIsUp) {
   EXPECT_EQ(ServiceRequestsTo(endpoints::kStatusReport, 1), 1u);
   Advance(218000);
   EXPECT_EQ(ServiceRequestsTo(endpoints::kStatusReport, 2), 2u);
-  EXPECT_TRUE(session().VpnConnected);
+  EXPECT_TRUE(session().link.connected);
   EXPECT_TRUE(view_.messages.empty());
 }
 
@@ -49,9 +49,9 @@ TEST_F(StatusReportTest, ReportAfterAnHourCarriesUnsignedCountersAndTheTimeOnlin
   dialer_.ScriptNextDial(QuietDial());
   ConnectAndWaitUp();
   // Also the expiry check's backup host: a check that succeeds there would move ServerHost.
-  session().ServerHost = session().BackupServerHost = canned.HostAndPort();
+  session().service.host = session().service.backupHost = canned.HostAndPort();
   canned.Reply(endpoints::kStatusReport, "ok");
-  dialer_.SetTraffic(session().RasConnHandle, 3000000000u, 4294967295u);
+  dialer_.SetTraffic(session().link.handle, 3000000000u, 4294967295u);
   Advance(3600 * 1000 - scheduler_.TickMs());  // one hour after the dial started
   canned.ClearRequests();
   engine_->statusReport().ReportStatus();
@@ -60,12 +60,12 @@ TEST_F(StatusReportTest, ReportAfterAnHourCarriesUnsignedCountersAndTheTimeOnlin
   ASSERT_EQ(reports.size(), 1u);
   std::vector<std::pair<std::string, std::string>> fields = {
       {"serverip", "198.51.100.3"}, {"userpeerip", "203.0.113.50"},
-      {"clientip", "10.8.0.77"},    {"uniqueid", session().UniqueId},
+      {"clientip", "10.8.0.77"},    {"uniqueid", session().link.uniqueId},
       {"username", kUser},          {"xmitdata", "3000000000"},
       {"recvdata", "4294967295"},   {"onlinetime", "3600000"},
   };
   EXPECT_EQ(reports[0].form, fields);
-  EXPECT_TRUE(session().VpnConnected);
+  EXPECT_TRUE(session().link.connected);
 }
 
 TEST_F(StatusReportTest, NoReportWithoutALinkAndNothingShownWhenTheServiceIsAway) {
@@ -75,7 +75,7 @@ TEST_F(StatusReportTest, NoReportWithoutALinkAndNothingShownWhenTheServiceIsAway
   ConnectAndWaitUp();
   reference_->Stop();
   Advance(218000);
-  EXPECT_TRUE(session().VpnConnected);
+  EXPECT_TRUE(session().link.connected);
   EXPECT_TRUE(view_.messages.empty());
   EXPECT_TRUE(TimerRunning(MainTimer::statusReport));
 }
@@ -96,7 +96,7 @@ TEST_F(StatusReportTest, ReplyEEndsTheLinkLikeTheStopButtonAndTellsTheUser) {
   ConnectAndWaitUp();
   Advance(218000);
   EXPECT_EQ(ServiceRequestsTo(endpoints::kStatusReport, 1), 1u);
-  EXPECT_FALSE(session().VpnConnected);
+  EXPECT_FALSE(session().link.connected);
   EXPECT_TRUE(dialer_.ActiveHandles().empty());
   EXPECT_TRUE(IdleControls());
   EXPECT_FALSE(TimerRunning(MainTimer::statusReport));
