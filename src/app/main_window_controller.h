@@ -64,6 +64,12 @@ inline constexpr std::array<MainTimerSpec, static_cast<std::size_t>(MainTimer::k
         {MainTimer::expiryCheck, "expiryCheck", 900000},
     }};
 
+// The timers that only redraw controls of the window: the table's order while the batch test
+// fills it, and the link's counters in the status panel. They rest while the window is hidden in
+// the tray; every other timer (the link and redial watches, the reports and checks) keeps
+// running.
+inline constexpr MainTimer kRedrawTimers[] = {MainTimer::tableResort, MainTimer::traffic};
+
 // What the main window asks of its window beyond MainView.
 class MainWindowView : public MainView {
  public:
@@ -115,6 +121,8 @@ class MainWindowController {
   GameRoutes& gameRoutes() { return gameRoutes_; }
 
   Timer& timer(MainTimer id) { return *timers_[Index(id)]; }
+  // Whether the timer's ticks arrive now (false for a started redraw timer that rests).
+  bool Ticking(MainTimer id) const;
   // The handler of a timer owned by another part (an empty one: the timer does nothing).
   void SetTimerHandler(MainTimer id, std::function<void()> handler) {
     handlers_[Index(id)] = std::move(handler);
@@ -129,8 +137,12 @@ class MainWindowController {
   void DownloadListsAfterLogin(const std::string& userName);
   // After a successful login: caption and tray icon.
   void OnCreate();
-  // Every show of the window; the first one schedules the start-up work.
+  // Every show of the window: the timers that redraw its controls tick again, at once; the first
+  // show schedules the start-up work.
   void OnShow();
+  // The window went out of sight (into the tray): the timers that only redraw its controls rest.
+  // To the parts that start and stop them they still count as running.
+  void OnHide();
   void RunStartupWork();
 
   // --- For the connection engine ---
@@ -224,6 +236,9 @@ class MainWindowController {
   GameRoutes& gameRoutes_;
   std::array<std::unique_ptr<Timer>, kMainTimers.size()> timers_;
   std::array<std::function<void()>, kMainTimers.size()> handlers_;
+  class RedrawTimer;
+  RedrawTimer& Redraw(MainTimer id);  // one of kRedrawTimers
+  bool hidden_ = false;               // the window is out of sight: the redraw timers rest
   bool routeSetsLoaded_ = false;
   bool shown_ = false;
 };

@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -15,10 +16,15 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QWebEngineView>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "ui/game_dialog.h"
 #include "ui/line_table_view.h"
@@ -101,6 +107,16 @@ bool IsEnter(const QKeyEvent* event) {
 
 constexpr char kEnterKey = 13;
 
+// The browser finishes taking released pages apart in work it posts to itself; then the heap they
+// used goes back to the system.
+constexpr int kReturnHeapDelayMs = 2000;
+
+void ReturnFreeHeap() {
+#ifdef __GLIBC__
+  ::malloc_trim(0);
+#endif
+}
+
 }  // namespace
 
 MainWindow::MainWindow(QWidget* parent)
@@ -131,8 +147,14 @@ void MainWindow::BuildLayout() {
   client->setFixedSize(MainWindowController::kClientWidth, MainWindowController::kClientHeight);
   setCentralWidget(client);
 
-  bannerPage_ = new QWebEngineView(client);
-  bannerPage_->setGeometry(kBannerRect);
+  auto addPage = [this](MainControl control, QWidget* parent, const QRect& rect) {
+    EmbeddedPage page;
+    page.control = control;
+    page.parent = parent;
+    page.rect = rect;
+    pages_.push_back(page);
+  };
+  addPage(MainControl::bannerPage, client, kBannerRect);
 
   gameTabs_ = new QTabWidget(client);
   gameTabs_->setGeometry(kTabsRect);
@@ -151,19 +173,16 @@ void MainWindow::BuildLayout() {
   QWidget* gameSpeedSheet = makeSheet();
   QWidget* appsSheet = makeSheet();
   BuildGamePage(gameSpeedSheet);
-  appPage_ = new QWebEngineView(appsSheet);
-  appPage_->setGeometry(0, 0, kTabsRect.width() - 6, kTabsRect.height() - kTabHeight - 6);
+  addPage(MainControl::appPage, appsSheet,
+          QRect(0, 0, kTabsRect.width() - 6, kTabsRect.height() - kTabHeight - 6));
   gameTabs_->addTab(gameSpeedSheet, QString());
   gameTabs_->addTab(appsSheet, QString());
   widgets_[MainControl::gameTabs] = gameTabs_;
 
   BuildSelectionGroup(client);
 
-  newsPage_ = new QWebEngineView(client);
-  newsPage_->setGeometry(kNewsRect);
-  widgets_[MainControl::bannerPage] = bannerPage_;
-  widgets_[MainControl::newsPage] = newsPage_;
-  widgets_[MainControl::appPage] = appPage_;
+  addPage(MainControl::newsPage, client, kNewsRect);
+  for (EmbeddedPage& page : pages_) BuildPage(page);
 
   auto addButton = [&](MainControl control, const QRect& rect) {
     auto* button = new QPushButton(client);
@@ -203,6 +222,47 @@ void MainWindow::BuildLayout() {
     widget->setGeometry(label.rect);
     widget->setAlignment(label.align | Qt::AlignVCenter);
     widgets_[label.control] = widget;
+  }
+}
+
+void MainWindow::BuildPage(EmbeddedPage& page) {
+  page.view = new QWebEngineView(page.parent);
+  page.view->setGeometry(page.rect);
+  widgets_[page.control] = page.view;
+}
+
+// The views go with their pages; a renderer process that no page uses any more ends.
+void MainWindow::ReleasePages() {
+  if (pagesReleased_) return;
+  for (EmbeddedPage& page : pages_) {
+    page.shown = page.view->url();
+    page.drawn = controller_ ? controller_->state().Caption(page.control) : std::string();
+    widgets_.erase(page.control);
+    delete page.view;
+    page.view = nullptr;
+  }
+  pagesReleased_ = true;
+  QTimer::singleShot(kReturnHeapDelayMs, this, [this] {
+    if (pagesReleased_) ReturnFreeHeap();
+  });
+}
+
+// Each page shows what it showed when released, unless the controller has given it another
+// address since.
+void MainWindow::RestorePages() {
+  if (!pagesReleased_) return;
+  pagesReleased_ = false;
+  for (EmbeddedPage& page : pages_) {
+    BuildPage(page);
+    if (!controller_) {
+      page.view->show();
+      continue;
+    }
+    const ControlState& state = controller_->state().Get(page.control);
+    if (state.caption == page.drawn && !page.shown.isEmpty())
+      DrawPageShowing(page.view, state, page.shown);
+    else
+      DrawControl(page.view, state);
   }
 }
 
@@ -529,8 +589,21 @@ void MainWindow::RunGameDialog(GameDialogController& controller) {
 // --- Events ------------------------------------------------------------------------------------
 
 void MainWindow::showEvent(QShowEvent* event) {
+  RestorePages();
   QMainWindow::showEvent(event);
   if (controller_) controller_->OnShow();
+}
+
+// Hidden in the tray, the window costs little: its pages go and the timers that only redraw it
+// rest. A minimised window stays as it is (the desktop may still show a picture of it).
+void MainWindow::hideEvent(QHideEvent* event) {
+  QMainWindow::hideEvent(event);
+  if (event->spontaneous()) return;
+  if (controller_) controller_->OnHide();
+  // After the hide has reached every child; a show in the meantime keeps the pages.
+  QTimer::singleShot(0, this, [this] {
+    if (isHidden()) ReleasePages();
+  });
 }
 
 void MainWindow::changeEvent(QEvent* event) {

@@ -4,8 +4,11 @@
 // controller's handlers.
 #include <QMainWindow>
 #include <QSystemTrayIcon>
+#include <QUrl>
 #include <functional>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "app/main_window_controller.h"
 
@@ -61,6 +64,9 @@ class MainWindow : public QMainWindow, public MainWindowView {
   QSystemTrayIcon* trayIcon() const { return tray_; }
   QMenu* lineMenu() const { return linemenu_; }
   QWidget* clientArea() const { return centralWidget(); }
+  // While the window is hidden in the tray its embedded pages are released, and with them the
+  // browser's processes that drew them; the window's show brings them back.
+  bool pagesReleased() const { return pagesReleased_; }
 
  signals:
   // The window accepted a close (also a close while it sat in the tray): the program ends.
@@ -68,6 +74,7 @@ class MainWindow : public QMainWindow, public MainWindowView {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -87,12 +94,24 @@ class MainWindow : public QMainWindow, public MainWindowView {
   void ShowFocusedRow();
   QAction* AddAction(QMenu* menu, MainControl control, void (MainWindowController::*handler)());
 
+  // An embedded page: where its view sits, and what it showed when it was released.
+  struct EmbeddedPage {
+    MainControl control{};
+    QWidget* parent = nullptr;
+    QRect rect;
+    QWebEngineView* view = nullptr;
+    QUrl shown;         // the address the view showed (the page may have moved on from `drawn`)
+    std::string drawn;  // the address the controller had given it
+  };
+  void BuildPage(EmbeddedPage& page);
+  void ReleasePages();
+  void RestorePages();
+
   MainWindowController* controller_ = nullptr;
   std::map<MainControl, QWidget*> widgets_;
   std::map<MainControl, QAction*> actions_;
-  QWebEngineView* bannerPage_ = nullptr;
-  QWebEngineView* newsPage_ = nullptr;
-  QWebEngineView* appPage_ = nullptr;
+  std::vector<EmbeddedPage> pages_;
+  bool pagesReleased_ = false;
   QTabWidget* gameTabs_ = nullptr;
   QComboBox* areaList_ = nullptr;
   QComboBox* lineList_ = nullptr;

@@ -72,6 +72,12 @@ void DrawPage(QWebEngineView* web, const std::string& address) {
 
 }  // namespace
 
+void DrawPageShowing(QWebEngineView* web, const ControlState& state, const QUrl& shown) {
+  web->setProperty(kAddressProperty, QUrl(ToQString(state.caption)));
+  web->setUrl(shown);
+  DrawControl(web, state);
+}
+
 void DrawControl(QWidget* widget, const ControlState& state) {
   if (widget->isWindow()) {
     widget->setWindowTitle(ToQString(state.caption));

@@ -1,11 +1,14 @@
 #pragma once
 // Draws a controller's WindowState on Qt widgets: each control is bound to one widget, drawn
 // once when bound and again whenever the controller changes it.
+#include <QUrl>
 #include <QWidget>
 #include <functional>
 #include <map>
 
 #include "app/window_state.h"
+
+class QWebEngineView;
 
 namespace tarvo {
 
@@ -13,6 +16,9 @@ namespace tarvo {
 // as its title, labels and buttons as their text, group boxes as their title, edit boxes their
 // text, drop-down lists their items and selection, web views the caption as the address.
 void DrawControl(QWidget* widget, const ControlState& state);
+// Draws a web view as DrawControl does, but showing `shown`, an address its page had moved on to
+// from the state's address (a view built again for a page that was released).
+void DrawPageShowing(QWebEngineView* web, const ControlState& state, const QUrl& shown);
 
 template <typename Control>
 class StateBinder {
