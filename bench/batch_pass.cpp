@@ -159,10 +159,10 @@ int Main(int argc, char** argv) {
   SilentView view;
   RecordingPinger pinger(static_cast<std::size_t>(rows));
   BatchSpeedTest* test = nullptr;
-  std::unique_ptr<Timer> timer1 =
+  std::unique_ptr<Timer> resortTimer =
       mainThread.CreateTimer("tableResort", 2000, [&] { test->ResortTable(); });
   BatchSpeedTest batch(
-      BatchSpeedTest::Parts{session, mainThread, pinger, state, table, *timer1, view});
+      BatchSpeedTest::Parts{session, mainThread, pinger, state, table, *resortTimer, view});
   test = &batch;
 
   const double pace = rows * static_cast<double>(BatchSpeedTest::kRowInterval.count());

@@ -86,7 +86,7 @@ void ClientCore::AfterLogin() {
 MainOperations ClientCore::Operations() {
   MainOperations ops;
   ops.deriveCheckKeys = [this] { DeriveCheckKeys(app_.session, app_.deployment); };
-  ops.readLocalDns = [this] { dns_.getlocaldns(); };
+  ops.readLocalDns = [this] { dns_.SaveLocalNameServers(); };
   ops.openUrl = [this](const std::string& url) { app_.platform.shell->OpenUrl(url); };
   ops.linkClientAddress = [this] { return LinkClientAddress(); };
   return ops;

@@ -92,7 +92,7 @@ struct MainOperations {
   // Pings the area's lines and connects to the fastest of them.
   std::function<void()> connectToFastestLine;
   std::function<void()> deriveCheckKeys;  // the second-stage key derivation of the login
-  std::function<void()> readLocalDns;     // getlocaldns: the current DNS servers
+  std::function<void()> readLocalDns;     // SaveLocalNameServers: the current DNS servers
   std::function<bool()> closeQuery;       // may the window close now (true when empty)
   std::function<void()> shutdown;         // the work when the window closes
   std::function<void(const std::string& url)> openUrl;  // the default browser
@@ -192,7 +192,7 @@ class MainWindowController {
   void OpenSettings() { Run(operations_.settingsDialog); }
   void ChangeIp() { Run(operations_.changeLine); }
   // "连接最快线路" of the main menu and of the tray menu.
-  void ConnectToFastestLineClick() { Run(operations_.connectToFastestLine); }
+  void ConnectFastestLine() { Run(operations_.connectToFastestLine); }
 
   // Tray icon and its menu.
   void RestoreFromTrayIcon() { view_.RestoreFromTray(); }

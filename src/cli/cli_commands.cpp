@@ -252,7 +252,7 @@ int RunConnect(CliClient& client) {
   if (fastest) {
     // The pass runs on the loop; an interrupt meanwhile ends the run with nothing changed.
     FastestLineConnect& choice = client.core().latency().fastest();
-    main.ConnectToFastestLineClick();
+    main.ConnectFastestLine();
     client.scheduler().RunUntil(
         [&] { return TerminationSignals::Received() != 0 || !choice.Pinging(); }, kLoopPollMs);
     if (TerminationSignals::Received() != 0) return kCliExitOk;

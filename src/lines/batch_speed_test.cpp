@@ -70,19 +70,18 @@ bool CountsAsNoReply(PingOutcome outcome) {
 }
 
 // Body of one task, on a pool thread.
-void tp1ProcessRequest(BatchTaskShared& shared, const MythreadData& data,
-                       const std::string& failureText) {
+void PingOneRow(BatchTaskShared& shared, const PingTask& data, const std::string& failureText) {
   TaskPass pass(shared);
   if (!pass) return;
   std::string ip;
   {
-    std::shared_ptr<LineRecord> row = data.Pv.lock();
+    std::shared_ptr<LineRecord> row = data.row.lock();
     if (!row) return;
     ip = row->ip;  // set when the record was built, never written again
   }
   PingResult reply = shared.pinger.Ping(BatchPingRequest(ip));
   if (!shared.session.lines.speedTestRunning) return;
-  std::shared_ptr<LineRecord> row = data.Pv.lock();
+  std::shared_ptr<LineRecord> row = data.row.lock();
   if (!row) return;  // the table has dropped the row meanwhile
   if (reply.outcome == PingOutcome::kReply)
     shared.table.StoreDelay(row, std::to_string(ShownLatencyMs(reply.ElapsedMs())));
@@ -115,7 +114,7 @@ BatchSpeedTest::BatchSpeedTest(Parts parts, Options options)
       mainThread_(parts.mainThread),
       state_(parts.state),
       table_(parts.table),
-      timer1_(parts.timer1),
+      resortTimer_(parts.resortTimer),
       view_(parts.view),
       ownPace_(options.pace ? nullptr : std::make_unique<SteadyPace>()),
       pace_(options.pace ? *options.pace : *ownPace_),
@@ -146,7 +145,7 @@ void BatchSpeedTest::Start() {
   table_.SetSort(kDelayColumn, SortDirection::Ascending);
   StartProducer();
   state_.SetCaption(MainControl::batchTestButton, BatchRunningCaption(session_.language));
-  timer1_.Start();
+  resortTimer_.Start();
 }
 
 void BatchSpeedTest::Pause() {
@@ -162,7 +161,7 @@ void BatchSpeedTest::StopRunning() {
   session_.lines.speedTestRunning = false;
   state_.SetCaption(MainControl::batchTestButton, BatchIdleCaption(session_.language));
   // The producer ends by itself at its next row, now that the flag is clear.
-  timer1_.Stop();
+  resortTimer_.Stop();
 }
 
 void BatchSpeedTest::Close() {
@@ -236,8 +235,8 @@ void BatchSpeedTest::pingthreadExecute(const std::string& failureText) {
 
 void BatchSpeedTest::Queue(const std::weak_ptr<LineRecord>& row, const std::string& failureText) {
   if (row.expired()) return;
-  pool_.Submit([shared = shared_, data = MythreadData(row), failureText] {
-    tp1ProcessRequest(*shared, data, failureText);
+  pool_.Submit([shared = shared_, data = PingTask(row), failureText] {
+    PingOneRow(*shared, data, failureText);
   });
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The batch latency test of the main window. The batch button starts it: the table is sorted by
 // latency, `SpeedTestRunning` is set, a producer thread walks the table's rows in table order and
-// queues one ping task every 50 ms into the worker pool `tp1`, the table is re-sorted on the main
+// queues one ping task every 50 ms into the worker pool, the table is re-sorted on the main
 // thread after every pass and every 2000 ms (`tableResort`), and each task writes its row's `delay`
 // (or the failure text and one more `pingsLost`). A second press pauses it; a connection coming
 // up ends it (End); the program's close ends it for good (Close).
@@ -32,9 +32,9 @@ namespace tarvo {
 
 // One queued ping: the row to ping. The row is held weakly, so a row that the table has dropped
 // by the time the reply comes gets nothing.
-struct MythreadData {
-  explicit MythreadData(std::weak_ptr<LineRecord> row) : Pv(std::move(row)) {}
-  std::weak_ptr<LineRecord> Pv;
+struct PingTask {
+  explicit PingTask(std::weak_ptr<LineRecord> row) : row(std::move(row)) {}
+  std::weak_ptr<LineRecord> row;
 };
 
 // The latency a reply after `roundTripMs` shows: the integer part of 0.9 × the round trip.
@@ -61,7 +61,7 @@ class BatchSpeedTest {
     Pinger& pinger;
     WindowState<MainControl>& state;  // batchTestButton, lineList
     LineTable& table;
-    Timer& timer1;
+    Timer& resortTimer;
     WindowView& view;  // the main window
   };
 
@@ -117,12 +117,12 @@ class BatchSpeedTest {
   Scheduler& mainThread_;
   WindowState<MainControl>& state_;
   LineTable& table_;
-  Timer& timer1_;
+  Timer& resortTimer_;
   WindowView& view_;
   std::unique_ptr<SteadyPace> ownPace_;
   ProducerPace& pace_;
   std::shared_ptr<BatchTaskShared> shared_;
-  WorkerPool pool_;  // tp1
+  WorkerPool pool_;
 
   // The producer's start and its decision to end are taken under this lock, so that a start
   // either finds the producer still going (it then sees the flag set again) or starts a new one.

@@ -1,6 +1,6 @@
 #pragma once
 // A pool of worker threads running queued tasks first in, first out: the latency test's pings
-// run here (the batch test's pool `tp1`). The pool keeps between `minThreads` and `maxThreads`
+// run here (the batch test's pool). The pool keeps between `minThreads` and `maxThreads`
 // threads. Every `adjustInterval` it adds a thread for each task still waiting for one, up to
 // the maximum, and retires the threads that stayed idle through a whole interval, never going
 // below the minimum. Tasks are never merged: a task queued twice runs twice. A task that ends

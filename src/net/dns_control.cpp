@@ -6,24 +6,9 @@
 #include "platform/net_tables.h"
 #include "platform/registry.h"
 #include "protocol/texts.h"
-#include "util/split.h"
 #include "util/text.h"
 
 namespace tarvo {
-
-namespace {
-// Pieces (from 0) of the adapter listing lines read here, and the distance from the matched
-// line back to the adapter's first line ("name|description|").
-constexpr std::size_t kNamePiece = 0;
-constexpr std::size_t kGatewayPiece = 4;
-constexpr std::size_t kAddressLinePiece = 0;
-constexpr std::size_t kGatewayLineOffset = 1;
-constexpr std::size_t kAddressLineOffset = 2;
-
-std::string AdapterNameAt(const Listing& lines, std::size_t at) {
-  return StripSpaces(Split5(lines[at], "|")[kNamePiece]);
-}
-}  // namespace
 
 DnsControl::DnsControl(IpHelper& helper, const GameRoutes& gameRoutes, Session& session,
                        SettingsStore& store, DnsApplier* applier)
@@ -63,30 +48,21 @@ std::vector<DnsChangeOutcome> DnsControl::TakeChanges() {
 }
 
 std::optional<std::string> DnsControl::AdapterByGateway(const std::string& gateway) {
-  Listing lines;
-  ListAdapters(helper_, &lines);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (StripSpaces(Split5(lines[i], "|")[kGatewayPiece]) != gateway) continue;
-    if (i < kGatewayLineOffset) return std::nullopt;  // no line before it to name the adapter
-    return AdapterNameAt(lines, i - kGatewayLineOffset);
-  }
+  if (gateway.empty() || !helper_.BindIpHelper()) return std::nullopt;
+  for (const AdapterRow& adapter : helper_.Tables().ReadAdapters().rows)
+    if (!adapter.gateways.empty() && adapter.gateways.front() == gateway) return adapter.name;
   return std::nullopt;
 }
 
 std::optional<std::string> DnsControl::AdapterByClientAddress(const std::string& client_ip) {
-  if (client_ip.empty()) return std::nullopt;
-  Listing lines;
-  ListAdapters(helper_, &lines);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (!ContainsIgnoreCase(StripSpaces(Split5(lines[i], "|")[kAddressLinePiece]), client_ip))
-      continue;
-    if (i < kAddressLineOffset) return std::nullopt;
-    return AdapterNameAt(lines, i - kAddressLineOffset);
-  }
+  if (client_ip.empty() || !helper_.BindIpHelper()) return std::nullopt;
+  for (const AdapterRow& adapter : helper_.Tables().ReadAdapters().rows)
+    for (const AdapterAddress& address : adapter.addresses)
+      if (address.address == client_ip) return adapter.name;
   return std::nullopt;
 }
 
-void DnsControl::getlocaldns() {
+void DnsControl::SaveLocalNameServers() {
   if (!GameRoutesLoaded()) return;
   try {
     std::optional<std::string> adapter = LocalAdapter();
@@ -105,13 +81,13 @@ void DnsControl::getlocaldns() {
   }
 }
 
-void DnsControl::setlocaldns(const std::string& dnsipgroup) {
+void DnsControl::SetLocalNameServers(const std::string& dnsipgroup) {
   if (!GameRoutesLoaded()) return;
   if (std::optional<std::string> adapter = LocalAdapter()) WriteNameServer(*adapter, dnsipgroup);
   session_.changes.dnsChangedFlag = kDnsChanged;
 }
 
-void DnsControl::setvpndns(const std::string& dnsipgroup, const std::string& client_ip) {
+void DnsControl::SetTunnelNameServers(const std::string& dnsipgroup, const std::string& client_ip) {
   if (!GameRoutesLoaded()) return;
   if (std::optional<std::string> adapter = AdapterByClientAddress(client_ip))
     WriteNameServer(*adapter, dnsipgroup);
@@ -122,9 +98,9 @@ void DnsControl::RestoreSavedServers() {
   if (session_.changes.dnsChangedFlag != kDnsChanged) return;
   try {
     if (session_.changes.savedDnsSource == kSavedFromNameServer) {
-      setlocaldns(session_.changes.savedDnsServers);
+      SetLocalNameServers(session_.changes.savedDnsServers);
     } else if (session_.changes.savedDnsSource == kSavedFromDhcpNameServer) {
-      setlocaldns(kProvidedDnsArgument);
+      SetLocalNameServers(kProvidedDnsArgument);
     }
   } catch (const std::exception&) {
   }
@@ -159,8 +135,8 @@ bool ApplyDnsChoice(DnsControl& dns, DnsChoice choice, const std::string& custom
                     const std::string& client_ip) {
   auto both = [&](const std::string& servers) {
     try {
-      dns.setlocaldns(servers);
-      dns.setvpndns(servers, client_ip);
+      dns.SetLocalNameServers(servers);
+      dns.SetTunnelNameServers(servers, client_ip);
     } catch (const std::exception&) {
     }
   };

@@ -59,24 +59,25 @@ class DnsControl {
   // Remembers the current name servers of the adapter whose first gateway is the game routes'
   // gateway: SavedDnsServers from NameServer (SavedDnsSource "2"), or from DhcpNameServer
   // ("3") when NameServer is empty. Errors are ignored.
-  void getlocaldns();
+  void SaveLocalNameServers();
   // Writes NameServer of that same adapter: `dnsipgroup` verbatim, or the empty text for "aa".
   // Then DnsChangedFlag := "2", also when no adapter matched. Settings errors reach the caller.
-  void setlocaldns(const std::string& dnsipgroup);
+  void SetLocalNameServers(const std::string& dnsipgroup);
   // The same for the adapter whose first address contains `client_ip` (the VPN link's client
   // address; empty when no link is up, which matches nothing).
-  void setvpndns(const std::string& dnsipgroup, const std::string& client_ip);
-  // Puts back what getlocaldns saved, once the client changed DNS settings (DnsChangedFlag
-  // "2"): setlocaldns with SavedDnsServers when they came from NameServer, with "aa" when they
-  // came from DhcpNameServer; nothing otherwise. Errors are ignored.
+  void SetTunnelNameServers(const std::string& dnsipgroup, const std::string& client_ip);
+  // Puts back what SaveLocalNameServers saved, once the client changed DNS settings (DnsChangedFlag
+  // "2"): SetLocalNameServers with SavedDnsServers when they came from NameServer, with "aa" when
+  // they came from DhcpNameServer; nothing otherwise. Errors are ignored.
   void RestoreSavedServers();
   // Writes `text` as string value `value_name` of `key_path` in the per-machine settings,
   // creating the key when missing; raises RegistryError when it cannot.
   void WriteTcpipValue(const std::string& key_path, const std::string& value_name,
                        const std::string& text);
 
-  // Registry name of the matched adapter (piece 1 of its first listing line), if any.
+  // Registry name of the adapter whose first gateway is `gateway`, if any.
   std::optional<std::string> AdapterByGateway(const std::string& gateway);
+  // Registry name of the adapter that holds `client_ip` among its addresses, if any.
   std::optional<std::string> AdapterByClientAddress(const std::string& client_ip);
 
  private:
@@ -111,10 +112,11 @@ inline constexpr char kAliServers[] = "223.5.5.5,223.6.6.6";
 inline constexpr char kOpenDnsServers[] = "208.67.222.222,208.67.220.220";
 inline constexpr char kSecureServers[] = "114.114.114.119,114.114.115.119";
 
-// Runs the chosen option when the settings window confirms: setlocaldns and setvpndns with the
-// option's servers (custom: `custom_text` as typed), option 2 puts back what getlocaldns saved,
-// option 1 does nothing. Every error is ignored. False only for the custom option with an empty
-// text: the window then shows DnsEmptyWarning and stops confirming.
+// Runs the chosen option when the settings window confirms: SetLocalNameServers and
+// SetTunnelNameServers with the option's servers (custom: `custom_text` as typed), option 2 puts
+// back what SaveLocalNameServers saved, option 1 does nothing. Every error is ignored. False only
+// for the custom option with an empty text: the window then shows DnsEmptyWarning and stops
+// confirming.
 bool ApplyDnsChoice(DnsControl& dns, DnsChoice choice, const std::string& custom_text,
                     const std::string& client_ip);
 

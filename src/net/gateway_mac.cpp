@@ -1,30 +1,21 @@
 #include "net/gateway_mac.h"
 
-#include "util/split.h"
+#include "net/address_text.h"
 #include "util/text.h"
 
 namespace tarvo {
 
-namespace {
-// Pieces (from 0) of the listing lines read here.
-constexpr std::size_t kRouteNextHopPiece = 2;
-constexpr std::size_t kAdapterHardwarePiece = 2;
-constexpr std::size_t kAdapterGatewayPiece = 4;
-}  // namespace
-
 std::string GatewayMac(IpHelper& helper) {
-  Listing routes;
-  ListRoutes(helper, &routes);
-  if (routes.empty()) return {};
-  std::string next_hop = StripSpaces(Split10(routes.front(), "|")[kRouteNextHopPiece]);
-  if (next_hop.empty()) return {};
-  Listing adapters;
-  ListAdapters(helper, &adapters);
-  for (const std::string& line : adapters) {
-    auto pieces = Split5(line, "|");
-    if (StripSpaces(pieces[kAdapterGatewayPiece]) == next_hop)
-      return StripSpaces(pieces[kAdapterHardwarePiece]);
-  }
+  if (!helper.BindIpHelper()) return {};
+  TableRead<RouteRow> routes = helper.Tables().ReadRouteTable();
+  if (routes.status != ReadStatus::Ok || routes.rows.empty()) return {};
+  // The listings' address text pads its octets ("192.168.  1.  1"); gateways are plain.
+  const std::string next_hop = StripSpaces(IpToText(routes.rows.front().next_hop));
+  TableRead<AdapterRow> adapters = helper.Tables().ReadAdapters();
+  if (adapters.status != ReadStatus::Ok) return {};
+  for (const AdapterRow& adapter : adapters.rows)
+    if (!adapter.gateways.empty() && adapter.gateways.front() == next_hop)
+      return MacToText(adapter.hardware);
   return {};
 }
 

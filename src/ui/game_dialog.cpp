@@ -65,21 +65,21 @@ GameDialog::GameDialog(GameDialogController& controller, QString title, QWidget*
     sheetLayout->addWidget(view);
     return sheet;
   };
-  QWidget* sheet1 = makePage(hotGamesPage_);
-  tabs_->addTab(sheet1, QString());
+  QWidget* hotGamesSheet = makePage(hotGamesPage_);
+  tabs_->addTab(hotGamesSheet, QString());
   tabs_->addTab(makePage(gameListPage_), QString());
-  sheet1->installEventFilter(this);
+  hotGamesSheet->installEventFilter(this);
   hotGamesPage_->installEventFilter(this);
 
-  auto* sheet3 = new QWidget;
-  auto* sheet3Layout = new QVBoxLayout(sheet3);
-  hintLabel_ = new QLabel(sheet3);
+  auto* otherGamesSheet = new QWidget;
+  auto* otherGamesLayout = new QVBoxLayout(otherGamesSheet);
+  hintLabel_ = new QLabel(otherGamesSheet);
   hintLabel_->setWordWrap(true);
-  allOtherGamesButton_ = new QPushButton(sheet3);
-  sheet3Layout->addWidget(hintLabel_);
-  sheet3Layout->addWidget(allOtherGamesButton_, 0, Qt::AlignHCenter);
-  sheet3Layout->addStretch();
-  tabs_->addTab(sheet3, QString());
+  allOtherGamesButton_ = new QPushButton(otherGamesSheet);
+  otherGamesLayout->addWidget(hintLabel_);
+  otherGamesLayout->addWidget(allOtherGamesButton_, 0, Qt::AlignHCenter);
+  otherGamesLayout->addStretch();
+  tabs_->addTab(otherGamesSheet, QString());
   connect(allOtherGamesButton_, &QPushButton::clicked, this,
           [this] { controller_.ChooseAllOtherGamesButton(); });
 

@@ -361,7 +361,7 @@ void MainWindow::BuildMenus() {
   AddAction(nullptr, MainControl::settingsItem, &MainWindowController::OpenSettings);
   AddAction(nullptr, MainControl::changeIpItem, &MainWindowController::ChangeIp);
   AddAction(nullptr, MainControl::connectFastestLineItem,
-            &MainWindowController::ConnectToFastestLineClick);
+            &MainWindowController::ConnectFastestLine);
 
   linemenu_ = new QMenu(this);
   AddAction(linemenu_, MainControl::lineTestItem, &MainWindowController::TestLineFromMenu);
@@ -371,7 +371,7 @@ void MainWindow::BuildMenus() {
   taskmenu1_ = new QMenu(this);
   AddAction(taskmenu1_, MainControl::trayShowItem, &MainWindowController::ShowFromTray);
   AddAction(taskmenu1_, MainControl::trayConnectFastestLineItem,
-            &MainWindowController::ConnectToFastestLineClick);
+            &MainWindowController::ConnectFastestLine);
   AddAction(taskmenu1_, MainControl::trayExitItem, &MainWindowController::ExitFromTray);
   AddAction(taskmenu1_, MainControl::trayConnectItem, &MainWindowController::ConnectFromTray);
   AddAction(taskmenu1_, MainControl::trayDisconnectItem, &MainWindowController::DisconnectFromTray);

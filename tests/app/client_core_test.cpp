@@ -161,7 +161,7 @@ TEST_F(ClientCoreTest, OneGameRouteListServesTheMainWindowTheRouteStepsAndDns) {
 
   // No link yet: routes without a gateway, and DNS control sees no game routes.
   EXPECT_EQ(core_->LinkClientAddress(), std::nullopt);
-  core_->dns().setlocaldns("8.8.8.8");
+  core_->dns().SetLocalNameServers("8.8.8.8");
   EXPECT_EQ(session.changes.dnsChangedFlag, "");
 
   session.link.handle = DialUp();
@@ -173,7 +173,7 @@ TEST_F(ClientCoreTest, OneGameRouteListServesTheMainWindowTheRouteStepsAndDns) {
   EXPECT_EQ(list[0].destination, "203.0.113.0");
   EXPECT_EQ(list[0].gateway, "10.8.0.2");
   EXPECT_EQ(list[1].mask, "255.255.255.128");
-  core_->dns().setlocaldns("8.8.8.8");
+  core_->dns().SetLocalNameServers("8.8.8.8");
   EXPECT_EQ(session.changes.dnsChangedFlag, "2");
 
   // The route steps put the game routes on the link's interface of the simulated machine.
@@ -282,7 +282,7 @@ TEST_F(ClientCoreTest, TheExitTakesTheLockFirewallAwayAndPutsTheNameServersBack)
   EXPECT_EQ(backends_.firewall().table->tunnels, Texts{"ppp0"});
   // The lock deleted the default route; the name servers still go to the machine's own link.
   EXPECT_EQ(core_->dns().LocalAdapter(), AdapterRegistryName("eth0"));
-  core_->dns().setlocaldns("223.5.5.5,223.6.6.6");
+  core_->dns().SetLocalNameServers("223.5.5.5,223.6.6.6");
   EXPECT_EQ(backends_.dns().links["eth0"], (Texts{"223.5.5.5", "223.6.6.6"}));
 
   core_->shutdown().RestoreSequence();

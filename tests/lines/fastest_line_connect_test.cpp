@@ -80,7 +80,7 @@ class FastestLineConnectTest : public ::testing::Test {
 };
 
 TEST_F(FastestLineConnectTest, PingsTheAreaOnceThenConnectsToTheFastestLineSayingWhy) {
-  controller_.ConnectToFastestLineClick();
+  controller_.ConnectFastestLine();
   EXPECT_TRUE(fastest().Pinging());
   EXPECT_TRUE(batch().Running());
   EXPECT_TRUE(dialled_.empty());
@@ -102,25 +102,25 @@ TEST_F(FastestLineConnectTest, PingsTheAreaOnceThenConnectsToTheFastestLineSayin
 
 TEST_F(FastestLineConnectTest, ModeTwoPassesOverTheLinesWithoutIt) {
   controller_.ChooseL2tp();
-  controller_.ConnectToFastestLineClick();
+  controller_.ConnectFastestLine();
   RunPass();
   EXPECT_EQ(dialled_, (std::vector<std::string>{"HK"}));
 }
 
 TEST_F(FastestLineConnectTest, ResultsYoungerThanAMinuteAreUsedOlderOnesMeasuredAgain) {
-  controller_.ConnectToFastestLineClick();
+  controller_.ConnectFastestLine();
   RunPass();
   const uint64_t producers = batch().ProducersStarted();
 
   seconds_ += 59;
-  controller_.ConnectToFastestLineClick();  // at once, no pass
+  controller_.ConnectFastestLine();  // at once, no pass
   EXPECT_FALSE(fastest().Pinging());
   EXPECT_EQ(batch().ProducersStarted(), producers);
   EXPECT_EQ(dialled_, (std::vector<std::string>{"JP", "JP"}));
 
   seconds_ += 2;  // now 61 s old: pinged again, and JP has gone silent
   pinger_.Script("10.0.0.3", SimAnswer::NoReply());
-  controller_.ConnectToFastestLineClick();
+  controller_.ConnectFastestLine();
   EXPECT_TRUE(fastest().Pinging());
   RunPass();
   EXPECT_EQ(dialled_, (std::vector<std::string>{"JP", "JP", "SG"}));
@@ -129,7 +129,7 @@ TEST_F(FastestLineConnectTest, ResultsYoungerThanAMinuteAreUsedOlderOnesMeasured
 TEST_F(FastestLineConnectTest, NoLineAnsweringSaysSoAndConnectsToNothing) {
   for (const char* host : {"10.0.0.1", "10.0.0.2", "10.0.0.3"})
     pinger_.Script(host, SimAnswer::NoReply());
-  controller_.ConnectToFastestLineClick();
+  controller_.ConnectFastestLine();
   RunPass();
   EXPECT_TRUE(dialled_.empty());
   EXPECT_TRUE(view_.balloons.empty());
@@ -141,21 +141,21 @@ TEST_F(FastestLineConnectTest, NoLineAnsweringSaysSoAndConnectsToNothing) {
 
 TEST_F(FastestLineConnectTest, AnEmptyTableOrADisabledConnectButtonStartsNoPass) {
   controller_.state().SetEnabled(MainControl::connectButton, false);  // a link is up or being made
-  controller_.ConnectToFastestLineClick();
+  controller_.ConnectFastestLine();
   EXPECT_FALSE(fastest().Pinging());
   EXPECT_EQ(batch().ProducersStarted(), 0u);
   EXPECT_TRUE(view_.messages.empty());
 
   controller_.state().SetEnabled(MainControl::connectButton, true);
   table().Clear();
-  controller_.ConnectToFastestLineClick();
+  controller_.ConnectFastestLine();
   EXPECT_EQ(batch().ProducersStarted(), 0u);
   EXPECT_TRUE(dialled_.empty());
   EXPECT_EQ(view_.messages.size(), 1u);
 }
 
 TEST_F(FastestLineConnectTest, AUserPauseDuringThePassEndsItWithWhatCame) {
-  controller_.ConnectToFastestLineClick();
+  controller_.ConnectFastestLine();
   ASSERT_TRUE(pace_.AwaitWaiting(1, kLimit));
   pace_.Advance(BatchSpeedTest::kRowInterval);  // HK only
   ASSERT_TRUE(pace_.AwaitWaiting(1, kLimit));

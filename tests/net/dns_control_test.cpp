@@ -55,8 +55,9 @@ TEST_F(DnsControlTest, AdaptersAreFoundByGatewayAndByClientAddress) {
   EXPECT_EQ(dns.AdapterByGateway(kClient), "ppp0");
   EXPECT_EQ(dns.AdapterByGateway("192.168.1.1"), "eth0");
   EXPECT_EQ(dns.AdapterByGateway("10.9.9.9"), std::nullopt);
-  // The address line is matched by containment: 10.8.0.5 is found in 10.8.0.55 first.
-  EXPECT_EQ(dns.AdapterByClientAddress(kClient), "tap9");
+  // The address is matched whole: 10.8.0.5 is not taken for the look-alike 10.8.0.55 before it.
+  EXPECT_EQ(dns.AdapterByClientAddress(kClient), "ppp0");
+  EXPECT_EQ(dns.AdapterByClientAddress("10.8.0.55"), "tap9");
   EXPECT_EQ(dns.AdapterByClientAddress("192.168.1.100"), "eth0");
   EXPECT_EQ(dns.AdapterByClientAddress(""), std::nullopt);
 }
@@ -83,7 +84,7 @@ TEST_F(DnsControlTest, GetLocalDnsReadsNameServerThenDhcpNameServer) {
       registry.SelectValue(kDhcpNameServerValue);
       registry.WriteStr(c.dhcp_name_server);
     }
-    control.getlocaldns();
+    control.SaveLocalNameServers();
     EXPECT_EQ(session.changes.savedDnsServers, c.saved);
     EXPECT_EQ(session.changes.savedDnsSource, c.source);
   }
@@ -101,8 +102,8 @@ TEST_F(DnsControlTest, SettersWriteVerbatimOrEmptyForAaAndApplyTheAddresses) {
   };
   for (const Case& c : cases) {
     applier.calls.clear();
-    dns.setlocaldns(c.argument);
-    dns.setvpndns(c.argument, "192.168.1.100");
+    dns.SetLocalNameServers(c.argument);
+    dns.SetTunnelNameServers(c.argument, "192.168.1.100");
     EXPECT_EQ(NameServer("ppp0"), c.stored);
     EXPECT_EQ(NameServer("eth0"), c.stored);
     std::vector<RecordingDnsApplier::Call> expected = {{"ppp0", c.applied}, {"eth0", c.applied}};
@@ -112,7 +113,7 @@ TEST_F(DnsControlTest, SettersWriteVerbatimOrEmptyForAaAndApplyTheAddresses) {
 }
 
 TEST_F(DnsControlTest, TextThatIsNotAddressesIsStoredButNeverApplied) {
-  dns.setlocaldns("8.8.8.8;reboot");
+  dns.SetLocalNameServers("8.8.8.8;reboot");
   EXPECT_EQ(NameServer("ppp0"), "8.8.8.8;reboot");
   EXPECT_TRUE(applier.calls.empty());
 }
@@ -124,7 +125,7 @@ TEST_F(DnsControlTest, WithoutGameRoutesNothingChangesAndTheFlagStaysEmpty) {
   for (DnsChoice choice : {DnsChoice::RestoreLocal, DnsChoice::DnsPod, DnsChoice::Ali,
                            DnsChoice::OpenDns, DnsChoice::Secure, DnsChoice::Custom})
     EXPECT_TRUE(ApplyDnsChoice(dns, choice, "1.2.3.4", kClient));
-  dns.getlocaldns();
+  dns.SaveLocalNameServers();
   EXPECT_EQ(session.changes.dnsChangedFlag, "");
   EXPECT_EQ(session.changes.savedDnsSource, "");
   EXPECT_EQ(NameServer("ppp0"), "4.4.4.4");
@@ -133,8 +134,8 @@ TEST_F(DnsControlTest, WithoutGameRoutesNothingChangesAndTheFlagStaysEmpty) {
 
 TEST_F(DnsControlTest, NoMatchingAdapterWritesNothingButStillSetsTheFlag) {
   gameRoutes[0].gateway = "10.77.0.1";
-  dns.setlocaldns("8.8.8.8");
-  dns.setvpndns("8.8.8.8", "");  // no link up: no client address
+  dns.SetLocalNameServers("8.8.8.8");
+  dns.SetTunnelNameServers("8.8.8.8", "");  // no link up: no client address
   EXPECT_EQ(NameServer("ppp0"), std::nullopt);
   EXPECT_EQ(NameServer("eth0"), std::nullopt);
   EXPECT_EQ(session.changes.dnsChangedFlag, kDnsChanged);
@@ -179,7 +180,7 @@ TEST_F(DnsControlTest, RestoreLocalPutsBackWhatWasSaved) {
   for (const Case& c : cases) {
     Store("ppp0", kNameServerValue, c.name_server);
     Store("ppp0", kDhcpNameServerValue, c.dhcp_name_server);
-    dns.getlocaldns();
+    dns.SaveLocalNameServers();
     ApplyDnsChoice(dns, DnsChoice::DnsPod, "", kClient);
     ASSERT_EQ(NameServer("ppp0"), "8.8.8.8,8.8.4.4");
     ApplyDnsChoice(dns, DnsChoice::RestoreLocal, "", kClient);
@@ -189,7 +190,7 @@ TEST_F(DnsControlTest, RestoreLocalPutsBackWhatWasSaved) {
 
 TEST_F(DnsControlTest, RestoreLocalBeforeAnyChangeDoesNothing) {
   Store("ppp0", kNameServerValue, "1.1.1.1");
-  dns.getlocaldns();
+  dns.SaveLocalNameServers();
   Store("ppp0", kNameServerValue, "7.7.7.7");
   ApplyDnsChoice(dns, DnsChoice::RestoreLocal, "", kClient);
   EXPECT_EQ(NameServer("ppp0"), "7.7.7.7");
@@ -197,14 +198,14 @@ TEST_F(DnsControlTest, RestoreLocalBeforeAnyChangeDoesNothing) {
 
 TEST_F(DnsControlTest, SettingsErrorsReachTheCallerAndTheSettingsChoiceIgnoresThem) {
   store.FailWrites(true);
-  EXPECT_THROW(dns.setlocaldns("8.8.8.8"), RegistryError);
+  EXPECT_THROW(dns.SetLocalNameServers("8.8.8.8"), RegistryError);
   EXPECT_TRUE(ApplyDnsChoice(dns, DnsChoice::Ali, "", kClient));
   EXPECT_TRUE(applier.calls.empty());
 }
 
 TEST_F(DnsControlTest, RegistryNamesMapBackToInterfaceNames) {
   tables.adapters = {Adapter(AdapterRegistryName("wg|0"), 9, "10.8.0.5", kClient)};
-  dns.setlocaldns("8.8.8.8");
+  dns.SetLocalNameServers("8.8.8.8");
   EXPECT_EQ(NameServer("wg%7C0"), "8.8.8.8");
   ASSERT_EQ(applier.calls.size(), 1u);
   EXPECT_EQ(applier.calls[0].interface_name, "wg|0");
@@ -370,7 +371,7 @@ TEST(DnsLocalAdapterTest, TheLocalAdapterIsTheLinkOfTheDefaultRoute) {
   default_route.index = 3;
   tables.routes = {default_route};
   EXPECT_EQ(dns.LocalAdapter(), "wlan0");
-  dns.setlocaldns("223.5.5.5");
+  dns.SetLocalNameServers("223.5.5.5");
   EXPECT_EQ(applier.links["wlan0"], std::vector<std::string>{"223.5.5.5"});
 
   dns.SetLocalLinkFinder([] { return std::optional<std::string>("eth0"); });  // the original
