@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "support/netns.h"
 #include "support/private_system_bus.h"
 #include "support/standins.h"
+#include "support/within.h"
 
 namespace tarvo {
 namespace {
@@ -25,43 +27,32 @@ using testing::CliResult;
 
 constexpr auto kLinkUp = std::chrono::seconds(30);
 
-// Both families' routes in every table, one a line, sorted.
-std::string RoutingTables() {
-  std::string text;
-  for (const char* family : {"-4", "-6"}) {
-    std::istringstream in(testing::Sh(std::string("ip ") + family + " route show table all"));
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-      if (!line.empty()) lines.push_back(line);
-    std::sort(lines.begin(), lines.end());
-    for (const std::string& line : lines) text += line + "\n";
-  }
-  return text;
-}
-
 bool LinkExists() {
   return testing::ShStatus("ip link show ppp0 >/dev/null 2>&1") == 0;
 }
 
+// Polls `done` (it runs a program) every 50 ms for at most `limit`; whether it held.
 bool Within(std::chrono::milliseconds limit, const std::function<bool()>& done) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() >= end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  return testing::Within(limit, done, std::chrono::milliseconds(50));
 }
 
-// The machine's processes: id, parent, user and program name.
+// The processes of this test's network namespace (other tests may dial at the same time in
+// theirs): id, parent, user and program name.
 struct Process {
   int pid = 0, parent = 0;
   uid_t uid = 0;
   std::string name;
 };
 std::map<int, Process> Processes() {
+  std::error_code error;
+  const auto ours = std::filesystem::read_symlink("/proc/self/ns/net", error);
   std::map<int, Process> processes;
   std::istringstream in(testing::Sh("ps -e -o pid=,ppid=,uid=,comm="));
-  for (Process p; in >> p.pid >> p.parent >> p.uid >> p.name;) processes[p.pid] = p;
+  for (Process p; in >> p.pid >> p.parent >> p.uid >> p.name;) {
+    const auto theirs =
+        std::filesystem::read_symlink("/proc/" + std::to_string(p.pid) + "/ns/net", error);
+    if (!error && theirs == ours) processes[p.pid] = p;
+  }
   return processes;
 }
 bool DescendsFrom(const std::map<int, Process>& processes, int pid, int ancestor) {
@@ -143,12 +134,12 @@ TEST_F(CliHelperNetnsTest, UsersConnectGoesThroughTheHelperAndAKillGivesTheMachi
     EndBusAtExit endBus(bus_);
     SetUpMachineAndHelper();
     if (HasFatalFailure()) return;
-    const std::string before = RoutingTables();
+    const std::string before = testing::RoutingTables();
     ConnectAndWait();
     if (HasFatalFailure()) return;
 
     // The lock: no default route, the server through the old gateway; the game through the link.
-    const std::string table = RoutingTables();
+    const std::string table = testing::RoutingTables();
     EXPECT_EQ(table.find("default"), std::string::npos) << table;
     EXPECT_NE(table.find("198.51.100.11 via 192.168.50.1 dev eth0"), std::string::npos) << table;
     EXPECT_NE(table.find("203.0.113.0/24 dev ppp0"), std::string::npos) << table;
@@ -183,9 +174,9 @@ TEST_F(CliHelperNetnsTest, UsersConnectGoesThroughTheHelperAndAKillGivesTheMachi
 
     cli_.Signal(SIGKILL);
     EXPECT_TRUE(Within(std::chrono::seconds(2),
-                       [&] { return !LinkExists() && RoutingTables() == before; }));
+                       [&] { return !LinkExists() && testing::RoutingTables() == before; }));
     EXPECT_FALSE(LinkExists());
-    EXPECT_EQ(RoutingTables(), before);
+    EXPECT_EQ(testing::RoutingTables(), before);
     EXPECT_NE(testing::ShStatus("nft list tables | grep -q tarvo"), 0) << "the lock's table stays";
     cli_.Finish(std::chrono::seconds(5));
 

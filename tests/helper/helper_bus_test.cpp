@@ -65,20 +65,6 @@ uint32_t Connect(sdbus::IProxy& helper, const std::string& server, bool allTraff
   return handle;
 }
 
-// Both families' routes in every table, one a line, sorted.
-std::string RoutingTables() {
-  std::string text;
-  for (const char* family : {"-4", "-6"}) {
-    std::istringstream in(testing::Sh(std::string("ip ") + family + " route show table all"));
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-      if (!line.empty()) lines.push_back(line);
-    std::sort(lines.begin(), lines.end());
-    for (const std::string& line : lines) text += line + "\n";
-  }
-  return text;
-}
-
 bool LinkExists() {
   return testing::ShStatus("ip link show ppp0 >/dev/null 2>&1") == 0;
 }
@@ -117,7 +103,7 @@ class HelperBusTest : public ::testing::Test {
     ASSERT_TRUE(Within(std::chrono::seconds(5), [] {
       return testing::ShStatus("[ $(ip -6 route show table local | grep -c '^local fe80') = 2 ]") ==
              0;
-    })) << RoutingTables();
+    })) << testing::RoutingTables();
     FileSettingsStore settings(dir_.path() / "machine" / "unused-user.conf",
                                dir_.path() / "machine" / FileSettingsStore::kMachineFileName);
     ASSERT_TRUE(settings.CreateKey(SettingsRoot::LocalMachine, kDialProgramsKey));
@@ -172,7 +158,7 @@ TEST_F(HelperBusTest, RefusesCallsOutsideTheCallersRightsAndTheWhitelist) {
     EndBusAtExit endBus(bus_);
     SetUpMachineAndBus();
     if (HasFatalFailure()) return;
-    const std::string before = RoutingTables();
+    const std::string before = testing::RoutingTables();
 
     // A link of an allowed user's client, for the calls that name it.
     StayingCaller owner(AllowedUser(), [] {
@@ -260,7 +246,7 @@ TEST_F(HelperBusTest, RefusesCallsOutsideTheCallersRightsAndTheWhitelist) {
     EXPECT_TRUE(LinkExists() || Within(std::chrono::seconds(10), LinkExists));
     owner.Kill(SIGKILL);
     EXPECT_TRUE(Within(std::chrono::seconds(2), [] { return !LinkExists(); }));
-    EXPECT_EQ(RoutingTables(), before);
+    EXPECT_EQ(testing::RoutingTables(), before);
   });
 }
 
@@ -271,12 +257,12 @@ TEST_F(HelperBusTest, KilledClientsLinkIsHungUpAndTheMachineGivenBack) {
     EndBusAtExit endBus{bus_, &client_};
     SetUpMachineAndBus();
     if (HasFatalFailure()) return;
-    const std::string before = RoutingTables();
+    const std::string before = testing::RoutingTables();
 
     StartLockedAllTrafficClient({"192.0.2.10"});
     if (HasFatalFailure()) return;
     // The lock holds: the machine's default routes are set aside, the server kept reachable.
-    const std::string locked = RoutingTables();
+    const std::string locked = testing::RoutingTables();
     EXPECT_EQ(locked.find("default via 192.168.50.1"), std::string::npos) << locked;
     EXPECT_NE(locked.find(std::string(kServer) + " via 192.168.50.1 dev eth0"), std::string::npos)
         << locked;
@@ -312,14 +298,14 @@ TEST_F(HelperBusTest, KilledClientsLinkIsHungUpAndTheMachineGivenBack) {
                              : outcome;
     });
     EXPECT_EQ(state, "connected ppp0 10.64.0.2");
-    EXPECT_NE(RoutingTables().find("203.0.113.0/24 dev ppp0"), std::string::npos)
-        << RoutingTables();
+    EXPECT_NE(testing::RoutingTables().find("203.0.113.0/24 dev ppp0"), std::string::npos)
+        << testing::RoutingTables();
 
     client_->Kill(SIGKILL);
     EXPECT_TRUE(Within(std::chrono::seconds(2),
-                       [&] { return !LinkExists() && RoutingTables() == before; }));
+                       [&] { return !LinkExists() && testing::RoutingTables() == before; }));
     EXPECT_FALSE(LinkExists());
-    EXPECT_EQ(RoutingTables(), before);
+    EXPECT_EQ(testing::RoutingTables(), before);
     EXPECT_NE(testing::ShStatus("nft list tables | grep -q tarvo"), 0) << "the lock's table stays";
   });
 }
@@ -331,7 +317,7 @@ TEST_F(HelperBusTest, AllTrafficL2tpLinkKeepsItsServerReachableUntilItEnds) {
     EndBusAtExit endBus{bus_, &client_};
     SetUpMachineAndBus();
     if (HasFatalFailure()) return;
-    const std::string before = RoutingTables();
+    const std::string before = testing::RoutingTables();
 
     client_ = std::make_unique<StayingCaller>(AllowedUser(), [] {
       sdbus::IProxy* helper = KeptHelper();
@@ -340,7 +326,7 @@ TEST_F(HelperBusTest, AllTrafficL2tpLinkKeepsItsServerReachableUntilItEnds) {
     ASSERT_EQ(client_->Result(), "");
     ASSERT_TRUE(Within(std::chrono::seconds(30), LinkExists)) << "the link did not come up\n"
                                                               << Reports();
-    const std::string connected = RoutingTables();
+    const std::string connected = testing::RoutingTables();
     EXPECT_NE(connected.find(std::string(kServer) + " via 192.168.50.1 dev eth0"),
               std::string::npos)
         << connected;
@@ -348,8 +334,8 @@ TEST_F(HelperBusTest, AllTrafficL2tpLinkKeepsItsServerReachableUntilItEnds) {
 
     client_->Kill(SIGKILL);
     EXPECT_TRUE(Within(std::chrono::seconds(2),
-                       [&] { return !LinkExists() && RoutingTables() == before; }));
-    EXPECT_EQ(RoutingTables(), before);
+                       [&] { return !LinkExists() && testing::RoutingTables() == before; }));
+    EXPECT_EQ(testing::RoutingTables(), before);
   });
 }
 
@@ -360,17 +346,17 @@ TEST_F(HelperBusTest, RestartedHelperGivesBackWhatItsKilledRunLeft) {
     EndBusAtExit endBus{bus_, &client_};
     SetUpMachineAndBus();
     if (HasFatalFailure()) return;
-    const std::string before = RoutingTables();
+    const std::string before = testing::RoutingTables();
 
     StartLockedAllTrafficClient({});
     if (HasFatalFailure()) return;
     ::kill(bus_->HelperPid(), SIGKILL);
     bus_->StopHelper();  // reaps it
-    EXPECT_NE(RoutingTables(), before) << "the killed helper gave nothing back";
+    EXPECT_NE(testing::RoutingTables(), before) << "the killed helper gave nothing back";
 
     ASSERT_TRUE(StartHelper());
     EXPECT_FALSE(LinkExists());
-    EXPECT_EQ(RoutingTables(), before);
+    EXPECT_EQ(testing::RoutingTables(), before);
     EXPECT_NE(testing::ShStatus("nft list tables | grep -q tarvo"), 0) << "the lock's table stays";
   });
 }
@@ -383,7 +369,7 @@ TEST_F(HelperBusTest, UsersBackendsPassTheHelpersAnswersOn) {
     EndBusAtExit endBus(bus_);
     SetUpMachineAndBus();
     if (HasFatalFailure()) return;
-    const std::string before = RoutingTables();
+    const std::string before = testing::RoutingTables();
 
     struct Row {
       const char* what;
@@ -470,7 +456,7 @@ TEST_F(HelperBusTest, UsersBackendsPassTheHelpersAnswersOn) {
       });
       EXPECT_EQ(outcome.rfind(row.expected, 0), 0u) << row.what << ": " << outcome;
     }
-    EXPECT_EQ(RoutingTables(), before);
+    EXPECT_EQ(testing::RoutingTables(), before);
     EXPECT_FALSE(LinkExists());
     EXPECT_NE(testing::ShStatus("nft list tables | grep -q tarvo"), 0);
     // The helper's own settings hold the L2TP preparation.

@@ -4,8 +4,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <sstream>
+#include <vector>
 
 namespace tarvo::testing {
 
@@ -51,8 +54,22 @@ std::string Sh(const std::string& command) {
   std::size_t n;
   while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
   int status = ::pclose(pipe);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ADD_FAILURE() << "failed (" << status << "): " << command;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    ADD_FAILURE() << "failed (" << status << "): " << command;
   return out;
+}
+
+std::string RoutingTables() {
+  std::string text;
+  for (const char* family : {"-4", "-6"}) {
+    std::istringstream in(Sh(std::string("ip ") + family + " route show table all"));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+      if (!line.empty()) lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    for (const std::string& line : lines) text += line + "\n";
+  }
+  return text;
 }
 
 }  // namespace tarvo::testing
