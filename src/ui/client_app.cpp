@@ -125,11 +125,8 @@ ClientOptions ParseClientOptions(const QStringList& arguments) {
   return options;
 }
 
-namespace {
-// The web engine's sandbox refuses to run as root; then it runs without it, and says so. Run by
-// any other user the embedded pages always keep it, whatever the environment asked.
-void ChooseWebEngineSandbox() {
-  if (::geteuid() != 0) {
+void ChooseWebEngineSandbox(uid_t effectiveUser) {
+  if (effectiveUser != 0) {
     ::unsetenv("QTWEBENGINE_DISABLE_SANDBOX");
     if (const char* flags = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS")) {
       std::string kept;
@@ -145,10 +142,9 @@ void ChooseWebEngineSandbox() {
       << "tarvo-client: running as root, so the embedded pages run without the browser sandbox\n";
   ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
 }
-}  // namespace
 
 int RunClient(int argc, char** argv) {
-  ChooseWebEngineSandbox();
+  ChooseWebEngineSandbox(::geteuid());
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   QApplication::setApplicationName("tarvo-client");

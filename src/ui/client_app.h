@@ -1,6 +1,8 @@
 #pragma once
 // The client program: options, deployment, platform backends and the start-up order of the
 // windows.
+#include <sys/types.h>
+
 #include <QStringList>
 #include <filesystem>
 #include <functional>
@@ -87,6 +89,12 @@ class Client {
   std::unique_ptr<QtAccountDialogs> dialogs_;
   std::unique_ptr<SpeedTestDialog> speedTest_;
 };
+
+// The web engine's sandbox refuses to run as root: for root it is turned off
+// (QTWEBENGINE_DISABLE_SANDBOX), and the program says so. Run by any other user the embedded
+// pages always keep it, whatever the environment asked (the variable goes, and so does
+// --no-sandbox among QTWEBENGINE_CHROMIUM_FLAGS).
+void ChooseWebEngineSandbox(uid_t effectiveUser);
 
 // Runs the client; returns the process exit code.
 int RunClient(int argc, char** argv);

@@ -5,6 +5,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <atomic>
+#include <cstdlib>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "platform/linux/curl_http_client.h"
@@ -144,6 +147,52 @@ TEST(ClientOptionsTest, CommandLine) {
   }
 }
 
+// The variables of the web engine's sandbox as ChooseWebEngineSandbox leaves them; those of this
+// process are put back afterwards (the tests' own web engine runs as root, without it).
+TEST(ClientSandboxTest, OnlyRootRunsThePagesWithoutTheSandbox) {
+  struct Case {
+    uid_t user;
+    const char* disable;  // QTWEBENGINE_DISABLE_SANDBOX before; null: unset
+    const char* flags;    // QTWEBENGINE_CHROMIUM_FLAGS before; null: unset
+    const char* disableAfter;
+    const char* flagsAfter;
+  };
+  const Case cases[] = {
+      {0, nullptr, nullptr, "1", nullptr},
+      {0, "1", "--no-sandbox", "1", "--no-sandbox"},
+      {1000, nullptr, nullptr, nullptr, nullptr},
+      {1000, "1", nullptr, nullptr, nullptr},
+      {1000, "1", "--no-sandbox --disable-gpu", nullptr, "--disable-gpu"},
+      {1000, nullptr, "--disable-gpu --no-sandbox --single-process", nullptr,
+       "--disable-gpu --single-process"},
+  };
+  auto saved = [](const char* name) -> std::optional<std::string> {
+    const char* value = std::getenv(name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+  };
+  auto set = [](const char* name, const char* value) {
+    if (value) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  };
+  const std::optional<std::string> disable = saved("QTWEBENGINE_DISABLE_SANDBOX");
+  const std::optional<std::string> flags = saved("QTWEBENGINE_CHROMIUM_FLAGS");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.user) + " " + (c.flags ? c.flags : "-"));
+    set("QTWEBENGINE_DISABLE_SANDBOX", c.disable);
+    set("QTWEBENGINE_CHROMIUM_FLAGS", c.flags);
+    ChooseWebEngineSandbox(c.user);
+    EXPECT_EQ(saved("QTWEBENGINE_DISABLE_SANDBOX"),
+              c.disableAfter ? std::optional<std::string>(c.disableAfter) : std::nullopt);
+    EXPECT_EQ(saved("QTWEBENGINE_CHROMIUM_FLAGS"),
+              c.flagsAfter ? std::optional<std::string>(c.flagsAfter) : std::nullopt);
+  }
+  set("QTWEBENGINE_DISABLE_SANDBOX", disable ? disable->c_str() : nullptr);
+  set("QTWEBENGINE_CHROMIUM_FLAGS", flags ? flags->c_str() : nullptr);
+}
+
 TEST(AccountDialogWindowsTest, CaptionsFollowTheLanguage) {
   TestApplication();
   Session session;
@@ -184,7 +233,7 @@ TEST(AccountDialogWindowsTest, CaptionsFollowTheLanguage) {
   prompt.show();
   prompt.close();  // the close box
   EXPECT_FALSE(prompt.isVisible());
-  EXPECT_EQ(session.service.updateChoice, "");
+  EXPECT_FALSE(session.service.updateChosen);
 }
 
 }  // namespace
