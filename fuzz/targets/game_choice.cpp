@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::InputParts parts(data, size);
   fuzz::ClientWorld world(fuzz::LangModeOf(parts.Byte()));
   std::string address = parts.Next();
-  world.app.session.service.gameRoutesFlag = "2";
+  world.app.session.service.gameRoutesOffered = true;
   world.http.replies[endpoints::kRouteList] =
       "[全部游戏]\n[lol]\n1=203.0.113.0|255.255.255.0\n[dota2]\n1=198.51.100.0|255.255.255.0\n";
   MainWindowController& main = world.main;

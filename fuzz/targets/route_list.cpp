@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::InputParts parts(data, size);
   fuzz::ClientWorld world(fuzz::LangModeOf(parts.Byte()));
   std::string routeList = parts.Next();
-  world.app.session.service.gameRoutesFlag = "2";
+  world.app.session.service.gameRoutesOffered = true;
   for (int lang : {kLangSimplified, kLangEnglish, kLangTraditional})
     world.http.replies[endpoints::LanguageVariant(endpoints::kRouteList, lang)] = routeList;
 

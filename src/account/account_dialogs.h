@@ -9,7 +9,7 @@ class AccountDialogs {
   virtual void ShowRegistration() = 0;
   virtual void ShowTopUp() = 0;
   virtual void ShowPasswordChange() = 0;
-  // The update prompt; its outcome is the session's UpdateChoice.
+  // The update prompt; its outcome is the session's service.updateChosen.
   virtual void ShowUpdatePrompt() = 0;
 };
 

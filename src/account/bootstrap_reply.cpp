@@ -42,10 +42,10 @@ void ApplyBootstrapReply(const BootstrapReply& reply, Session& session) {
   session.service.clientAddress = reply.localIp;
   session.service.bypassAddress = reply.bypassIp;
   session.service.updateVersion = reply.updateVersion;
-  session.service.updateMode = reply.updateMode;
-  session.service.gameRoutesFlag = reply.gameRoutesFlag;
+  session.service.updateForced = reply.updateMode == kForcedUpdate;
+  session.service.gameRoutesOffered = reply.gameRoutesFlag == kOffered;
   session.service.updateUrl = reply.updateUrl;
-  session.service.ipChangeFlag = reply.ipChangeFlag;
+  session.service.ipChangeOffered = reply.ipChangeFlag == kOffered;
 }
 
 }  // namespace tarvo

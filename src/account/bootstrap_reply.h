@@ -15,6 +15,10 @@ struct BootstrapReply {
   std::string ipChangeFlag;                               // field 5
 };
 
+// The reply's values of an update that is forced and of a feature the service offers.
+inline constexpr char kForcedUpdate[] = "3";
+inline constexpr char kOffered[] = "2";
+
 BootstrapReply ParseBootstrapReply(const std::string& reply);
 
 // Whether the reply's service host can be used: host[:port] and nothing more (IsServiceHost).

@@ -46,7 +46,6 @@ class FrozenInputs {
 };
 
 constexpr const char* kNewerVersion = "20.0";
-constexpr const char* kForcedUpdate = "3";
 
 constexpr const char* kPoorNetworkEnglish =
     "network quality is poor, please try connecting again or try again later";
@@ -259,7 +258,7 @@ bool LoginController::DecideUpdate() {
   if (s.service.updateVersion != kNewerVersion) return true;
   s.account.updateHintCount = 0;
   parts_.main.timer(MainTimer::versionCheck).Start();
-  if (s.service.updateMode == kForcedUpdate) {
+  if (s.service.updateForced) {
     CloseWindow();
     OpenDownloadAddress(parts_.shell, s.service.updateUrl);
     return false;
@@ -270,7 +269,7 @@ bool LoginController::DecideUpdate() {
            "that you download the latest version",
            "已经新版本，旧版本可能无法使用，建议您下载最新版本"));
   parts_.dialogs.ShowUpdatePrompt();
-  if (s.service.updateChoice == kUpdateChosen) {
+  if (s.service.updateChosen) {
     CloseWindow();
     return false;
   }

@@ -27,7 +27,7 @@ void UpdatePromptController::OnShow() {
 void UpdatePromptController::DownloadUpdate() {
   OpenDownloadAddress(shell_, session_.service.updateUrl);
   // From a std::string: GCC 12 warns falsely (-Wrestrict) on assigning the literal here.
-  session_.service.updateChoice = std::string(kUpdateChosen);
+  session_.service.updateChosen = true;
   view_.Close();
 }
 

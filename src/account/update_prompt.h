@@ -17,9 +17,6 @@ enum class UpdatePromptControl {
   kCount
 };
 
-// Value of UpdateChoice once the user chose to download.
-inline constexpr const char* kUpdateChosen = "2";
-
 // Opens the download address in the browser. Only web addresses (http, https) are opened: the
 // address comes from the service and must not start a local program or open a local file.
 void OpenDownloadAddress(Shell& shell, const std::string& url);

@@ -229,7 +229,7 @@ void MainWindowController::DownloadListsAfterLogin(const std::string& userName) 
     ServiceClient client(*app_.platform.http, app_.session, app_.deployment);
     std::optional<std::vector<std::string>> routeSets =
         ::tarvo::DownloadListsAfterLogin(client, userName);
-    if (app_.session.service.gameRoutesFlag != "2") return;
+    if (!app_.session.service.gameRoutesOffered) return;
     if (routeSets) {
       routeSetsLoaded_ = true;
       games_.SetRouteSets(std::move(*routeSets));
@@ -253,7 +253,7 @@ void MainWindowController::OnShow() {
   }
   if (shown_) return;  // restoring from the tray does not repeat the start-up work
   shown_ = true;
-  app_.session.lines.firstShow = "2";
+  app_.session.lines.firstShow = FirstShow::Due;
   timer(MainTimer::startup).Start();
 }
 
@@ -263,7 +263,7 @@ void MainWindowController::OnHide() {
 }
 
 void MainWindowController::ShowGameControls() {
-  bool offered = app_.session.service.gameRoutesFlag == "2";
+  bool offered = app_.session.service.gameRoutesOffered;
   state_.SetVisible(MainControl::gameNameLabel, offered);
   state_.SetVisible(MainControl::gameTabs, offered);
 }
@@ -278,7 +278,7 @@ void MainWindowController::NavigatePages() {
 void MainWindowController::RunStartupWork() {
   timer(MainTimer::startup).Stop();
   Session& session = app_.session;
-  if (session.lines.firstShow == "2") {
+  if (session.lines.firstShow == FirstShow::Due) {
     Tolerate([&] { selection_.RestoreAtFirstShow(); });
     Tolerate([&] { Run(operations_.deriveCheckKeys); });
     ShowGameControls();
@@ -287,7 +287,7 @@ void MainWindowController::RunStartupWork() {
   }
   Tolerate([&] { NavigatePages(); });
   games_.RestoreAtStartUp();
-  session.lines.firstShow = "1";
+  session.lines.firstShow = FirstShow::Done;
 }
 
 void MainWindowController::LoadGameRoutes(const std::string& name) {

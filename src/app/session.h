@@ -23,11 +23,11 @@ struct ServiceAddresses {
   std::string clientAddress;  // the client's address as the service sees it
   std::string bypassAddress;  // kept reachable outside the tunnel
   std::string updateVersion;  // "20.0" = a newer client exists
-  std::string updateMode;     // "3" = the update is forced
+  bool updateForced = false;
   std::string updateUrl;
-  std::string updateChoice;    // "2" = the user chose to download (the update prompt's outcome)
-  std::string gameRoutesFlag;  // "2" = per-game routing offered
-  std::string ipChangeFlag;    // "2" = IP change settings shown
+  bool updateChosen = false;       // the user chose to download (the update prompt's outcome)
+  bool gameRoutesOffered = false;  // per-game routing offered
+  bool ipChangeOffered = false;    // the IP change settings shown
 };
 
 // The account of the login; written by the login.
@@ -53,12 +53,15 @@ struct Catalogue {
   IniDocument routeList;
 };
 
+// The main window's first show: not yet, its start-up work due, done.
+enum class FirstShow { NotYet, Due, Done };
+
 // The main window's choice of game, area and line, and its latency tests.
 struct LineChoice {
   std::atomic<bool> speedTestRunning{false};
   int savedAreaIndex = 0;
   std::string gameRouteId, gameName, gameLineArea, gameZone;
-  std::string firstShow;  // "2" while the first-show work is due, "1" after
+  FirstShow firstShow = FirstShow::NotYet;
 };
 
 // The link: dialled, up, and what the engine keeps of it.
@@ -76,6 +79,9 @@ struct LinkState {
   int redialCount = 0;
 };
 
+// Where the name servers saved before a change came from.
+enum class SavedDnsSource { None, NameServer, DhcpNameServer };
+
 // What the client changed on the machine and must give back.
 struct ChangesToGiveBack {
   bool gameRoutesAdded = false;
@@ -83,8 +89,8 @@ struct ChangesToGiveBack {
   bool defaultRouteRemoved = false;
   bool serverRouteAdded = false;
   std::string savedDnsServers;
-  std::string dnsChangedFlag;  // "2" once written
-  std::string savedDnsSource;  // "2" NameServer, "3" DhcpNameServer
+  bool dnsChanged = false;  // once the client wrote name servers
+  SavedDnsSource savedDnsSource = SavedDnsSource::None;
 };
 
 // The stored preferences as the engine reads them ("2" on, "1" off).

@@ -148,7 +148,8 @@ void CliClient::StartMainWindow() {
   MainWindowController& main = core_->main();
   main.OnCreate();
   main.OnShow();
-  scheduler_.RunUntil([this] { return context_.session.lines.firstShow == "1"; }, kLoopPollMs);
+  scheduler_.RunUntil([this] { return context_.session.lines.firstShow == FirstShow::Done; },
+                      kLoopPollMs);
 }
 
 }  // namespace tarvo

@@ -87,7 +87,7 @@ std::optional<std::vector<std::string>> DownloadListsAfterLogin(ServiceClient& c
   Session& session = client.session();
   session.catalogue.lineList =
       IniDocument::Parse(client.HttpGet(CatalogueUrl(client, endpoints::kLineList, userName)));
-  if (session.service.gameRoutesFlag != "2") return std::nullopt;
+  if (!session.service.gameRoutesOffered) return std::nullopt;
   std::string routes = client.HttpGet(CatalogueUrl(client, endpoints::kRouteList, userName));
   if (routes.empty()) return std::nullopt;
   session.catalogue.routeList = IniDocument::Parse(routes);

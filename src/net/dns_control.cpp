@@ -71,11 +71,11 @@ void DnsControl::SaveLocalNameServers() {
     registry.OpenKey(kTcpipInterfacesKey + *adapter, true);
     registry.SelectValue(kNameServerValue);
     session_.changes.savedDnsServers = registry.ReadStr();
-    session_.changes.savedDnsSource = kSavedFromNameServer;
+    session_.changes.savedDnsSource = SavedDnsSource::NameServer;
     if (session_.changes.savedDnsServers.empty()) {
       registry.SelectValue(kDhcpNameServerValue);
       session_.changes.savedDnsServers = registry.ReadStr();
-      session_.changes.savedDnsSource = kSavedFromDhcpNameServer;
+      session_.changes.savedDnsSource = SavedDnsSource::DhcpNameServer;
     }
   } catch (const std::exception&) {
   }
@@ -84,22 +84,22 @@ void DnsControl::SaveLocalNameServers() {
 void DnsControl::SetLocalNameServers(const std::string& dnsipgroup) {
   if (!GameRoutesLoaded()) return;
   if (std::optional<std::string> adapter = LocalAdapter()) WriteNameServer(*adapter, dnsipgroup);
-  session_.changes.dnsChangedFlag = kDnsChanged;
+  session_.changes.dnsChanged = true;
 }
 
 void DnsControl::SetTunnelNameServers(const std::string& dnsipgroup, const std::string& client_ip) {
   if (!GameRoutesLoaded()) return;
   if (std::optional<std::string> adapter = AdapterByClientAddress(client_ip))
     WriteNameServer(*adapter, dnsipgroup);
-  session_.changes.dnsChangedFlag = kDnsChanged;
+  session_.changes.dnsChanged = true;
 }
 
 void DnsControl::RestoreSavedServers() {
-  if (session_.changes.dnsChangedFlag != kDnsChanged) return;
+  if (!session_.changes.dnsChanged) return;
   try {
-    if (session_.changes.savedDnsSource == kSavedFromNameServer) {
+    if (session_.changes.savedDnsSource == SavedDnsSource::NameServer) {
       SetLocalNameServers(session_.changes.savedDnsServers);
-    } else if (session_.changes.savedDnsSource == kSavedFromDhcpNameServer) {
+    } else if (session_.changes.savedDnsSource == SavedDnsSource::DhcpNameServer) {
       SetLocalNameServers(kProvidedDnsArgument);
     }
   } catch (const std::exception&) {

@@ -30,10 +30,6 @@ inline constexpr char kDhcpNameServerValue[] = "DhcpNameServer";
 // The argument that writes the empty text: the adapter goes back to the servers its own
 // configuration provides.
 inline constexpr char kProvidedDnsArgument[] = "aa";
-// SavedDnsSource values, and DnsChangedFlag once the client wrote DNS settings.
-inline constexpr char kSavedFromNameServer[] = "2";
-inline constexpr char kSavedFromDhcpNameServer[] = "3";
-inline constexpr char kDnsChanged[] = "2";
 
 // The registry name of the local adapter: the link the machine's default route ran on before
 // the client changed anything, or the link of the route to the service host; nullopt when not
@@ -56,18 +52,19 @@ class DnsControl {
   // which resolver manager applied them or that none could.
   std::vector<DnsChangeOutcome> TakeChanges();
 
-  // Remembers the current name servers of the adapter whose first gateway is the game routes'
-  // gateway: SavedDnsServers from NameServer (SavedDnsSource "2"), or from DhcpNameServer
-  // ("3") when NameServer is empty. Errors are ignored.
+  // Remembers the current name servers of the local adapter in the session's changes: those of
+  // NameServer, or of DhcpNameServer when NameServer is empty, and which of the two. Errors are
+  // ignored.
   void SaveLocalNameServers();
   // Writes NameServer of that same adapter: `dnsipgroup` verbatim, or the empty text for "aa".
-  // Then DnsChangedFlag := "2", also when no adapter matched. Settings errors reach the caller.
+  // Then the name servers count as changed, also when no adapter matched. Settings errors reach
+  // the caller.
   void SetLocalNameServers(const std::string& dnsipgroup);
-  // The same for the adapter whose first address contains `client_ip` (the VPN link's client
-  // address; empty when no link is up, which matches nothing).
+  // The same for the adapter that holds `client_ip` (the VPN link's client address; empty when
+  // no link is up, which matches nothing).
   void SetTunnelNameServers(const std::string& dnsipgroup, const std::string& client_ip);
-  // Puts back what SaveLocalNameServers saved, once the client changed DNS settings (DnsChangedFlag
-  // "2"): SetLocalNameServers with SavedDnsServers when they came from NameServer, with "aa" when
+  // Puts back what SaveLocalNameServers saved, once the client changed the name servers:
+  // SetLocalNameServers with SavedDnsServers when they came from NameServer, with "aa" when
   // they came from DhcpNameServer; nothing otherwise. Errors are ignored.
   void RestoreSavedServers();
   // Writes `text` as string value `value_name` of `key_path` in the per-machine settings,

@@ -272,7 +272,7 @@ void SettingsController::SetCaptions() {
 }
 
 void SettingsController::ShowIpChangeGroups() {
-  const bool offered = session_.service.ipChangeFlag == "2";
+  const bool offered = session_.service.ipChangeOffered;
   state_.SetVisible(C::autoIpChangeGroup, offered);
   state_.SetVisible(C::hotkeyGroup, offered);
 }

@@ -272,7 +272,7 @@ TEST_F(LoginSequenceTest, OfferedUpdateAsksAndFollowsTheChoice) {
   login_.reset();
   dialogs_.updateAnswer = ScriptedDialogs::UpdateAnswer::Download;
   LogIn();
-  EXPECT_EQ(session_.service.updateChoice, "2");
+  EXPECT_TRUE(session_.service.updateChosen);
   EXPECT_EQ(shell_.opened, std::vector<std::string>{"http://downloads.example/tarvo.exe"});
   EXPECT_EQ(loginView_.closes, 2);
   EXPECT_TRUE(server_.Requests(endpoints::kLogin).empty());

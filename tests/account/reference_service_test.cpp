@@ -62,7 +62,7 @@ TEST_F(ReferenceServiceTest, TheDemoAccountLogsInAndGetsItsLists) {
   EXPECT_EQ(main_.Caption(MainControl::linkAddressLabel),
             "本地IP为：" + session_.service.clientAddress);
   EXPECT_FALSE(session_.catalogue.lineList.Empty());  // the service accepted the list key
-  if (session_.service.gameRoutesFlag == "2") {
+  if (session_.service.gameRoutesOffered) {
     EXPECT_FALSE(main_.Items(MainControl::routeSetList).empty());
     EXPECT_EQ(main_.ItemIndex(MainControl::routeSetList), 0);
   }

@@ -162,7 +162,7 @@ TEST_F(ClientCoreTest, OneGameRouteListServesTheMainWindowTheRouteStepsAndDns) {
   // No link yet: routes without a gateway, and DNS control sees no game routes.
   EXPECT_EQ(core_->LinkClientAddress(), std::nullopt);
   core_->dns().SetLocalNameServers("8.8.8.8");
-  EXPECT_EQ(session.changes.dnsChangedFlag, "");
+  EXPECT_FALSE(session.changes.dnsChanged);
 
   session.link.handle = DialUp();
   ASSERT_TRUE(backends_.net().IndexOf("ppp0").has_value());
@@ -174,7 +174,7 @@ TEST_F(ClientCoreTest, OneGameRouteListServesTheMainWindowTheRouteStepsAndDns) {
   EXPECT_EQ(list[0].gateway, "10.8.0.2");
   EXPECT_EQ(list[1].mask, "255.255.255.128");
   core_->dns().SetLocalNameServers("8.8.8.8");
-  EXPECT_EQ(session.changes.dnsChangedFlag, "2");
+  EXPECT_TRUE(session.changes.dnsChanged);
 
   // The route steps put the game routes on the link's interface of the simulated machine.
   core_->routes().AddGameRoutes();
@@ -226,7 +226,7 @@ TEST(ClientCoreSettingsTest, TheSettingsWindowStoresWhatTheStartUpLoadsAndTheHot
   app.platform.scheduler = &scheduler;
   app.platform.shell = &shell;
   app.platform.hotkeys = &hotkeys;
-  app.session.service.ipChangeFlag = "2";
+  app.session.service.ipChangeOffered = true;
   testing::RecordingMainView view;
   ClientCore core(app, view);
 

@@ -223,14 +223,14 @@ TEST_F(CatalogueDownloadTest, LoginLoadsTheLineListAndTheRouteListOnlyWhenOffere
   Session& session = world_.app.session;
   session.language = kLangEnglish;
 
-  session.service.gameRoutesFlag = "1";
+  session.service.gameRoutesOffered = false;
   EXPECT_EQ(DownloadListsAfterLogin(client_, "bob"), std::nullopt);
   EXPECT_EQ(session.catalogue.lineList.SectionNames(), std::vector<std::string>{"香港"});
   ASSERT_EQ(Requests().size(), 1u);
   EXPECT_EQ(Requests()[0],
             "/sysadmin/useradmin/vpnlisttarvo199_en.php?viewstr=abcd1234&&viewuser=bob");
 
-  session.service.gameRoutesFlag = "2";
+  session.service.gameRoutesOffered = true;
   auto names = DownloadListsAfterLogin(client_, "bob");
   ASSERT_TRUE(names);
   EXPECT_EQ(*names, (std::vector<std::string>{"global", "Warcraft"}));
@@ -242,7 +242,7 @@ TEST_F(CatalogueDownloadTest, LoginLoadsTheLineListAndTheRouteListOnlyWhenOffere
 TEST_F(CatalogueDownloadTest, EmptyRepliesGiveAnEmptyCatalogueAndNoRouteSets) {
   Session& session = world_.app.session;
   session.catalogue.lineList = IniDocument::Parse("[old]\na=b\n");
-  session.service.gameRoutesFlag = "2";
+  session.service.gameRoutesOffered = true;
   service_.Reply(endpoints::kLineList, "");
   service_.Reply(endpoints::kRouteList, "");
   EXPECT_EQ(DownloadListsAfterLogin(client_, "bob"), std::nullopt);

@@ -84,12 +84,12 @@ TEST_F(MainWindowTest, EveryTimerIsCreatedStoppedWithItsInterval) {
 }
 
 TEST_F(MainWindowTest, StartUpWorkRunsOnce100msAfterTheFirstShowInItsOrder) {
-  world_.app.session.service.gameRoutesFlag = "1";
+  world_.app.session.service.gameRoutesOffered = false;
   world_.StoreSelection(stored_selection::kAreaIndex, "0");
   world_.StoreSelection(stored_selection::kLineIndex, "1");
   controller_.OnCreate();
   controller_.OnShow();
-  EXPECT_EQ(world_.app.session.lines.firstShow, "2");
+  EXPECT_EQ(world_.app.session.lines.firstShow, FirstShow::Due);
   world_.scheduler.Advance(99);
   EXPECT_TRUE(calls_.empty());
   world_.scheduler.Advance(1);
@@ -104,7 +104,7 @@ TEST_F(MainWindowTest, StartUpWorkRunsOnce100msAfterTheFirstShowInItsOrder) {
   EXPECT_EQ(state().Caption(MainControl::bannerPage), host + "/tarvoclient199/maintop.htm");
   EXPECT_EQ(state().Caption(MainControl::newsPage), host + "/tarvoclient199/news.htm");
   EXPECT_EQ(state().Caption(MainControl::appPage), host + "/tarvoclient199/app.htm");
-  EXPECT_EQ(world_.app.session.lines.firstShow, "1");
+  EXPECT_EQ(world_.app.session.lines.firstShow, FirstShow::Done);
   EXPECT_FALSE(controller_.timer(MainTimer::startup).Running());
 
   // Showing the window again (back from the tray) repeats nothing.
@@ -117,7 +117,7 @@ TEST_F(MainWindowTest, StartUpWorkRunsOnce100msAfterTheFirstShowInItsOrder) {
 }
 
 TEST_F(MainWindowTest, GameControlsShowOnlyWhenTheServiceOffersGameRoutes) {
-  world_.app.session.service.gameRoutesFlag = "2";
+  world_.app.session.service.gameRoutesOffered = true;
   controller_.OnShow();
   world_.scheduler.Advance(100);
   EXPECT_TRUE(state().Visible(MainControl::gameTabs));
@@ -167,7 +167,7 @@ TEST_F(MainWindowTest, LanguageSetsEveryTextOfTheWindow) {
 TEST_F(MainWindowTest, LoginDownloadsFillTheRouteSetsWhenOffered) {
   service_.Reply(endpoints::kLineList, "[日本]\nJP={1.2.3.4},1,1,1\n");
   service_.Reply(endpoints::kRouteList, "[全部游戏]\n[魔兽世界]\n1=10.0.0.0|255.0.0.0\n");
-  world_.app.session.service.gameRoutesFlag = "2";
+  world_.app.session.service.gameRoutesOffered = true;
   controller_.DownloadListsAfterLogin("alice");
   EXPECT_EQ(state().Items(MainControl::routeSetList), (Texts{"全部游戏", "魔兽世界"}));
   EXPECT_EQ(state().ItemIndex(MainControl::routeSetList), 0);

@@ -67,11 +67,11 @@ TEST_F(DnsControlTest, GetLocalDnsReadsNameServerThenDhcpNameServer) {
     const char* name_server;
     const char* dhcp_name_server;
     const char* saved;
-    const char* source;
+    SavedDnsSource source;
   } cases[] = {
-      {"1.1.1.1,1.0.0.1", "9.9.9.9", "1.1.1.1,1.0.0.1", "2"},
-      {"", "9.9.9.9", "9.9.9.9", "3"},
-      {nullptr, nullptr, "", "3"},
+      {"1.1.1.1,1.0.0.1", "9.9.9.9", "1.1.1.1,1.0.0.1", SavedDnsSource::NameServer},
+      {"", "9.9.9.9", "9.9.9.9", SavedDnsSource::DhcpNameServer},
+      {nullptr, nullptr, "", SavedDnsSource::DhcpNameServer},
   };
   for (const Case& c : cases) {
     MemorySettingsStore fresh;
@@ -108,7 +108,7 @@ TEST_F(DnsControlTest, SettersWriteVerbatimOrEmptyForAaAndApplyTheAddresses) {
     EXPECT_EQ(NameServer("eth0"), c.stored);
     std::vector<RecordingDnsApplier::Call> expected = {{"ppp0", c.applied}, {"eth0", c.applied}};
     EXPECT_EQ(applier.calls, expected) << c.argument;
-    EXPECT_EQ(session.changes.dnsChangedFlag, kDnsChanged);
+    EXPECT_TRUE(session.changes.dnsChanged);
   }
 }
 
@@ -126,8 +126,8 @@ TEST_F(DnsControlTest, WithoutGameRoutesNothingChangesAndTheFlagStaysEmpty) {
                            DnsChoice::OpenDns, DnsChoice::Secure, DnsChoice::Custom})
     EXPECT_TRUE(ApplyDnsChoice(dns, choice, "1.2.3.4", kClient));
   dns.SaveLocalNameServers();
-  EXPECT_EQ(session.changes.dnsChangedFlag, "");
-  EXPECT_EQ(session.changes.savedDnsSource, "");
+  EXPECT_FALSE(session.changes.dnsChanged);
+  EXPECT_EQ(session.changes.savedDnsSource, SavedDnsSource::None);
   EXPECT_EQ(NameServer("ppp0"), "4.4.4.4");
   EXPECT_TRUE(applier.calls.empty());
 }
@@ -138,7 +138,7 @@ TEST_F(DnsControlTest, NoMatchingAdapterWritesNothingButStillSetsTheFlag) {
   dns.SetTunnelNameServers("8.8.8.8", "");  // no link up: no client address
   EXPECT_EQ(NameServer("ppp0"), std::nullopt);
   EXPECT_EQ(NameServer("eth0"), std::nullopt);
-  EXPECT_EQ(session.changes.dnsChangedFlag, kDnsChanged);
+  EXPECT_TRUE(session.changes.dnsChanged);
 }
 
 TEST_F(DnsControlTest, PresetOptionsWriteTheirServersToBothAdapters) {
@@ -163,7 +163,7 @@ TEST_F(DnsControlTest, KeepAndEmptyCustomTextWriteNothing) {
   EXPECT_TRUE(ApplyDnsChoice(dns, DnsChoice::KeepCurrent, "", kClient));
   EXPECT_FALSE(ApplyDnsChoice(dns, DnsChoice::Custom, "", kClient));
   EXPECT_EQ(NameServer("ppp0"), std::nullopt);
-  EXPECT_EQ(session.changes.dnsChangedFlag, "");
+  EXPECT_FALSE(session.changes.dnsChanged);
   EXPECT_EQ(DnsEmptyWarning(kLangEnglish), "DNS IP can not be empty");
   EXPECT_EQ(DnsEmptyWarning(kLangSimplified), "DNS IP不能为空");
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 
+#include "account/bootstrap_reply.h"
 #include "app/stored_values.h"
 #include "fixed_net_tables.h"
 #include "platform/registry.h"
@@ -430,7 +431,9 @@ TEST_F(SettingsControllerTest, CaptionsFollowTheLanguageWhenShown) {
 TEST_F(SettingsControllerTest, IpChangeGroupsShowOnlyWhenTheServiceOffersThem) {
   for (const char* flag : {"2", "", "1", "3", "22"}) {
     SCOPED_TRACE(flag);
-    session.service.ipChangeFlag = flag;
+    BootstrapReply reply;
+    reply.ipChangeFlag = flag;
+    ApplyBootstrapReply(reply, session);
     auto settings = Open();
     const bool offered = std::string(flag) == "2";
     EXPECT_EQ(settings->State().Visible(C::autoIpChangeGroup), offered);
@@ -472,7 +475,7 @@ TEST_F(SettingsControllerTest, UnavailableHotKeyIsExplainedInTheHotKeyGroup) {
   for (const Case& c : cases) {
     hotkeys.SetAvailable(c.available);
     session.language = c.lang;
-    session.service.ipChangeFlag = "2";
+    session.service.ipChangeOffered = true;
     auto settings = Open();
     const auto& state = settings->State();
     EXPECT_EQ(state.Visible(C::hotkeyUnavailableLabel), !c.available);
@@ -632,7 +635,7 @@ TEST_F(SettingsControllerTest, EmptyCustomDnsEndsTheConfirmBeforeAnythingElse) {
   EXPECT_EQ(view.closes, 0);
   EXPECT_TRUE(StoredNames().empty());
   EXPECT_TRUE(applier.calls.empty());
-  EXPECT_EQ(session.changes.dnsChangedFlag, "");
+  EXPECT_FALSE(session.changes.dnsChanged);
 }
 
 TEST_F(SettingsControllerTest, ConfirmStoresEveryValueWithItsKindAndSetsTheSession) {

@@ -48,7 +48,7 @@ class DemoFixture : public ::testing::Test {
   // The main window after its one-shot start-up work (the stored preferences are loaded then).
   void ShowMainWindow() {
     client_->ShowMainWindow();
-    ASSERT_TRUE(WaitFor([&] { return context_.session.lines.firstShow == "1"; }));
+    ASSERT_TRUE(WaitFor([&] { return context_.session.lines.firstShow == FirstShow::Done; }));
   }
 
   MainWindow& window() { return client_->mainWindow(); }

@@ -57,7 +57,7 @@ class MainWindowUiTest : public ::testing::Test {
     });
     server_.Start();
     world_.app.session.service.host = server_.HostAndPort();
-    world_.app.session.service.gameRoutesFlag = "2";
+    world_.app.session.service.gameRoutesOffered = true;
     world_.SetLineList(kCatalogue);
     MainOperations ops;
     ops.connect = [this] { calls_.push_back("connect"); };
@@ -144,7 +144,7 @@ TEST_F(MainWindowUiTest, LayoutShowsTheCatalogueAndTheControlsOfTheWindow) {
 }
 
 TEST_F(MainWindowUiTest, WithoutGameRoutesTheTabsAndTheGameLabelAreHidden) {
-  world_.app.session.service.gameRoutesFlag = "1";
+  world_.app.session.service.gameRoutesOffered = false;
   ShowAndStart();
   EXPECT_FALSE(window_->widget(MainControl::gameTabs)->isVisible());
   EXPECT_FALSE(window_->widget(MainControl::gameNameLabel)->isVisible());

@@ -233,7 +233,7 @@ TEST(AccountDialogWindowsTest, CaptionsFollowTheLanguage) {
   prompt.show();
   prompt.close();  // the close box
   EXPECT_FALSE(prompt.isVisible());
-  EXPECT_EQ(session.service.updateChoice, "");
+  EXPECT_FALSE(session.service.updateChosen);
 }
 
 }  // namespace

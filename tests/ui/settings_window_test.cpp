@@ -105,7 +105,7 @@ class SettingsWindowTest : public ::testing::Test {
 };
 
 TEST_F(SettingsWindowTest, FixedWindowWithTheGroupsAtTheirDesignPlaces) {
-  session.service.ipChangeFlag = "2";
+  session.service.ipChangeOffered = true;
   SettingsWindow& w = Open();
   EXPECT_EQ(w.size(), QSize(644, 413));
   EXPECT_EQ(w.minimumSize(), w.maximumSize());
@@ -156,7 +156,7 @@ TEST_F(SettingsWindowTest, ShowsItsCaptionsInChineseAndEnglish) {
         {C::dnsAliRadio, "Set to Ali DNS(223.5.5.5,223.6.6.6)"},
         {C::cancelButton, "Cancel"}}},
   };
-  session.service.ipChangeFlag = "2";
+  session.service.ipChangeOffered = true;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shot);
     session.language = c.lang;
@@ -192,13 +192,13 @@ TEST_F(SettingsWindowTest, ShowsItsCaptionsInChineseAndEnglish) {
 }
 
 TEST_F(SettingsWindowTest, IpChangeGroupsHiddenUnlessOfferedAndLockedWhileConnected) {
-  session.service.ipChangeFlag = "";
+  session.service.ipChangeOffered = false;
   Open();
   EXPECT_FALSE(Get<QGroupBox>(C::hotkeyGroup)->isVisible());
   EXPECT_FALSE(Get<QGroupBox>(C::autoIpChangeGroup)->isVisible());
   EXPECT_TRUE(Get<QGroupBox>(C::redialGroup)->isVisible());
 
-  session.service.ipChangeFlag = "2";
+  session.service.ipChangeOffered = true;
   session.link.connected = true;
   Open();
   for (C control : {C::hotkeyGroup, C::autoIpChangeGroup, C::redialGroup, C::otherGroup,
@@ -211,7 +211,7 @@ TEST_F(SettingsWindowTest, IpChangeGroupsHiddenUnlessOfferedAndLockedWhileConnec
 }
 
 TEST_F(SettingsWindowTest, InputReachesTheControllerAndConfirmStoresAndCloses) {
-  session.service.ipChangeFlag = "2";
+  session.service.ipChangeOffered = true;
   SettingsWindow& w = Open();
   Get<QCheckBox>(C::hotkeyCheck)->click();
   auto* combo = Get<QComboBox>(C::hotkeyChoice);
@@ -252,7 +252,7 @@ TEST_F(SettingsWindowTest, WarningIsAMessageBoxAndTheWindowStaysOpen) {
 
 TEST_F(SettingsWindowTest, UnavailableHotKeyIsExplainedInItsGroup) {
   hotkeys.SetAvailable(false);
-  session.service.ipChangeFlag = "2";
+  session.service.ipChangeOffered = true;
   session.language = kLangEnglish;
   Open();
   auto* label = Get<QLabel>(C::hotkeyUnavailableLabel);
