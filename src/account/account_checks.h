@@ -5,12 +5,13 @@
 // remain. The timers are the main window's; these are their handlers.
 #include <functional>
 
+#include "account/expiry_watch.h"
 #include "app/main_window_controller.h"
 #include "app/service_client.h"
 
 namespace tarvo {
 
-class AccountChecks {
+class AccountChecks : public ExpiryWatch {
  public:
   static constexpr int kBalloonTimeoutMs = 10000;
   static constexpr int kMaxRemainingDays = 3;  // a warning from this many days on
@@ -20,7 +21,7 @@ class AccountChecks {
   // `disconnect` is the engine's disconnect operation (the same as pressing "停止加速").
   AccountChecks(MainWindowController& main, ServiceClient& service,
                 std::function<void()> disconnect = {});
-  ~AccountChecks();
+  ~AccountChecks() override;
   AccountChecks(const AccountChecks&) = delete;
   AccountChecks& operator=(const AccountChecks&) = delete;
 
@@ -30,8 +31,8 @@ class AccountChecks {
   void StartVersionCheck() { versionCheck().Start(); }
   // Started when a link comes up, stopped when it goes down (the engine also resets
   // ExpiryHintCount at those moments).
-  void StartExpiryCheck() { expiryCheck().Start(); }
-  void StopExpiryCheck() { expiryCheck().Stop(); }
+  void StartExpiryCheck() override { expiryCheck().Start(); }
+  void StopExpiryCheck() override { expiryCheck().Stop(); }
 
   Timer& versionCheck() { return main_.timer(MainTimer::versionCheck); }
   Timer& expiryCheck() { return main_.timer(MainTimer::expiryCheck); }

@@ -33,14 +33,16 @@ ClientCore::ClientCore(AppContext& app, MainWindowView& mainView)
       checks_(main_, service_, [this] { main_.DisconnectLink(); }),
       hotkey_(app.session, app.platform.hotkeys),
       latency_(app, main_, mainView, [this] { return origin_ ? origin_() : WindowPoint{}; }),
-      engine_(LinkParts{app, main_, mainView, routes_, service_, checks_},
-              [this] { latency_.batch().End(); }),
+      linkPresenter_(main_, mainView, [this] { latency_.batch().End(); }),
+      engine_(LinkParts{app, linkPresenter_, linkPresenter_, routes_, service_, checks_}),
       shutdown_(app.session, *app.platform.settings, routes_, &journal_, main_,
-                ShutdownSteps{[this] { hotkey_.ReleaseHotkey(); },
+                ShutdownSteps{[this] { engine_.StopTimers(); },
+                              [this] { hotkey_.ReleaseHotkey(); },
                               [this] { latency_.batch().Close(); },
                               [this] { engine_.HangUpAndDeleteEntry(); },
                               {},
                               [this] { RestoreFromJournal(); }}) {
+  linkPresenter_.Attach(engine_);
   // The network tables are bound once, before the login; a failed binding is tried again by
   // each listing.
   ipHelper_.BindIpHelper();

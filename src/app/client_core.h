@@ -6,11 +6,10 @@
 // or the demo's) plus the windows' scheduler, HTTP client and shell.
 //
 // The latency tests, the IP-change hot key, the settings window, the connection engine and the
-// shutdown are built here. The engine (engine()) hooks itself into the main window's operations
-// (connect, disconnect, changeLine, the link's client address) and timers (connectedBalloon,
-// linkStatus, linkCheck, traffic, redialCheck, autoIpChange, ipChangeRateLimit,
-// statusReport); the hot key runs its one-key IP change, a link that comes up ends the batch
-// latency test, and the expiry check's verdict reaches it through the stop button. The shutdown
+// shutdown are built here. The engine (engine()) sits behind the main window's presenter
+// (linkPresenter()), which maps the window's connect, disconnect and IP change to it and what it
+// reports to the window; the hot key runs its one-key IP change, a link that comes up ends the
+// batch latency test, and the expiry check's verdict reaches it through the stop button. The shutdown
 // answers the main window's close (closeQuery, shutdown); the route steps keep their journal in
 // the per-machine settings, from which RestoreFromJournal gives back what a killed run left
 // (with the lock's firewall table and the name servers).
@@ -22,6 +21,7 @@
 #include "account/account_checks.h"
 #include "account/account_dialogs.h"
 #include "app/app_context.h"
+#include "app/main_link_presenter.h"
 #include "app/main_window_controller.h"
 #include "app/service_client.h"
 #include "lines/latency_tests.h"
@@ -55,6 +55,7 @@ class ClientCore {
   AccountChecks& checks() { return checks_; }
   IpChangeHotkey& hotkey() { return hotkey_; }
   LatencyTests& latency() { return latency_; }
+  MainLinkPresenter& linkPresenter() { return linkPresenter_; }
   VpnEngine& engine() { return engine_; }
   Shutdown& shutdown() { return shutdown_; }
   RouteJournal& journal() { return journal_; }
@@ -98,6 +99,7 @@ class ClientCore {
   SingleSpeedTest::WindowOrigin origin_;
   LatencyTests latency_;
   SettingsWindowRunner runSettings_;
+  MainLinkPresenter linkPresenter_;
   VpnEngine engine_;
   Shutdown shutdown_;
 };

@@ -115,43 +115,6 @@ void Tolerate(Step&& step) {
 
 }  // namespace
 
-// A timer that only redraws controls of the window. While the window is hidden it rests: its
-// ticks stop, but to the part that started it, it still runs; it wakes when the window is shown.
-class MainWindowController::RedrawTimer : public Timer {
- public:
-  explicit RedrawTimer(std::unique_ptr<Timer> ticks) : ticks_(std::move(ticks)) {}
-
-  const std::string& Name() const override { return ticks_->Name(); }
-  int Interval() const override { return ticks_->Interval(); }
-  void SetInterval(int ms) override { ticks_->SetInterval(ms); }
-  void Start() override {
-    started_ = true;
-    if (!resting_) ticks_->Start();
-  }
-  void Stop() override {
-    started_ = false;
-    ticks_->Stop();
-  }
-  bool Running() const override { return started_; }
-
-  bool Ticking() const { return ticks_->Running(); }
-  void Rest() {
-    resting_ = true;
-    ticks_->Stop();
-  }
-  // Ticks again when started; true then, and the owner redraws at once.
-  bool Wake() {
-    resting_ = false;
-    if (started_) ticks_->Start();
-    return started_;
-  }
-
- private:
-  std::unique_ptr<Timer> ticks_;
-  bool started_ = false;
-  bool resting_ = false;
-};
-
 MainWindowController::MainWindowController(AppContext& app, MainWindowView& view,
                                            GameRoutes& gameRoutes, MainOperations operations)
     : app_(app),
@@ -168,25 +131,37 @@ MainWindowController::MainWindowController(AppContext& app, MainWindowView& view
 
 void MainWindowController::CreateTimers() {
   handlers_[Index(MainTimer::startup)] = [this] { RunStartupWork(); };
+  Scheduler& scheduler = *app_.platform.scheduler;
   for (const MainTimerSpec& spec : kMainTimers) {
     std::size_t index = Index(spec.id);
-    timers_[index] =
-        app_.platform.scheduler->CreateTimer(spec.name, spec.intervalMs, [this, index] {
-          if (handlers_[index]) handlers_[index]();
-        });
+    auto tick = [this, index] {
+      if (handlers_[index]) handlers_[index]();
+    };
+    if (spec.id == MainTimer::tableResort)
+      timers_[index] = std::make_unique<RestingTimer>(scheduler, spec.name, spec.intervalMs, tick);
+    else
+      timers_[index] = scheduler.CreateTimer(spec.name, spec.intervalMs, tick);
   }
-  for (MainTimer id : kRedrawTimers)
-    timers_[Index(id)] = std::make_unique<RedrawTimer>(std::move(timers_[Index(id)]));
+  restingTimers_.push_back(&TableResort());
 }
 
-MainWindowController::RedrawTimer& MainWindowController::Redraw(MainTimer id) {
-  return static_cast<RedrawTimer&>(*timers_[Index(id)]);
+RestingTimer& MainWindowController::TableResort() {
+  return static_cast<RestingTimer&>(*timers_[Index(MainTimer::tableResort)]);
 }
 
 bool MainWindowController::Ticking(MainTimer id) const {
-  for (MainTimer redraw : kRedrawTimers)
-    if (redraw == id) return static_cast<const RedrawTimer&>(*timers_[Index(id)]).Ticking();
+  if (id == MainTimer::tableResort)
+    return static_cast<const RestingTimer&>(*timers_[Index(id)]).Ticking();
   return timers_[Index(id)]->Running();
+}
+
+void MainWindowController::RestWhileHidden(RestingTimer& timer) {
+  restingTimers_.push_back(&timer);
+  if (hidden_) timer.Rest();
+}
+
+void MainWindowController::StopRestingWhileHidden(RestingTimer& timer) {
+  std::erase(restingTimers_, &timer);
 }
 
 void MainWindowController::SetInitialState() {
@@ -248,8 +223,7 @@ void MainWindowController::OnCreate() {
 void MainWindowController::OnShow() {
   if (hidden_) {
     hidden_ = false;
-    for (MainTimer id : kRedrawTimers)
-      if (Redraw(id).Wake()) Run(handlers_[Index(id)]);  // what changed while hidden shows now
+    for (RestingTimer* timer : restingTimers_) timer->Wake();  // what changed shows now
   }
   if (shown_) return;  // restoring from the tray does not repeat the start-up work
   shown_ = true;
@@ -259,7 +233,7 @@ void MainWindowController::OnShow() {
 
 void MainWindowController::OnHide() {
   hidden_ = true;
-  for (MainTimer id : kRedrawTimers) Redraw(id).Rest();
+  for (RestingTimer* timer : restingTimers_) timer->Rest();
 }
 
 void MainWindowController::ShowGameControls() {

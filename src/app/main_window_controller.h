@@ -2,8 +2,8 @@
 // The main window's behaviour: its controls' state and texts in every interface language, its
 // timers, the one-shot work after the first show, the menus, the tray, and the line catalogue,
 // area and line selection, line table and game selection it hosts. The behaviour of the
-// connection, the latency tests, the settings and the account dialogs comes in through
-// MainOperations, filled by the parts that own it.
+// connection (through its presenter, MainLinkPresenter), the latency tests, the settings and the
+// account dialogs comes in through MainOperations, filled by the parts that own it.
 #include <array>
 #include <functional>
 #include <memory>
@@ -20,6 +20,7 @@
 #include "lines/line_catalogue.h"
 #include "lines/line_selection.h"
 #include "lines/line_table.h"
+#include "platform/resting_timer.h"
 #include "platform/scheduler.h"
 #include "protocol/game_routes.h"
 
@@ -29,14 +30,6 @@ namespace tarvo {
 enum class MainTimer {
   startup,
   tableResort,
-  connectedBalloon,
-  linkStatus,
-  linkCheck,
-  traffic,
-  redialCheck,
-  autoIpChange,
-  ipChangeRateLimit,
-  statusReport,
   versionCheck,
   expiryCheck,
   kCount
@@ -52,23 +45,14 @@ inline constexpr std::array<MainTimerSpec, static_cast<std::size_t>(MainTimer::k
     {
         {MainTimer::startup, "startup", 100},
         {MainTimer::tableResort, "tableResort", 2000},
-        {MainTimer::connectedBalloon, "connectedBalloon", 1000},
-        {MainTimer::linkStatus, "linkStatus", 1000},
-        {MainTimer::linkCheck, "linkCheck", 17000},
-        {MainTimer::traffic, "traffic", 4000},
-        {MainTimer::redialCheck, "redialCheck", 20000},
-        {MainTimer::autoIpChange, "autoIpChange", 30000},
-        {MainTimer::ipChangeRateLimit, "ipChangeRateLimit", 15000},
-        {MainTimer::statusReport, "statusReport", 218000},
         {MainTimer::versionCheck, "versionCheck", 15000},
         {MainTimer::expiryCheck, "expiryCheck", 900000},
     }};
 
-// The timers that only redraw controls of the window: the table's order while the batch test
-// fills it, and the link's counters in the status panel. They rest while the window is hidden in
-// the tray; every other timer (the link and redial watches, the reports and checks) keeps
-// running.
-inline constexpr MainTimer kRedrawTimers[] = {MainTimer::tableResort, MainTimer::traffic};
+// The timer that only redraws the window's table (its order while the batch test fills it).
+// It rests while the window is hidden in the tray, as does the link's counters' timer (see
+// RestWhileHidden); every other timer (the link and redial watches, the reports and checks)
+// keeps running.
 
 // What the main window asks of its window beyond MainView.
 class MainWindowView : public MainView {
@@ -80,15 +64,15 @@ class MainWindowView : public MainView {
 // Operations of other parts that the main window's controls start. An operation left empty does
 // nothing.
 struct MainOperations {
-  std::function<void()> connect;          // ConnectChosenLine: the connect sequence
-  std::function<void()> disconnect;       // DisconnectLink: the disconnect sequence
+  std::function<void()> connect;          // the engine's connect of the chosen line
+  std::function<void()> disconnect;       // the engine's disconnect
   std::function<void()> batchSpeedTest;   // ToggleBatchTest: start or pause the batch test
   std::function<void()> singleSpeedTest;  // TestChosenLine: the single test of the selected line
   std::function<void()> settingsDialog;   // the advanced settings dialog
   std::function<void()> registerDialog;   // account registration
   std::function<void()> topUpDialog;      // prepaid-card top-up
   std::function<void()> passwordDialog;   // password change
-  std::function<void()> changeLine;       // ChangeIp: the one-key IP change
+  std::function<void()> changeLine;       // the engine's one-key IP change
   // Pings the area's lines and connects to the fastest of them.
   std::function<void()> connectToFastestLine;
   std::function<void()> deriveCheckKeys;  // the second-stage key derivation of the login
@@ -121,8 +105,12 @@ class MainWindowController {
   GameRoutes& gameRoutes() { return gameRoutes_; }
 
   Timer& timer(MainTimer id) { return *timers_[Index(id)]; }
-  // Whether the timer's ticks arrive now (false for a started redraw timer that rests).
+  // Whether the timer's ticks arrive now (false for the table's timer while it rests).
   bool Ticking(MainTimer id) const;
+  // A timer of another part that only redraws this window: it rests while the window is hidden
+  // and wakes when it is shown, until StopRestingWhileHidden (which leaves it as it is).
+  void RestWhileHidden(RestingTimer& timer);
+  void StopRestingWhileHidden(RestingTimer& timer);
   // The handler of a timer owned by another part (an empty one: the timer does nothing).
   void SetTimerHandler(MainTimer id, std::function<void()> handler) {
     handlers_[Index(id)] = std::move(handler);
@@ -236,9 +224,9 @@ class MainWindowController {
   GameRoutes& gameRoutes_;
   std::array<std::unique_ptr<Timer>, kMainTimers.size()> timers_;
   std::array<std::function<void()>, kMainTimers.size()> handlers_;
-  class RedrawTimer;
-  RedrawTimer& Redraw(MainTimer id);  // one of kRedrawTimers
-  bool hidden_ = false;               // the window is out of sight: the redraw timers rest
+  RestingTimer& TableResort();
+  std::vector<RestingTimer*> restingTimers_;  // they rest while the window is hidden
+  bool hidden_ = false;                       // the window is out of sight
   bool routeSetsLoaded_ = false;
   bool shown_ = false;
 };

@@ -5,7 +5,9 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/dialer.h"
 #include "protocol/texts.h"
@@ -93,14 +95,28 @@ struct ChangesToGiveBack {
   SavedDnsSource savedDnsSource = SavedDnsSource::None;
 };
 
-// The stored preferences as the engine reads them ("2" on, "1" off).
+// The network lock as the preferences set it: not read before the stored preferences are, when
+// a connect neither engages nor releases it.
+enum class NetworkLock { NotRead, On, Off };
+
+// The stored preferences as the engine reads them. An interval is empty when its text is not a
+// whole number of seconds.
 struct Preferences {
-  std::string autoIpChangeOn, autoIpChangeSeconds, autoIpChangeClearsBrowser;
-  std::string hotkeyOn, hotkeyName, hotkeyClearsBrowser;
-  std::string autoRedialOn, autoRedialSeconds;
-  std::string minimizeOnConnect;
-  std::string networkLockOn;
+  bool autoIpChangeOn = false;
+  std::optional<int> autoIpChangeSeconds;
+  bool autoIpChangeClearsBrowser = false;
+  bool hotkeyOn = false;
+  std::string hotkeyName;
+  bool hotkeyClearsBrowser = false;
+  bool autoRedialOn = false;
+  std::optional<int> autoRedialSeconds;
+  bool minimizeOnConnect = false;
+  NetworkLock networkLock = NetworkLock::NotRead;
 };
+
+// An interval's text as the settings window holds it, in seconds: blanks around it are ignored;
+// empty for anything else than a whole number.
+std::optional<int> IntervalSeconds(std::string_view text);
 
 struct Session {
   // Interface language: kLangEnglish, kLangTraditional, anything else simplified Chinese.

@@ -18,10 +18,6 @@ inline constexpr char kMachineSettingsKey[] = "\\SOFTWARE\\tarvovpnclient";  // 
 inline constexpr char kMachineSoftwareKey[] = "\\SOFTWARE\\";
 inline constexpr char kMachineSettingsSubkey[] = "tarvovpnclient";
 
-// How the preferences hold a switch in the session: "2" on, "1" off.
-inline constexpr char kPreferenceOn[] = "2";
-inline constexpr char kPreferenceOff[] = "1";
-
 namespace stored {
 
 // Per user, written by the login window after a successful login.

@@ -185,16 +185,16 @@ void ApplyRunPreferences(CliClient& client) {
   if (o.ipChangeSeconds) {
     if (*o.ipChangeSeconds < kMinAutoIpChangeSeconds)
       refuse("--ip-change needs at least " + std::to_string(kMinAutoIpChangeSeconds) + " seconds");
-    session.preferences.autoIpChangeOn = kPreferenceOn;
-    session.preferences.autoIpChangeSeconds = std::to_string(*o.ipChangeSeconds);
-    session.preferences.autoRedialOn = kPreferenceOff;
+    session.preferences.autoIpChangeOn = true;
+    session.preferences.autoIpChangeSeconds = *o.ipChangeSeconds;
+    session.preferences.autoRedialOn = false;
   }
   if (o.redialSeconds) {
     if (*o.redialSeconds < kMinAutoRedialSeconds)
       refuse("--redial needs at least " + std::to_string(kMinAutoRedialSeconds) + " seconds");
-    session.preferences.autoRedialOn = kPreferenceOn;
-    session.preferences.autoRedialSeconds = std::to_string(*o.redialSeconds);
-    session.preferences.autoIpChangeOn = kPreferenceOff;
+    session.preferences.autoRedialOn = true;
+    session.preferences.autoRedialSeconds = *o.redialSeconds;
+    session.preferences.autoIpChangeOn = false;
   }
 }
 
@@ -247,7 +247,7 @@ int RunConnect(CliClient& client) {
 
   MainWindowController& main = client.core().main();
   Session& session = client.session();
-  const bool redials = session.preferences.autoRedialOn == kPreferenceOn;
+  const bool redials = session.preferences.autoRedialOn;
   TerminationSignals::Install();
   if (fastest) {
     // The pass runs on the loop; an interrupt meanwhile ends the run with nothing changed.

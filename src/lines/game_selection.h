@@ -10,6 +10,7 @@
 #include "app/session.h"
 #include "app/views.h"
 #include "app/window_state.h"
+#include "lines/route_mode.h"
 #include "platform/settings_store.h"
 
 namespace tarvo {
@@ -19,12 +20,6 @@ inline constexpr std::string_view kGameChoiceMarker = "WebGameJqId";
 
 // Tabs of the route-mode control.
 enum RouteTab : int { kGameSpeedTab = 0, kTotalAppTab = 1, kRouteTabCount = 2 };
-
-enum class RouteMode {
-  AllTraffic,  // everything through the tunnel
-  PerGame,     // only the chosen route set: LoadGameRoutes with the route-set list's text
-  None,        // no route set chosen on the game tab: neither route step runs
-};
 
 // The route mode for a route-set index (-1 none) and an active tab.
 RouteMode RouteModeOf(int routeTypeIndex, int activeTab);

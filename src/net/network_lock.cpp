@@ -5,7 +5,7 @@
 namespace tarvo {
 
 void LockAtConnect(RouteSteps& steps, Session& session, const std::string& server_address) {
-  if (session.preferences.networkLockOn == kLocalLockOn) {
+  if (session.preferences.networkLock == NetworkLock::On) {
     // The way to the server is looked up while the default routes still show it.
     std::optional<MachineRoute> path;
     if (!session.changes.serverRouteAdded)
@@ -19,7 +19,7 @@ void LockAtConnect(RouteSteps& steps, Session& session, const std::string& serve
       IgnoringErrors([&] { steps.AddServerRoute(path); });
       session.changes.serverRouteAdded = true;
     }
-  } else if (session.preferences.networkLockOn == kLocalLockOff) {
+  } else if (session.preferences.networkLock == NetworkLock::Off) {
     if (session.changes.defaultRouteRemoved) {
       IgnoringErrors([&] { steps.RestoreDefaultRoutes(); });
       session.changes.defaultRouteRemoved = false;

@@ -3,18 +3,15 @@
 // At connect the default routes of both families and every table are deleted and a host route to
 // the line's server is added the way the machine sent it before; at disconnect the host route
 // goes; the deleted default routes come back, exactly as they were, when the lock is off at the
-// next connect, or at exit. Driven by the session flags
-// DefaultRouteRemoved and ServerRouteAdded and the setting LocalLockOn ("2" on, "1" off); route
-// errors are ignored and the flags set regardless.
+// next connect, or at exit. Driven by what the session's changes record (default routes removed,
+// server route added) and the network lock preference; route errors are ignored and the changes
+// recorded regardless.
 #include <string>
 
 #include "app/session.h"
 #include "net/route_steps.h"
 
 namespace tarvo {
-
-inline constexpr char kLocalLockOn[] = "2";
-inline constexpr char kLocalLockOff[] = "1";
 
 // Before dialling, after the bypass route: `server_address` is the address of the line about to
 // be dialled.

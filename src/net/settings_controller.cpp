@@ -209,7 +209,7 @@ void SettingsController::LoadHotkey(Registry& registry) {
   state_.SetChecked(C::hotkeyCheck, ReadFlag(registry, stored::hotkeyCheck));
   if (state_.Checked(C::hotkeyCheck)) SelectHotkeyName(ReadText(registry, stored::hotkeyChoice));
   ApplyHotkeyChoice();
-  session_.preferences.hotkeyClearsBrowser = OnOff(C::hotkeyClearBrowserCheck);
+  session_.preferences.hotkeyClearsBrowser = state_.Checked(C::hotkeyClearBrowserCheck);
 }
 
 void SettingsController::LoadAutoIpChange(Registry& registry) {
@@ -218,36 +218,37 @@ void SettingsController::LoadAutoIpChange(Registry& registry) {
   state_.SetChecked(C::autoIpChangeCheck, ReadFlag(registry, stored::autoIpChangeCheck));
   if (state_.Checked(C::autoIpChangeCheck))
     state_.SetText(C::autoIpChangeInterval, ReadText(registry, stored::autoIpChangeInterval));
-  session_.preferences.autoIpChangeOn = OnOff(C::autoIpChangeCheck);
+  session_.preferences.autoIpChangeOn = state_.Checked(C::autoIpChangeCheck);
   if (state_.Checked(C::autoIpChangeCheck))
-    session_.preferences.autoIpChangeSeconds = state_.Text(C::autoIpChangeInterval);
-  session_.preferences.autoIpChangeClearsBrowser = OnOff(C::autoIpChangeClearBrowserCheck);
+    session_.preferences.autoIpChangeSeconds = IntervalSeconds(state_.Text(C::autoIpChangeInterval));
+  session_.preferences.autoIpChangeClearsBrowser = state_.Checked(C::autoIpChangeClearBrowserCheck);
 }
 
 void SettingsController::LoadRedial(Registry& registry) {
   state_.SetChecked(C::redialCheck, ReadFlag(registry, stored::redialCheck));
   if (state_.Checked(C::redialCheck))
     state_.SetText(C::redialInterval, ReadText(registry, stored::redialInterval));
-  session_.preferences.autoRedialOn = OnOff(C::redialCheck);
+  session_.preferences.autoRedialOn = state_.Checked(C::redialCheck);
   if (state_.Checked(C::redialCheck))
-    session_.preferences.autoRedialSeconds = state_.Text(C::redialInterval);
+    session_.preferences.autoRedialSeconds = IntervalSeconds(state_.Text(C::redialInterval));
 }
 
 void SettingsController::LoadLockAndMinimize(Registry& registry) {
   state_.SetChecked(C::networkLockCheck, ReadFlag(registry, stored::networkLockCheck));
   state_.SetChecked(C::minimizeOnConnectCheck, ReadFlag(registry, stored::minimizeOnConnectCheck));
-  session_.preferences.minimizeOnConnect = OnOff(C::minimizeOnConnectCheck);
-  session_.preferences.networkLockOn = OnOff(C::networkLockCheck);
+  session_.preferences.minimizeOnConnect = state_.Checked(C::minimizeOnConnectCheck);
+  session_.preferences.networkLock =
+      state_.Checked(C::networkLockCheck) ? NetworkLock::On : NetworkLock::Off;
 }
 
 // HotkeyOn and HotkeyName from the window, and the hot key taken or given up to match.
 void SettingsController::ApplyHotkeyChoice() {
   if (state_.Checked(C::hotkeyCheck)) {
-    session_.preferences.hotkeyOn = kPreferenceOn;
+    session_.preferences.hotkeyOn = true;
     session_.preferences.hotkeyName = state_.Text(C::hotkeyChoice);
     if (auto key = HotkeyByName(session_.preferences.hotkeyName)) hotkey_.ApplyHotKey(*key);
   } else {
-    session_.preferences.hotkeyOn = kPreferenceOff;
+    session_.preferences.hotkeyOn = false;
     hotkey_.ReleaseHotkey();
   }
 }
@@ -362,11 +363,12 @@ void SettingsController::ConfirmChange(SettingsControl changed) {
 void SettingsController::StoreAndClose() {
   storing_ = true;
   RunBlock([this](Registry& r) { SaveHotkey(r); });
-  session_.preferences.hotkeyClearsBrowser = OnOff(C::hotkeyClearBrowserCheck);
+  session_.preferences.hotkeyClearsBrowser = state_.Checked(C::hotkeyClearBrowserCheck);
   RunBlock([this](Registry& r) { SaveAutoIpChange(r); });
-  session_.preferences.autoIpChangeClearsBrowser = OnOff(C::autoIpChangeClearBrowserCheck);
-  session_.preferences.minimizeOnConnect = OnOff(C::minimizeOnConnectCheck);
-  session_.preferences.networkLockOn = OnOff(C::networkLockCheck);
+  session_.preferences.autoIpChangeClearsBrowser = state_.Checked(C::autoIpChangeClearBrowserCheck);
+  session_.preferences.minimizeOnConnect = state_.Checked(C::minimizeOnConnectCheck);
+  session_.preferences.networkLock =
+      state_.Checked(C::networkLockCheck) ? NetworkLock::On : NetworkLock::Off;
   RunBlock([this](Registry& r) { SaveRedial(r); });
   storing_ = false;
   CloseWindow();
@@ -481,17 +483,17 @@ void SettingsController::SaveAutoIpChange(Registry& registry) {
             state_.Checked(C::autoIpChangeClearBrowserCheck));
   WriteFlag(registry, stored::autoIpChangeCheck, state_.Checked(C::autoIpChangeCheck));
   WriteText(registry, stored::autoIpChangeInterval, state_.Text(C::autoIpChangeInterval));
-  session_.preferences.autoIpChangeOn = OnOff(C::autoIpChangeCheck);
+  session_.preferences.autoIpChangeOn = state_.Checked(C::autoIpChangeCheck);
   if (state_.Checked(C::autoIpChangeCheck))
-    session_.preferences.autoIpChangeSeconds = state_.Text(C::autoIpChangeInterval);
+    session_.preferences.autoIpChangeSeconds = IntervalSeconds(state_.Text(C::autoIpChangeInterval));
 }
 
 void SettingsController::SaveRedial(Registry& registry) {
   WriteFlag(registry, stored::redialCheck, state_.Checked(C::redialCheck));
   WriteText(registry, stored::redialInterval, state_.Text(C::redialInterval));
-  session_.preferences.autoRedialOn = OnOff(C::redialCheck);
+  session_.preferences.autoRedialOn = state_.Checked(C::redialCheck);
   if (state_.Checked(C::redialCheck))
-    session_.preferences.autoRedialSeconds = state_.Text(C::redialInterval);
+    session_.preferences.autoRedialSeconds = IntervalSeconds(state_.Text(C::redialInterval));
 }
 
 // ---- Helpers ----------------------------------------------------------------------------------
@@ -513,10 +515,6 @@ void SettingsController::SelectHotkeyName(const std::string& name) {
     if (name == kHotkeyNames[i]) index = static_cast<int>(i);
   unlistedHotkeyName_ = index < 0 ? name : std::string();
   state_.SetItemIndex(C::hotkeyChoice, index);
-}
-
-std::string SettingsController::OnOff(SettingsControl box) const {
-  return state_.Checked(box) ? kPreferenceOn : kPreferenceOff;
 }
 
 void LoadPreferencesAtStartup(Session& session, SettingsStore& store, IpChangeHotkey& hotkey) {

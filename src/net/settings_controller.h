@@ -106,7 +106,6 @@ class SettingsController {
   void Warn(std::string_view english, std::string_view chinese);
   void CloseWindow();
   void SelectHotkeyName(const std::string& name);
-  std::string OnOff(SettingsControl box) const;
 
   Session& session_;
   SettingsStore& store_;

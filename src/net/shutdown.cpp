@@ -42,6 +42,7 @@ void Shutdown::RestoreSequence() {
   done_ = true;
   // No timer handler runs in the middle of the restore (a redial while the link is hung up).
   for (const MainTimerSpec& timer : kMainTimers) main_.timer(timer.id).Stop();
+  RunStep(steps_.stopLinkTimers);
   if (session_.account.loggedIn) SaveSelection();
   RunStep(steps_.releaseHotkey);
   session_.lines.speedTestRunning = false;

@@ -30,6 +30,7 @@ namespace tarvo {
 
 // The steps other parts own. Any may be empty.
 struct ShutdownSteps {
+  std::function<void()> stopLinkTimers;        // the connection engine's timers
   std::function<void()> releaseHotkey;         // the IP-change hot key
   std::function<void()> endBatchTest;          // the batch latency test, for good
   std::function<void()> hangUpAndDeleteEntry;  // the link and its phone-book entry

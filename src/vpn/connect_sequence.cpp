@@ -36,23 +36,24 @@ std::string VpnDeviceName(bool modeTwo, int langMode) {
 }
 
 void ConnectSequence::ConnectChosenLine() {
-  Connect(Caller::ConnectButton);
+  Connect(link_.chooser.ChosenLine(), Caller::ConnectButton);
+}
+
+void ConnectSequence::ConnectLine(const ConnectRequest& request) {
+  Connect(request, Caller::ConnectButton);
 }
 
 void ConnectSequence::ReconnectForIpChange() {
-  Connect(Caller::IpChange);
+  Connect(link_.chooser.ChosenLine(), Caller::IpChange);
 }
 
-void ConnectSequence::Connect(Caller caller) {
+void ConnectSequence::Connect(const ConnectRequest& request, Caller caller) {
   Session& session = link_.session;
-  WindowState<MainControl>& state = link_.state();
   const uint64_t connect = ++connectsStarted_;
 
-  session.link.currentLine = link_.main.table().Focused();
-  if (Trim(state.Text(MainControl::lineList)).empty()) {
-    link_.view.SetFocus(static_cast<int>(MainControl::lineList));
-    return;
-  }
+  session.link.currentLine = request.tableRow;
+  if (Trim(request.line).empty()) return;
+  link_.request = request;
   link_.ShowBusyControls();
   disconnect_.HangUpAndDeleteEntry();
 
@@ -79,17 +80,17 @@ void ConnectSequence::Connect(Caller caller) {
     if (!CheckRouteAddresses(dialAddress)) return;
   }
   std::vector<std::string> lockHosts;
-  if (link_.lockFirewall && session.preferences.networkLockOn == kLocalLockOn) {
+  if (link_.lockFirewall && session.preferences.networkLock == NetworkLock::On) {
     lockHosts = LockAllowedHosts(dialAddress, stillWanted);
     if (!stillWanted()) return;
   }
   std::string firewallNote = AdjustRoutes(dialAddress, lockHosts);
   ShowConnectingTexts();
-  if (!firewallNote.empty()) state.SetCaption(MainControl::statusBarMessage, firewallNote);
+  if (!firewallNote.empty()) link_.observer.ShowNote(firewallNote);
 
   EntryProperties entry = EntryProperties::Defaults();
   entry.PBLocation = kPhoneBookAllUsers;
-  bool modeTwo = state.Checked(MainControl::l2tpModeRadio);
+  const bool modeTwo = request.protocol == TunnelProtocol::L2tp;
   if (modeTwo && !l2tp_.EnsureL2tpReady()) {
     disconnect_.DisconnectLink();
     return;
@@ -122,11 +123,10 @@ void ConnectSequence::Connect(Caller caller) {
 
 bool ConnectSequence::ReadLineEntry(std::string& serverAddress) {
   Session& session = link_.session;
-  const WindowState<MainControl>& state = link_.state();
-  std::string value = session.catalogue.lineList.ReadString(state.Text(MainControl::areaList),
-                                                            state.Text(MainControl::lineList));
+  std::string value =
+      session.catalogue.lineList.ReadString(link_.request.area, link_.request.line);
   if (value.empty()) {
-    link_.view.ShowMessage(MessageIcon::None,
+    link_.observer.ShowMessage(MessageIcon::None,
                            link_.Text("Error occurred, please close the program to run",
                                       "发生错误，请关闭程序再重新运行"));
     return false;
@@ -141,17 +141,16 @@ bool ConnectSequence::CheckRouteAddresses(const std::string& serverAddress) {
   Session& session = link_.session;
   std::string refusal;
   if (!IsUnicastIpv4(serverAddress) && !IsHostName(serverAddress))
-    refusal = ServerAddressRefusal(session.language, link_.state().Text(MainControl::lineList),
-                                   serverAddress);
+    refusal = ServerAddressRefusal(session.language, link_.request.line, serverAddress);
   else if (link_.AllTrafficMode() && !session.changes.bypassRouteAdded &&
            !IsUnicastIpv4(session.service.bypassAddress) &&
            !IsLoopbackIpv4(
                session.service.bypassAddress))  // a service on this machine needs no route
     refusal = BypassAddressRefusal(session.language, session.service.bypassAddress);
   if (refusal.empty()) return true;
-  link_.view.ShowMessage(MessageIcon::None, refusal);
+  link_.observer.ShowMessage(MessageIcon::None, refusal);
   disconnect_.DisconnectLink();
-  link_.state().SetCaption(MainControl::linkStatusLabel, refusal);
+  link_.observer.ShowStatus(refusal);
   return false;
 }
 
@@ -163,9 +162,9 @@ std::string ConnectSequence::AdjustRoutes(const std::string& serverAddress,
   if (link_.lockFirewall) {
     FirewallResult held;
     IgnoringErrors([&] {
-      if (session.preferences.networkLockOn == kLocalLockOn)
+      if (session.preferences.networkLock == NetworkLock::On)
         held = link_.lockFirewall->Engage(lockHosts);
-      else if (session.preferences.networkLockOn == kLocalLockOff)
+      else if (session.preferences.networkLock == NetworkLock::Off)
         held = link_.lockFirewall->Release();
     });
     if (!held.ok) firewallNote = LockFirewallNote(session.language, held.error);
@@ -225,11 +224,9 @@ std::vector<std::string> ConnectSequence::LockAllowedHosts(
 }
 
 void ConnectSequence::ShowConnectingTexts() {
-  WindowState<MainControl>& state = link_.state();
-  state.SetCaption(MainControl::linkStatusLabel, link_.Text("Connecting...", "正在建立连接"));
-  state.SetCaption(MainControl::statusBarMessage, link_.Text("Connecting....", "正在建立连接"));
-  state.SetCaption(MainControl::linkLineLabel,
-                   link_.Text("Line:", "连接线路：") + state.Text(MainControl::lineList));
+  link_.observer.ShowStatus(link_.Text("Connecting...", "正在建立连接"));
+  link_.observer.ShowNote(link_.Text("Connecting....", "正在建立连接"));
+  link_.observer.ShowLine(link_.Text("Line:", "连接线路：") + link_.request.line);
 }
 
 bool ConnectSequence::ChooseCredentials(const std::string& serverAddress, EntryProperties& entry) {
@@ -242,13 +239,12 @@ bool ConnectSequence::ChooseCredentials(const std::string& serverAddress, EntryP
     switch (reply.outcome) {
       case CredentialReply::Outcome::NoAnswer:
         disconnect_.DisconnectLink();
-        link_.state().SetCaption(
-            MainControl::linkStatusLabel,
+        link_.observer.ShowStatus(
             link_.Text("network quality is poor, please try connecting again or try again later",
                        "服务器繁忙或此时网络质量差，请更换线路或稍后再试"));
         return false;
       case CredentialReply::Outcome::NoUserName:
-        link_.view.ShowMessage(
+        link_.observer.ShowMessage(
             MessageIcon::None,
             link_.Text("Unable to query the server line information, please try connecting again "
                        "or try again later.",
@@ -278,7 +274,7 @@ bool ConnectSequence::WriteEntry(const EntryProperties& entry) {
   if (link_.dialer.PutAllEntryProps(name, entry) == kRasSuccess &&
       link_.dialer.PutDialProps(name, entry) == kRasSuccess)
     return true;
-  link_.view.ShowMessage(MessageIcon::None, EntryFailureMessage(link_.session.language));
+  link_.observer.ShowMessage(MessageIcon::None, EntryFailureMessage(link_.session.language));
   disconnect_.DisconnectLink();
   return false;
 }
@@ -320,24 +316,24 @@ void ConnectSequence::ReportDialNotStarted(int error) {
                           "); please connect again.",
                       "本次连接保存的用户名和密码丢失（" + file + "），请重新连接。");
   }
-  link_.state().SetCaption(MainControl::linkStatusLabel, text);
+  link_.observer.ShowStatus(text);
   link_.ShowIdleControls(true);
   link_.StopLinkTimers();
   disconnect_.HangUpAndDeleteEntry();
 }
 
 void ConnectSequence::StartWatching(Caller caller) {
-  link_.timer(MainTimer::linkStatus).Start();
-  link_.timer(MainTimer::connectedBalloon).Start();
-  link_.state().SetEnabled(MainControl::connectButton, false);
-  link_.timer(MainTimer::traffic).Start();
-  link_.timer(MainTimer::linkCheck).Start();
-  link_.state().SetCaption(MainControl::linkTrafficLabel, "");
+  link_.timer(LinkTimer::linkStatus).Start();
+  link_.timer(LinkTimer::connectedBalloon).Start();
+  link_.observer.StageChanged(LinkStage::DialStarted);
+  link_.timer(LinkTimer::traffic).Start();
+  link_.timer(LinkTimer::linkCheck).Start();
+  link_.observer.ClearTraffic();
   link_.session.link.connectTime = link_.scheduler.Now();
 
   if (caller != Caller::ConnectButton) return;
   if (std::optional<int> interval = link_.AutoIpChangeIntervalMs()) {
-    Timer& autoIpChange = link_.timer(MainTimer::autoIpChange);
+    Timer& autoIpChange = link_.timer(LinkTimer::autoIpChange);
     autoIpChange.SetInterval(*interval);
     autoIpChange.Start();
   }

@@ -1,5 +1,5 @@
 #pragma once
-// The connect sequence: from the line chosen in the main window to a running asynchronous dial.
+// The connect sequence: from a line asked for to a running asynchronous dial.
 // It reads the line's entry, adjusts the routes for the route mode and the local network lock,
 // obtains the dial-up credentials, writes a fresh phone-book entry for mode one (PPTP) or mode
 // two (L2TP) and starts the dial and the timers that watch it. It ends as soon as the dial has
@@ -29,14 +29,17 @@ class ConnectSequence {
   ConnectSequence(LinkContext& link, DisconnectSequence& disconnect, L2tpPreparation& l2tp)
       : link_(link), disconnect_(disconnect), l2tp_(l2tp) {}
 
-  // "启动加速" (and Enter, the table menu, the redial): arms the automatic IP change.
+  // "启动加速" (and Enter, the table menu, the redial): the line the chooser has chosen; arms the
+  // automatic IP change.
   void ConnectChosenLine();
+  // The same for a line asked for directly.
+  void ConnectLine(const ConnectRequest& request);
   // Its twin for the IP change: the same steps, leaving the automatic IP change as it is.
   void ReconnectForIpChange();
 
  private:
   enum class Caller { ConnectButton, IpChange };
-  void Connect(Caller caller);
+  void Connect(const ConnectRequest& request, Caller caller);
   // Reads the chosen line's entry; false (after the message) when the line list has none.
   bool ReadLineEntry(std::string& serverAddress);
   // Every address that becomes a route is checked before any route step runs; a refusal names

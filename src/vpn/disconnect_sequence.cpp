@@ -46,23 +46,22 @@ void DisconnectSequence::DisconnectForIpChange() {
 
 void DisconnectSequence::Disconnect(Caller caller) {
   ++disconnects_;
-  WindowState<MainControl>& state = link_.state();
-  state.SetCaption(MainControl::linkStatusLabel, link_.Text("disconnecting....", "正在断开"));
+  LinkObserver& observer = link_.observer;
+  observer.ShowStatus(link_.Text("disconnecting....", "正在断开"));
 
   link_.ShowIdleControls(true);
   link_.StopLinkTimers();
 
-  state.SetCaption(MainControl::statusBarMessage, link_.Text("Disconnected", "连接已断开"));
-  state.SetCaption(MainControl::linkStatusLabel, link_.Text("Disconected", "连接已经断开"));
-  state.SetFontColor(MainControl::linkLineLabel, FontColor::WindowText);
-  state.SetFontColor(MainControl::linkTrafficLabel, FontColor::WindowText);
+  observer.ShowNote(link_.Text("Disconnected", "连接已断开"));
+  observer.ShowStatus(link_.Text("Disconected", "连接已经断开"));
+  observer.DimLinkTexts();
 
   link_.dialer.ResetPerfStats();
-  link_.timer(MainTimer::linkCheck).Stop();
-  link_.timer(MainTimer::redialCheck).Stop();
+  link_.timer(LinkTimer::linkCheck).Stop();
+  link_.timer(LinkTimer::redialCheck).Stop();
   HangUpAndDeleteEntry();
 
-  if (caller == Caller::StopButton) link_.timer(MainTimer::autoIpChange).Stop();
+  if (caller == Caller::StopButton) link_.timer(LinkTimer::autoIpChange).Stop();
   link_.CleanUpLinkRoutes();
 }
 

@@ -27,13 +27,10 @@ class IpChange {
   void ChangeIp();
   void EndIpChangeRateLimit();
 
-  // The row after CurrentLineNode (the first row after the last one, or when there is none)
-  // becomes the focused row, CurrentLineNode and the line list's selection.
-  void StepToNextLine();
-
  private:
   void ClearBrowserData();
-  // Dials the next line, or the same line again when the table has one row.
+  // Dials the line after the link's line, or the same line again when the table has no other
+  // row.
   void DialNextLine();
 
   LinkContext& link_;

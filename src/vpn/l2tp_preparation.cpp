@@ -29,7 +29,7 @@ class OpenParameters {
 bool L2tpPreparation::EnsureL2tpReady() {
   OpenParameters parameters(link_.l2tp);
   if (!parameters.open()) {
-    link_.view.ShowMessage(
+    link_.observer.ShowMessage(
         MessageIcon::None,
         link_.Text("System error, does not support L2TP, will be linked with PPTP",
                    "系统出错，不支持模式二，将以模式一连接"));
@@ -38,7 +38,7 @@ bool L2tpPreparation::EnsureL2tpReady() {
   std::optional<int32_t> value = link_.l2tp.ReadProhibitIpSec();
   if (value != kProhibitIpSec) {
     link_.l2tp.WriteProhibitIpSec(kProhibitIpSec);
-    link_.view.ShowMessage(
+    link_.observer.ShowMessage(
         MessageIcon::None,
         link_.Text(
             "1、Setting L2TP parameters, please wait for 10 seconds",
@@ -47,8 +47,7 @@ bool L2tpPreparation::EnsureL2tpReady() {
             link_.Text("2、If there is a special problem, please restart your computer",
                        "2、如果导致您的网络断线或无法成功连接，请重新启动电脑再试"));
     link_.ShowStatus(link_.Text("Setting L2TP parameters, please wait for 10 seconds...",
-                                "正在进行L2TP设置，请稍等10秒左右......"),
-                     FontColor::Red);
+                                "正在进行L2TP设置，请稍等10秒左右......"));
     PrepareL2tp();
   }
   return true;

@@ -19,14 +19,6 @@ Part& Required(Part* part, const char* name) {
   return *part;
 }
 
-// Controls that only the idle state enables, besides the route-type list.
-constexpr MainControl kIdleOnlyControls[] = {
-    MainControl::batchTestButton,  MainControl::lineTable,        MainControl::lineList,
-    MainControl::areaList,         MainControl::connectButton,    MainControl::pptpModeRadio,
-    MainControl::l2tpModeRadio,    MainControl::singleTestButton, MainControl::lineSearchText,
-    MainControl::lineSearchButton, MainControl::chooseGameButton,
-};
-
 }  // namespace
 
 LinkContext::LinkContext(const LinkParts& parts)
@@ -36,28 +28,36 @@ LinkContext::LinkContext(const LinkParts& parts)
       dialer(Required(parts.app.platform.dialer, "a dialer")),
       l2tp(Required(parts.app.platform.l2tp, "an L2TP system")),
       browser(parts.app.platform.browser),
-      main(parts.main),
-      view(parts.view),
+      observer(parts.observer),
+      chooser(parts.chooser),
       routes(parts.routes),
       service(parts.service),
-      accountChecks(parts.accountChecks) {
+      expiry(parts.expiry) {
   if (parts.app.platform.firewall) lockFirewall.emplace(*parts.app.platform.firewall);
+  for (const LinkTimerSpec& spec : kLinkTimers) {
+    const std::size_t index = Index(spec.id);
+    auto tick = [this, index] {
+      if (handlers_[index]) handlers_[index]();
+    };
+    if (spec.id == LinkTimer::traffic)
+      timers_[index] = std::make_unique<RestingTimer>(scheduler, spec.name, spec.intervalMs, tick);
+    else
+      timers_[index] = scheduler.CreateTimer(spec.name, spec.intervalMs, tick);
+  }
 }
 
 std::string LinkContext::Text(std::string_view english, std::string_view chinese) const {
   return PickText(session.language, english, chinese);
 }
 
-void LinkContext::ShowStatus(const std::string& text, FontColor color) {
-  state().SetFontColor(MainControl::linkStatusLabel, color);
-  state().SetCaption(MainControl::linkStatusLabel, text);
+void LinkContext::ShowStatus(const std::string& text) {
+  observer.HighlightStatus();
+  observer.ShowStatus(text);
 }
 
 std::optional<int> LinkContext::AutoIpChangeIntervalMs() const {
-  if (session.preferences.autoIpChangeOn != kPreferenceOn ||
-      session.preferences.autoIpChangeSeconds.empty())
-    return std::nullopt;
-  std::optional<int32_t> seconds = ParseInt32(Trim(session.preferences.autoIpChangeSeconds));
+  if (!session.preferences.autoIpChangeOn) return std::nullopt;
+  std::optional<int> seconds = session.preferences.autoIpChangeSeconds;
   if (!seconds || *seconds < kMinAutoIpChangeSeconds) return std::nullopt;
   // Long intervals are capped at the longest a timer can hold.
   int64_t ms = (static_cast<int64_t>(*seconds) + kAutoIpChangeExtraSeconds) * kMsPerSecond;
@@ -65,25 +65,19 @@ std::optional<int> LinkContext::AutoIpChangeIntervalMs() const {
 }
 
 void LinkContext::ShowBusyControls() {
-  WindowState<MainControl>& s = state();
-  for (MainControl control : kIdleOnlyControls) s.SetEnabled(control, false);
-  s.SetEnabled(MainControl::routeSetList, false);
-  s.SetEnabled(MainControl::disconnectButton, true);
+  observer.StageChanged(LinkStage::Busy);
   session.link.connected = false;
 }
 
-void LinkContext::ShowIdleControls(bool routeTypeEnabled) {
-  WindowState<MainControl>& s = state();
-  for (MainControl control : kIdleOnlyControls) s.SetEnabled(control, true);
-  s.SetEnabled(MainControl::routeSetList, routeTypeEnabled);
-  s.SetEnabled(MainControl::disconnectButton, false);
+void LinkContext::ShowIdleControls(bool routeSetEnabled) {
+  observer.StageChanged(routeSetEnabled ? LinkStage::Idle : LinkStage::IdleRouteSetLocked);
   session.link.connected = false;
 }
 
 void LinkContext::StopLinkTimers() {
-  timer(MainTimer::traffic).Stop();
-  timer(MainTimer::statusReport).Stop();
-  accountChecks.StopExpiryCheck();
+  timer(LinkTimer::traffic).Stop();
+  timer(LinkTimer::statusReport).Stop();
+  expiry.StopExpiryCheck();
 }
 
 void LinkContext::CleanUpLinkRoutes() {

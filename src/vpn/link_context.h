@@ -1,25 +1,28 @@
 #pragma once
 // What the connection engine's controllers share: the session, the deployment, the dial-up
-// layer, the main window with its timers and view, the route steps, the service and the expiry
-// check; and the few steps every way into and out of a link repeats (the busy and idle
-// controls, the timers of a link, the route clean-up).
-#include <exception>
+// layer, the engine's timers, the one who shows the link and chooses its line, the route steps,
+// the service and the expiry check; and the few steps every way into and out of a link repeats
+// (the busy and idle stages, the timers of a link, the route clean-up).
+#include <array>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "account/account_checks.h"
+#include "account/expiry_watch.h"
 #include "app/app_context.h"
-#include "app/main_window_controller.h"
 #include "app/service_client.h"
-#include "app/stored_values.h"  // kPreferenceOn
 #include "net/lock_firewall.h"
 #include "net/route_steps.h"
 #include "platform/browser_data.h"
 #include "platform/dialer.h"
 #include "platform/l2tp_system.h"
+#include "platform/resting_timer.h"
 #include "platform/scheduler.h"
 #include "util/ignoring_errors.h"
+#include "vpn/connect_request.h"
+#include "vpn/link_observer.h"
 
 namespace tarvo {
 
@@ -27,7 +30,6 @@ namespace tarvo {
 inline constexpr int kAutoIpChangeExtraSeconds = 10;
 
 inline constexpr int kMsPerSecond = 1000;
-inline constexpr int kBalloonTimeoutMs = 10000;
 
 // The dial-up layer's sub-entry of a VPN link, and the traffic-counter slots: slot 1 names the
 // connection, slot 0 receives its counters.
@@ -35,25 +37,55 @@ inline constexpr int kSubEntry = 0;
 inline constexpr int kPerfConnectionSlot = 1;
 inline constexpr int kPerfCounterSlot = 0;
 
-// The dial-up layer's text of the connected state.
-inline constexpr std::string_view kConnectedMessText = "Connected/Online";
+// The engine's timers, all created stopped, in this order: ticks due at the same moment come in
+// it (the announcement of a link that came up this second first, then the dial's check).
+enum class LinkTimer {
+  connectedBalloon,   // announces the link once it is up
+  linkStatus,         // every second while a dial runs: has it succeeded or failed?
+  linkCheck,          // the verdict, some seconds after the dial, whatever the state
+  traffic,            // the counters and the time online; rests while nobody sees them
+  redialCheck,        // has the link dropped? then redial
+  autoIpChange,       // the automatic IP change
+  ipChangeRateLimit,  // no IP change again before it ends
+  statusReport,       // reports the link to the service
+  kCount
+};
+
+struct LinkTimerSpec {
+  LinkTimer id;
+  const char* name;
+  int intervalMs;
+};
+
+inline constexpr std::array<LinkTimerSpec, static_cast<std::size_t>(LinkTimer::kCount)> kLinkTimers{{
+    {LinkTimer::connectedBalloon, "connectedBalloon", 1000},
+    {LinkTimer::linkStatus, "linkStatus", 1000},
+    {LinkTimer::linkCheck, "linkCheck", 17000},
+    {LinkTimer::traffic, "traffic", 4000},
+    {LinkTimer::redialCheck, "redialCheck", 20000},
+    {LinkTimer::autoIpChange, "autoIpChange", 30000},
+    {LinkTimer::ipChangeRateLimit, "ipChangeRateLimit", 15000},
+    {LinkTimer::statusReport, "statusReport", 218000},
+}};
 
 // The parts the engine is built from. The platform bundle of `app` must hold a scheduler, a
 // dialer and an L2TP system; without browser data (a front end with no embedded browser) the IP
 // change has no cookies or cache to clear.
 struct LinkParts {
   AppContext& app;
-  MainWindowController& main;
-  MainView& view;
+  LinkObserver& observer;
+  LineChooser& chooser;
   RouteSteps& routes;
   ServiceClient& service;
-  AccountChecks& accountChecks;
+  ExpiryWatch& expiry;
 };
 
 class LinkContext {
  public:
   // Raises std::invalid_argument when the platform bundle lacks a part the engine needs.
   explicit LinkContext(const LinkParts& parts);
+  LinkContext(const LinkContext&) = delete;
+  LinkContext& operator=(const LinkContext&) = delete;
 
   Session& session;
   const Deployment& deployment;
@@ -61,33 +93,40 @@ class LinkContext {
   Dialer& dialer;
   L2tpSystem& l2tp;
   BrowserData* browser;  // may be null
-  MainWindowController& main;
-  MainView& view;
+  LinkObserver& observer;
+  LineChooser& chooser;
   RouteSteps& routes;
   ServiceClient& service;
-  AccountChecks& accountChecks;
+  ExpiryWatch& expiry;
   // The network lock's firewall table, when the platform has a firewall.
   std::optional<LockFirewall> lockFirewall;
+  // What the link being dialled or up was asked for.
+  ConnectRequest request;
 
-  WindowState<MainControl>& state() { return main.state(); }
-  Timer& timer(MainTimer id) { return main.timer(id); }
+  Timer& timer(LinkTimer id) { return *timers_[Index(id)]; }
+  // The counters' timer, which rests while nobody sees the counters.
+  RestingTimer& trafficTimer() { return static_cast<RestingTimer&>(timer(LinkTimer::traffic)); }
+  // What a timer's tick runs (nothing when empty).
+  void SetTimerHandler(LinkTimer id, std::function<void()> handler) {
+    handlers_[Index(id)] = std::move(handler);
+  }
+
   // A text in the interface language.
   std::string Text(std::string_view english, std::string_view chinese) const;
-  // The status label's text and font colour.
-  void ShowStatus(const std::string& text, FontColor color);
+  // The status line's text, standing out.
+  void ShowStatus(const std::string& text);
 
-  // Whether the next link carries all traffic (route set 0, or the "综合应用" tab).
-  bool AllTrafficMode() const { return main.CurrentRouteMode() == RouteMode::AllTraffic; }
+  // Whether the link carries all traffic.
+  bool AllTrafficMode() const { return request.routeMode == RouteMode::AllTraffic; }
   // The interval of the automatic IP change when it is switched on with at least 30 seconds;
   // empty otherwise (also for a value that is not a whole number).
   std::optional<int> AutoIpChangeIntervalMs() const;
 
-  // Controls while a connect runs: every way to start another one is disabled, the disconnect
-  // button enabled. VpnConnected := 0.
+  // While a connect runs: every way to start another one is off, the disconnect on.
   void ShowBusyControls();
-  // Controls back to idle; `routeTypeEnabled` is false on the paths that leave the route-type
-  // list disabled until the next path that enables it.
-  void ShowIdleControls(bool routeTypeEnabled);
+  // Back to idle; `routeSetEnabled` is false on the paths that leave the route set as it is
+  // until the next path that offers it again.
+  void ShowIdleControls(bool routeSetEnabled);
   // Stops the counters, the status report and the expiry check.
   void StopLinkTimers();
   // The game routes and the lock's server route of the link go; the lock's firewall table goes
@@ -103,6 +142,12 @@ class LinkContext {
   // Asks the dialer for the link's state and, when it is connected, for fresh counters in the
   // counter slot; false when the link is not connected.
   bool ReadCountersWhenConnected();
+
+ private:
+  static std::size_t Index(LinkTimer id) { return static_cast<std::size_t>(id); }
+
+  std::array<std::unique_ptr<Timer>, kLinkTimers.size()> timers_;
+  std::array<std::function<void()>, kLinkTimers.size()> handlers_;
 };
 
 }  // namespace tarvo

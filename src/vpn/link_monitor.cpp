@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "lines/line_catalogue.h"
 #include "net/route_steps.h"
 #include "net/route_texts.h"
 #include "protocol/texts.h"
@@ -12,36 +13,32 @@ namespace tarvo {
 void LinkMonitor::ConnectedSteps() {
   Session& session = link_.session;
   session.link.connected = true;
-  link_.state().SetFontColor(MainControl::linkStatusLabel, FontColor::Red);
+  link_.observer.HighlightStatus();
   ShowConnectedTexts();
-  if (std::string note = link_.OpenFirewallToLink(); !note.empty())
-    link_.state().SetCaption(MainControl::statusBarMessage, note);
+  if (std::string note = link_.OpenFirewallToLink(); !note.empty()) link_.observer.ShowNote(note);
   AddGameRoutes();
 
-  link_.state().SetEnabled(MainControl::batchTestButton, false);
-  link_.state().SetEnabled(MainControl::lineTable, false);
-  link_.timer(MainTimer::traffic).Start();
-  link_.state().SetEnabled(MainControl::disconnectButton, true);
+  link_.observer.StageChanged(LinkStage::Up);
+  link_.timer(LinkTimer::traffic).Start();
 
   if (session.link.accountCredentialsUsed) {
-    link_.timer(MainTimer::statusReport).Stop();
+    link_.timer(LinkTimer::statusReport).Stop();
   } else {
-    link_.timer(MainTimer::statusReport).Start();
-    link_.accountChecks.StartExpiryCheck();
+    link_.timer(LinkTimer::statusReport).Start();
+    link_.expiry.StartExpiryCheck();
   }
-  link_.timer(MainTimer::redialCheck).Start();
+  link_.timer(LinkTimer::redialCheck).Start();
 }
 
 void LinkMonitor::ShowConnectedTexts() {
-  link_.state().SetCaption(MainControl::linkStatusLabel, link_.Text("Connected", "连接成功"));
-  link_.state().SetCaption(MainControl::statusBarMessage,
-                           link_.Text("Connected", "服务器连接成功"));
+  link_.observer.ShowStatus(link_.Text("Connected", "连接成功"));
+  link_.observer.ShowNote(link_.Text("Connected", "服务器连接成功"));
 }
 
 void LinkMonitor::AddGameRoutes() {
   Session& session = link_.session;
-  std::string routeSet = link_.state().Text(MainControl::routeSetList);
-  if (session.changes.gameRoutesAdded || link_.main.CurrentRouteMode() != RouteMode::PerGame ||
+  const std::string routeSet = link_.request.routeSet;
+  if (session.changes.gameRoutesAdded || link_.request.routeMode != RouteMode::PerGame ||
       routeSet.empty())
     return;
   try {
@@ -50,8 +47,7 @@ void LinkMonitor::AddGameRoutes() {
         [this] { return link_.LinkClientAddress(); }, link_.routes.gameRoutes);
     std::vector<RouteSteps::SkippedEntry> skipped = AddGameRoutesOnce(link_.routes, session);
     if (!skipped.empty())
-      link_.state().SetCaption(
-          MainControl::statusBarMessage,
+      link_.observer.ShowNote(
           SkippedRouteEntriesNote(session.language, routeSet, skipped.size(), skipped.front().entry,
                                   skipped.front().fault));
   } catch (const std::exception&) {
@@ -60,33 +56,33 @@ void LinkMonitor::AddGameRoutes() {
 
 void LinkMonitor::CheckDialStatus() {
   Dialer& dialer = link_.dialer;
-  bool connected = dialer.GetMessText() == kConnectedMessText;
-  int state = dialer.ConnectState();
+  // One reading of the state a tick: each may be a question to the helper.
+  const int state = dialer.ConnectState();
   // The L2TP daemon starts the link's pppd during the dial.
   for (const StartedProcess& process : dialer.TakeStartedProcesses())
     link_.routes.JournalStartedProcess(process);
-  if (connected || state == kRasConnected) {
+  if (state == kRasConnected) {
     ConnectedSteps();
     dialer.DeletePhonebook(link_.session.link.entryName);
-    link_.timer(MainTimer::linkCheck).Stop();
-    link_.timer(MainTimer::linkStatus).Stop();
+    link_.timer(LinkTimer::linkCheck).Stop();
+    link_.timer(LinkTimer::linkStatus).Stop();
     link_.session.account.expiryHintCount = 0;
     return;
   }
-  link_.state().SetFontColor(MainControl::linkStatusLabel, FontColor::Red);
+  link_.observer.HighlightStatus();
   if (IsDialError(state)) EndFailedDial(state);
 }
 
 void LinkMonitor::EndFailedDial(int error) {
   Session& session = link_.session;
-  link_.state().SetCaption(MainControl::linkStatusLabel, DialErrorText(session.language, error));
+  link_.observer.ShowStatus(DialErrorText(session.language, error));
   link_.ShowIdleControls(false);
   link_.StopLinkTimers();
 
   link_.dialer.ResetPerfStats();
   disconnect_.HangUpAndDeleteEntry();
-  link_.timer(MainTimer::linkCheck).Stop();
-  link_.timer(MainTimer::linkStatus).Stop();
+  link_.timer(LinkTimer::linkCheck).Stop();
+  link_.timer(LinkTimer::linkStatus).Stop();
   session.account.expiryHintCount = 0;
 
   link_.CleanUpLinkRoutes();
@@ -105,14 +101,13 @@ void LinkMonitor::CheckLinkVerdict() {
 
   dialer.DeletePhonebook(session.link.entryName);
   RestartAutoIpChange();
-  link_.timer(MainTimer::linkCheck).Stop();
+  link_.timer(LinkTimer::linkCheck).Stop();
   session.account.expiryHintCount = 0;
 }
 
 void LinkMonitor::EndUnansweredDial() {
   link_.ShowStatus(link_.Text("Unable to connect, please replace the other line retry",
-                              "不能连接，请更换其它线路再试"),
-                   FontColor::Red);
+                              "不能连接，请更换其它线路再试"));
   link_.ShowIdleControls(true);
   link_.StopLinkTimers();
   disconnect_.HangUpAndDeleteEntry();
@@ -121,7 +116,7 @@ void LinkMonitor::EndUnansweredDial() {
 }
 
 void LinkMonitor::RestartAutoIpChange() {
-  Timer& autoIpChange = link_.timer(MainTimer::autoIpChange);
+  Timer& autoIpChange = link_.timer(LinkTimer::autoIpChange);
   std::optional<int> interval = link_.AutoIpChangeIntervalMs();
   if (!interval || !autoIpChange.Running()) return;
   autoIpChange.Stop();
@@ -139,22 +134,11 @@ void LinkMonitor::ShowConnectedBalloon() {
           ? "UserName:" + session.account.userName + "\n" + session.account.loginReply
           : ChineseText(lang, "用户名:") + session.account.userName + "\n" +
                 ChineseText(lang, session.account.loginReply);
-  if (link_.dialer.GetMessText() != kConnectedMessText) return;
+  if (link_.dialer.ConnectState() != kRasConnected) return;
 
   ShowConnectedTexts();
-  if (session.preferences.minimizeOnConnect == kPreferenceOn) link_.view.MinimizeToTray();
-  const std::string caption = link_.state().Caption(MainControl::window);
-  link_.state().SetCaption(MainControl::trayIcon, caption);
-  link_.view.ShowBalloon(caption, balloon, kBalloonTimeoutMs);
-  link_.timer(MainTimer::connectedBalloon).Stop();
-  EndBatchTest();
-}
-
-void LinkMonitor::EndBatchTest() {
-  link_.session.lines.speedTestRunning = false;
-  link_.state().SetCaption(MainControl::batchTestButton, link_.Text("Bat Speed", "批量测速"));
-  if (endBatchTest_) endBatchTest_();
-  link_.timer(MainTimer::tableResort).Stop();
+  link_.timer(LinkTimer::connectedBalloon).Stop();
+  link_.observer.LinkAnnounced(balloon);
 }
 
 void LinkMonitor::ShowTraffic() {
@@ -165,12 +149,7 @@ void LinkMonitor::ShowTraffic() {
                                                                       session.link.connectTime);
   std::string text = TrafficText(session.language, dialer.PerfXmitCur(kPerfCounterSlot),
                                  dialer.PerfRecvCur(kPerfCounterSlot), online);
-  WindowState<MainControl>& state = link_.state();
-  state.SetCaption(MainControl::statusBarTraffic, text);
-  state.SetCaption(MainControl::linkTrafficLabel, text);
-  state.SetFontColor(MainControl::linkTrafficLabel, FontColor::Red);
-  state.SetFontColor(MainControl::linkStatusLabel, FontColor::Red);
-  state.SetFontColor(MainControl::linkLineLabel, FontColor::Red);
+  link_.observer.ShowTraffic(text);
 }
 
 }  // namespace tarvo

@@ -1,10 +1,8 @@
 #pragma once
 // The four timers that watch a dial and the link it brings up: `linkStatus` (every second)
 // decides whether the dial succeeded or failed, `linkCheck` gives a verdict 17 seconds after
-// the dial whatever the state, `connectedBalloon` raises the "connected" balloon, and `traffic`
-// shows the traffic counters and the time online.
-#include <functional>
-
+// the dial whatever the state, `connectedBalloon` announces the link, and `traffic` shows the
+// traffic counters and the time online.
 #include "vpn/disconnect_sequence.h"
 #include "vpn/ip_change.h"
 #include "vpn/link_context.h"
@@ -15,18 +13,8 @@ class LinkMonitor {
  public:
   static constexpr int kRestartPauseMs = 1000;
 
-  // `endBatchTest` stops a running batch latency test (its threads and tableResort); it may be
-  // empty.
-  LinkMonitor(LinkContext& link, DisconnectSequence& disconnect, IpChange& ipChange,
-              std::function<void()> endBatchTest)
-      : link_(link),
-        disconnect_(disconnect),
-        ipChange_(ipChange),
-        endBatchTest_(std::move(endBatchTest)) {}
-
-  void SetEndBatchTest(std::function<void()> endBatchTest) {
-    endBatchTest_ = std::move(endBatchTest);
-  }
+  LinkMonitor(LinkContext& link, DisconnectSequence& disconnect, IpChange& ipChange)
+      : link_(link), disconnect_(disconnect), ipChange_(ipChange) {}
 
   void CheckDialStatus();
   void CheckLinkVerdict();
@@ -46,12 +34,10 @@ class LinkMonitor {
   void EndUnansweredDial();
   // While the automatic IP change runs, the next line is dialled at once.
   void RestartAutoIpChange();
-  void EndBatchTest();
 
   LinkContext& link_;
   DisconnectSequence& disconnect_;
   IpChange& ipChange_;
-  std::function<void()> endBatchTest_;
 };
 
 }  // namespace tarvo

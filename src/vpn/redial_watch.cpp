@@ -23,32 +23,30 @@ void RedialWatch::CheckForRedial() {
 void RedialWatch::EndDroppedLink() {
   Session& session = link_.session;
   session.link.connected = false;
-  link_.ShowStatus(link_.Text("Disconnected", "已停止加速"), FontColor::Red);
-  link_.view.ShowBalloon(link_.Text("Status Info", "断开提示"),
-                         link_.Text("vpn is disconnected", "已经停止加速"), kBalloonTimeoutMs);
+  link_.ShowStatus(link_.Text("Disconnected", "已停止加速"));
+  link_.observer.ShowBalloon(link_.Text("Status Info", "断开提示"),
+                             link_.Text("vpn is disconnected", "已经停止加速"));
   link_.ShowIdleControls(false);
   disconnect_.HangUpAndDeleteEntry();
   link_.StopLinkTimers();
-  link_.timer(MainTimer::linkCheck).Stop();
+  link_.timer(LinkTimer::linkCheck).Stop();
   session.account.expiryHintCount = 0;
   link_.CleanUpLinkRoutes();
 }
 
 void RedialWatch::Redial() {
   Session& session = link_.session;
-  Timer& watch = link_.timer(MainTimer::redialCheck);
-  if (session.preferences.autoRedialOn == kPreferenceOn) {
+  Timer& watch = link_.timer(LinkTimer::redialCheck);
+  if (session.preferences.autoRedialOn) {
     try {
       connect_.ConnectChosenLine();
       ++session.link.redialCount;
     } catch (const std::exception&) {
     }
-    if (!session.preferences.autoRedialSeconds.empty()) {
-      // A value that is not a whole number of seconds leaves the interval as it is.
-      std::optional<int32_t> seconds = ParseInt32(Trim(session.preferences.autoRedialSeconds));
-      if (seconds && *seconds > 0 && *seconds <= INT32_MAX / kMsPerSecond)
-        watch.SetInterval(*seconds * kMsPerSecond);
-    }
+    // An interval that is not a whole number of seconds leaves the watch's as it is.
+    std::optional<int> seconds = session.preferences.autoRedialSeconds;
+    if (seconds && *seconds > 0 && *seconds <= INT32_MAX / kMsPerSecond)
+      watch.SetInterval(*seconds * kMsPerSecond);
   }
   if (session.link.redialCount >= kRedialLimit) watch.Stop();
 }

@@ -46,8 +46,8 @@ std::vector<FormField> StatusReport::ReportFields(uint32_t sentBytes, uint32_t r
 
 void StatusReport::EndLinkBeyondLimit() {
   disconnect_.DisconnectLink();
-  link_.state().SetCaption(MainControl::linkStatusLabel, link_.Text("Disconnected", "已经断开"));
-  link_.view.ShowMessage(
+  link_.observer.ShowStatus(link_.Text("Disconnected", "已经断开"));
+  link_.observer.ShowMessage(
       MessageIcon::None,
       link_.Text("Your account has been beyond the online computer connection number, please "
                  "check the previous connection is disconnected",

@@ -1,16 +1,17 @@
 #pragma once
 // The connection engine: the connect sequence, the monitors of the dial and the link, the
-// disconnect, the redial watch, the IP change, the status report and the L2TP preparation, built
-// from the program's parts and hooked into the main window's operations and timers by its
-// constructor.
+// disconnect, the redial watch, the IP change, the status report and the L2TP preparation, with
+// the timers that drive them. It takes its lines from a LineChooser and reports to a
+// LinkObserver; whoever shows it (the main window's presenter, the command line) maps its
+// controls to these calls.
 //
-//   VpnEngine engine({app, mainController, mainView, routeSteps, serviceClient, accountChecks},
-//                    endBatchTest);
+//   VpnEngine engine({app, observer, chooser, routeSteps, serviceClient, expiryWatch});
+//   engine.Connect();
 //
-// The engine must outlive nothing it was built from; the main window's timers and operations
-// call into it until it is destroyed, which unhooks them again.
+// The engine must outlive nothing it was built from.
 #include <functional>
 
+#include "vpn/connect_request.h"
 #include "vpn/connect_sequence.h"
 #include "vpn/disconnect_sequence.h"
 #include "vpn/ip_change.h"
@@ -24,33 +25,36 @@ namespace tarvo {
 
 class VpnEngine {
  public:
-  // `endBatchTest` ends a running batch latency test (its threads and tableResort); it may be
-  // empty.
-  explicit VpnEngine(const LinkParts& parts, std::function<void()> endBatchTest = {});
-  ~VpnEngine();
+  explicit VpnEngine(const LinkParts& parts);
   VpnEngine(const VpnEngine&) = delete;
   VpnEngine& operator=(const VpnEngine&) = delete;
 
-  // --- What the close, the command line and the verdicts call ---
+  // "启动加速": the line the chooser has chosen.
+  void Connect() {
+    Guarded([this] { connect_.ConnectChosenLine(); });
+  }
+  // A line asked for directly.
+  void Connect(const ConnectRequest& request) {
+    Guarded([this, &request] { connect_.ConnectLine(request); });
+  }
   // "停止加速": the link ends and its routes go (safe with no link).
   void Disconnect() {
     Guarded([this] { disconnect_.DisconnectLink(); });
   }
   // Hangs up the link dialled last and deletes its phone-book entry; never raises.
   void HangUpAndDeleteEntry() { disconnect_.HangUpAndDeleteEntry(); }
-  // "启动加速".
-  void Connect() {
-    Guarded([this] { connect_.ConnectChosenLine(); });
-  }
   // The one-key IP change (hot key).
   void ChangeLine() {
     Guarded([this] { ipChange_.ChangeIp(); });
   }
-  // What ends a running batch latency test when a link comes up (LatencyTests::batch().End()),
-  // for a composition that builds the latency tests after the engine.
-  void SetEndBatchTest(std::function<void()> endBatchTest) {
-    monitor_.SetEndBatchTest(std::move(endBatchTest));
-  }
+  // Every timer of the engine stops (at exit: no redial while the link is hung up).
+  void StopTimers();
+  // The link's client address, when it is up.
+  std::optional<std::string> LinkClientAddress() { return link_.LinkClientAddress(); }
+
+  Timer& timer(LinkTimer id) { return link_.timer(id); }
+  // The counters' timer: whoever shows the counters lets it rest while they are out of sight.
+  RestingTimer& trafficTimer() { return link_.trafficTimer(); }
 
   // The parts, for tests and for callers that need one step.
   LinkContext& link() { return link_; }
@@ -63,11 +67,10 @@ class VpnEngine {
   L2tpPreparation& l2tpPreparation() { return l2tp_; }
 
  private:
-  // Runs a handler; an error nothing else handled is shown in a message box, as the default
-  // error display of the program does, and ends only that handler.
+  // Runs a handler; an error nothing else handled is shown as a message and ends only that
+  // handler.
   void Guarded(const std::function<void()>& handler);
-  void InstallHandlers();
-  void RemoveHandlers();
+  void InstallTimerHandlers();
 
   LinkContext link_;
   DisconnectSequence disconnect_;

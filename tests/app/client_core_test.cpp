@@ -201,10 +201,10 @@ TEST_F(ClientCoreTest, TheConnectButtonAndTheHotKeyReachTheEngineWhoseLinkCarrie
   EXPECT_EQ(RoutesThrough("ppp0"), (Texts{"10.8.0.1/32", "203.0.113.0/24"}));
 
   // A press of the hot key is the one-key IP change: with one line, the same line again.
-  session.preferences.hotkeyOn = "2";
+  session.preferences.hotkeyOn = true;
   core_->hotkey().HotKeyDown(session.hotkeyId);
   EXPECT_EQ(backends_.dialer().Dials().size(), 2u);
-  EXPECT_TRUE(main.timer(MainTimer::ipChangeRateLimit).Running());
+  EXPECT_TRUE(core_->engine().timer(LinkTimer::ipChangeRateLimit).Running());
   scheduler_.Advance(5000);
   EXPECT_TRUE(session.link.connected);
 
@@ -246,9 +246,9 @@ TEST(ClientCoreSettingsTest, TheSettingsWindowStoresWhatTheStartUpLoadsAndTheHot
   });
   core.main().OpenSettings();
   EXPECT_EQ(openings, 1);
-  EXPECT_EQ(app.session.preferences.hotkeyOn, "2");
+  EXPECT_TRUE(app.session.preferences.hotkeyOn);
   EXPECT_EQ(app.session.preferences.hotkeyName, "F9");
-  EXPECT_EQ(app.session.preferences.networkLockOn, "2");
+  EXPECT_EQ(app.session.preferences.networkLock, NetworkLock::On);
   EXPECT_TRUE(hotkeys.Press(VirtualKey::F9));
 
   // A second run of the program loads the same preferences at start-up.
@@ -264,7 +264,7 @@ TEST(ClientCoreSettingsTest, TheSettingsWindowStoresWhatTheStartUpLoadsAndTheHot
   ClientCore second(again, otherView);
   second.AfterLogin();
   EXPECT_EQ(again.session.preferences.hotkeyName, "F9");
-  EXPECT_EQ(again.session.preferences.networkLockOn, "2");
+  EXPECT_EQ(again.session.preferences.networkLock, NetworkLock::On);
   EXPECT_TRUE(otherDesktop.Press(VirtualKey::F9));
 }
 
@@ -272,7 +272,7 @@ TEST_F(ClientCoreTest, TheExitTakesTheLockFirewallAwayAndPutsTheNameServersBack)
   Session& session = app_.session;
   MainWindowController& main = core_->main();
   ChooseTheLineAndTheGame();
-  session.preferences.networkLockOn = "2";
+  session.preferences.networkLock = NetworkLock::On;
   backends_.dns().links["eth0"] = {"192.168.1.1"};
 
   main.ConnectChosenLine();

@@ -66,10 +66,10 @@ class MainWindowTest : public ::testing::Test {
 TEST_F(MainWindowTest, EveryTimerIsCreatedStoppedWithItsInterval) {
   EXPECT_TRUE(world_.scheduler.RunningTimers().empty());
   const std::map<std::string, int> expected = {
-      {"startup", 100},         {"tableResort", 2000},   {"connectedBalloon", 1000},
-      {"linkStatus", 1000},     {"linkCheck", 17000},    {"traffic", 4000},
-      {"redialCheck", 20000},   {"autoIpChange", 30000}, {"ipChangeRateLimit", 15000},
-      {"statusReport", 218000}, {"versionCheck", 15000}, {"expiryCheck", 900000},
+      {"startup", 100},
+      {"tableResort", 2000},
+      {"versionCheck", 15000},
+      {"expiryCheck", 900000},
   };
   for (const MainTimerSpec& spec : kMainTimers) {
     Timer& timer = controller_.timer(spec.id);
@@ -77,9 +77,9 @@ TEST_F(MainWindowTest, EveryTimerIsCreatedStoppedWithItsInterval) {
     EXPECT_FALSE(timer.Running());
   }
   int ticks = 0;
-  controller_.SetTimerHandler(MainTimer::statusReport, [&] { ++ticks; });
-  controller_.timer(MainTimer::statusReport).Start();
-  world_.scheduler.Advance(2 * 218000);
+  controller_.SetTimerHandler(MainTimer::expiryCheck, [&] { ++ticks; });
+  controller_.timer(MainTimer::expiryCheck).Start();
+  world_.scheduler.Advance(2 * 900000);
   EXPECT_EQ(ticks, 2);
 }
 

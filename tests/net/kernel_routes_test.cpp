@@ -110,7 +110,7 @@ TEST(KernelRoutesTest, TheLockTakesEveryDefaultRouteAndGivesEachBackExactly) {
     MakeBusyMachine();
     const std::string before = AllRoutes();
     KernelFixture f;
-    f.session.preferences.networkLockOn = kLocalLockOn;
+    f.session.preferences.networkLock = NetworkLock::On;
 
     LockAtConnect(f.steps, f.session, kServer);
     const std::string locked = AllRoutes();
@@ -136,7 +136,7 @@ TEST(KernelRoutesTest, ServerRouteFollowsTheKernelWithOrWithoutAGatewayOrNeighbo
     Sh("ip route add default dev wan0 proto static metric 10");
     const std::string before = AllRoutes();
     KernelFixture f;
-    f.session.preferences.networkLockOn = kLocalLockOn;
+    f.session.preferences.networkLock = NetworkLock::On;
     LockAtConnect(f.steps, f.session, kServer);
     EXPECT_EQ(Route("default"), "");
     EXPECT_EQ(Route(kServer), "198.51.100.10 dev wan0 proto static scope link \n");
@@ -178,7 +178,7 @@ TEST(KernelRoutesTest, ARouteThatCameBackBesidePppdsDefaultRouteIsAddedAfterIt) 
     Sh("ip route del default && ip route add default via 192.168.50.1 dev tv0");  // metric 0
     const std::string before = AllRoutes();
     KernelFixture f;
-    f.session.preferences.networkLockOn = kLocalLockOn;
+    f.session.preferences.networkLock = NetworkLock::On;
     LockAtConnect(f.steps, f.session, kServer);
     DialUp();
     Sh("ip route add default dev ppp0");  // pppd's, metric 0 as well
@@ -197,7 +197,7 @@ TEST(KernelRoutesTest, RestoreFromTheJournalAloneGivesTheTableBack) {
     settings.CreateKey(SettingsRoot::LocalMachine, route_journal::kKey);
     {
       KernelFixture f;  // the killed run
-      f.session.preferences.networkLockOn = kLocalLockOn;
+      f.session.preferences.networkLock = NetworkLock::On;
       f.session.service.bypassAddress = kBypass;
       AddBypassRouteOnce(f.steps, f.session);
       LockAtConnect(f.steps, f.session, kServer);

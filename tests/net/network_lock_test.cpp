@@ -36,7 +36,7 @@ class NetworkLockTest : public ::testing::Test {
 };
 
 TEST_F(NetworkLockTest, ConnectWithTheLockOnRemovesTheDefaultRouteAndKeepsTheServerReachable) {
-  session.preferences.networkLockOn = kLocalLockOn;
+  session.preferences.networkLock = NetworkLock::On;
   LockAtConnect(steps, session, kServerA);
   EXPECT_TRUE(session.changes.defaultRouteRemoved);
   EXPECT_TRUE(session.changes.serverRouteAdded);
@@ -54,7 +54,7 @@ TEST_F(NetworkLockTest, ConnectWithTheLockOnRemovesTheDefaultRouteAndKeepsTheSer
 }
 
 TEST_F(NetworkLockTest, ASecondConnectReusesTheGatewayFoundTheFirstTime) {
-  session.preferences.networkLockOn = kLocalLockOn;
+  session.preferences.networkLock = NetworkLock::On;
   LockAtConnect(steps, session, kServerA);
   LockAtDisconnect(steps, session);
   std::size_t deletes = sim.DeleteCalls();
@@ -68,10 +68,10 @@ TEST_F(NetworkLockTest, ASecondConnectReusesTheGatewayFoundTheFirstTime) {
 
 TEST_F(NetworkLockTest, TurningTheLockOffBringsTheDefaultRouteBackAtTheNextConnect) {
   const std::vector<MachineRoute> before = sim.ReadMachineRoutes().rows;
-  session.preferences.networkLockOn = kLocalLockOn;
+  session.preferences.networkLock = NetworkLock::On;
   LockAtConnect(steps, session, kServerA);
   LockAtDisconnect(steps, session);
-  session.preferences.networkLockOn = kLocalLockOff;
+  session.preferences.networkLock = NetworkLock::Off;
   LockAtConnect(steps, session, kServerB);
   EXPECT_FALSE(session.changes.defaultRouteRemoved);
   EXPECT_FALSE(session.changes.serverRouteAdded);
@@ -85,9 +85,9 @@ TEST_F(NetworkLockTest, TurningTheLockOffBringsTheDefaultRouteBackAtTheNextConne
 }
 
 TEST_F(NetworkLockTest, TurningTheLockOffWhileConnectedDeletesTheServerRouteAtTheNextConnect) {
-  session.preferences.networkLockOn = kLocalLockOn;
+  session.preferences.networkLock = NetworkLock::On;
   LockAtConnect(steps, session, kServerA);  // no disconnect ran
-  session.preferences.networkLockOn = kLocalLockOff;
+  session.preferences.networkLock = NetworkLock::Off;
   LockAtConnect(steps, session, kServerB);
   EXPECT_FALSE(HostRoute(kServerA));
   EXPECT_FALSE(session.changes.serverRouteAdded);
@@ -95,7 +95,7 @@ TEST_F(NetworkLockTest, TurningTheLockOffWhileConnectedDeletesTheServerRouteAtTh
 }
 
 TEST_F(NetworkLockTest, ExitDeletesTheServerRouteAndRestoresTheDefaultRouteThroughTheSavedGateway) {
-  session.preferences.networkLockOn = kLocalLockOn;
+  session.preferences.networkLock = NetworkLock::On;
   LockAtConnect(steps, session, kServerA);
   LockAtExit(steps, session);
   EXPECT_FALSE(HostRoute(kServerA));
@@ -105,7 +105,7 @@ TEST_F(NetworkLockTest, ExitDeletesTheServerRouteAndRestoresTheDefaultRouteThrou
 }
 
 TEST_F(NetworkLockTest, ExitWhileLockedAndDisconnectedOnlyRestoresTheDefaultRoute) {
-  session.preferences.networkLockOn = kLocalLockOn;
+  session.preferences.networkLock = NetworkLock::On;
   LockAtConnect(steps, session, kServerA);
   LockAtDisconnect(steps, session);
   std::size_t deletes = sim.DeleteCalls();
@@ -115,14 +115,14 @@ TEST_F(NetworkLockTest, ExitWhileLockedAndDisconnectedOnlyRestoresTheDefaultRout
 }
 
 TEST_F(NetworkLockTest, WithTheLockOffOrUnsetNothingIsTouched) {
-  for (const char* setting : {kLocalLockOff, ""}) {
-    session.preferences.networkLockOn = setting;
+  for (NetworkLock setting : {NetworkLock::Off, NetworkLock::NotRead}) {
+    session.preferences.networkLock = setting;
     auto before = Routes();
     LockAtConnect(steps, session, kServerA);
     LockAtDisconnect(steps, session);
     LockAtExit(steps, session);
-    EXPECT_EQ(Routes(), before) << setting;
-    EXPECT_EQ(sim.CreateCalls() + sim.DeleteCalls(), 0u) << setting;
+    EXPECT_EQ(Routes(), before) << static_cast<int>(setting);
+    EXPECT_EQ(sim.CreateCalls() + sim.DeleteCalls(), 0u) << static_cast<int>(setting);
     EXPECT_FALSE(session.changes.defaultRouteRemoved);
     EXPECT_FALSE(session.changes.serverRouteAdded);
   }
@@ -132,7 +132,7 @@ TEST_F(NetworkLockTest, FailedRouteStepsStillSetTheFlags) {
   SimNetTables bare{SimNetTables::Empty{}};  // no routes: the discovery raises
   IpHelper bare_helper{bare};
   RouteSteps bare_steps{bare_helper, session};
-  session.preferences.networkLockOn = kLocalLockOn;
+  session.preferences.networkLock = NetworkLock::On;
   LockAtConnect(bare_steps, session, kServerA);
   EXPECT_TRUE(session.changes.defaultRouteRemoved);
   EXPECT_TRUE(session.changes.serverRouteAdded);
@@ -142,7 +142,7 @@ TEST_F(NetworkLockTest, FailedRouteStepsStillSetTheFlags) {
 TEST_F(NetworkLockTest, GivingRoutesBackAtExitRemovesEverythingTheClientAdded) {
   auto before = Routes();
   session.service.bypassAddress = "203.0.113.9";
-  session.preferences.networkLockOn = kLocalLockOn;
+  session.preferences.networkLock = NetworkLock::On;
   AddBypassRouteOnce(steps, session);
   LockAtConnect(steps, session, kServerA);
   sim.AddPppLink("ppp0", SimAddress("10.8.0.2"), SimAddress("10.8.0.1"));

@@ -130,7 +130,7 @@ TEST(RouteStepsJournalTest, NoRouteChangesWhenTheJournalCannotBeWritten) {
   IpHelper helper{sim};
   Session session;
   session.service.bypassAddress = "203.0.113.9";
-  session.preferences.networkLockOn = kLocalLockOn;
+  session.preferences.networkLock = NetworkLock::On;
   UnwritableSettingsStore settings;
   RouteJournal journal{settings};
   RouteSteps steps{helper, session};

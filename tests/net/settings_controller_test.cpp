@@ -123,27 +123,48 @@ class SettingsControllerTest : public ::testing::Test {
     if (!value) return std::nullopt;
     return value->text;
   }
-  // Every preference of the session, to see which ones a step changed.
+  // Every preference of the session as text ("on", "off", seconds or "" for none, the lock
+  // also "not read"), to see which ones a step changed.
   std::map<std::string, std::string> Preferences() const {
-    return {{"HotkeyOn", session.preferences.hotkeyOn},
-            {"HotkeyName", session.preferences.hotkeyName},
-            {"HotkeyCleanIe", session.preferences.hotkeyClearsBrowser},
-            {"AutoIpChangeOn", session.preferences.autoIpChangeOn},
-            {"AutoIpChangeSeconds", session.preferences.autoIpChangeSeconds},
-            {"AutoIpChangeCleanIe", session.preferences.autoIpChangeClearsBrowser},
-            {"AutoRedialOn", session.preferences.autoRedialOn},
-            {"AutoRedialSeconds", session.preferences.autoRedialSeconds},
-            {"MinimizeOnConnect", session.preferences.minimizeOnConnect},
-            {"LocalLockOn", session.preferences.networkLockOn}};
+    const tarvo::Preferences& p = session.preferences;
+    auto flag = [](bool on) -> std::string { return on ? "on" : "off"; };
+    auto seconds = [](std::optional<int> s) { return s ? std::to_string(*s) : std::string(); };
+    return {{"HotkeyOn", flag(p.hotkeyOn)},
+            {"HotkeyName", p.hotkeyName},
+            {"HotkeyClearsBrowser", flag(p.hotkeyClearsBrowser)},
+            {"AutoIpChangeOn", flag(p.autoIpChangeOn)},
+            {"AutoIpChangeSeconds", seconds(p.autoIpChangeSeconds)},
+            {"AutoIpChangeClearsBrowser", flag(p.autoIpChangeClearsBrowser)},
+            {"AutoRedialOn", flag(p.autoRedialOn)},
+            {"AutoRedialSeconds", seconds(p.autoRedialSeconds)},
+            {"MinimizeOnConnect", flag(p.minimizeOnConnect)},
+            {"NetworkLock", p.networkLock == NetworkLock::NotRead ? "not read"
+                            : p.networkLock == NetworkLock::On    ? "on"
+                                                                  : "off"}};
   }
-  void MarkPreferences(const std::string& mark) {
-    for (std::string* p :
-         {&session.preferences.hotkeyOn, &session.preferences.hotkeyName,
-          &session.preferences.hotkeyClearsBrowser, &session.preferences.autoIpChangeOn,
-          &session.preferences.autoIpChangeSeconds, &session.preferences.autoIpChangeClearsBrowser,
-          &session.preferences.autoRedialOn, &session.preferences.autoRedialSeconds,
-          &session.preferences.minimizeOnConnect, &session.preferences.networkLockOn})
-      *p = mark;
+  // Sets every preference to a value whose text differs from the one `avoid` names for it (all
+  // of them when it names none), so that a step that leaves a preference alone shows; returns
+  // the marked preferences as text.
+  std::map<std::string, std::string> MarkPreferences(
+      const std::map<std::string, std::string>& avoid = {}) {
+    tarvo::Preferences& p = session.preferences;
+    auto avoided = [&](const char* name) {
+      auto it = avoid.find(name);
+      return it == avoid.end() ? std::string() : it->second;
+    };
+    auto flag = [&](const char* name) { return avoided(name) != "on"; };
+    auto seconds = [&](const char* name) { return avoided(name) == "7" ? 8 : 7; };
+    p.hotkeyOn = flag("HotkeyOn");
+    p.hotkeyName = "-";
+    p.hotkeyClearsBrowser = flag("HotkeyClearsBrowser");
+    p.autoIpChangeOn = flag("AutoIpChangeOn");
+    p.autoIpChangeSeconds = seconds("AutoIpChangeSeconds");
+    p.autoIpChangeClearsBrowser = flag("AutoIpChangeClearsBrowser");
+    p.autoRedialOn = flag("AutoRedialOn");
+    p.autoRedialSeconds = seconds("AutoRedialSeconds");
+    p.minimizeOnConnect = flag("MinimizeOnConnect");
+    p.networkLock = NetworkLock::NotRead;
+    return Preferences();
   }
 
   Session session;
@@ -175,16 +196,16 @@ TEST_F(SettingsControllerTest, FreshStoreLoadsTheTableDefaults) {
   EXPECT_TRUE(state.Checked(C::minimizeOnConnectCheck));
   EXPECT_EQ(state.Text(C::dnsCustomServersEdit), "202.96.128.86,202.96.134.33");
   EXPECT_EQ(settings->SelectedDnsChoice(), DnsChoice::KeepCurrent);
-  EXPECT_EQ(Preferences(), (std::map<std::string, std::string>{{"HotkeyOn", "1"},
+  EXPECT_EQ(Preferences(), (std::map<std::string, std::string>{{"HotkeyOn", "off"},
                                                                {"HotkeyName", ""},
-                                                               {"HotkeyCleanIe", "1"},
-                                                               {"AutoIpChangeOn", "1"},
+                                                               {"HotkeyClearsBrowser", "off"},
+                                                               {"AutoIpChangeOn", "off"},
                                                                {"AutoIpChangeSeconds", ""},
-                                                               {"AutoIpChangeCleanIe", "1"},
-                                                               {"AutoRedialOn", "1"},
+                                                               {"AutoIpChangeClearsBrowser", "off"},
+                                                               {"AutoRedialOn", "off"},
                                                                {"AutoRedialSeconds", ""},
-                                                               {"MinimizeOnConnect", "2"},
-                                                               {"LocalLockOn", "1"}}));
+                                                               {"MinimizeOnConnect", "on"},
+                                                               {"NetworkLock", "off"}}));
   // Loading creates the key but stores nothing.
   EXPECT_TRUE(store.KeyExists(SettingsRoot::CurrentUser, kUserSettingsKey));
   EXPECT_TRUE(StoredNames().empty());
@@ -253,14 +274,14 @@ TEST_F(SettingsControllerTest, StoredTextsLoadOnlyWhileTheirFeatureIsOn) {
        "F10",
        C::hotkeyChoice,
        "F10",
-       {{"HotkeyOn", "2"}, {"HotkeyName", "F10"}}},
+       {{"HotkeyOn", "on"}, {"HotkeyName", "F10"}}},
       {stored::hotkeyCheck,
        true,
        stored::hotkeyChoice,
        "END",
        C::hotkeyChoice,
        "END",
-       {{"HotkeyOn", "2"}, {"HotkeyName", "END"}}},
+       {{"HotkeyOn", "on"}, {"HotkeyName", "END"}}},
       // A name outside the nine leaves no key chosen and nothing registered.
       {stored::hotkeyCheck,
        true,
@@ -268,42 +289,42 @@ TEST_F(SettingsControllerTest, StoredTextsLoadOnlyWhileTheirFeatureIsOn) {
        "F5",
        C::hotkeyChoice,
        "",
-       {{"HotkeyOn", "2"}, {"HotkeyName", ""}}},
+       {{"HotkeyOn", "on"}, {"HotkeyName", ""}}},
       {stored::hotkeyCheck,
        false,
        stored::hotkeyChoice,
        "F10",
        C::hotkeyChoice,
        "F6",
-       {{"HotkeyOn", "1"}, {"HotkeyName", "-"}}},
+       {{"HotkeyOn", "off"}, {"HotkeyName", "-"}}},
       {stored::autoIpChangeCheck,
        true,
        stored::autoIpChangeInterval,
        "300",
        C::autoIpChangeInterval,
        "300",
-       {{"AutoIpChangeOn", "2"}, {"AutoIpChangeSeconds", "300"}}},
+       {{"AutoIpChangeOn", "on"}, {"AutoIpChangeSeconds", "300"}}},
       {stored::autoIpChangeCheck,
        false,
        stored::autoIpChangeInterval,
        "300",
        C::autoIpChangeInterval,
        "180",
-       {{"AutoIpChangeOn", "1"}, {"AutoIpChangeSeconds", "-"}}},
+       {{"AutoIpChangeOn", "off"}, {"AutoIpChangeSeconds", "-"}}},
       {stored::redialCheck,
        true,
        stored::redialInterval,
        "45",
        C::redialInterval,
        "45",
-       {{"AutoRedialOn", "2"}, {"AutoRedialSeconds", "45"}}},
+       {{"AutoRedialOn", "on"}, {"AutoRedialSeconds", "45"}}},
       {stored::redialCheck,
        false,
        stored::redialInterval,
        "45",
        C::redialInterval,
        "30",
-       {{"AutoRedialOn", "1"}, {"AutoRedialSeconds", "-"}}},
+       {{"AutoRedialOn", "off"}, {"AutoRedialSeconds", "-"}}},
       // A feature stored on without its text takes the design value.
       {stored::hotkeyCheck,
        true,
@@ -311,21 +332,21 @@ TEST_F(SettingsControllerTest, StoredTextsLoadOnlyWhileTheirFeatureIsOn) {
        nullptr,
        C::hotkeyChoice,
        "F6",
-       {{"HotkeyOn", "2"}, {"HotkeyName", "F6"}}},
+       {{"HotkeyOn", "on"}, {"HotkeyName", "F6"}}},
       {stored::autoIpChangeCheck,
        true,
        stored::autoIpChangeInterval,
        nullptr,
        C::autoIpChangeInterval,
        "180",
-       {{"AutoIpChangeOn", "2"}, {"AutoIpChangeSeconds", "180"}}},
+       {{"AutoIpChangeOn", "on"}, {"AutoIpChangeSeconds", "180"}}},
       {stored::redialCheck,
        true,
        stored::redialInterval,
        nullptr,
        C::redialInterval,
        "30",
-       {{"AutoRedialOn", "2"}, {"AutoRedialSeconds", "30"}}},
+       {{"AutoRedialOn", "on"}, {"AutoRedialSeconds", "30"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.flag) + (c.on ? " on, " : " off, ") +
@@ -333,12 +354,13 @@ TEST_F(SettingsControllerTest, StoredTextsLoadOnlyWhileTheirFeatureIsOn) {
     ResetStore();
     StoreFlag(c.flag, c.on);
     if (c.stored_text) StoreText(c.text_name, c.stored_text);
-    MarkPreferences("-");
+    auto marked = MarkPreferences(c.session);
     hotkeys.ClearLog();
     auto settings = Open();
     EXPECT_EQ(settings->State().Text(c.control), c.shown);
     auto preferences = Preferences();
-    for (const auto& [name, value] : c.session) EXPECT_EQ(preferences[name], value) << name;
+    for (const auto& [name, value] : c.session)  // "-": left as it was
+      EXPECT_EQ(preferences[name], value == "-" ? marked[name] : value) << name;
     if (c.control == C::hotkeyChoice) {
       if (!c.on) {  // the hot key is given up
         ASSERT_EQ(hotkeys.Log().size(), 1u);
@@ -358,12 +380,12 @@ TEST_F(SettingsControllerTest, RegistryErrorEndsOnlyItsOwnBlock) {
     const char* broken;
     std::set<std::string> untouched;  // preferences of the broken block
   } cases[] = {
-      {stored::hotkeyClearBrowserCheck, {"HotkeyOn", "HotkeyName", "HotkeyCleanIe"}},
-      {stored::hotkeyChoice, {"HotkeyOn", "HotkeyName", "HotkeyCleanIe"}},
+      {stored::hotkeyClearBrowserCheck, {"HotkeyOn", "HotkeyName", "HotkeyClearsBrowser"}},
+      {stored::hotkeyChoice, {"HotkeyOn", "HotkeyName", "HotkeyClearsBrowser"}},
       {stored::autoIpChangeInterval,
-       {"AutoIpChangeOn", "AutoIpChangeSeconds", "AutoIpChangeCleanIe"}},
+       {"AutoIpChangeOn", "AutoIpChangeSeconds", "AutoIpChangeClearsBrowser"}},
       {stored::redialInterval, {"AutoRedialOn", "AutoRedialSeconds"}},
-      {stored::minimizeOnConnectCheck, {"MinimizeOnConnect", "LocalLockOn"}},
+      {stored::minimizeOnConnectCheck, {"MinimizeOnConnect", "NetworkLock"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.broken);
@@ -379,16 +401,16 @@ TEST_F(SettingsControllerTest, RegistryErrorEndsOnlyItsOwnBlock) {
     const bool broken_is_flag =
         FindStoredValue(SettingsRoot::CurrentUser, c.broken)->kind == StoredKind::Flag;
     Store(c.broken, broken_is_flag ? SettingValue::String("1") : SettingValue::Integer(1));
-    MarkPreferences("-");
+    const std::map<std::string, std::string> loaded = {
+        {"HotkeyOn", "on"},       {"HotkeyName", "F9"},          {"HotkeyClearsBrowser", "on"},
+        {"AutoIpChangeOn", "on"}, {"AutoIpChangeSeconds", "60"}, {"AutoIpChangeClearsBrowser", "on"},
+        {"AutoRedialOn", "on"},   {"AutoRedialSeconds", "20"},   {"MinimizeOnConnect", "on"},
+        {"NetworkLock", "on"}};
+    const auto marked = MarkPreferences(loaded);
 
     Open();
-    const std::map<std::string, std::string> loaded = {
-        {"HotkeyOn", "2"},       {"HotkeyName", "F9"},          {"HotkeyCleanIe", "2"},
-        {"AutoIpChangeOn", "2"}, {"AutoIpChangeSeconds", "60"}, {"AutoIpChangeCleanIe", "2"},
-        {"AutoRedialOn", "2"},   {"AutoRedialSeconds", "20"},   {"MinimizeOnConnect", "2"},
-        {"LocalLockOn", "2"}};
     for (const auto& [name, value] : Preferences())
-      EXPECT_EQ(value, c.untouched.count(name) ? "-" : loaded.at(name)) << name;
+      EXPECT_EQ(value, c.untouched.count(name) ? marked.at(name) : loaded.at(name)) << name;
   }
 }
 
@@ -496,7 +518,7 @@ TEST_F(SettingsControllerTest, UnavailableHotKeyIsExplainedInTheHotKeyGroup) {
   settings->ApplySettings();
   EXPECT_EQ(Stored(stored::hotkeyCheck), SettingValue::Integer(1));
   EXPECT_EQ(Stored(stored::hotkeyChoice), SettingValue::String("F9"));
-  EXPECT_EQ(session.preferences.hotkeyOn, "2");
+  EXPECT_TRUE(session.preferences.hotkeyOn);
 }
 
 TEST_F(SettingsControllerTest, ConfirmChecksTheIntervalsInOrder) {
@@ -672,16 +694,16 @@ TEST_F(SettingsControllerTest, ConfirmStoresEveryValueWithItsKindAndSetsTheSessi
     EXPECT_EQ(value.kind,
               kind == StoredKind::Flag ? SettingValue::Kind::Integer : SettingValue::Kind::String);
   }
-  EXPECT_EQ(Preferences(), (std::map<std::string, std::string>{{"HotkeyOn", "2"},
+  EXPECT_EQ(Preferences(), (std::map<std::string, std::string>{{"HotkeyOn", "on"},
                                                                {"HotkeyName", "F9"},
-                                                               {"HotkeyCleanIe", "2"},
-                                                               {"AutoIpChangeOn", "2"},
+                                                               {"HotkeyClearsBrowser", "on"},
+                                                               {"AutoIpChangeOn", "on"},
                                                                {"AutoIpChangeSeconds", "60"},
-                                                               {"AutoIpChangeCleanIe", "2"},
-                                                               {"AutoRedialOn", "1"},
+                                                               {"AutoIpChangeClearsBrowser", "on"},
+                                                               {"AutoRedialOn", "off"},
                                                                {"AutoRedialSeconds", ""},
-                                                               {"MinimizeOnConnect", "1"},
-                                                               {"LocalLockOn", "2"}}));
+                                                               {"MinimizeOnConnect", "off"},
+                                                               {"NetworkLock", "on"}}));
   EXPECT_EQ(hotkeys.KeyOf(session.hotkeyId), VirtualKey::F9);
 
   // The next window shows what was stored.
@@ -814,9 +836,13 @@ TEST_F(SettingsControllerTest, SaveErrorEndsOnlyItsOwnBlockAndTheWindowStillClos
     SCOPED_TRACE(c.failing);
     ResetStore();
     view = RecordingView();
-    MarkPreferences("-");
+    const std::map<std::string, std::string> confirmed = {
+        {"HotkeyOn", "on"},       {"HotkeyName", "END"},         {"HotkeyClearsBrowser", "off"},
+        {"AutoIpChangeOn", "on"}, {"AutoIpChangeSeconds", "90"}, {"AutoIpChangeClearsBrowser", "off"},
+        {"AutoRedialOn", "off"},  {"AutoRedialSeconds", "-"},    {"MinimizeOnConnect", "on"},
+        {"NetworkLock", "off"}};  // "-": left as it was
     auto settings = Open();
-    MarkPreferences("-");  // forget what the load set
+    const auto marked = MarkPreferences(confirmed);  // forget what the load set
     hotkeys.ClearLog();
     settings->SetChecked(C::hotkeyCheck, true);
     settings->SelectItem(C::hotkeyChoice, 8);  // END
@@ -828,13 +854,10 @@ TEST_F(SettingsControllerTest, SaveErrorEndsOnlyItsOwnBlockAndTheWindowStillClos
 
     EXPECT_EQ(view.closes, 1);
     EXPECT_TRUE(view.messages.empty());
-    const std::map<std::string, std::string> confirmed = {
-        {"HotkeyOn", "2"},       {"HotkeyName", "END"},         {"HotkeyCleanIe", "1"},
-        {"AutoIpChangeOn", "2"}, {"AutoIpChangeSeconds", "90"}, {"AutoIpChangeCleanIe", "1"},
-        {"AutoRedialOn", "1"},   {"AutoRedialSeconds", "-"},    {"MinimizeOnConnect", "2"},
-        {"LocalLockOn", "1"}};
-    for (const auto& [name, value] : Preferences())
-      EXPECT_EQ(value, c.untouched.count(name) ? "-" : confirmed.at(name)) << name;
+    for (const auto& [name, value] : Preferences()) {
+      const bool leftAlone = c.untouched.count(name) || confirmed.at(name) == "-";
+      EXPECT_EQ(value, leftAlone ? marked.at(name) : confirmed.at(name)) << name;
+    }
     for (const std::string& name : c.saved) EXPECT_TRUE(Stored(name).has_value()) << name;
     // The hot key is taken only when its block got through.
     EXPECT_EQ(hotkeys.Log().empty(), c.untouched.count("HotkeyOn") > 0);
@@ -852,7 +875,7 @@ TEST_F(SettingsControllerTest, CancelStoresNothing) {
   EXPECT_EQ(view.closes, 1);
   EXPECT_TRUE(StoredNames().empty());
   EXPECT_TRUE(applier.calls.empty());
-  EXPECT_EQ(session.preferences.autoIpChangeOn, "1");
+  EXPECT_FALSE(session.preferences.autoIpChangeOn);
 }
 
 TEST_F(SettingsControllerTest, StartupLoadFillsTheSessionAndTakesTheHotKey) {
@@ -862,12 +885,12 @@ TEST_F(SettingsControllerTest, StartupLoadFillsTheSessionAndTakesTheHotKey) {
   StoreText(stored::redialInterval, "15");
   StoreFlag(stored::minimizeOnConnectCheck, false);
   LoadPreferencesAtStartup(session, store, hotkey);
-  EXPECT_EQ(session.preferences.hotkeyOn, "2");
+  EXPECT_TRUE(session.preferences.hotkeyOn);
   EXPECT_EQ(session.preferences.hotkeyName, "F12");
-  EXPECT_EQ(session.preferences.autoRedialOn, "2");
-  EXPECT_EQ(session.preferences.autoRedialSeconds, "15");
-  EXPECT_EQ(session.preferences.autoIpChangeOn, "1");
-  EXPECT_EQ(session.preferences.minimizeOnConnect, "1");
+  EXPECT_TRUE(session.preferences.autoRedialOn);
+  EXPECT_EQ(session.preferences.autoRedialSeconds, 15);
+  EXPECT_FALSE(session.preferences.autoIpChangeOn);
+  EXPECT_FALSE(session.preferences.minimizeOnConnect);
   EXPECT_EQ(hotkeys.KeyOf(session.hotkeyId), VirtualKey::F12);
   EXPECT_EQ(view.closes, 0);
   EXPECT_TRUE(view.messages.empty());

@@ -63,7 +63,7 @@ class ShutdownTest : public ::testing::Test {
   // The connection as the engine leaves it: the lock's routes, the bypass route for all-traffic
   // mode, the link, and a game's routes through it.
   void Connect(bool lock, bool bypass, bool gameRoutes) {
-    session().preferences.networkLockOn = lock ? kLocalLockOn : kLocalLockOff;
+    session().preferences.networkLock = lock ? NetworkLock::On : NetworkLock::Off;
     LockAtConnect(routes, session(), kServer);
     if (bypass) {
       session().service.bypassAddress = kBypass;
@@ -79,6 +79,7 @@ class ShutdownTest : public ::testing::Test {
 
   ShutdownSteps RecordingSteps() {
     return {
+        [this] { steps.push_back("stop link timers"); },
         [this] { steps.push_back("release hot key"); },
         [this] {
           steps.push_back(session().lines.speedTestRunning ? "end batch (running)" : "end batch");
@@ -138,16 +139,16 @@ TEST_F(ShutdownTest, RestoreHangsUpThenGivesTheRoutingTableBackInItsOrder) {
   session().account.loggedIn = true;
   session().lines.speedTestRunning = true;
   Connect(/*lock=*/true, /*bypass=*/true, /*gameRoutes=*/true);
-  main.timer(MainTimer::linkStatus).Start();
+  main.timer(MainTimer::versionCheck).Start();
   ASSERT_NE(Routes(), before);
 
   shutdown.RestoreSequence();
 
-  EXPECT_EQ(steps, (std::vector<std::string>{"release hot key", "end batch",
+  EXPECT_EQ(steps, (std::vector<std::string>{"stop link timers", "release hot key", "end batch",
                                              "hang up (server route kept)", "free dialer"}));
   EXPECT_EQ(Routes(), before);
   EXPECT_FALSE(session().changes.defaultRouteRemoved);
-  EXPECT_FALSE(main.timer(MainTimer::linkStatus).Running());
+  EXPECT_FALSE(main.timer(MainTimer::versionCheck).Running());
   EXPECT_FALSE(main.state().Enabled(MainControl::trayIcon));
   EXPECT_TRUE(journal.Read().Empty());
   // The selection, for the next start.
@@ -187,7 +188,7 @@ TEST_F(ShutdownTest, EachFlagCombinationGivesBackOnlyWhatItRecords) {
     std::sort(before.begin(), before.end());
 
     s.account.loggedIn = c.loginOk;
-    s.preferences.networkLockOn = c.lock ? kLocalLockOn : kLocalLockOff;
+    s.preferences.networkLock = c.lock ? NetworkLock::On : NetworkLock::Off;
     LockAtConnect(routes2, s, kServer);
     if (c.bypass) {
       s.service.bypassAddress = kBypass;
@@ -207,7 +208,7 @@ TEST_F(ShutdownTest, EachFlagCombinationGivesBackOnlyWhatItRecords) {
 
     Shutdown shutdown2{s,       world2.settings,
                        routes2, nullptr,
-                       main2,   ShutdownSteps{{}, {}, [&] { sim2.RemoveLink("ppp0"); }, {}, {}}};
+                       main2,   ShutdownSteps{{}, {}, {}, [&] { sim2.RemoveLink("ppp0"); }, {}, {}}};
     shutdown2.RestoreSequence();
 
     std::vector<RouteKey> after;
@@ -278,7 +279,7 @@ TEST(ShutdownJournalTest, ARouteThatCannotComeBackStaysNotedAndIsReported) {
   RouteJournal journal{world.settings};
   RouteSteps routes{helper, session};
   routes.KeepJournal(&journal);
-  session.preferences.networkLockOn = kLocalLockOn;
+  session.preferences.networkLock = NetworkLock::On;
   LockAtConnect(routes, session, kServer);
   LockAtDisconnect(routes, session);
   ASSERT_FALSE(routes.HasDefaultRoute());

@@ -59,10 +59,10 @@ void DemoConnectionTest::RunThePath(const Stage& stage) {
   Session& session = context_.session;
   ShowMainWindow();  // loads the stored preferences into the session
   // As the settings window would have set them: stay on screen, the hot key changes lines.
-  session.preferences.minimizeOnConnect = "1";
-  session.preferences.hotkeyOn = "2";
-  session.preferences.autoIpChangeOn = "1";
-  session.preferences.autoRedialOn = "1";
+  session.preferences.minimizeOnConnect = false;
+  session.preferences.hotkeyOn = true;
+  session.preferences.autoIpChangeOn = false;
+  session.preferences.autoRedialOn = false;
 
   // The first line of the first area, chosen in the line list and in the table.
   auto* lines = qobject_cast<QComboBox*>(window().widget(MainControl::lineList));
@@ -111,7 +111,7 @@ TEST_F(DemoConnectionTest, TerminatingWhileConnectedWithTheLockGivesTheRoutesBac
   ASSERT_TRUE(LogIn(kSimplified.languageEntry));
   Session& session = context_.session;
   ShowMainWindow();
-  session.preferences.networkLockOn = "2";
+  session.preferences.networkLock = NetworkLock::On;
   SimNetTables& net = machine().net();
   auto routes = [&net] {
     std::vector<std::tuple<AddressValue, AddressValue, AddressValue, uint32_t>> keys;

@@ -13,6 +13,7 @@
 
 #include "qt_test_support.h"
 #include "support/loopback_server.h"
+#include "platform/resting_timer.h"
 #include "support/main_window_fixture.h"
 #include "ui/main_window.h"
 #include "ui/qt_views.h"
@@ -141,44 +142,54 @@ TEST_F(HiddenWindowTest, PagesGoWithTheirProcessesWhileHiddenAndComeBackShowingT
 
 TEST_F(HiddenWindowTest, RedrawTimersRestWhileHiddenAndTheLinkWatchesKeepTicking) {
   ShowAndStart();
-  std::map<MainTimer, int> ticks;
-  for (MainTimer id : {MainTimer::traffic, MainTimer::tableResort, MainTimer::linkStatus,
-                       MainTimer::redialCheck, MainTimer::statusReport})
-    controller_->SetTimerHandler(id, [&ticks, id] { ++ticks[id]; });
-  for (MainTimer id :
-       {MainTimer::traffic, MainTimer::tableResort, MainTimer::linkStatus, MainTimer::redialCheck})
-    controller_->timer(id).Start();
+  std::map<std::string, int> ticks;
+  auto count = [&ticks](const char* name) { return [&ticks, name] { ++ticks[name]; }; };
+  controller_->SetTimerHandler(MainTimer::tableResort, count("tableResort"));
+  // The link's timers are the engine's: its counters' timer rests with the window, its watches
+  // do not.
+  RestingTimer traffic(world_.scheduler, "traffic", 4000, count("traffic"));
+  controller_->RestWhileHidden(traffic);
+  std::unique_ptr<Timer> linkStatus =
+      world_.scheduler.CreateTimer("linkStatus", 1000, count("linkStatus"));
+  std::unique_ptr<Timer> redialCheck =
+      world_.scheduler.CreateTimer("redialCheck", 20000, count("redialCheck"));
+  std::unique_ptr<Timer> statusReport =
+      world_.scheduler.CreateTimer("statusReport", 218000, count("statusReport"));
+  for (Timer* timer : {static_cast<Timer*>(&traffic), &controller_->timer(MainTimer::tableResort),
+                       linkStatus.get(), redialCheck.get()})
+    timer->Start();
   world_.scheduler.Advance(4000);
-  EXPECT_EQ(ticks[MainTimer::traffic], 1);
-  EXPECT_EQ(ticks[MainTimer::tableResort], 2);
+  EXPECT_EQ(ticks["traffic"], 1);
+  EXPECT_EQ(ticks["tableResort"], 2);
 
   window_->hide();
   QCoreApplication::processEvents();
   ticks.clear();
   world_.scheduler.Advance(40000);
-  EXPECT_EQ(ticks[MainTimer::traffic], 0);
-  EXPECT_EQ(ticks[MainTimer::tableResort], 0);
-  EXPECT_EQ(ticks[MainTimer::linkStatus], 40);
-  EXPECT_EQ(ticks[MainTimer::redialCheck], 2);
+  EXPECT_EQ(ticks["traffic"], 0);
+  EXPECT_EQ(ticks["tableResort"], 0);
+  EXPECT_EQ(ticks["linkStatus"], 40);
+  EXPECT_EQ(ticks["redialCheck"], 2);
   // To the parts that own them they still run; a start and a stop while hidden are kept.
-  EXPECT_TRUE(controller_->timer(MainTimer::traffic).Running());
-  EXPECT_FALSE(controller_->Ticking(MainTimer::traffic));
-  EXPECT_TRUE(controller_->Ticking(MainTimer::linkStatus));
+  EXPECT_TRUE(traffic.Running());
+  EXPECT_FALSE(traffic.Ticking());
+  EXPECT_FALSE(controller_->Ticking(MainTimer::tableResort));
   controller_->timer(MainTimer::tableResort).Stop();
-  controller_->timer(MainTimer::statusReport).Start();  // not a redraw timer: ticks while hidden
+  statusReport->Start();  // not a redraw timer: ticks while hidden
   world_.scheduler.Advance(218000);
-  EXPECT_EQ(ticks[MainTimer::statusReport], 1);
-  EXPECT_EQ(ticks[MainTimer::traffic], 0);
+  EXPECT_EQ(ticks["statusReport"], 1);
+  EXPECT_EQ(ticks["traffic"], 0);
 
   ticks.clear();
   window_->show();
-  EXPECT_EQ(ticks[MainTimer::traffic], 1);  // the counters are drawn at once
-  EXPECT_EQ(ticks[MainTimer::tableResort], 0);
+  EXPECT_EQ(ticks["traffic"], 1);  // the counters are drawn at once
+  EXPECT_EQ(ticks["tableResort"], 0);
   world_.scheduler.Advance(4000);
-  EXPECT_EQ(ticks[MainTimer::traffic], 2);
-  EXPECT_EQ(ticks[MainTimer::tableResort], 0);
+  EXPECT_EQ(ticks["traffic"], 2);
+  EXPECT_EQ(ticks["tableResort"], 0);
   EXPECT_FALSE(controller_->timer(MainTimer::tableResort).Running());
-  EXPECT_TRUE(controller_->Ticking(MainTimer::traffic));
+  EXPECT_TRUE(traffic.Ticking());
+  controller_->StopRestingWhileHidden(traffic);
 }
 
 }  // namespace

@@ -228,7 +228,7 @@ TEST_F(SettingsWindowTest, InputReachesTheControllerAndConfirmStoresAndCloses) {
   EXPECT_EQ(Stored(stored::hotkeyChoice), SettingValue::String("HOME"));
   EXPECT_EQ(Stored(stored::autoIpChangeCheck), SettingValue::Integer(1));
   EXPECT_EQ(Stored(stored::autoIpChangeInterval), SettingValue::String("45"));
-  EXPECT_EQ(session.preferences.autoIpChangeSeconds, "45");
+  EXPECT_EQ(session.preferences.autoIpChangeSeconds, 45);
   EXPECT_EQ(hotkeys.KeyOf(session.hotkeyId), VirtualKey::Home);
 }
 

@@ -63,10 +63,10 @@ TEST_F(ConnectSequenceTest, OwnAccountLineStartsTheDialWithAFreshEntryAndTheWatc
   EXPECT_EQ(state().Caption(MainControl::statusBarMessage), "Connecting....");
   EXPECT_EQ(state().Caption(MainControl::linkLineLabel), std::string("Line:") + kOwnLine);
   EXPECT_EQ(state().Caption(MainControl::linkTrafficLabel), "");
-  for (MainTimer id : {MainTimer::linkStatus, MainTimer::connectedBalloon, MainTimer::traffic,
-                       MainTimer::linkCheck})
+  for (LinkTimer id : {LinkTimer::linkStatus, LinkTimer::connectedBalloon, LinkTimer::traffic,
+                       LinkTimer::linkCheck})
     EXPECT_TRUE(TimerRunning(id));
-  EXPECT_FALSE(TimerRunning(MainTimer::autoIpChange));
+  EXPECT_FALSE(TimerRunning(LinkTimer::autoIpChange));
 }
 
 TEST_F(ConnectSequenceTest, CredentialsByMarkAndByTheServicesReply) {
@@ -226,17 +226,18 @@ TEST_F(ConnectSequenceTest, DialThatDoesNotStartShowsItsErrorAndDeletesTheEntry)
 
 TEST_F(ConnectSequenceTest, AutomaticIpChangeIsArmedFromThirtySeconds) {
   struct Case {
-    const char* on;
-    const char* seconds;
-    int intervalMs;  // 0: not armed
+    bool on;
+    const char* seconds;  // as typed in the settings window
+    int intervalMs;       // 0: not armed
   };
-  for (Case c : {Case{"2", "29", 0}, Case{"2", "30", 40000}, Case{"2", "300", 310000},
-                 Case{"2", "", 0}, Case{"2", "abc", 0}, Case{"1", "30", 0}}) {
-    SCOPED_TRACE(std::string(c.on) + "/" + c.seconds);
+  for (Case c : {Case{true, "29", 0}, Case{true, "30", 40000}, Case{true, " 300 ", 310000},
+                 Case{true, "", 0}, Case{true, "abc", 0}, Case{true, "30s", 0},
+                 Case{false, "30", 0}}) {
+    SCOPED_TRACE(std::string(c.on ? "on" : "off") + "/" + c.seconds);
     session().preferences.autoIpChangeOn = c.on;
-    session().preferences.autoIpChangeSeconds = c.seconds;
+    session().preferences.autoIpChangeSeconds = IntervalSeconds(c.seconds);
     main_->ConnectChosenLine();
-    Timer& timer = main_->timer(MainTimer::autoIpChange);
+    Timer& timer = engine_->timer(LinkTimer::autoIpChange);
     EXPECT_EQ(timer.Running(), c.intervalMs != 0);
     if (c.intervalMs) {
       EXPECT_EQ(timer.Interval(), c.intervalMs);
@@ -247,9 +248,9 @@ TEST_F(ConnectSequenceTest, AutomaticIpChangeIsArmedFromThirtySeconds) {
 }
 
 TEST_F(ConnectSequenceTest, TwinForTheIpChangeLeavesTheAutomaticChangeAsItWas) {
-  session().preferences.autoIpChangeOn = "2";
-  session().preferences.autoIpChangeSeconds = "30";
-  Timer& timer = main_->timer(MainTimer::autoIpChange);
+  session().preferences.autoIpChangeOn = true;
+  session().preferences.autoIpChangeSeconds = 30;
+  Timer& timer = engine_->timer(LinkTimer::autoIpChange);
   engine_->connectSequence().ReconnectForIpChange();
   EXPECT_FALSE(timer.Running());
   EXPECT_EQ(dialer_.Dials().size(), 1u);
@@ -329,7 +330,7 @@ TEST_F(ConnectSequenceTest, RouteModeDecidesTheDefaultGatewayAndTheBypassRoute) 
 // (the lock's too): the message names the value, the table is untouched, nothing is dialled.
 TEST_F(ConnectSequenceTest, AnUnusableBypassAddressRefusesTheConnectAndChangesNoRoute) {
   session().language = 2;
-  session().preferences.networkLockOn = kLocalLockOn;
+  session().preferences.networkLock = NetworkLock::On;
   ChooseLine(kOwnLine);
   for (const char* bad : {"0.0.0.0", "bootstrap.example.com", "garbage", "224.1.1.1"}) {
     SCOPED_TRACE(bad);
@@ -350,7 +351,7 @@ TEST_F(ConnectSequenceTest, AnUnusableBypassAddressRefusesTheConnectAndChangesNo
 }
 
 TEST_F(ConnectSequenceTest, LocalNetworkLockBeforeTheDial) {
-  session().preferences.networkLockOn = kLocalLockOn;
+  session().preferences.networkLock = NetworkLock::On;
   ChooseLine(kOwnLine);
   main_->ConnectChosenLine();
   EXPECT_FALSE(HasDefaultRoute());
@@ -370,7 +371,7 @@ TEST_F(ConnectSequenceTest, LocalNetworkLockBeforeTheDial) {
 
   // Lock switched off: the default route comes back at the next connect.
   main_->DisconnectLink();
-  session().preferences.networkLockOn = kLocalLockOff;
+  session().preferences.networkLock = NetworkLock::Off;
   main_->ConnectChosenLine();
   EXPECT_FALSE(session().changes.defaultRouteRemoved);
   // All traffic goes through the tunnel: the route stays out of pppd's way until the link ends.
@@ -388,19 +389,19 @@ TEST_F(ConnectSequenceTest, TheLockFirewallHoldsUntilTheLinkIsUpAndAfterItEnds) 
   const FirewallRules ipv6ThroughTunnel{{}, {"ppp0"}, false, true};
   struct Case {
     const char* name;
-    const char* lock;
+    NetworkLock lock;
     int routeSet;  // 0: all traffic
     std::optional<FirewallRules> dialling, up, after;
   };
   const Case cases[] = {
-      {"lock, game routes", kLocalLockOn, 1, lock, lockAndTunnel, lock},
-      {"lock, all traffic", kLocalLockOn, 0, lock, lockAndTunnel, lock},
-      {"no lock, all traffic", kLocalLockOff, 0, std::nullopt, ipv6ThroughTunnel, std::nullopt},
-      {"no lock, game routes", kLocalLockOff, 1, std::nullopt, std::nullopt, std::nullopt},
+      {"lock, game routes", NetworkLock::On, 1, lock, lockAndTunnel, lock},
+      {"lock, all traffic", NetworkLock::On, 0, lock, lockAndTunnel, lock},
+      {"no lock, all traffic", NetworkLock::Off, 0, std::nullopt, ipv6ThroughTunnel, std::nullopt},
+      {"no lock, game routes", NetworkLock::Off, 1, std::nullopt, std::nullopt, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    session().preferences.networkLockOn = c.lock;
+    session().preferences.networkLock = c.lock;
     ChooseRouteSet(c.routeSet);
     ChooseLine(kOwnLine);
     main_->ConnectChosenLine();
@@ -414,7 +415,7 @@ TEST_F(ConnectSequenceTest, TheLockFirewallHoldsUntilTheLinkIsUpAndAfterItEnds) 
 }
 
 TEST_F(ConnectSequenceTest, AFirewallThatCannotHoldIsNamedAndTheLinkStillComesUp) {
-  session().preferences.networkLockOn = kLocalLockOn;
+  session().preferences.networkLock = NetworkLock::On;
   firewall_.fail = true;
   ChooseLine(kOwnLine);
   ConnectAndWaitUp();
@@ -468,8 +469,7 @@ TEST_F(ConnectSequenceTest, ModeTwoOnAMachineWithoutL2tpDoesNotDial) {
   MemorySettingsStore empty;
   SimL2tpSystem missing(empty, false);
   app_.platform.l2tp = &missing;
-  engine_.reset();
-  VpnEngine engine(LinkParts{app_, *main_, view_, *routes_, *service_, *checks_});
+  RebuildEngine();
   main_->ChooseL2tp();
   main_->ConnectChosenLine();
   ASSERT_EQ(view_.messages.size(), 1u);

@@ -29,9 +29,9 @@ TEST_F(DisconnectTest, DisconnectWithNoLinkOnlyReturnsTheControlsToIdle) {
 }
 
 TEST_F(DisconnectTest, DisconnectEndsTheLinkAndItsRoutesButKeepsTheLockClosed) {
-  session().preferences.networkLockOn = kLocalLockOn;
-  session().preferences.autoIpChangeOn = "2";
-  session().preferences.autoIpChangeSeconds = "30";
+  session().preferences.networkLock = NetworkLock::On;
+  session().preferences.autoIpChangeOn = true;
+  session().preferences.autoIpChangeSeconds = 30;
   ChooseRouteSet(1);
   ConnectAndWaitUp();
   ASSERT_TRUE(session().link.connected);
@@ -51,29 +51,29 @@ TEST_F(DisconnectTest, DisconnectEndsTheLinkAndItsRoutesButKeepsTheLockClosed) {
   EXPECT_FALSE(session().changes.serverRouteAdded);
   EXPECT_TRUE(session().changes.defaultRouteRemoved);
   EXPECT_FALSE(HasDefaultRoute());
-  for (MainTimer id : {MainTimer::traffic, MainTimer::statusReport, MainTimer::linkCheck,
-                       MainTimer::redialCheck, MainTimer::autoIpChange})
+  for (LinkTimer id : {LinkTimer::traffic, LinkTimer::statusReport, LinkTimer::linkCheck,
+                       LinkTimer::redialCheck, LinkTimer::autoIpChange})
     EXPECT_FALSE(TimerRunning(id));
   EXPECT_EQ(dialer_.PerfRasConn(1), 0u);
 }
 
 TEST_F(DisconnectTest, TwinOfTheDisconnectLeavesTheAutomaticChangeRunning) {
-  session().preferences.autoIpChangeOn = "2";
-  session().preferences.autoIpChangeSeconds = "30";
+  session().preferences.autoIpChangeOn = true;
+  session().preferences.autoIpChangeSeconds = 30;
   ConnectAndWaitUp();
   engine_->disconnectSequence().DisconnectForIpChange();
   EXPECT_TRUE(dialer_.ActiveHandles().empty());
-  EXPECT_TRUE(TimerRunning(MainTimer::autoIpChange));
+  EXPECT_TRUE(TimerRunning(LinkTimer::autoIpChange));
 }
 
 TEST_F(DisconnectTest, DropWithoutRedialTellsTheUserAndStaysIdle) {
-  session().preferences.autoRedialOn = "1";
+  session().preferences.autoRedialOn = false;
   ChooseRouteSet(1);
   ConnectAndWaitUp();
   dialer_.DropLinks();
   Advance(20000);
   EXPECT_EQ(view_.balloons.back(),
-            (RecordedBalloon{"Status Info", "vpn is disconnected", kBalloonTimeoutMs}));
+            (RecordedBalloon{"Status Info", "vpn is disconnected", MainLinkPresenter::kBalloonTimeoutMs}));
   EXPECT_EQ(Status(), "Disconnected");
   EXPECT_FALSE(session().link.connected);
   EXPECT_FALSE(state().Enabled(MainControl::routeSetList));
@@ -82,21 +82,21 @@ TEST_F(DisconnectTest, DropWithoutRedialTellsTheUserAndStaysIdle) {
   EXPECT_EQ(session().link.redialCount, 0);
   EXPECT_FALSE(session().changes.gameRoutesAdded);
   EXPECT_FALSE(HasRouteTo(kGameNet1));
-  EXPECT_FALSE(TimerRunning(MainTimer::traffic));
+  EXPECT_FALSE(TimerRunning(LinkTimer::traffic));
   // The watch keeps looking, and a link that is gone is never redialled.
   Advance(60000);
   EXPECT_EQ(dialer_.Dials().size(), 1u);
 }
 
 TEST_F(DisconnectTest, DropWithRedialDialsAgainAtOnceAndThenWatchesAtItsOwnInterval) {
-  session().preferences.autoRedialOn = "2";
-  session().preferences.autoRedialSeconds = "15";
+  session().preferences.autoRedialOn = true;
+  session().preferences.autoRedialSeconds = 15;
   ConnectAndWaitUp();
   dialer_.DropLinks();
   Advance(20000);
   ASSERT_EQ(dialer_.Dials().size(), 2u);
   EXPECT_EQ(session().link.redialCount, 1);
-  Timer& watch = main_->timer(MainTimer::redialCheck);
+  Timer& watch = engine_->timer(LinkTimer::redialCheck);
   EXPECT_EQ(watch.Interval(), 15000);
   Advance(3000);
   EXPECT_TRUE(session().link.connected);
@@ -109,26 +109,26 @@ TEST_F(DisconnectTest, DropWithRedialDialsAgainAtOnceAndThenWatchesAtItsOwnInter
 }
 
 TEST_F(DisconnectTest, RedialWatchStopsAtTwoHundredRedials) {
-  session().preferences.autoRedialOn = "2";
-  session().preferences.autoRedialSeconds = "15";
+  session().preferences.autoRedialOn = true;
+  session().preferences.autoRedialSeconds = 15;
   session().link.redialCount = 199;
   ConnectAndWaitUp();
   dialer_.DropLinks();
   Advance(20000);
   EXPECT_EQ(dialer_.Dials().size(), 2u);  // still redials
   EXPECT_EQ(session().link.redialCount, 200);
-  EXPECT_FALSE(TimerRunning(MainTimer::redialCheck));
+  EXPECT_FALSE(TimerRunning(LinkTimer::redialCheck));
   // The next link that comes up starts the watch again.
   Advance(3000);
   EXPECT_TRUE(session().link.connected);
-  EXPECT_TRUE(TimerRunning(MainTimer::redialCheck));
+  EXPECT_TRUE(TimerRunning(LinkTimer::redialCheck));
 }
 
 class IpChangeTest : public EngineTest {
  protected:
   IpChangeTest() {
-    session().preferences.autoIpChangeOn = "2";
-    session().preferences.autoIpChangeSeconds = "30";
+    session().preferences.autoIpChangeOn = true;
+    session().preferences.autoIpChangeSeconds = 30;
   }
   // The hot key pressed at a moment of virtual time (also inside another handler's wait).
   void PressHotKeyAt(uint64_t atMs) {
@@ -163,13 +163,13 @@ TEST_F(IpChangeTest, AutomaticChangeHopsDownTheTableAndWrapsToTheFirstRow) {
   ASSERT_EQ(dialer_.Dials().size(), 3u);
   EXPECT_EQ(LastDialServer(), "198.51.100.1");  // after the last row, the first
   EXPECT_EQ(state().Text(MainControl::lineList), kOwnLine);
-  EXPECT_TRUE(TimerRunning(MainTimer::autoIpChange));
+  EXPECT_TRUE(TimerRunning(LinkTimer::autoIpChange));
   EXPECT_TRUE(session().link.connected);
   EXPECT_TRUE(browser_.calls.empty());
 }
 
 TEST_F(IpChangeTest, OneRowTableReconnectsTheSameLineAndCleansTheBrowserWhenAsked) {
-  session().preferences.autoIpChangeClearsBrowser = "2";
+  session().preferences.autoIpChangeClearsBrowser = true;
   SetLineList("[Asia]\nHK1={198.51.100.1},95%,1,1\n");
   ConnectAndWaitUp();
   Advance(40000);
@@ -180,10 +180,8 @@ TEST_F(IpChangeTest, OneRowTableReconnectsTheSameLineAndCleansTheBrowserWhenAske
 
 TEST_F(IpChangeTest, WithoutAnEmbeddedBrowserTheCleanUpIsSkippedAndTheLineStillChanges) {
   app_.platform.browser = nullptr;
-  engine_.reset();  // unhooks the fixture's engine before the new one hooks in
-  engine_ =
-      std::make_unique<VpnEngine>(LinkParts{app_, *main_, view_, *routes_, *service_, *checks_});
-  session().preferences.autoIpChangeClearsBrowser = "2";
+  RebuildEngine();
+  session().preferences.autoIpChangeClearsBrowser = true;
   ConnectAndWaitUp();
   Advance(40000);
   ASSERT_EQ(dialer_.Dials().size(), 2u);
@@ -193,17 +191,17 @@ TEST_F(IpChangeTest, WithoutAnEmbeddedBrowserTheCleanUpIsSkippedAndTheLineStillC
 
 TEST_F(IpChangeTest, SwitchedOffWhileArmedTheTickDoesNothingAndKeepsRunning) {
   ConnectAndWaitUp();
-  session().preferences.autoIpChangeOn = "1";
+  session().preferences.autoIpChangeOn = false;
   Advance(100000);
   EXPECT_EQ(dialer_.Dials().size(), 1u);
   EXPECT_TRUE(session().link.connected);
-  EXPECT_TRUE(TimerRunning(MainTimer::autoIpChange));
+  EXPECT_TRUE(TimerRunning(LinkTimer::autoIpChange));
 }
 
 TEST_F(IpChangeTest, HotKeyChangesFromTheFocusedRowAndIsRateLimitedFor27Seconds) {
-  session().preferences.autoIpChangeOn = "1";
-  session().preferences.hotkeyOn = "2";
-  session().preferences.hotkeyClearsBrowser = "2";
+  session().preferences.autoIpChangeOn = false;
+  session().preferences.hotkeyOn = true;
+  session().preferences.hotkeyClearsBrowser = true;
   ChooseLine(kOwnLine);
   ConnectAndWaitUp();
   ChooseLine(kOwnLine2);  // the user focuses another row meanwhile
@@ -213,7 +211,7 @@ TEST_F(IpChangeTest, HotKeyChangesFromTheFocusedRowAndIsRateLimitedFor27Seconds)
   EXPECT_EQ(browser_.calls, (std::vector<std::string>{"ClearIeCookies", "ClearIeCache"}));
   EXPECT_EQ(view_.focus.back(), static_cast<int>(MainControl::lineTable));
   uint64_t changed = scheduler_.TickMs();
-  EXPECT_TRUE(TimerRunning(MainTimer::ipChangeRateLimit));
+  EXPECT_TRUE(TimerRunning(LinkTimer::ipChangeRateLimit));
 
   // Presses 20 s and 27 s after the change are refused; the refusals do not extend the limit.
   PressHotKeyAt(changed + 20000);
@@ -230,19 +228,19 @@ TEST_F(IpChangeTest, HotKeyChangesFromTheFocusedRowAndIsRateLimitedFor27Seconds)
 }
 
 TEST_F(IpChangeTest, HotKeySwitchedOffOnlyStartsTheRateLimit) {
-  session().preferences.hotkeyOn = "1";
+  session().preferences.hotkeyOn = false;
   ConnectAndWaitUp();
   main_->ChangeIp();
   EXPECT_EQ(dialer_.Dials().size(), 1u);
   EXPECT_TRUE(session().link.connected);
-  EXPECT_TRUE(TimerRunning(MainTimer::ipChangeRateLimit));
+  EXPECT_TRUE(TimerRunning(LinkTimer::ipChangeRateLimit));
   main_->ChangeIp();
   EXPECT_EQ(view_.messages.size(), 1u);
 }
 
 TEST_F(IpChangeTest, HotKeyPressedDuringARunningChangeIsRefused) {
-  session().preferences.autoIpChangeOn = "1";
-  session().preferences.hotkeyOn = "2";
+  session().preferences.autoIpChangeOn = false;
+  session().preferences.hotkeyOn = true;
   ConnectAndWaitUp();
   PressHotKeyAt(scheduler_.TickMs() + 1000);  // during the first change's pause
   main_->ChangeIp();
@@ -299,7 +297,7 @@ TEST_F(DisconnectTest, StopWhileDiallingShowsNoErrorOfItsOwnHangUp) {
   dialer_.SetHangUpMs(2500);
   main_->ConnectChosenLine();
   Advance(1500);
-  ASSERT_TRUE(TimerRunning(MainTimer::linkStatus));
+  ASSERT_TRUE(TimerRunning(LinkTimer::linkStatus));
   main_->DisconnectLink();
   EXPECT_EQ(HangUps(), 1u);
   EXPECT_EQ(Status(), "Disconected");

@@ -141,14 +141,30 @@ EngineTest::EngineTest() {
   service_ = std::make_unique<ServiceClient>(http_, s, app_.deployment);
   // The expiry check's verdict presses "停止加速", as the program's composition has it.
   checks_ = std::make_unique<AccountChecks>(*main_, *service_, [this] { main_->DisconnectLink(); });
-  engine_ = std::make_unique<VpnEngine>(
-      LinkParts{app_, *main_, view_, *routes_, *service_, *checks_}, [this] { ++batchTestEnds_; });
+  presenter_ = std::make_unique<MainLinkPresenter>(*main_, view_, [this] { ++batchTestEnds_; });
+  RebuildEngine();
   SetLineList(LineListOf("1"));
 }
 
 EngineTest::~EngineTest() {
+  presenter_->Detach();
   engine_.reset();
   reference_->Stop();
+}
+
+void EngineTest::RebuildEngine() {
+  presenter_->Detach();
+  engine_.reset();
+  engine_ = std::make_unique<VpnEngine>(
+      LinkParts{app_, *presenter_, *presenter_, *routes_, *service_, *checks_});
+  presenter_->Attach(*engine_);
+}
+
+void EngineTest::RebuildEngine(LinkObserver& observer, LineChooser& chooser) {
+  presenter_->Detach();
+  engine_.reset();
+  engine_ =
+      std::make_unique<VpnEngine>(LinkParts{app_, observer, chooser, *routes_, *service_, *checks_});
 }
 
 void EngineTest::SetLineList(const std::string& text) {

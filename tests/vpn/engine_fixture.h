@@ -2,7 +2,7 @@
 // The connection engine over simulated platforms: virtual time, the simulated dialer whose links
 // appear in a simulated routing table (the demo machine: eth0 with a default route through
 // 192.168.1.1), the simulated L2TP system, browser data and firewall, a main window controller with
-// a recording view, and the reference service on loopback with a test database whose lines answer
+// a recording view and the engine's presenter on it, and the reference service on loopback with a test database whose lines answer
 // the credential query in each of its forms.
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "account/account_checks.h"
+#include "app/main_link_presenter.h"
 #include "app/main_window_controller.h"
 #include "app/service_client.h"
 #include "net/route_steps.h"
@@ -69,6 +70,11 @@ class EngineTest : public ::testing::Test {
   // The route sets and the chosen set (index into {"全部游戏", "dnf"}); tab 0.
   void ChooseRouteSet(int index);
 
+  // A new engine, over the platform bundle as it is now, in place of the fixture's; shown by the
+  // main window's presenter, or by `observer` taking its lines from `chooser`.
+  void RebuildEngine();
+  void RebuildEngine(LinkObserver& observer, LineChooser& chooser);
+
   // "启动加速" and the time for the default dial to come up (3 s).
   void ConnectAndWaitUp();
   void Advance(uint64_t ms) { scheduler_.Advance(ms); }
@@ -78,6 +84,7 @@ class EngineTest : public ::testing::Test {
   const std::string& Status() { return state().Caption(MainControl::linkStatusLabel); }
   std::vector<std::string> Running() const { return scheduler_.RunningTimers(); }
   bool TimerRunning(MainTimer id) { return main_->timer(id).Running(); }
+  bool TimerRunning(LinkTimer id) { return engine_->timer(id).Running(); }
   // The dial made last, with the entry and credentials it used.
   const SimDialer::DialRecord& LastDial() const { return dialer_.Dials().back(); }
   std::string LastDialServer() const { return LastDial().entry.LocalPhoneNumber; }
@@ -114,6 +121,7 @@ class EngineTest : public ::testing::Test {
   std::unique_ptr<ServiceClient> service_;
   std::unique_ptr<AccountChecks> checks_;
   int batchTestEnds_ = 0;
+  std::unique_ptr<MainLinkPresenter> presenter_;
   std::unique_ptr<VpnEngine> engine_;
 
   TempDir dir_;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "account/account_checks.h"
+#include "app/main_link_presenter.h"
 #include "app/main_window_controller.h"
 #include "app/service_client.h"
 #include "net/route_steps.h"
@@ -71,7 +72,9 @@ TEST_F(EngineNetnsTest, PerGameLinkRoutesTheGameThroughPppAndTheDisconnectRemove
     MainWindowController main(app, view, routes.gameRoutes);
     ServiceClient service(http, session, app.deployment);
     AccountChecks checks(main, service, [&main] { main.DisconnectLink(); });
-    VpnEngine engine(LinkParts{app, main, view, routes, service, checks});
+    MainLinkPresenter presenter(main, view);
+    VpnEngine engine(LinkParts{app, presenter, presenter, routes, service, checks});
+    presenter.Attach(engine);
 
     main.selection().RebuildAreas();
     main.SelectArea(0);

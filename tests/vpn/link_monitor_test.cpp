@@ -20,6 +20,34 @@ class LinkMonitorTest : public EngineTest {
   }
 };
 
+TEST_F(LinkMonitorTest, EachCheckOfADialReadsItsStateOnce) {
+  // Behind the helper every reading is a question on the bus.
+  ChooseLine(kOwnLine);
+  main_->ConnectChosenLine();
+  for (int tick = 0; tick < 3; ++tick) {  // dialling, dialling, up
+    std::size_t before = dialer_.StateReadings();
+    engine_->monitor().CheckDialStatus();
+    EXPECT_EQ(dialer_.StateReadings() - before, 1u) << tick;
+    scheduler_.Advance(1000);
+  }
+}
+
+TEST_F(LinkMonitorTest, TheCountersRestWithTheHiddenWindowAndTheWatchesDoNot) {
+  ConnectAndWaitUp();
+  RestingTimer& traffic = engine_->trafficTimer();
+  ASSERT_TRUE(traffic.Ticking());
+  main_->OnHide();
+  EXPECT_TRUE(traffic.Running());
+  EXPECT_FALSE(traffic.Ticking());
+  EXPECT_TRUE(TimerRunning(LinkTimer::redialCheck));
+  state().SetCaption(MainControl::linkTrafficLabel, "");
+  Advance(8000);
+  EXPECT_EQ(state().Caption(MainControl::linkTrafficLabel), "") << "drawn while hidden";
+  main_->OnShow();
+  EXPECT_TRUE(traffic.Ticking());
+  EXPECT_NE(state().Caption(MainControl::linkTrafficLabel), "") << "not drawn at once";
+}
+
 TEST_F(LinkMonitorTest, LinkSeenUpWithinSecondsSwitchesToTheConnectedState) {
   scheduler_.RecordTicks(true);
   ChooseLine(kOwnLine);
@@ -40,13 +68,13 @@ TEST_F(LinkMonitorTest, LinkSeenUpWithinSecondsSwitchesToTheConnectedState) {
   EXPECT_FALSE(state().Enabled(MainControl::lineTable));
   EXPECT_TRUE(state().Enabled(MainControl::disconnectButton));
   EXPECT_FALSE(state().Enabled(MainControl::connectButton));
-  EXPECT_FALSE(TimerRunning(MainTimer::linkStatus));
-  EXPECT_FALSE(TimerRunning(MainTimer::linkCheck));
-  EXPECT_FALSE(TimerRunning(MainTimer::connectedBalloon));
-  EXPECT_TRUE(TimerRunning(MainTimer::traffic));
-  EXPECT_TRUE(TimerRunning(MainTimer::redialCheck));
+  EXPECT_FALSE(TimerRunning(LinkTimer::linkStatus));
+  EXPECT_FALSE(TimerRunning(LinkTimer::linkCheck));
+  EXPECT_FALSE(TimerRunning(LinkTimer::connectedBalloon));
+  EXPECT_TRUE(TimerRunning(LinkTimer::traffic));
+  EXPECT_TRUE(TimerRunning(LinkTimer::redialCheck));
   // Own credentials: no status report, the expiry check left as it was.
-  EXPECT_FALSE(TimerRunning(MainTimer::statusReport));
+  EXPECT_FALSE(TimerRunning(LinkTimer::statusReport));
   EXPECT_FALSE(checks_->expiryCheck().Running());
 
   Advance(60000);
@@ -60,14 +88,14 @@ TEST_F(LinkMonitorTest, IssuedCredentialsStartTheReportAndTheExpiryCheck) {
   ConnectAndWaitUp();
   ASSERT_TRUE(session().link.connected);
   EXPECT_FALSE(session().link.accountCredentialsUsed);
-  EXPECT_TRUE(TimerRunning(MainTimer::statusReport));
+  EXPECT_TRUE(TimerRunning(LinkTimer::statusReport));
   EXPECT_TRUE(checks_->expiryCheck().Running());
 
   // A line with the account's own password stops the report and leaves the expiry check.
   ChooseLine(kOwnLine);
   ConnectAndWaitUp();
   EXPECT_TRUE(session().link.accountCredentialsUsed);
-  EXPECT_FALSE(TimerRunning(MainTimer::statusReport));
+  EXPECT_FALSE(TimerRunning(LinkTimer::statusReport));
   EXPECT_TRUE(checks_->expiryCheck().Running());
 }
 
@@ -116,10 +144,10 @@ TEST_F(LinkMonitorTest, DialErrorsAreShownByNumberAndEndIdle) {
     EXPECT_TRUE(state().Enabled(MainControl::lineTable));
     EXPECT_TRUE(dialer_.EntryNames().empty());
     EXPECT_EQ(session().link.handle, 0u);
-    for (MainTimer id :
-         {MainTimer::linkStatus, MainTimer::linkCheck, MainTimer::traffic, MainTimer::statusReport})
+    for (LinkTimer id :
+         {LinkTimer::linkStatus, LinkTimer::linkCheck, LinkTimer::traffic, LinkTimer::statusReport})
       EXPECT_FALSE(TimerRunning(id));
-    EXPECT_TRUE(TimerRunning(MainTimer::connectedBalloon));  // until a later link comes up
+    EXPECT_TRUE(TimerRunning(LinkTimer::connectedBalloon));  // until a later link comes up
   }
   session().language = kLangSimplified;
   dialer_.ScriptNextDial(SimDialScript::FailsWith(691, 2000));
@@ -136,22 +164,22 @@ TEST_F(LinkMonitorTest, NoVerdictForProgressStatesUntilTheSeventeenSecondCheck) 
   Advance(16999);
   EXPECT_EQ(Status(), "Connecting...");
   EXPECT_TRUE(BusyControls());
-  EXPECT_TRUE(TimerRunning(MainTimer::linkCheck));
+  EXPECT_TRUE(TimerRunning(LinkTimer::linkCheck));
 
   Advance(1);
   EXPECT_EQ(Status(), "Unable to connect, please replace the other line retry");
   EXPECT_TRUE(IdleControls());  // the route-type list enabled too
   EXPECT_TRUE(dialer_.ActiveHandles().empty());
   EXPECT_TRUE(dialer_.EntryNames().empty());
-  EXPECT_FALSE(TimerRunning(MainTimer::linkCheck));
-  EXPECT_FALSE(TimerRunning(MainTimer::traffic));
-  EXPECT_TRUE(TimerRunning(MainTimer::linkStatus));  // finds no dial, gives no verdict
+  EXPECT_FALSE(TimerRunning(LinkTimer::linkCheck));
+  EXPECT_FALSE(TimerRunning(LinkTimer::traffic));
+  EXPECT_TRUE(TimerRunning(LinkTimer::linkStatus));  // finds no dial, gives no verdict
   Advance(5000);
   EXPECT_EQ(Status(), "Unable to connect, please replace the other line retry");
 }
 
 TEST_F(LinkMonitorTest, BalloonMinimiseAndTheEndOfABatchTestWhenTheLinkIsUp) {
-  for (const char* minimize : {"1", "2"}) {
+  for (bool minimize : {false, true}) {
     SCOPED_TRACE(minimize);
     view_.balloons.clear();
     view_.minimizes = 0;
@@ -165,10 +193,10 @@ TEST_F(LinkMonitorTest, BalloonMinimiseAndTheEndOfABatchTestWhenTheLinkIsUp) {
     std::string title = ApplicationTitle(kLangEnglish);
     EXPECT_EQ(
         view_.balloons,
-        (std::vector<RecordedBalloon>{{title, "UserName:player1\n2026-12-31", kBalloonTimeoutMs}}));
-    EXPECT_EQ(view_.minimizes, std::string(minimize) == "2" ? 1 : 0);
+        (std::vector<RecordedBalloon>{{title, "UserName:player1\n2026-12-31", MainLinkPresenter::kBalloonTimeoutMs}}));
+    EXPECT_EQ(view_.minimizes, minimize ? 1 : 0);
     EXPECT_EQ(state().Caption(MainControl::trayIcon), title);
-    EXPECT_FALSE(TimerRunning(MainTimer::connectedBalloon));
+    EXPECT_FALSE(TimerRunning(LinkTimer::connectedBalloon));
     EXPECT_FALSE(session().lines.speedTestRunning);
     EXPECT_EQ(state().Caption(MainControl::batchTestButton), "Bat Speed");
     EXPECT_FALSE(TimerRunning(MainTimer::tableResort));
@@ -210,29 +238,29 @@ TEST_F(LinkMonitorTest, CountersAndOnlineTimeEveryFourSeconds) {
 }
 
 TEST_F(LinkMonitorTest, DialErrorWhileTheAutomaticChangeRunsDialsTheNextLineAtOnce) {
-  session().preferences.autoIpChangeOn = "2";
-  session().preferences.autoIpChangeSeconds = "60";
+  session().preferences.autoIpChangeOn = true;
+  session().preferences.autoIpChangeSeconds = 60;
   ChooseLine(kOwnLine);
   dialer_.ScriptNextDial(SimDialScript::FailsWith(691, 2000));
   main_->ConnectChosenLine();
-  ASSERT_TRUE(TimerRunning(MainTimer::autoIpChange));
+  ASSERT_TRUE(TimerRunning(LinkTimer::autoIpChange));
   Advance(2000);
   // 1 s pause, 1 s before the hang-up, 2 s before the dial: the next line is being dialled.
   ASSERT_EQ(dialer_.Dials().size(), 2u);
   EXPECT_EQ(LastDialServer(), "198.51.100.2");
   EXPECT_EQ(state().Text(MainControl::lineList), kOwnLine2);
-  Timer& timer = main_->timer(MainTimer::autoIpChange);
+  Timer& timer = engine_->timer(LinkTimer::autoIpChange);
   EXPECT_TRUE(timer.Running());
   EXPECT_EQ(timer.Interval(), 70000);
 }
 
 TEST_F(LinkMonitorTest, SeventeenSecondCheckThatFindsTheLinkUpStillStartsTheIpChange) {
-  session().preferences.autoIpChangeOn = "2";
-  session().preferences.autoIpChangeSeconds = "30";
+  session().preferences.autoIpChangeOn = true;
+  session().preferences.autoIpChangeSeconds = 30;
   ChooseLine(kOwnLine);
   main_->ConnectChosenLine();
   // linkStatus gives no verdict (stopped here), so the 17-second check decides.
-  main_->timer(MainTimer::linkStatus).Stop();
+  engine_->timer(LinkTimer::linkStatus).Stop();
   Advance(16999);
   EXPECT_FALSE(session().link.connected);
   EXPECT_EQ(dialer_.Dials().size(), 1u);

@@ -77,7 +77,7 @@ TEST_F(StatusReportTest, NoReportWithoutALinkAndNothingShownWhenTheServiceIsAway
   Advance(218000);
   EXPECT_TRUE(session().link.connected);
   EXPECT_TRUE(view_.messages.empty());
-  EXPECT_TRUE(TimerRunning(MainTimer::statusReport));
+  EXPECT_TRUE(TimerRunning(LinkTimer::statusReport));
 }
 
 TEST_F(StatusReportTest, ReplyEEndsTheLinkLikeTheStopButtonAndTellsTheUser) {
@@ -99,7 +99,7 @@ TEST_F(StatusReportTest, ReplyEEndsTheLinkLikeTheStopButtonAndTellsTheUser) {
   EXPECT_FALSE(session().link.connected);
   EXPECT_TRUE(dialer_.ActiveHandles().empty());
   EXPECT_TRUE(IdleControls());
-  EXPECT_FALSE(TimerRunning(MainTimer::statusReport));
+  EXPECT_FALSE(TimerRunning(LinkTimer::statusReport));
   EXPECT_FALSE(checks_->expiryCheck().Running());
   EXPECT_EQ(Status(), "Disconnected");
   ASSERT_EQ(view_.messages.size(), 1u);

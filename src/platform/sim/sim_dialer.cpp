@@ -227,6 +227,7 @@ void SimDialer::SetTraffic(RasHandle handle, uint64_t sent, uint64_t received) {
 }
 
 std::optional<int> SimDialer::RefreshState(RasHandle handle) {
+  ++stateReadings_;
   Connection* c = Find(handle);
   if (!c) return std::nullopt;
   return Refresh(*c);

@@ -88,6 +88,8 @@ class SimDialer : public Dialer {
   const std::vector<DialRecord>& Dials() const { return dials_; }
   // Every call, as "Operation(argument)", in order.
   const std::vector<std::string>& Calls() const { return calls_; }
+  // How often a connection's state has been read.
+  std::size_t StateReadings() const { return stateReadings_; }
   std::vector<std::string> EntryNames() const;
   // The stored entry with its credentials.
   std::optional<EntryProperties> StoredEntry(const std::string& entryName) const;
@@ -141,6 +143,7 @@ class SimDialer : public Dialer {
 
   Scheduler& scheduler_;
   int hangUpMs_ = 0;
+  std::size_t stateReadings_ = 0;
   std::map<std::string, ScriptedLookup> scriptedLookups_;
   std::vector<std::string> lookups_;
   std::vector<std::unique_ptr<Timer>> lookupTimers_;

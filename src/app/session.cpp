@@ -1,0 +1,11 @@
+#include "app/session.h"
+
+#include "util/text.h"
+
+namespace tarvo {
+
+std::optional<int> IntervalSeconds(std::string_view text) {
+  return ParseInt32(Trim(std::string(text)));
+}
+
+}  // namespace tarvo
