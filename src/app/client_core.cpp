@@ -34,7 +34,7 @@ ClientCore::ClientCore(AppContext& app, MainWindowView& mainView)
       hotkey_(app.session, app.platform.hotkeys),
       latency_(app, main_, mainView, [this] { return origin_ ? origin_() : WindowPoint{}; }),
       linkPresenter_(main_, mainView, [this] { latency_.batch().End(); }),
-      engine_(LinkParts{app, linkPresenter_, linkPresenter_, routes_, service_, checks_}),
+      engine_(LinkParts{app, linkObservers_, linkPresenter_, routes_, service_, checks_}),
       shutdown_(app.session, *app.platform.settings, routes_, &journal_, main_,
                 ShutdownSteps{[this] { engine_.StopTimers(); },
                               [this] { hotkey_.ReleaseHotkey(); },
@@ -42,6 +42,7 @@ ClientCore::ClientCore(AppContext& app, MainWindowView& mainView)
                               [this] { engine_.HangUpAndDeleteEntry(); },
                               {},
                               [this] { RestoreFromJournal(); }}) {
+  linkObservers_.Add(linkPresenter_);
   linkPresenter_.Attach(engine_);
   // The network tables are bound once, before the login; a failed binding is tried again by
   // each listing.

@@ -8,7 +8,7 @@
 // The latency tests, the IP-change hot key, the settings window, the connection engine and the
 // shutdown are built here. The engine (engine()) sits behind the main window's presenter
 // (linkPresenter()), which maps the window's connect, disconnect and IP change to it and what it
-// reports to the window; the hot key runs its one-key IP change, a link that comes up ends the
+// reports to the window (other front ends may listen too: linkObservers()); the hot key runs its one-key IP change, a link that comes up ends the
 // batch latency test, and the expiry check's verdict reaches it through the stop button. The shutdown
 // answers the main window's close (closeQuery, shutdown); the route steps keep their journal in
 // the per-machine settings, from which RestoreFromJournal gives back what a killed run left
@@ -56,6 +56,9 @@ class ClientCore {
   IpChangeHotkey& hotkey() { return hotkey_; }
   LatencyTests& latency() { return latency_; }
   MainLinkPresenter& linkPresenter() { return linkPresenter_; }
+  // Who the engine reports to: the main window's presenter, and whoever adds itself (the
+  // command line's).
+  LinkObservers& linkObservers() { return linkObservers_; }
   VpnEngine& engine() { return engine_; }
   Shutdown& shutdown() { return shutdown_; }
   RouteJournal& journal() { return journal_; }
@@ -100,6 +103,7 @@ class ClientCore {
   LatencyTests latency_;
   SettingsWindowRunner runSettings_;
   MainLinkPresenter linkPresenter_;
+  LinkObservers linkObservers_;
   VpnEngine engine_;
   Shutdown shutdown_;
 };

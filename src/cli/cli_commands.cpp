@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "app/main_window_controller.h"
+#include "cli/cli_link_presenter.h"
 #include "cli/line_table_text.h"
 #include "lines/game_selection.h"
 #include "net/settings_controller.h"
@@ -219,22 +220,6 @@ void ChooseModeAndRoutes(CliClient& client) {
   }
 }
 
-// Prints the status label and the counters line whenever their texts change.
-void EchoLinkLabels(CliClient& client) {
-  auto last = std::make_shared<std::array<std::string, 2>>();
-  WindowState<MainControl>& state = client.core().main().state();
-  state.Listen([&client, &state, last](C control) {
-    const std::size_t slot = control == C::linkStatusLabel    ? 0
-                             : control == C::linkTrafficLabel ? 1
-                                                              : 2;
-    if (slot > 1) return;
-    const std::string& caption = state.Caption(control);
-    if (caption.empty() || caption == (*last)[slot]) return;
-    (*last)[slot] = caption;
-    client.console().out << TerminalText(caption) << std::endl;
-  });
-}
-
 int RunConnect(CliClient& client) {
   // Until the dial, an interrupt ends the program at once: nothing on the machine has changed.
   LogInAndStart(client);
@@ -243,7 +228,15 @@ int RunConnect(CliClient& client) {
   if (!fastest) SelectLine(client, client.options().line);
   ChooseModeAndRoutes(client);
   ApplyRunPreferences(client);
-  EchoLinkLabels(client);
+  // The link's status and counters are printed as the engine reports them.
+  CliLinkPresenter link(client.console().out);
+  LinkObservers& observers = client.core().linkObservers();
+  observers.Add(link);
+  struct Unlisten {
+    LinkObservers& observers;
+    CliLinkPresenter& link;
+    ~Unlisten() { observers.Remove(link); }
+  } unlisten{observers, link};
 
   MainWindowController& main = client.core().main();
   Session& session = client.session();
@@ -260,17 +253,14 @@ int RunConnect(CliClient& client) {
   } else {
     main.ConnectChosenLine();
   }
-  // The connect sequence has ended without a link when the connect button is enabled again;
-  // with the redial watch on, the watch dials again and the run goes on.
-  auto failed = [&] {
-    return !redials && !session.link.connected && main.state().Enabled(C::connectButton);
-  };
+  // The connect sequence has ended without a link when the engine is idle again; with the
+  // redial watch on, the watch dials again and the run goes on.
+  auto failed = [&] { return !redials && !session.link.connected && link.Idle(); };
   TerminationSignals::Install();  // again, after anything the dial started that set its own
   client.scheduler().RunUntil([&] { return TerminationSignals::Received() != 0 || failed(); },
                               kLoopPollMs);
   const bool signalled = TerminationSignals::Received() != 0;
   client.core().shutdown().RestoreSequence();
-  main.state().Listen({});
   return signalled ? kCliExitOk : kCliExitFailed;
 }
 

@@ -4,6 +4,7 @@
 // goes (LinkObserver). Texts arrive in the interface language.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/views.h"
 #include "vpn/connect_request.h"
@@ -42,6 +43,28 @@ class LinkObserver {
   // The link has been up for a moment: announce it (`balloon` names the user and the service's
   // greeting) and end what a link ends (a running batch latency test).
   virtual void LinkAnnounced(const std::string& balloon) = 0;
+};
+
+// Reports to several observers, in the order they were added.
+class LinkObservers : public LinkObserver {
+ public:
+  void Add(LinkObserver& observer);
+  void Remove(LinkObserver& observer);
+
+  void StageChanged(LinkStage stage) override;
+  void ShowStatus(const std::string& text) override;
+  void HighlightStatus() override;
+  void ShowNote(const std::string& text) override;
+  void ShowLine(const std::string& text) override;
+  void ShowTraffic(const std::string& text) override;
+  void ClearTraffic() override;
+  void DimLinkTexts() override;
+  void ShowMessage(MessageIcon icon, const std::string& text) override;
+  void ShowBalloon(const std::string& title, const std::string& text) override;
+  void LinkAnnounced(const std::string& balloon) override;
+
+ private:
+  std::vector<LinkObserver*> observers_;
 };
 
 class LineChooser {
