@@ -135,9 +135,9 @@ TEST_F(CliHelperNetnsTest, UsersConnectGoesThroughTheHelperAndAKillGivesTheMachi
     // The command line keeps reading the link's state; polkit is not asked each time.
     const int asked = monitor.Calls("CheckAuthorization");
     const int polls = monitor.Calls("LinkState");
-    EXPECT_TRUE(Within(std::chrono::seconds(20),
-                       [&] { return monitor.Calls("LinkState") >= polls + 3; }))
-        << testing::Sh("cut -f1,4-8 " + (cli_.folder() / "monitor.txt").string());
+    EXPECT_TRUE(Within(std::chrono::seconds(20), [&] {
+      return monitor.Calls("LinkState") >= polls + 3;
+    })) << testing::Sh("cut -f1,4-8 " + (cli_.folder() / "monitor.txt").string());
     EXPECT_EQ(monitor.Calls("CheckAuthorization"), asked);
 
     // The lock: no default route, the server through the old gateway; the game through the link.
@@ -246,8 +246,11 @@ TEST_F(CliHelperNetnsTest, UsersWindowsRunAsTheUserWithTheBrowserSandboxOn) {
       if (std::string_view(c.what) == "a plain environment") {
         if (const char* folder = std::getenv("TARVO_SCREENSHOT_DIR")) {
           std::this_thread::sleep_for(std::chrono::seconds(2));  // the banner paints
-          testing::Sh("import -display " + display->Display() + " -window root " +
-                      (std::filesystem::path(folder) / "login-as-user.png").string());
+          // The screen, cut to the windows on it.
+          const std::string picture =
+              (std::filesystem::path(folder) / "login-as-user.png").string();
+          testing::Sh("import -display " + display->Display() + " -window root " + picture +
+                      " && mogrify -bordercolor black -border 1 -trim +repage " + picture);
         }
       }
 
