@@ -103,6 +103,12 @@ class CliHelperNetnsTest : public ::testing::Test {
 
   void ConnectAndWait() { testing::ConnectWithLockAndWait(cli_, deployFile_, reports_); }
 
+  // What tarvo-client run as the user needs to show its windows on `display`.
+  std::vector<std::string> WindowsEnvironment(const std::string& display) {
+    const std::string home = (cli_.folder() / "data").string();
+    return {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "HOME=" + home, "XDG_RUNTIME_DIR=" + home};
+  }
+
   testing::CliProcess cli_;
   std::filesystem::path deployFile_ = cli_.folder() / "deploy.ini";
   std::filesystem::path reports_ = cli_.folder() / "reports";
@@ -205,10 +211,7 @@ TEST_F(CliHelperNetnsTest, UsersWindowsRunAsTheUserWithTheBrowserSandboxOn) {
     std::unique_ptr<testing::XvfbServer> display = testing::XvfbServer::Start(&why);
     ASSERT_TRUE(display) << why;
     const uid_t user = testing::AllowedUser().uid;
-    const std::vector<std::string> common = {
-        "DISPLAY=" + display->Display(), "QT_QPA_PLATFORM=xcb",
-        "HOME=" + (cli_.folder() / "data").string(),
-        "XDG_RUNTIME_DIR=" + (cli_.folder() / "data").string()};
+    const std::vector<std::string> common = WindowsEnvironment(display->Display());
 
     struct Case {
       const char* what;
@@ -276,6 +279,94 @@ TEST_F(CliHelperNetnsTest, UsersWindowsRunAsTheUserWithTheBrowserSandboxOn) {
       cli_.Signal(SIGTERM);
       EXPECT_EQ(cli_.Finish(std::chrono::seconds(30)).exitCode, 0);
     }
+  });
+}
+
+// A user connects from the windows (all traffic; the pointer on the display logs in and presses
+// Connect): the client dials through the helper; the client and everything it starts run as the
+// user, the helper and the dial-up programs it starts as root; the client's end (SIGTERM, as at
+// a logout) hangs up and gives the machine back.
+TEST_F(CliHelperNetnsTest, UsersWindowsConnectThroughTheHelper) {
+  const std::filesystem::path client = testing::BuildPath("src/ui/tarvo-client");
+  if (!std::filesystem::exists(client)) GTEST_SKIP() << "a build without the windows";
+  TARVO_IN_NETNS({
+    EndBusAtExit endBus(bus_);
+    SetUpMachineAndHelper();
+    if (HasFatalFailure()) return;
+    std::string why;
+    std::unique_ptr<testing::XvfbServer> display = testing::XvfbServer::Start(&why);
+    ASSERT_TRUE(display) << why;
+    const std::string before = testing::RoutingTables();
+    for (const std::string& variable : WindowsEnvironment(display->Display()))
+      cli_.environment().push_back(variable);
+    cli_.StartProgram(client, {"--deploy", deployFile_.string()});
+    const int started = cli_.Pid();
+
+    // The client's window on top (the display has no window manager: windows keep the places
+    // the client gives them), and clicks at points of it.
+    const std::string xdotool = "DISPLAY=" + display->Display() + " xdotool ";
+    auto topWindow = [&] {
+      std::string id = testing::Sh(xdotool + "search --onlyvisible --pid " +
+                                   std::to_string(started) + " --name . 2>/dev/null | tail -1");
+      while (!id.empty() && id.back() == '\n') id.pop_back();
+      return id;
+    };
+    auto click = [&](const std::string& window, int x, int y) {
+      testing::Sh(xdotool + "mousemove --window " + window + " " + std::to_string(x) + " " +
+                  std::to_string(y) + " click 1 sleep 0.3");
+    };
+    std::string login;
+    ASSERT_TRUE(Within(std::chrono::seconds(30), [&] { return !(login = topWindow()).empty(); }))
+        << cli_.Finish({}).err;
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    click(login, 205, 167);  // the user name
+    testing::Sh(xdotool + "type --delay 30 " + service::kDemoUser);
+    click(login, 205, 195);  // the password
+    testing::Sh(xdotool + "type --delay 30 " + service::kDemoPassword);
+    click(login, 274, 263);  // log in
+    std::string main;
+    ASSERT_TRUE(Within(std::chrono::seconds(30), [&] {
+      main = topWindow();
+      return !main.empty() && main != login;
+    })) << cli_.Finish({}).err;
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    click(main, 232, 116);  // the all-traffic tab
+    click(main, 463, 120);  // Connect
+    ASSERT_TRUE(Within(std::chrono::seconds(30), LinkExists))
+        << testing::Sh("cat " + reports_.string() + "/* 2>&1") << cli_.Finish({}).err;
+    if (const char* folder = std::getenv("TARVO_SCREENSHOT_DIR")) {
+      std::this_thread::sleep_for(std::chrono::seconds(6));  // the counters follow
+      const std::string picture =
+          (std::filesystem::path(folder) / "main-connected-as-user.png").string();
+      testing::Sh("import -display " + display->Display() + " -window root " + picture +
+                  " && mogrify -bordercolor black -border 1 -trim +repage " + picture);
+    }
+
+    // Who runs as whom (the web engine's processes may be in namespaces of their own).
+    const std::map<int, Process> processes = Processes(Where::Anywhere);
+    const uid_t user = testing::AllowedUser().uid;
+    ASSERT_TRUE(processes.count(started));
+    EXPECT_EQ(processes.at(started).uid, user);
+    EXPECT_EQ(processes.at(bus_->HelperPid()).uid, 0u);
+    int dialers = 0;
+    for (const auto& [pid, process] : processes) {
+      if (DescendsFrom(processes, pid, started)) {
+        EXPECT_EQ(process.uid, user) << process.name;
+      }
+      if (process.name == "pppd" || process.name == "pptp") {
+        ++dialers;
+        EXPECT_EQ(process.uid, 0u) << process.name;
+        EXPECT_TRUE(DescendsFrom(processes, pid, bus_->HelperPid()))
+            << process.name << " was not started by the helper";
+      }
+    }
+    EXPECT_GE(dialers, 1);
+
+    cli_.Signal(SIGTERM);
+    CliResult run = cli_.Finish(std::chrono::seconds(30));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(Within(std::chrono::seconds(5), [] { return !LinkExists(); }));
+    EXPECT_EQ(testing::RoutingTables(), before);
   });
 }
 
