@@ -2,7 +2,6 @@
 #include <unistd.h>
 
 #include <stdexcept>
-#include <string_view>
 #include <system_error>
 
 #include "backends/demo_run.h"
@@ -31,10 +30,8 @@ std::string Listed(const std::vector<fs::path>& paths) {
 
 }  // namespace
 
-void HandOverToDemoProgram(int argc, char** argv) {
-  bool demo = false;
-  for (int i = 1; i < argc; ++i) demo = demo || std::string_view(argv[i]) == "--demo";
-  if (!demo) return;
+void HandOverToDemoProgram(char** argv, bool demoAsked) {
+  if (!demoAsked) return;
   for (const fs::path& program : DemoProgramCandidates()) {
     if (::access(program.c_str(), X_OK) != 0) continue;
     ::execv(program.c_str(), argv);  // returns only when the program cannot run

@@ -33,10 +33,12 @@ class DemoRun {
 std::unique_ptr<DemoRun> StartDemo(Deployment& deployment,
                                    const std::optional<std::filesystem::path>& database);
 
-// Called first by a front end's main. In a program without the demo, when "--demo" is among the
-// arguments, the process becomes the demo program of the same name ("<program>-demo", beside the
-// program, else in the installation's folder of helper programs) with the same arguments. It
-// returns when there is nothing to hand over to (StartDemo then says so) and in a demo program.
-void HandOverToDemoProgram(int argc, char** argv);
+// Called first by a front end's main, with `demoAsked` as the front end's own option parser
+// reads its command line (a "--demo" that is an option's value or a positional argument is no
+// demo switch). In a program without the demo, when the demo is asked for, the process becomes
+// the demo program of the same name ("<program>-demo", beside the program, else in the
+// installation's folder of helper programs) with the same arguments. It returns when there is
+// nothing to hand over to (StartDemo then says so) and in a demo program.
+void HandOverToDemoProgram(char** argv, bool demoAsked);
 
 }  // namespace tarvo

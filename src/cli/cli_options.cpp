@@ -1,5 +1,7 @@
 #include "cli/cli_options.h"
 
+#include <sstream>
+
 #include <CLI/CLI.hpp>
 
 namespace tarvo {
@@ -112,6 +114,11 @@ CliParse ParseCliOptions(int argc, const char* const* argv, std::ostream& out, s
     parse.exitCode = kCliExitBadUsage;
   }
   return parse;
+}
+
+bool CliAsksForDemo(int argc, const char* const* argv) {
+  std::ostringstream quiet;
+  return ParseCliOptions(argc, argv, quiet, quiet).options.demo;
 }
 
 }  // namespace tarvo

@@ -48,4 +48,8 @@ struct CliParse {
 // `argv` as main() has it; help and errors are printed on `out` and `err`.
 CliParse ParseCliOptions(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
 
+// Whether the command line asks for the demo: --demo where the parser takes it as the option
+// (before or after the command), not as an option's value nor after "--". Prints nothing.
+bool CliAsksForDemo(int argc, const char* const* argv);
+
 }  // namespace tarvo

@@ -1,7 +1,8 @@
 #include "backends/demo_run.h"
 #include "cli/cli_commands.h"
+#include "cli/cli_options.h"
 
 int main(int argc, char** argv) {
-  tarvo::HandOverToDemoProgram(argc, argv);
+  tarvo::HandOverToDemoProgram(argv, tarvo::CliAsksForDemo(argc, argv));
   return tarvo::RunCli(argc, argv);
 }

@@ -32,6 +32,6 @@ std::unique_ptr<DemoRun> StartDemo(Deployment& deployment,
   return std::make_unique<Demo>(deployment, database);
 }
 
-void HandOverToDemoProgram(int, char**) {}
+void HandOverToDemoProgram(char**, bool) {}
 
 }  // namespace tarvo

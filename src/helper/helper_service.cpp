@@ -160,11 +160,15 @@ void HelperService::RegisterMethods() {
   object_->finishRegistration();
 }
 
-HelperService::Caller HelperService::Authorise(const char* action) {
+HelperService::Caller HelperService::Identify() {
   lastCall_ = std::chrono::steady_clock::now();
   const sdbus::Message* call = object_->getCurrentlyProcessedMessage();
   if (!call) Refuse(kErrorNotAuthorized, "no caller");
-  Caller caller{call->getSender(), call->getCredsUid()};
+  return Caller{call->getSender(), call->getCredsUid()};
+}
+
+HelperService::Caller HelperService::Authorise(const char* action) {
+  Caller caller = Identify();
   if (!authority_.Allows(caller.name, action))
     Refuse(kErrorNotAuthorized, std::string("not authorised for ") + action);
   return caller;
@@ -260,8 +264,10 @@ void HelperService::Disconnect(uint32_t handle) {
 }
 
 HelperService::LinkStateReply HelperService::LinkState(uint32_t handle) {
-  // Reading the state changes nothing; only the client that dialled (or root) may read it.
-  Caller caller = Authorise(kConnectAction);
+  // Reading the state changes nothing, and the front ends read it every second: no polkit
+  // question (which would ask the authority each time), only the client that dialled (or root)
+  // reads it.
+  Caller caller = Identify();
   if (auto ended = ended_.find(handle); ended != ended_.end() && !links_.count(handle)) {
     if (ended->second.owner != caller.name && caller.uid != 0)
       Refuse(kErrorNotOwner, "link " + std::to_string(handle) + " was started by another client");

@@ -14,8 +14,8 @@
 #include <sdbus-c++/Types.h>
 
 #include "helper/client_watch.h"
-#include "platform/helper_client/helper_bus_names.h"
 #include "helper/polkit_authority.h"
+#include "platform/helper_client/helper_bus_names.h"
 #include "platform/linux/pppd_dialer.h"
 
 namespace sdbus {
@@ -57,6 +57,9 @@ class HelperService {
   };
 
   void RegisterMethods();
+  // The caller of the call being answered; refused when there is none.
+  Caller Identify();
+  // The caller, once polkit lets it take `action`.
   Caller Authorise(const char* action);
   Link& OwnedLink(const Caller& caller, uint32_t handle);
 

@@ -78,8 +78,9 @@ RouteSteps::Added RouteSteps::AddRoutes(std::vector<MachineRoute> routes) {
     added.entry = journal_->RoutesAdding(routes);
     if (added.entry.empty()) return added;  // not journalled: not made
   }
-  for (const MachineRoute& route : routes)
-    if (tables->AddMachineRoute(route) == 0) added.routes.push_back(route);
+  const std::vector<int> results = tables->AddMachineRoutes(routes);
+  for (std::size_t i = 0; i < routes.size() && i < results.size(); ++i)
+    if (results[i] == 0) added.routes.push_back(routes[i]);
   if (journal_) journal_->KeepRoutes(added.entry, added.routes);
   if (added.routes.empty()) added.entry.clear();
   return added;

@@ -55,6 +55,13 @@ std::vector<int> NetTables::CreateRoutes(const std::vector<RouteRow>& rows) {
   return results;
 }
 
+std::vector<int> NetTables::AddMachineRoutes(const std::vector<MachineRoute>& routes) {
+  std::vector<int> results;
+  results.reserve(routes.size());
+  for (const MachineRoute& route : routes) results.push_back(AddMachineRoute(route));
+  return results;
+}
+
 std::vector<int> NetTables::DeleteRoutes(const std::vector<RouteRow>& rows) {
   std::vector<int> results;
   results.reserve(rows.size());

@@ -174,6 +174,8 @@ class NetTables {
   virtual TableRead<MachineRoute> ReadMachineRoutes();
   // Adds a route exactly as described (EEXIST when the table already holds one like it).
   virtual int AddMachineRoute(const MachineRoute& route);
+  // The same for many routes, in order, one result per route; backends may send them together.
+  virtual std::vector<int> AddMachineRoutes(const std::vector<MachineRoute>& routes);
   // Deletes the route with every one of these attributes; ESRCH when there is none.
   virtual int DeleteMachineRoute(const MachineRoute& route);
   // The route the kernel itself chooses for an IPv4 destination (as `ip route get` answers),

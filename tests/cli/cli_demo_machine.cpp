@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "backends/platform_backends.h"
 #include "platform/linux/file_settings_store.h"
 #include "protocol/deployment.h"
+#include "support/netns.h"
 #include "support/standins.h"
 #include "support/temp_dir.h"
 
@@ -36,6 +38,29 @@ void SetUpDemoMachine(CliProcess& cli, const std::filesystem::path& deployFile,
   cli.environment().push_back("TARVO_STANDIN_REPORT_DIR=" + reports.string());
   cli.environment().push_back("TARVO_STANDIN_PASSWORD_HEX=" +
                               StandinPasswordHex(service::kDemoPassword));
+}
+
+namespace {
+
+constexpr auto kLinkUp = std::chrono::seconds(30);
+
+std::string Finished(CliProcess& cli, const std::filesystem::path& reports) {
+  CliResult run = cli.Finish({});
+  return run.out + run.err + Sh("cat " + reports.string() + "/* 2>&1");
+}
+
+}  // namespace
+
+void ConnectWithLockAndWait(CliProcess& cli, const std::filesystem::path& deployFile,
+                            const std::filesystem::path& reports) {
+  CliResult lock =
+      cli.Run({"--deploy", deployFile.string(), "settings", "set", "network-lock", "on"});
+  ASSERT_EQ(lock.exitCode, 0) << lock.err;
+  cli.Start({"--deploy", deployFile.string(), "--lang", "en", "connect", "Telecom", "Telecom 01",
+             "--game", "lol", "--user", service::kDemoUser, "--password-stdin"},
+            std::string(service::kDemoPassword) + "\n");
+  ASSERT_TRUE(cli.WaitForOutput("Connected\n", kLinkUp)) << Finished(cli, reports);
+  ASSERT_TRUE(cli.WaitForOutput("Data:", kLinkUp)) << Finished(cli, reports);
 }
 
 }  // namespace tarvo::testing

@@ -17,4 +17,11 @@ void SetUpDemoMachine(CliProcess& cli, const std::filesystem::path& deployFile,
                       const std::filesystem::path& reports,
                       std::unique_ptr<service::ReferenceService>& service);
 
+// With the network lock on (set through the command line), starts `connect` on the demo
+// account's first Telecom line with one game's routes, and waits until the link is up and its
+// counters show (the route steps follow the link's first monitor tick; the counters line comes
+// after). A failure ends the command line and shows its output and the stand-ins' reports.
+void ConnectWithLockAndWait(CliProcess& cli, const std::filesystem::path& deployFile,
+                            const std::filesystem::path& reports);
+
 }  // namespace tarvo::testing

@@ -1,6 +1,6 @@
-// tarvo-cli run by an unprivileged user, inside a network namespace of the test's own: every
-// change to the machine goes through tarvo-helper (root, on a system bus of the test's own with
-// the real polkitd deciding), which dials the stand-in pppd and pptp.
+// tarvo-cli and tarvo-client run by an unprivileged user, inside a network namespace of the
+// test's own: every change to the machine goes through tarvo-helper (root, on a system bus of
+// the test's own with the real polkitd deciding), which dials the stand-in pppd and pptp.
 #include <signal.h>
 
 #include <gtest/gtest.h>
@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -19,13 +21,12 @@
 #include "support/private_system_bus.h"
 #include "support/standins.h"
 #include "support/within.h"
+#include "support/x_display.h"
 
 namespace tarvo {
 namespace {
 
 using testing::CliResult;
-
-constexpr auto kLinkUp = std::chrono::seconds(30);
 
 bool LinkExists() {
   return testing::ShStatus("ip link show ppp0 >/dev/null 2>&1") == 0;
@@ -37,13 +38,14 @@ bool Within(std::chrono::milliseconds limit, const std::function<bool()>& done) 
 }
 
 // The processes of this test's network namespace (other tests may dial at the same time in
-// theirs): id, parent, user and program name.
+// theirs), or of the whole machine: id, parent, user and program name.
 struct Process {
   int pid = 0, parent = 0;
   uid_t uid = 0;
   std::string name;
 };
-std::map<int, Process> Processes() {
+enum class Where { OurNamespace, Anywhere };
+std::map<int, Process> Processes(Where where = Where::OurNamespace) {
   std::error_code error;
   const auto ours = std::filesystem::read_symlink("/proc/self/ns/net", error);
   std::map<int, Process> processes;
@@ -51,9 +53,14 @@ std::map<int, Process> Processes() {
   for (Process p; in >> p.pid >> p.parent >> p.uid >> p.name;) {
     const auto theirs =
         std::filesystem::read_symlink("/proc/" + std::to_string(p.pid) + "/ns/net", error);
-    if (!error && theirs == ours) processes[p.pid] = p;
+    if (where == Where::Anywhere || (!error && theirs == ours)) processes[p.pid] = p;
   }
   return processes;
+}
+// A file of /proc/<pid> (cmdline and environ hold NUL-separated words).
+std::string ProcFile(int pid, const char* file) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/" + file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 bool DescendsFrom(const std::map<int, Process>& processes, int pid, int ancestor) {
   for (auto at = processes.find(pid); at != processes.end(); at = processes.find(at->second.parent))
@@ -94,22 +101,12 @@ class CliHelperNetnsTest : public ::testing::Test {
          "TARVO_STANDIN_PASSWORD_HEX=" + testing::StandinPasswordHex(service::kDemoPassword)}));
   }
 
-  // With the network lock on, starts `connect` on the demo account's first Telecom line with
-  // one game's routes, and waits until the link is up and its counters show.
-  void ConnectAndWait() {
-    CliResult lock =
-        cli_.Run({"--deploy", deployFile_.string(), "settings", "set", "network-lock", "on"});
-    ASSERT_EQ(lock.exitCode, 0) << lock.err;
-    cli_.Start({"--deploy", deployFile_.string(), "--lang", "en", "connect", "Telecom",
-                "Telecom 01", "--game", "lol", "--user", service::kDemoUser, "--password-stdin"},
-               std::string(service::kDemoPassword) + "\n");
-    ASSERT_TRUE(cli_.WaitForOutput("Connected\n", kLinkUp)) << Finished();
-    ASSERT_TRUE(cli_.WaitForOutput("Data:", kLinkUp)) << Finished();
-  }
+  void ConnectAndWait() { testing::ConnectWithLockAndWait(cli_, deployFile_, reports_); }
 
-  std::string Finished() {
-    CliResult run = cli_.Finish({});
-    return run.out + run.err + testing::Sh("cat " + reports_.string() + "/* 2>&1");
+  // What tarvo-client run as the user needs to show its windows on `display`.
+  std::vector<std::string> WindowsEnvironment(const std::string& display) {
+    const std::string home = (cli_.folder() / "data").string();
+    return {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "HOME=" + home, "XDG_RUNTIME_DIR=" + home};
   }
 
   testing::CliProcess cli_;
@@ -135,14 +132,26 @@ TEST_F(CliHelperNetnsTest, UsersConnectGoesThroughTheHelperAndAKillGivesTheMachi
     SetUpMachineAndHelper();
     if (HasFatalFailure()) return;
     const std::string before = testing::RoutingTables();
+    testing::BusMonitor monitor(cli_.folder() / "monitor.txt");
+    ASSERT_TRUE(monitor.Ready());
     ConnectAndWait();
     if (HasFatalFailure()) return;
+    // The game's three routes went to the helper in one call.
+    EXPECT_EQ(monitor.Calls("AddGameRoutes"), 1);
+    // The command line keeps reading the link's state; polkit is not asked each time.
+    const int asked = monitor.Calls("CheckAuthorization");
+    const int polls = monitor.Calls("LinkState");
+    EXPECT_TRUE(Within(std::chrono::seconds(20), [&] {
+      return monitor.Calls("LinkState") >= polls + 3;
+    })) << testing::Sh("cut -f1,4-8 " + (cli_.folder() / "monitor.txt").string());
+    EXPECT_EQ(monitor.Calls("CheckAuthorization"), asked);
 
     // The lock: no default route, the server through the old gateway; the game through the link.
     const std::string table = testing::RoutingTables();
     EXPECT_EQ(table.find("default"), std::string::npos) << table;
     EXPECT_NE(table.find("198.51.100.11 via 192.168.50.1 dev eth0"), std::string::npos) << table;
     EXPECT_NE(table.find("203.0.113.0/24 dev ppp0"), std::string::npos) << table;
+    EXPECT_NE(table.find("198.18.0.0/15 dev ppp0"), std::string::npos) << table;
     EXPECT_EQ(testing::ShStatus("nft list tables | grep -q tarvo"), 0);
 
     // Who runs as whom: tarvo-cli as the user, the helper and the dial-up programs it started
@@ -184,6 +193,180 @@ TEST_F(CliHelperNetnsTest, UsersConnectGoesThroughTheHelperAndAKillGivesTheMachi
     CliResult restore = cli_.Run({"--deploy", deployFile_.string(), "--lang", "en", "restore"});
     EXPECT_EQ(restore.exitCode, 0) << restore.err;
     EXPECT_EQ(restore.out, "Restored by tarvo-helper: nothing to give back\n");
+  });
+}
+
+// The windows of a user's run: tarvo-client comes up as the user, on the helper's bus, and every
+// process it starts (the web engine's) runs as the user with the browser's sandbox on: the
+// renderer of the login window's banner page under its seccomp filter, and no process told to
+// run without the sandbox, even when the environment the client was started in asked for that.
+TEST_F(CliHelperNetnsTest, UsersWindowsRunAsTheUserWithTheBrowserSandboxOn) {
+  const std::filesystem::path client = testing::BuildPath("src/ui/tarvo-client");
+  if (!std::filesystem::exists(client)) GTEST_SKIP() << "a build without the windows";
+  TARVO_IN_NETNS({
+    EndBusAtExit endBus(bus_);
+    SetUpMachineAndHelper();
+    if (HasFatalFailure()) return;
+    std::string why;
+    std::unique_ptr<testing::XvfbServer> display = testing::XvfbServer::Start(&why);
+    ASSERT_TRUE(display) << why;
+    const uid_t user = testing::AllowedUser().uid;
+    const std::vector<std::string> common = WindowsEnvironment(display->Display());
+
+    struct Case {
+      const char* what;
+      std::vector<std::string> environment;
+    };
+    const Case cases[] = {
+        {"a plain environment", {}},
+        {"an environment that turns the sandbox off",
+         {"QTWEBENGINE_DISABLE_SANDBOX=1", "QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox"}},
+    };
+    const std::vector<std::string> own = cli_.environment();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      cli_.environment() = own;
+      for (const std::vector<std::string>* add : {&common, &c.environment})
+        cli_.environment().insert(cli_.environment().end(), add->begin(), add->end());
+      cli_.StartProgram(client, {"--deploy", deployFile_.string()});
+      const int started = cli_.Pid();
+
+      // The web engine's processes, anywhere (the sandbox puts its renderers in namespaces of
+      // their own), once the banner page's renderer runs.
+      std::vector<Process> engine;
+      int renderer = 0;
+      const bool up = Within(std::chrono::seconds(60), [&] {
+        const std::map<int, Process> all = Processes(Where::Anywhere);
+        engine.clear();
+        for (const auto& [pid, process] : all)
+          if (DescendsFrom(all, pid, started)) engine.push_back(process);
+        for (const Process& process : engine)
+          if (ProcFile(process.pid, "cmdline").find("--type=renderer") != std::string::npos)
+            renderer = process.pid;
+        return renderer != 0;
+      });
+      ASSERT_TRUE(up) << "no renderer came up\n" << cli_.Finish({}).err;
+      if (std::string_view(c.what) == "a plain environment") {
+        if (const char* folder = std::getenv("TARVO_SCREENSHOT_DIR")) {
+          std::this_thread::sleep_for(std::chrono::seconds(2));  // the banner paints
+          // The screen, cut to the windows on it.
+          const std::string picture =
+              (std::filesystem::path(folder) / "login-as-user.png").string();
+          testing::Sh("import -display " + display->Display() + " -window root " + picture +
+                      " && mogrify -bordercolor black -border 1 -trim +repage " + picture);
+        }
+      }
+
+      const std::map<int, Process> ours = Processes();
+      ASSERT_TRUE(ours.count(started));
+      EXPECT_EQ(ours.at(started).name, "tarvo-client");
+      EXPECT_EQ(ours.at(started).uid, user);
+      EXPECT_NE(ProcFile(started, "environ")
+                    .find("DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + (cli_.folder() / "bus").string()),
+                std::string::npos)
+          << "the client is not on the helper's bus";
+      EXPECT_EQ(ours.at(bus_->HelperPid()).uid, 0u);
+      for (const Process& process : engine) {
+        SCOPED_TRACE(process.name + " " + std::to_string(process.pid));
+        EXPECT_EQ(process.uid, user);
+        EXPECT_EQ(ProcFile(process.pid, "cmdline").find("--no-sandbox"), std::string::npos);
+        EXPECT_EQ(ProcFile(process.pid, "environ").find("QTWEBENGINE_DISABLE_SANDBOX"),
+                  std::string::npos);
+      }
+      EXPECT_NE(ProcFile(renderer, "status").find("Seccomp:\t2"), std::string::npos)
+          << "the renderer runs without the sandbox's filter";
+
+      cli_.Signal(SIGTERM);
+      EXPECT_EQ(cli_.Finish(std::chrono::seconds(30)).exitCode, 0);
+    }
+  });
+}
+
+// A user connects from the windows (all traffic; the pointer on the display logs in and presses
+// Connect): the client dials through the helper; the client and everything it starts run as the
+// user, the helper and the dial-up programs it starts as root; the client's end (SIGTERM, as at
+// a logout) hangs up and gives the machine back.
+TEST_F(CliHelperNetnsTest, UsersWindowsConnectThroughTheHelper) {
+  const std::filesystem::path client = testing::BuildPath("src/ui/tarvo-client");
+  if (!std::filesystem::exists(client)) GTEST_SKIP() << "a build without the windows";
+  TARVO_IN_NETNS({
+    EndBusAtExit endBus(bus_);
+    SetUpMachineAndHelper();
+    if (HasFatalFailure()) return;
+    std::string why;
+    std::unique_ptr<testing::XvfbServer> display = testing::XvfbServer::Start(&why);
+    ASSERT_TRUE(display) << why;
+    const std::string before = testing::RoutingTables();
+    for (const std::string& variable : WindowsEnvironment(display->Display()))
+      cli_.environment().push_back(variable);
+    cli_.StartProgram(client, {"--deploy", deployFile_.string()});
+    const int started = cli_.Pid();
+
+    // The client's window on top (the display has no window manager: windows keep the places
+    // the client gives them), and clicks at points of it.
+    const std::string xdotool = "DISPLAY=" + display->Display() + " xdotool ";
+    auto topWindow = [&] {
+      std::string id = testing::Sh(xdotool + "search --onlyvisible --pid " +
+                                   std::to_string(started) + " --name . 2>/dev/null | tail -1");
+      while (!id.empty() && id.back() == '\n') id.pop_back();
+      return id;
+    };
+    auto click = [&](const std::string& window, int x, int y) {
+      testing::Sh(xdotool + "mousemove --window " + window + " " + std::to_string(x) + " " +
+                  std::to_string(y) + " click 1 sleep 0.3");
+    };
+    std::string login;
+    ASSERT_TRUE(Within(std::chrono::seconds(30), [&] { return !(login = topWindow()).empty(); }))
+        << cli_.Finish({}).err;
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    click(login, 205, 167);  // the user name
+    testing::Sh(xdotool + "type --delay 30 " + service::kDemoUser);
+    click(login, 205, 195);  // the password
+    testing::Sh(xdotool + "type --delay 30 " + service::kDemoPassword);
+    click(login, 274, 263);  // log in
+    std::string main;
+    ASSERT_TRUE(Within(std::chrono::seconds(30), [&] {
+      main = topWindow();
+      return !main.empty() && main != login;
+    })) << cli_.Finish({}).err;
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    click(main, 232, 116);  // the all-traffic tab
+    click(main, 463, 120);  // Connect
+    ASSERT_TRUE(Within(std::chrono::seconds(30), LinkExists))
+        << testing::Sh("cat " + reports_.string() + "/* 2>&1") << cli_.Finish({}).err;
+    if (const char* folder = std::getenv("TARVO_SCREENSHOT_DIR")) {
+      std::this_thread::sleep_for(std::chrono::seconds(6));  // the counters follow
+      const std::string picture =
+          (std::filesystem::path(folder) / "main-connected-as-user.png").string();
+      testing::Sh("import -display " + display->Display() + " -window root " + picture +
+                  " && mogrify -bordercolor black -border 1 -trim +repage " + picture);
+    }
+
+    // Who runs as whom (the web engine's processes may be in namespaces of their own).
+    const std::map<int, Process> processes = Processes(Where::Anywhere);
+    const uid_t user = testing::AllowedUser().uid;
+    ASSERT_TRUE(processes.count(started));
+    EXPECT_EQ(processes.at(started).uid, user);
+    EXPECT_EQ(processes.at(bus_->HelperPid()).uid, 0u);
+    int dialers = 0;
+    for (const auto& [pid, process] : processes) {
+      if (DescendsFrom(processes, pid, started)) {
+        EXPECT_EQ(process.uid, user) << process.name;
+      }
+      if (process.name == "pppd" || process.name == "pptp") {
+        ++dialers;
+        EXPECT_EQ(process.uid, 0u) << process.name;
+        EXPECT_TRUE(DescendsFrom(processes, pid, bus_->HelperPid()))
+            << process.name << " was not started by the helper";
+      }
+    }
+    EXPECT_GE(dialers, 1);
+
+    cli_.Signal(SIGTERM);
+    CliResult run = cli_.Finish(std::chrono::seconds(30));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(Within(std::chrono::seconds(5), [] { return !LinkExists(); }));
+    EXPECT_EQ(testing::RoutingTables(), before);
   });
 }
 

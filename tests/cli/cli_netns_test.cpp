@@ -24,8 +24,6 @@ namespace {
 
 using testing::CliResult;
 
-constexpr auto kLinkUp = std::chrono::seconds(30);
-
 // The routing table, one route a line, sorted.
 std::vector<std::string> Routes() {
   std::istringstream in(testing::Sh("ip -4 route show"));
@@ -60,19 +58,7 @@ class CliNetnsTest : public ::testing::Test {
     testing::SetUpDemoMachine(cli_, deployFile_, reports_, service_);
   }
 
-  // With the local network lock on (set through the command line), starts `connect` on the demo
-  // account's first Telecom line with one game's routes, and waits until the link is up.
-  void ConnectAndWait() {
-    CliResult lock =
-        cli_.Run({"--deploy", deployFile_.string(), "settings", "set", "network-lock", "on"});
-    ASSERT_EQ(lock.exitCode, 0) << lock.err;
-    cli_.Start({"--deploy", deployFile_.string(), "--lang", "en", "connect", "Telecom",
-                "Telecom 01", "--game", "lol", "--user", service::kDemoUser, "--password-stdin"},
-               std::string(service::kDemoPassword) + "\n");
-    ASSERT_TRUE(cli_.WaitForOutput("Connected\n", kLinkUp)) << cli_.Finish({}).out;
-    // The route steps follow the link's first monitor tick; the counters line comes after.
-    ASSERT_TRUE(cli_.WaitForOutput("Data:", kLinkUp)) << cli_.Finish({}).out;
-  }
+  void ConnectAndWait() { testing::ConnectWithLockAndWait(cli_, deployFile_, reports_); }
 
   testing::CliProcess cli_;
   std::filesystem::path deployFile_ = cli_.folder() / "deploy.ini";

@@ -146,6 +146,13 @@ CliResult CliProcess::Run(const std::vector<std::string>& args, const std::strin
   return Finish(kRunLimit);
 }
 
+void CliProcess::StartProgram(const std::filesystem::path& program,
+                              const std::vector<std::string>& args) {
+  program_ = program;
+  Start(args);
+  program_.clear();
+}
+
 CliResult CliProcess::RunProgram(const std::filesystem::path& program,
                                  const std::vector<std::string>& args, const std::string& input) {
   program_ = program;

@@ -34,6 +34,10 @@ class CliProcess {
 
   // Starts it in the background; Wait... and Signal act on it.
   void Start(const std::vector<std::string>& args, const std::string& input = "");
+  // Starts another program (a front end of the build) the same way.
+  void StartProgram(const std::filesystem::path& program, const std::vector<std::string>& args);
+  // The process started last, while it runs; -1 when none.
+  pid_t Pid() const { return pid_; }
   // Waits until its standard output holds `text`; false when it did not in time or it ended.
   bool WaitForOutput(const std::string& text, std::chrono::milliseconds limit);
   void Signal(int signal);

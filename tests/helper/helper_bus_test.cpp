@@ -179,12 +179,15 @@ TEST_F(HelperBusTest, RefusesCallsOutsideTheCallersRightsAndTheWhitelist) {
     auto connectTo = [](std::string server) {
       return [server](sdbus::IProxy& helper) { Connect(helper, server, true); };
     };
-    auto gameRoute = [handle](std::string destination, std::string mask) {
+    auto gameRoutes = [handle](std::vector<Route> routes) {
       return [=](sdbus::IProxy& helper) {
         helper.callMethod("AddGameRoutes")
             .onInterface(helper::kInterface)
-            .withArguments(handle, std::vector<Route>{Route(destination, mask)});
+            .withArguments(handle, routes);
       };
+    };
+    auto gameRoute = [gameRoutes](std::string destination, std::string mask) {
+      return gameRoutes({Route(destination, mask)});
     };
     auto nameServers = [](std::vector<std::string> servers) {
       return [servers](sdbus::IProxy& helper) {
@@ -224,6 +227,13 @@ TEST_F(HelperBusTest, RefusesCallsOutsideTheCallersRightsAndTheWhitelist) {
         {"default route", AllowedUser(), gameRoute("0.0.0.0", "0.0.0.0"), invalid + ": routes[0]"},
         {"loopback route", AllowedUser(), gameRoute("127.0.0.0", "255.0.0.0"),
          invalid + ": routes[0]"},
+        {"loopback route inside a batch", AllowedUser(),
+         gameRoutes({Route("203.0.113.0", "255.255.255.0"), Route("198.18.0.0", "255.254.0.0"),
+                     Route("127.0.0.0", "255.0.0.0"), Route("192.0.2.0", "255.255.255.0")}),
+         invalid + ": routes[2]: a loopback range"},
+        {"route with host bits inside a batch", AllowedUser(),
+         gameRoutes({Route("203.0.113.0", "255.255.255.0"), Route("198.18.0.1", "255.254.0.0")}),
+         invalid + ": routes[1]: the destination has bits set"},
         {"name server that is not an address", AllowedUser(), nameServers({"dns.example"}),
          invalid + ": servers[0]"},
     };
@@ -300,6 +310,29 @@ TEST_F(HelperBusTest, KilledClientsLinkIsHungUpAndTheMachineGivenBack) {
     EXPECT_EQ(state, "connected ppp0 10.64.0.2");
     EXPECT_NE(testing::RoutingTables().find("203.0.113.0/24 dev ppp0"), std::string::npos)
         << testing::RoutingTables();
+    // A batch with one bad route adds none of its routes; a good one adds all of them.
+    auto addBatch = [](std::vector<Route> routes) {
+      return CallAs(BusUser{0, 0}, [routes] {
+        auto helper = Helper();
+        return Outcome([&] {
+          helper->callMethod("AddGameRoutes")
+              .onInterface(helper::kInterface)
+              .withArguments(uint32_t{1}, routes);
+        });
+      });
+    };
+    const std::string refusedBatch =
+        addBatch({Route("198.18.0.0", "255.254.0.0"), Route("224.0.0.0", "240.0.0.0"),
+                  Route("192.0.2.0", "255.255.255.0")});
+    EXPECT_EQ(refusedBatch.rfind(std::string(helper::kErrorInvalidArgument) + ": routes[1]", 0), 0u)
+        << refusedBatch;
+    EXPECT_EQ(testing::RoutingTables().find("198.18.0.0/15"), std::string::npos)
+        << testing::RoutingTables();
+    EXPECT_EQ(addBatch({Route("198.18.0.0", "255.254.0.0"), Route("192.0.2.0", "255.255.255.0")}),
+              "");
+    const std::string batchAdded = testing::RoutingTables();
+    EXPECT_NE(batchAdded.find("198.18.0.0/15 dev ppp0"), std::string::npos) << batchAdded;
+    EXPECT_NE(batchAdded.find("192.0.2.0/24 dev ppp0"), std::string::npos) << batchAdded;
 
     client_->Kill(SIGKILL);
     EXPECT_TRUE(Within(std::chrono::seconds(2),
@@ -307,6 +340,72 @@ TEST_F(HelperBusTest, KilledClientsLinkIsHungUpAndTheMachineGivenBack) {
     EXPECT_FALSE(LinkExists());
     EXPECT_EQ(testing::RoutingTables(), before);
     EXPECT_NE(testing::ShStatus("nft list tables | grep -q tarvo"), 0) << "the lock's table stays";
+  });
+}
+
+// The front ends read their link's state every second: the helper answers its client without a
+// polkit question each time (only the connect asks), and anybody else, with or without rights,
+// reads nothing.
+TEST_F(HelperBusTest, ReadingTheLinksStateAsksPolkitNothingAndOnlyItsClientReadsIt) {
+  TARVO_IN_NETNS({
+    EndBusAtExit endBus{bus_, &client_};
+    SetUpMachineAndBus();
+    if (HasFatalFailure()) return;
+    testing::BusMonitor monitor(dir_.path() / "monitor.txt");
+    ASSERT_TRUE(monitor.Ready());
+
+    constexpr int kPolls = 20;
+    client_ = std::make_unique<StayingCaller>(AllowedUser(), [] {
+      sdbus::IProxy* helper = KeptHelper();
+      std::string states;
+      std::string outcome = Outcome([&] {
+        const uint32_t handle = Connect(*helper, kServer, false);
+        for (int i = 0; i < kPolls; ++i) {
+          std::string state, device, client, server;
+          uint64_t sent = 0, received = 0;
+          int32_t ras = 0;
+          helper->callMethod("LinkState")
+              .onInterface(helper::kInterface)
+              .withArguments(handle)
+              .storeResultsTo(state, device, client, server, sent, received, ras);
+          if (states.find(state) == std::string::npos) states += state + " ";
+        }
+      });
+      return outcome.empty() ? states : outcome;
+    });
+    const std::string states = client_->Result();
+    EXPECT_FALSE(states.empty());
+    EXPECT_EQ(states.find("net.tarvo"), std::string::npos) << states;
+    EXPECT_EQ(monitor.Calls("LinkState"), kPolls);
+    EXPECT_EQ(monitor.Calls("CheckAuthorization"), 1) << "only the connect asks polkit";
+
+    auto readLink = [](uint32_t handle) {
+      return [handle] {
+        auto helper = Helper();
+        return Outcome([&] {
+          std::string state, device, client, server;
+          uint64_t sent = 0, received = 0;
+          int32_t ras = 0;
+          helper->callMethod("LinkState")
+              .onInterface(helper::kInterface)
+              .withArguments(handle)
+              .storeResultsTo(state, device, client, server, sent, received, ras);
+        });
+      };
+    };
+    const std::string notOwner = helper::kErrorNotOwner;
+    EXPECT_EQ(CallAs(RefusedUser(), readLink(1)).rfind(notOwner, 0), 0u);
+    EXPECT_EQ(CallAs(AllowedUser(), readLink(1)).rfind(notOwner, 0), 0u) << "another client";
+    EXPECT_EQ(CallAs(RefusedUser(), readLink(7)).rfind(helper::kErrorNoSuchLink, 0), 0u);
+    // The refused user reads nothing and still may not connect.
+    EXPECT_EQ(CallAs(RefusedUser(),
+                     [] {
+                       auto helper = Helper();
+                       return Outcome([&] { Connect(*helper, kServer, false); });
+                     })
+                  .rfind(helper::kErrorNotAuthorized, 0),
+              0u);
+    EXPECT_EQ(monitor.Calls("CheckAuthorization"), 2);
   });
 }
 

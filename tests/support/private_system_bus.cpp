@@ -189,6 +189,44 @@ void PrivateSystemBus::StopHelper() {
   EndChild(helper_, SIGTERM);
 }
 
+BusMonitor::BusMonitor(const fs::path& file) : file_(file) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    int out = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out < 0) ::_exit(126);
+    ::dup2(out, 1);
+    // A line at a time into the file, as each call goes by.
+    ::execl("/usr/bin/stdbuf", "stdbuf", "-oL", "dbus-monitor", "--system", "--profile",
+            "type='method_call'", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // The monitor sees a call of the bus's own once it watches.
+  for (int i = 0; i < 100 && !ready_; ++i) {
+    ShStatus(
+        "busctl --system call org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus "
+        "GetId >/dev/null 2>&1");
+    ready_ = Calls("GetId") > 0;
+    if (!ready_) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+BusMonitor::~BusMonitor() {
+  EndChild(pid_, SIGTERM);
+}
+
+int BusMonitor::Calls(const std::string& member) const {
+  // One line a message: type, time, serial, sender, destination, path, interface, member.
+  std::ifstream in(file_);
+  int calls = 0;
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("mc\t", 0) == 0 && line.size() > member.size() &&
+        line.compare(line.size() - member.size() - 1, std::string::npos, "\t" + member) == 0)
+      ++calls;
+  return calls;
+}
+
 std::string Outcome(const std::function<void()>& call) {
   try {
     call();

@@ -63,6 +63,26 @@ class StayingCaller {
   int out_ = -1;
 };
 
+// The method calls on the test's bus, as dbus-monitor (run as root, which the bus lets watch
+// everything) sees them from its start; ended with the object.
+class BusMonitor {
+ public:
+  // Writes into `file`; returns once the monitor sees calls.
+  explicit BusMonitor(const std::filesystem::path& file);
+  ~BusMonitor();
+  BusMonitor(const BusMonitor&) = delete;
+  BusMonitor& operator=(const BusMonitor&) = delete;
+
+  bool Ready() const { return ready_; }
+  // How many calls of the method `member` (of any interface) went over the bus so far.
+  int Calls(const std::string& member) const;
+
+ private:
+  std::filesystem::path file_;
+  pid_t pid_ = -1;
+  bool ready_ = false;
+};
+
 // What a call to the helper came to: "" when it went through, otherwise the D-Bus error's name
 // and message ("net.tarvo.VpnClient.Helper1.Error.NotAuthorized: ...").
 std::string Outcome(const std::function<void()>& call);

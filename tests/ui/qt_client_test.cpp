@@ -135,6 +135,8 @@ TEST(ClientOptionsTest, CommandLine) {
        "/etc/tarvo/deploy.ini",
        false},
       {{"tarvo-client", "--deploy=x.ini", "--demo"}, true, "x.ini", false},
+      // The deployment file's name, not the demo switch (main hands over on `demo` alone).
+      {{"tarvo-client", "--deploy", "--demo"}, false, "--demo", false},
       {{"tarvo-client", "--deploy"}, false, "", true},
       {{"tarvo-client", "--dmeo"}, false, "", true},
   };

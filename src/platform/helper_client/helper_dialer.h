@@ -23,7 +23,6 @@ class HelperDialer : public Dialer {
 
   // The interface of a link that is up (empty when none), for the route backend.
   std::string LinkInterface(RasHandle handle);
-  // The link dialled last, while the helper knows it; 0 when none.
 
   int PutAllEntryProps(const std::string& entryName, const EntryProperties& entry) override;
   int PutDialProps(const std::string& entryName, const EntryProperties& entry) override;

@@ -19,26 +19,47 @@ int HelperNetTables::DeleteRoute(const RouteRow&) {
   return EPERM;
 }
 
-int HelperNetTables::AddMachineRoute(const MachineRoute& route) {
+RasHandle HelperNetTables::GameRouteLink(const MachineRoute& route) {
   const RasHandle link = dialer_.FollowedConnection();
   if (route.family != 4 || route.table != 254 || route.prefix < 1 || route.prefix > 32 ||
       !route.gateway.empty() || link == 0)
-    return EPERM;
+    return 0;
   // A link's interface stays while the link does: asked once for each link.
   if (linkOfDevice_ != link) {
     linkDevice_ = dialer_.LinkInterface(link);
     linkOfDevice_ = linkDevice_.empty() ? 0 : link;
   }
-  if (linkDevice_.empty() || route.device != linkDevice_) return EPERM;
-  try {
-    helper_.AddGameRoutes(static_cast<uint32_t>(link),
-                          {{route.destination, DottedText(MaskOfPrefix(route.prefix))}});
-    return 0;
-  } catch (const HelperCallError& error) {
-    std::cerr << "tarvo: the helper did not add the game route " << route.destination << "/"
-              << route.prefix << ": " << error.what() << "\n";
-    return error.InvalidArgument() ? EINVAL : EPERM;
+  if (linkDevice_.empty() || route.device != linkDevice_) return 0;
+  return link;
+}
+
+int HelperNetTables::AddMachineRoute(const MachineRoute& route) {
+  return AddMachineRoutes({route}).front();
+}
+
+std::vector<int> HelperNetTables::AddMachineRoutes(const std::vector<MachineRoute>& routes) {
+  std::vector<int> results(routes.size(), EPERM);
+  std::vector<std::size_t> sent;
+  std::vector<std::pair<std::string, std::string>> gameRoutes;
+  RasHandle link = 0;
+  for (std::size_t i = 0; i < routes.size(); ++i) {
+    const RasHandle onto = GameRouteLink(routes[i]);
+    if (onto == 0) continue;
+    link = onto;
+    sent.push_back(i);
+    gameRoutes.emplace_back(routes[i].destination, DottedText(MaskOfPrefix(routes[i].prefix)));
   }
+  if (gameRoutes.empty()) return results;
+  int result = 0;
+  try {
+    helper_.AddGameRoutes(static_cast<uint32_t>(link), gameRoutes);
+  } catch (const HelperCallError& error) {
+    std::cerr << "tarvo: the helper did not add the " << gameRoutes.size()
+              << " game routes: " << error.what() << "\n";
+    result = error.InvalidArgument() ? EINVAL : EPERM;
+  }
+  for (std::size_t i : sent) results[i] = result;
+  return results;
 }
 
 int HelperNetTables::DeleteMachineRoute(const MachineRoute&) {
