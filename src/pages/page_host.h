@@ -1,0 +1,45 @@
+#pragma once
+// The pages program's side of the client's pages: reads the client's messages on standard input
+// (pages/page_messages.h), keeps one web view a page, each drawn inside the client's window that
+// holds the page, and reports what each page shows on standard output. The end of input (the
+// client hid its window, ended or died) takes the pages down and ends the program.
+#include <QByteArray>
+#include <QObject>
+#include <QSocketNotifier>
+#include <QWindow>
+#include <map>
+#include <memory>
+
+class QWebEngineView;
+
+namespace tarvo::pages {
+
+class PageHost : public QObject {
+  Q_OBJECT
+
+ public:
+  // Reads messages from `input`, writes reports to `output` (file descriptors).
+  PageHost(int input, int output);
+  ~PageHost() override;
+
+ private:
+  void Read();
+  void Handle(const QByteArray& line);
+  void OpenPage(const QByteArray& name, WId window, int width, int height);
+  void Watch(const QByteArray& name, const QString& marker);
+  QWebEngineView* View(const QByteArray& name) const;
+
+ public:
+  void Send(const QByteArray& message);
+
+ private:
+  void Finish();
+
+  int input_;
+  int output_;
+  QSocketNotifier notifier_;
+  QByteArray buffer_;
+  std::map<QByteArray, QWebEngineView*> views_;
+};
+
+}  // namespace tarvo::pages

@@ -1,0 +1,45 @@
+#include "pages/page_messages.h"
+
+namespace tarvo::pages {
+
+QByteArray Message(const QList<QByteArray>& words) {
+  QByteArray line;
+  for (const QByteArray& word : words) {
+    if (!line.isEmpty()) line += ' ';
+    line += word;
+  }
+  return line + '\n';
+}
+
+QList<QByteArray> Words(const QByteArray& line) {
+  QList<QByteArray> words;
+  for (const QByteArray& word : line.trimmed().split(' '))
+    if (!word.isEmpty()) words.push_back(word);
+  return words;
+}
+
+QByteArray AddressWord(const QUrl& address) {
+  QByteArray word = address.toEncoded();
+  // An address that cannot be sent whole is sent as none (the page stays as it is).
+  if (word.contains(' ') || word.contains('\n') || word.contains('\r')) return {};
+  return word;
+}
+
+QUrl AddressOf(const QByteArray& word) {
+  return QUrl::fromEncoded(word);
+}
+
+QString NavigationText(const QUrl& address) {
+  return address.toString(QUrl::EncodeSpaces | QUrl::EncodeUnicode | QUrl::EncodeReserved);
+}
+
+QList<QByteArray> TakeLines(QByteArray& buffer) {
+  QList<QByteArray> lines;
+  for (qsizetype end = buffer.indexOf('\n'); end >= 0; end = buffer.indexOf('\n')) {
+    lines.push_back(buffer.left(end));
+    buffer.remove(0, end + 1);
+  }
+  return lines;
+}
+
+}  // namespace tarvo::pages

@@ -1,0 +1,202 @@
+#include "ui/page_view.h"
+
+#include <QCoreApplication>
+#include <QResizeEvent>
+#include <QTimer>
+#include <algorithm>
+#include <iostream>
+
+#include "backends/companion_program.h"
+#include "pages/page_messages.h"
+
+namespace tarvo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kPagesProgram[] = "tarvo-pages";
+// An ended program that still runs after this long (its engine hangs at its shutdown) is killed.
+constexpr int kEndWaitMs = 10000;
+
+fs::path& ChosenProgram() {
+  static fs::path program;
+  return program;
+}
+
+std::vector<PagesProcess*>& AllProcesses() {
+  static std::vector<PagesProcess*> all;
+  return all;
+}
+
+QByteArray Number(qulonglong value) {
+  return QByteArray::number(value);
+}
+
+}  // namespace
+
+// --- PageView ---------------------------------------------------------------------------------
+
+PageView::PageView(PagesProcess& pages, QWidget* parent) : QWidget(parent), pages_(pages) {
+  // A window of its own, for the pages program to draw into; its ancestors stay as they are.
+  setAttribute(Qt::WA_DontCreateNativeAncestors);
+  setAttribute(Qt::WA_NativeWindow);
+  setAutoFillBackground(true);  // blank until the page is drawn, and without the program
+  pages_.Add(this);
+}
+
+PageView::~PageView() {
+  pages_.Remove(this);
+}
+
+void PageView::SetAddress(const QUrl& address) {
+  if (address.isEmpty() || address == address_) return;
+  address_ = address;
+  setUrl(address);
+}
+
+void PageView::setUrl(const QUrl& url) {
+  url_ = url;
+  QByteArray word = pages::AddressWord(url);
+  if (!word.isEmpty()) pages_.Send(pages::Message({pages::kLoad, name_, word}));
+}
+
+void PageView::WatchFor(const QString& marker) {
+  marker_ = marker.toUtf8();
+  if (!marker_.isEmpty()) pages_.Send(pages::Message({pages::kWatch, name_, marker_}));
+}
+
+void PageView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  pages_.Send(pages::Message({pages::kSize, name_, Number(width()), Number(height())}));
+}
+
+void PageView::Open() {
+  pages_.Send(pages::Message({pages::kPage, name_, Number(winId()), Number(std::max(width(), 1)),
+                              Number(std::max(height(), 1))}));
+  if (!marker_.isEmpty()) pages_.Send(pages::Message({pages::kWatch, name_, marker_}));
+  QByteArray word = pages::AddressWord(url_);
+  if (!word.isEmpty()) pages_.Send(pages::Message({pages::kLoad, name_, word}));
+}
+
+void PageView::Reported(const QList<QByteArray>& words) {
+  if (words[0] == pages::kUrl && words.size() == 3) {
+    QUrl url = pages::AddressOf(words[2]);
+    if (!url.isValid() || url == url_) return;
+    url_ = url;
+    emit urlChanged(url);
+  } else if (words[0] == pages::kLoaded && words.size() == 3) {
+    emit loadFinished(words[2] == "1");
+  } else if (words[0] == pages::kChosen && words.size() == 3) {
+    emit chosen(QString::fromUtf8(words[2]));
+  }
+}
+
+// --- PagesProcess -----------------------------------------------------------------------------
+
+PagesProcess::PagesProcess(QObject* parent) : QObject(parent) {
+  AllProcesses().push_back(this);
+}
+
+PagesProcess::~PagesProcess() {
+  End();
+  auto& all = AllProcesses();
+  all.erase(std::remove(all.begin(), all.end(), this), all.end());
+}
+
+void PagesProcess::UseProgram(const fs::path& program) {
+  ChosenProgram() = program;
+}
+
+void PagesProcess::Add(PageView* page) {
+  page->name_ = "page" + QByteArray::number(nextPage_++);
+  pages_.push_back(page);
+  if (Running()) page->Open();
+}
+
+void PagesProcess::Remove(PageView* page) {
+  pages_.erase(std::remove(pages_.begin(), pages_.end(), page), pages_.end());
+}
+
+void PagesProcess::Start() {
+  if (Running()) return;
+  fs::path program =
+      ChosenProgram().empty() ? FindCompanionProgram(kPagesProgram) : ChosenProgram();
+  if (program.empty()) {
+    static bool told = false;
+    if (!told)
+      std::cerr << "tarvo-client: the pages program " << kPagesProgram
+                << " was not found; the pages stay blank\n";
+    told = true;
+    emit failed();
+    return;
+  }
+  process_ = new QProcess(this);
+  process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  connect(process_, &QProcess::readyReadStandardOutput, this, &PagesProcess::Read);
+  connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+    if (error == QProcess::FailedToStart || error == QProcess::Crashed) Lost();
+  });
+  connect(process_, &QProcess::finished, this, [this] { Lost(); });
+  process_->start(QString::fromStdString(program.string()),
+                  {QStringLiteral("--profile"), QCoreApplication::applicationName()});
+  for (PageView* page : pages_) page->Open();
+}
+
+void PagesProcess::End() {
+  if (!process_) return;
+  QProcess* ending = process_;
+  process_ = nullptr;
+  buffer_.clear();
+  ending->disconnect(this);
+  // It ends by itself once its input closes, after its engine has stored the cookies.
+  ending->setParent(nullptr);
+  QObject::connect(ending, &QProcess::finished, ending, &QObject::deleteLater);
+  QTimer::singleShot(kEndWaitMs, ending, [ending] { ending->kill(); });
+  ending->closeWriteChannel();
+  if (ending->state() == QProcess::NotRunning) ending->deleteLater();
+}
+
+qint64 PagesProcess::ProcessId() const {
+  return process_ ? process_->processId() : 0;
+}
+
+bool PagesProcess::SendToAll(const QByteArray& message) {
+  bool sent = false;
+  for (PagesProcess* pages : AllProcesses()) {
+    if (!pages->Running()) continue;
+    pages->Send(message);
+    sent = true;
+  }
+  return sent;
+}
+
+void PagesProcess::Send(const QByteArray& message) {
+  if (process_) process_->write(message);
+}
+
+void PagesProcess::Read() {
+  if (!process_) return;
+  buffer_ += process_->readAllStandardOutput();
+  for (const QByteArray& line : pages::TakeLines(buffer_)) {
+    QList<QByteArray> words = pages::Words(line);
+    if (words.size() < 2) continue;
+    for (PageView* page : pages_)
+      if (page->name_ == words[1]) page->Reported(words);
+  }
+}
+
+// The program could not start or died: the places stay blank until the next start.
+void PagesProcess::Lost() {
+  if (!process_) return;
+  std::cerr << "tarvo-client: the pages program ended (" << process_->errorString().toStdString()
+            << "); the pages stay blank\n";
+  QProcess* lost = process_;
+  process_ = nullptr;
+  buffer_.clear();
+  lost->disconnect(this);
+  lost->deleteLater();
+  emit failed();
+}
+
+}  // namespace tarvo
