@@ -32,8 +32,8 @@ bool CanEmbed() {
 // marker and reports them; so do the windows it opens, which load nowhere.
 class HostedPage : public QWebEnginePage {
  public:
-  HostedPage(PageHost& host, QByteArray name, QObject* parent)
-      : QWebEnginePage(parent), host_(host), name_(std::move(name)) {}
+  HostedPage(PageHost& host, QByteArray name, QWebEngineProfile* profile, QObject* parent)
+      : QWebEnginePage(profile, parent), host_(host), name_(std::move(name)) {}
 
   void Watch(const QString& marker) { marker_ = marker; }
 
@@ -53,7 +53,7 @@ class HostedPage : public QWebEnginePage {
 
   QWebEnginePage* createWindow(WebWindowType type) override {
     if (marker_.isEmpty()) return QWebEnginePage::createWindow(type);
-    auto* opened = new HostedPage(host_, name_, this);
+    auto* opened = new HostedPage(host_, name_, profile(), this);
     opened->Watch(marker_);
     connect(opened, &QWebEnginePage::urlChanged, opened, &QObject::deleteLater);
     return opened;
@@ -67,8 +67,8 @@ class HostedPage : public QWebEnginePage {
 
 }  // namespace
 
-PageHost::PageHost(int input, int output)
-    : input_(input), output_(output), notifier_(input, QSocketNotifier::Read) {
+PageHost::PageHost(int input, int output, QWebEngineProfile& profile)
+    : input_(input), output_(output), profile_(profile), notifier_(input, QSocketNotifier::Read) {
   connect(&notifier_, &QSocketNotifier::activated, this, [this] { Read(); });
 }
 
@@ -107,16 +107,16 @@ void PageHost::Handle(const QByteArray& line) {
   } else if (verb == kWatch && words.size() == 3) {
     Watch(words[1], QString::fromUtf8(words[2]));
   } else if (verb == kClearCookies) {
-    ProfileBrowserData().ClearCookies();
+    ProfileBrowserData(&profile_).ClearCookies();
   } else if (verb == kClearCache) {
-    ProfileBrowserData().ClearCache();
+    ProfileBrowserData(&profile_).ClearCache();
   }
 }
 
 void PageHost::OpenPage(const QByteArray& name, WId window, int width, int height) {
   if (views_.count(name)) return;
   auto* view = new QWebEngineView;
-  view->setPage(new HostedPage(*this, name, view));
+  view->setPage(new HostedPage(*this, name, &profile_, view));
   view->setWindowFlag(Qt::FramelessWindowHint);
   view->resize(width, height);
   views_[name] = view;

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 
+class QWebEngineProfile;
 class QWebEngineView;
 
 namespace tarvo::pages {
@@ -18,8 +19,9 @@ class PageHost : public QObject {
   Q_OBJECT
 
  public:
-  // Reads messages from `input`, writes reports to `output` (file descriptors).
-  PageHost(int input, int output);
+  // Reads messages from `input`, writes reports to `output` (file descriptors); the pages use
+  // `profile`.
+  PageHost(int input, int output, QWebEngineProfile& profile);
   ~PageHost() override;
 
  private:
@@ -37,6 +39,7 @@ class PageHost : public QObject {
 
   int input_;
   int output_;
+  QWebEngineProfile& profile_;
   QSocketNotifier notifier_;
   QByteArray buffer_;
   std::map<QByteArray, QWebEngineView*> views_;

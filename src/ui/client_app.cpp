@@ -11,6 +11,7 @@
 
 #include "platform/linux/termination_signals.h"
 #include "ui/login_dialog.h"
+#include "ui/page_view.h"
 #include "ui/qt_views.h"
 #include "ui/settings_window.h"
 
@@ -154,6 +155,7 @@ int RunClient(int argc, char** argv) {
   // process ends with exit code 0.
   client->SetEnd([&client] {
     client->parts().EndDemo();
+    PagesProcess::RemoveProfileFolder();
     std::fflush(nullptr);
     std::_Exit(kExitOk);
   });

@@ -1,10 +1,17 @@
 #include "ui/page_view.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QResizeEvent>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <iostream>
+#include <string>
+#include <system_error>
 
 #include "backends/companion_program.h"
 #include "pages/page_messages.h"
@@ -22,6 +29,43 @@ constexpr int kEndWaitMs = 10000;
 fs::path& ChosenProgram() {
   static fs::path program;
   return program;
+}
+
+constexpr char kProfilePrefix[] = "tarvo-pages.";  // followed by the client's process id
+
+// The user's runtime folder, else the temporary folder.
+fs::path ProfileBase() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime && *runtime && ::access(runtime, W_OK) == 0) return runtime;
+  std::error_code error;
+  fs::path temporary = fs::temp_directory_path(error);
+  return error ? fs::path("/tmp") : temporary;
+}
+
+// The folders of clients that are no longer running.
+void RemoveLeftoverFolders(const fs::path& base) {
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(base, error)) {
+    std::string name = entry.path().filename().string();
+    if (name.rfind(kProfilePrefix, 0) != 0) continue;
+    std::string number = name.substr(sizeof kProfilePrefix - 1);
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) continue;
+    pid_t pid = static_cast<pid_t>(std::stol(number));
+    if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    std::error_code ignored;
+    fs::remove_all(entry.path(), ignored);
+  }
+}
+
+struct ProfileFolderHolder {
+  fs::path folder;
+  bool made = false;
+  ~ProfileFolderHolder() { PagesProcess::RemoveProfileFolder(); }
+};
+
+ProfileFolderHolder& Profile() {
+  static ProfileFolderHolder holder;
+  return holder;
 }
 
 std::vector<PagesProcess*>& AllProcesses() {
@@ -138,8 +182,10 @@ void PagesProcess::Start() {
     if (error == QProcess::FailedToStart || error == QProcess::Crashed) Lost();
   });
   connect(process_, &QProcess::finished, this, [this] { Lost(); });
-  process_->start(QString::fromStdString(program.string()),
-                  {QStringLiteral("--profile"), QCoreApplication::applicationName()});
+  QStringList arguments;
+  fs::path profile = ProfileFolder();
+  if (!profile.empty()) arguments << QStringLiteral("--profile") << QString::fromStdString(profile);
+  process_->start(QString::fromStdString(program.string()), arguments);
   for (PageView* page : pages_) page->Open();
 }
 
@@ -169,6 +215,31 @@ bool PagesProcess::SendToAll(const QByteArray& message) {
     sent = true;
   }
   return sent;
+}
+
+fs::path PagesProcess::ProfileFolder() {
+  ProfileFolderHolder& profile = Profile();
+  if (profile.made) return profile.folder;
+  profile.made = true;
+  fs::path base = ProfileBase();
+  RemoveLeftoverFolders(base);
+  fs::path folder = base / (kProfilePrefix + std::to_string(::getpid()));
+  std::error_code error;
+  fs::remove_all(folder, error);  // a folder of an earlier process of the same id
+  if (!fs::create_directory(folder, error) || error) return {};
+  fs::permissions(folder, fs::perms::owner_all, error);  // the user's cookies
+  if (error) return {};
+  profile.folder = folder;
+  return folder;
+}
+
+void PagesProcess::RemoveProfileFolder() {
+  ProfileFolderHolder& profile = Profile();
+  if (profile.folder.empty()) return;
+  std::error_code ignored;
+  fs::remove_all(profile.folder, ignored);
+  profile.folder.clear();
+  profile.made = false;
 }
 
 void PagesProcess::Send(const QByteArray& message) {

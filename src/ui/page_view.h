@@ -78,6 +78,13 @@ class PagesProcess : public QObject {
   // To every pages program that runs (false: none runs).
   static bool SendToAll(const QByteArray& message);
 
+  // The folder, private to this run of the client, where the pages programs keep the pages'
+  // cookies from one start to the next (made on first use; empty when it cannot be made). The
+  // folders of earlier runs that ended without removing theirs go when it is made.
+  static std::filesystem::path ProfileFolder();
+  // Removes it (as the client ends).
+  static void RemoveProfileFolder();
+
  signals:
   // The program ended by itself (a crash) or could not start.
   void failed();

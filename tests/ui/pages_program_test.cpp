@@ -1,6 +1,7 @@
 // The pages program as a window uses it: what the two say to each other, the pages' cookies kept
-// from one run of the program to the next, and the IP change's clearing of them, through the
-// running program or, with none running, in the profile's folders.
+// from one run of the program to the next for as long as the client runs (the session's too), and
+// the IP change's clearing of them, through the running program or, with none running, in the
+// profile folder.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -66,13 +67,14 @@ bool Ended(qint64 pid) {
   return end == std::string::npos || line.compare(end, 4, ") Z ") == 0;
 }
 
-// A service that gives a lasting cookie on /set and notes the cookies each page request brings.
+// A service that gives a lasting and a session cookie on /set and notes the cookies each page
+// request brings.
 class PagesProgramTest : public ::testing::Test {
  protected:
   PagesProgramTest() {
-    testing::TestApplication();
     server_.server().Get("/set", [](const httplib::Request&, httplib::Response& res) {
       res.set_header("Set-Cookie", "key=k1; Max-Age=86400; Path=/");
+      res.set_header("Set-Cookie", "sid=s1; Path=/");
       res.set_content("<html><body>set</body></html>", "text/html");
     });
     server_.server().Get(
@@ -110,6 +112,7 @@ class PagesProgramTest : public ::testing::Test {
     return testing::WaitFor([&] { return pid == 0 || Ended(pid); }, kProcessEndMs);
   }
 
+  QApplication& app_ = testing::TestApplication();  // before the widgets
   testing::LoopbackServer server_;
   std::mutex mutex_;
   std::vector<std::string> cookies_;
@@ -123,7 +126,7 @@ TEST_F(PagesProgramTest, CookiesLastFromRunToRunUntilTheIpChangeClearsThem) {
   pages_.Start();
   ASSERT_TRUE(Load("/set"));
   ASSERT_TRUE(Load("/page/1"));
-  EXPECT_EQ(LastCookies(), "key=k1");
+  EXPECT_EQ(LastCookies(), "key=k1; sid=s1");
   PagesBrowserData().ClearIeCookies();
   ASSERT_TRUE(Load("/page/2"));
   EXPECT_EQ(LastCookies(), "");
@@ -133,14 +136,14 @@ TEST_F(PagesProgramTest, CookiesLastFromRunToRunUntilTheIpChangeClearsThem) {
   ASSERT_TRUE(EndProgram());
   pages_.Start();
   ASSERT_TRUE(Load("/page/3"));
-  EXPECT_EQ(LastCookies(), "key=k1");
+  EXPECT_EQ(LastCookies(), "key=k1; sid=s1");
 
   // Cleared while no program runs (the window in the tray): the next run has none.
   ASSERT_TRUE(EndProgram());
-  EXPECT_TRUE(std::filesystem::exists(PagesBrowserData::StorageFolder() / "Cookies"));
+  EXPECT_TRUE(std::filesystem::exists(PagesProcess::ProfileFolder() / "Cookies"));
   PagesBrowserData().ClearIeCookies();
   PagesBrowserData().ClearIeCache();
-  EXPECT_FALSE(std::filesystem::exists(PagesBrowserData::StorageFolder() / "Cookies"));
+  EXPECT_FALSE(std::filesystem::exists(PagesProcess::ProfileFolder() / "Cookies"));
   pages_.Start();
   ASSERT_TRUE(Load("/page/4"));
   EXPECT_EQ(LastCookies(), "");
