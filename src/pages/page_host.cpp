@@ -40,11 +40,8 @@ class HostedPage : public QWebEnginePage {
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
     if (!marker_.isEmpty()) {
-      QString text = NavigationText(url);
-      if (text.contains(marker_, Qt::CaseInsensitive)) {
-        QByteArray word = text.toUtf8();
-        word.replace(' ', "%20").replace('\t', "%09").replace('\n', "%0A").replace('\r', "%0D");
-        host_.Send(Message({kChosen, name_, word}));
+      if (NavigationText(url).contains(marker_, Qt::CaseInsensitive)) {
+        host_.Send(Message({kChosen, name_, NavigationWord(url)}));
         return false;
       }
     }
@@ -122,7 +119,7 @@ void PageHost::OpenPage(const QByteArray& name, WId window, int width, int heigh
   views_[name] = view;
   connect(view, &QWebEngineView::urlChanged, this, [this, name](const QUrl& url) {
     QByteArray word = AddressWord(url);
-    if (!word.isEmpty()) Send(Message({kUrl, name, word}));
+    if (!word.isEmpty()) Send(Message({kUrl, name, word, NavigationWord(url)}));
   });
   connect(view, &QWebEngineView::loadFinished, this, [this, name](bool ok) {
     Send(Message({kLoaded, name, ok ? "1" : "0"}));

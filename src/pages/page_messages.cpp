@@ -33,6 +33,11 @@ QString NavigationText(const QUrl& address) {
   return address.toString(QUrl::EncodeSpaces | QUrl::EncodeUnicode | QUrl::EncodeReserved);
 }
 
+QByteArray NavigationWord(const QUrl& address) {
+  QByteArray word = NavigationText(address).toUtf8();
+  return word.replace(' ', "%20").replace('\t', "%09").replace('\n', "%0A").replace('\r', "%0D");
+}
+
 QList<QByteArray> TakeLines(QByteArray& buffer) {
   QList<QByteArray> lines;
   for (qsizetype end = buffer.indexOf('\n'); end >= 0; end = buffer.indexOf('\n')) {

@@ -12,7 +12,9 @@
 //   clear-cookies                  the session's and the stored cookies go
 //   clear-cache                    the HTTP cache goes
 // Pages program to client (its standard output):
-//   url NAME ADDRESS               the page now shows ADDRESS (a load, a redirect, a link)
+//   url NAME ADDRESS TEXT          the page now shows ADDRESS (a load, a redirect, a link); TEXT
+//                                  is its navigation text (which, unlike the encoded form, keeps
+//                                  the "#" the page wrote inside the fragment)
 //   loaded NAME 1|0                the page finished loading, or failed to
 //   chosen NAME TEXT               a watched navigation, refused; TEXT its navigation text
 #include <QByteArray>
@@ -45,6 +47,8 @@ QUrl AddressOf(const QByteArray& word);
 // percent-encoded, and so do the escapes the page wrote ("%23", "%3D", "%20"). It holds no blank
 // and no line break.
 QString NavigationText(const QUrl& address);
+// The navigation text as one word (blanks and line breaks, should there be any, escaped).
+QByteArray NavigationWord(const QUrl& address);
 
 // Takes the complete lines off the front of `buffer`, leaving an unfinished line in it.
 QList<QByteArray> TakeLines(QByteArray& buffer);

@@ -50,8 +50,7 @@ GameDialog::GameDialog(GameDialogController& controller, QString title, QWidget*
     view->WatchFor(QString::fromUtf8(kGameChoiceMarker.data(),
                                      static_cast<qsizetype>(kGameChoiceMarker.size())));
     connect(view, &PageView::chosen, this, &GameDialog::NavigationCompleted);
-    connect(view, &PageView::urlChanged, this,
-            [this](const QUrl& url) { NavigationCompleted(GameAddressText(url)); });
+    connect(view, &PageView::navigated, this, &GameDialog::NavigationCompleted);
     sheetLayout->addWidget(view);
     return sheet;
   };

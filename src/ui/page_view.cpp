@@ -124,9 +124,11 @@ void PageView::Open() {
 }
 
 void PageView::Reported(const QList<QByteArray>& words) {
-  if (words[0] == pages::kUrl && words.size() == 3) {
+  if (words[0] == pages::kUrl && words.size() == 4) {
     QUrl url = pages::AddressOf(words[2]);
-    if (!url.isValid() || url == url_) return;
+    if (!url.isValid()) return;
+    emit navigated(QString::fromUtf8(words[3]));
+    if (url == url_) return;
     url_ = url;
     emit urlChanged(url);
   } else if (words[0] == pages::kLoaded && words.size() == 3) {

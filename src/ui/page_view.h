@@ -37,6 +37,8 @@ class PageView : public QWidget {
  signals:
   void loadFinished(bool ok);
   void urlChanged(const QUrl& url);
+  // The page went to an address (also within itself); `text` its navigation text.
+  void navigated(const QString& text);
   // A watched navigation, refused; `text` its navigation text.
   void chosen(const QString& text);
 
