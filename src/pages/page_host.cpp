@@ -16,6 +16,7 @@ namespace tarvo::pages {
 namespace {
 
 constexpr int kMaxSide = 10000;  // a page larger than this is a faulty message
+constexpr int kOutOfSight = -32000;
 
 bool Number(const QByteArray& word, int& value) {
   bool ok = false;
@@ -91,10 +92,8 @@ void PageHost::Handle(const QByteArray& line) {
   const QByteArray& verb = words[0];
   int width = 0;
   int height = 0;
-  if (verb == kPage && words.size() == 5 && Number(words[3], width) && Number(words[4], height)) {
-    bool ok = false;
-    WId window = words[2].toULongLong(&ok);
-    if (ok) OpenPage(words[1], window, width, height);
+  if (verb == kPage && words.size() == 4 && Number(words[2], width) && Number(words[3], height)) {
+    OpenPage(words[1], width, height);
   } else if (verb == kLoad && words.size() == 3) {
     QUrl address = AddressOf(words[2]);
     if (QWebEngineView* view = View(words[1]); view && address.isValid()) view->setUrl(address);
@@ -110,7 +109,7 @@ void PageHost::Handle(const QByteArray& line) {
   }
 }
 
-void PageHost::OpenPage(const QByteArray& name, WId window, int width, int height) {
+void PageHost::OpenPage(const QByteArray& name, int width, int height) {
   if (views_.count(name)) return;
   auto* view = new QWebEngineView;
   view->setPage(new HostedPage(*this, name, &profile_, view));
@@ -124,22 +123,30 @@ void PageHost::OpenPage(const QByteArray& name, WId window, int width, int heigh
   connect(view, &QWebEngineView::loadFinished, this, [this, name](bool ok) {
     Send(Message({kLoaded, name, ok ? "1" : "0"}));
   });
-  // Drawn inside the client's window: it never shows as a window of its own, and it goes
-  // with the client's window.
-  if (window != 0 && CanEmbed()) {
-    if (QWindow* holder = QWindow::fromWinId(window)) {
-      holder->setParent(nullptr);
-      connect(view, &QObject::destroyed, holder, &QObject::deleteLater);
-      view->winId();
-      view->windowHandle()->setParent(holder);
-      view->move(0, 0);
-      view->show();
-      return;
-    }
+  // For the client to take into its window: out of sight until then, and out of the window
+  // manager's hands (it never shows as a window of its own).
+  if (CanEmbed()) {
+    view->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+    view->move(kOutOfSight, kOutOfSight);
+    view->show();
+    view->installEventFilter(this);
+    ReportWindow(name, view);
+    return;
   }
   // Nowhere to draw (another display system): the page loads unseen.
   view->setAttribute(Qt::WA_DontShowOnScreen);
   view->show();
+}
+
+void PageHost::ReportWindow(const QByteArray& name, QWebEngineView* view) {
+  Send(Message({kWindow, name, QByteArray::number(static_cast<qulonglong>(view->winId()))}));
+}
+
+bool PageHost::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::WinIdChange)
+    for (auto& [name, view] : views_)
+      if (view == watched && view->internalWinId() != 0) ReportWindow(name, view);
+  return QObject::eventFilter(watched, event);
 }
 
 void PageHost::Watch(const QByteArray& name, const QString& marker) {

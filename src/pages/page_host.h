@@ -6,7 +6,6 @@
 #include <QByteArray>
 #include <QObject>
 #include <QSocketNotifier>
-#include <QWindow>
 #include <map>
 #include <memory>
 
@@ -24,11 +23,16 @@ class PageHost : public QObject {
   PageHost(int input, int output, QWebEngineProfile& profile);
   ~PageHost() override;
 
+ protected:
+  // A page's window made anew (the engine's drawing may need another kind): reported again.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void Read();
   void Handle(const QByteArray& line);
-  void OpenPage(const QByteArray& name, WId window, int width, int height);
+  void OpenPage(const QByteArray& name, int width, int height);
   void Watch(const QByteArray& name, const QString& marker);
+  void ReportWindow(const QByteArray& name, QWebEngineView* view);
   QWebEngineView* View(const QByteArray& name) const;
 
  public:

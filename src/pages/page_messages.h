@@ -4,7 +4,7 @@
 // encoded form (which holds no blank and no line break), numbers in decimal.
 //
 // Client to pages program (its standard input; the end of input ends the program):
-//   page NAME WINDOW WIDTH HEIGHT  a page drawn inside the client's native window WINDOW
+//   page NAME WIDTH HEIGHT         a page of that size
 //   load NAME ADDRESS              the page shows ADDRESS
 //   size NAME WIDTH HEIGHT         the page's new size
 //   watch NAME MARKER              a navigation of the page (or of a window it opens) whose
@@ -12,6 +12,8 @@
 //   clear-cookies                  the session's and the stored cookies go
 //   clear-cache                    the HTTP cache goes
 // Pages program to client (its standard output):
+//   window NAME WINDOW             the page is drawn in the native window WINDOW (X11), for the
+//                                  client to take into its own window
 //   url NAME ADDRESS TEXT          the page now shows ADDRESS (a load, a redirect, a link); TEXT
 //                                  is its navigation text (which, unlike the encoded form, keeps
 //                                  the "#" the page wrote inside the fragment)
@@ -25,6 +27,7 @@
 namespace tarvo::pages {
 
 inline constexpr char kPage[] = "page";
+inline constexpr char kWindow[] = "window";
 inline constexpr char kLoad[] = "load";
 inline constexpr char kSize[] = "size";
 inline constexpr char kWatch[] = "watch";

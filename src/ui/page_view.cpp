@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QResizeEvent>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -82,9 +83,6 @@ QByteArray Number(qulonglong value) {
 // --- PageView ---------------------------------------------------------------------------------
 
 PageView::PageView(PagesProcess& pages, QWidget* parent) : QWidget(parent), pages_(pages) {
-  // A window of its own, for the pages program to draw into; its ancestors stay as they are.
-  setAttribute(Qt::WA_DontCreateNativeAncestors);
-  setAttribute(Qt::WA_NativeWindow);
   setAutoFillBackground(true);  // blank until the page is drawn, and without the program
   pages_.Add(this);
 }
@@ -112,19 +110,40 @@ void PageView::WatchFor(const QString& marker) {
 
 void PageView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  if (container_) container_->setGeometry(rect());
   pages_.Send(pages::Message({pages::kSize, name_, Number(width()), Number(height())}));
 }
 
 void PageView::Open() {
-  pages_.Send(pages::Message({pages::kPage, name_, Number(winId()), Number(std::max(width(), 1)),
-                              Number(std::max(height(), 1))}));
+  pages_.Send(pages::Message(
+      {pages::kPage, name_, Number(std::max(width(), 1)), Number(std::max(height(), 1))}));
   if (!marker_.isEmpty()) pages_.Send(pages::Message({pages::kWatch, name_, marker_}));
   QByteArray word = pages::AddressWord(url_);
   if (!word.isEmpty()) pages_.Send(pages::Message({pages::kLoad, name_, word}));
 }
 
+// The program's window goes into this one (X11), which places, sizes, shows and hides it.
+void PageView::Embed(WId window) {
+  Unembed();
+  QWindow* foreign = QWindow::fromWinId(window);
+  if (!foreign) return;
+  container_ = QWidget::createWindowContainer(foreign, this);
+  container_->setGeometry(rect());
+  container_->show();
+}
+
+void PageView::Unembed() {
+  if (container_) container_->hide();  // unmapped first: it never shows on its own as it goes
+  delete container_;
+  container_ = nullptr;
+}
+
 void PageView::Reported(const QList<QByteArray>& words) {
-  if (words[0] == pages::kUrl && words.size() == 4) {
+  if (words[0] == pages::kWindow && words.size() == 3) {
+    bool ok = false;
+    WId window = words[2].toULongLong(&ok);
+    if (ok && window != 0) Embed(window);
+  } else if (words[0] == pages::kUrl && words.size() == 4) {
     QUrl url = pages::AddressOf(words[2]);
     if (!url.isValid()) return;
     emit navigated(QString::fromUtf8(words[3]));
@@ -195,6 +214,7 @@ void PagesProcess::End() {
   if (!process_) return;
   QProcess* ending = process_;
   process_ = nullptr;
+  for (PageView* page : pages_) page->Unembed();
   buffer_.clear();
   ending->disconnect(this);
   // It ends by itself once its input closes, after its engine has stored the cookies.
@@ -266,6 +286,7 @@ void PagesProcess::Lost() {
             << "); the pages stay blank\n";
   QProcess* lost = process_;
   process_ = nullptr;
+  for (PageView* page : pages_) page->Unembed();
   buffer_.clear();
   lost->disconnect(this);
   lost->deleteLater();

@@ -49,12 +49,15 @@ class PageView : public QWidget {
   friend class PagesProcess;
   void Open();  // tells a newly started pages program about this page
   void Reported(const QList<QByteArray>& words);
+  void Embed(WId window);
+  void Unembed();  // the program ended
 
   PagesProcess& pages_;
   QByteArray name_;
   QUrl address_;
   QUrl url_;
   QByteArray marker_;
+  QWidget* container_ = nullptr;  // holds the program's window
 };
 
 class PagesProcess : public QObject {
