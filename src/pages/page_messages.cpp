@@ -18,15 +18,15 @@ QList<QByteArray> Words(const QByteArray& line) {
   return words;
 }
 
+// In its navigation text, which keeps a "#" inside the fragment as the page wrote it (the fully
+// encoded form would turn it into "%23").
 QByteArray AddressWord(const QUrl& address) {
-  QByteArray word = address.toEncoded();
-  // An address that cannot be sent whole is sent as none (the page stays as it is).
-  if (word.contains(' ') || word.contains('\n') || word.contains('\r')) return {};
-  return word;
+  if (address.isEmpty()) return {};
+  return NavigationWord(address);
 }
 
 QUrl AddressOf(const QByteArray& word) {
-  return QUrl::fromEncoded(word);
+  return QUrl(QString::fromUtf8(word));
 }
 
 QString NavigationText(const QUrl& address) {

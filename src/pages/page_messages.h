@@ -1,7 +1,7 @@
 #pragma once
 // What the client and the pages program (tarvo-pages) say to each other: one message a line,
 // its words separated by single blanks. Names are plain words, addresses are sent in their
-// encoded form (which holds no blank and no line break), numbers in decimal.
+// navigation text (NavigationText, which holds no blank and no line break), numbers in decimal.
 //
 // Client to pages program (its standard input; the end of input ends the program):
 //   page NAME WIDTH HEIGHT         a page of that size
