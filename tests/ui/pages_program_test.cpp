@@ -48,12 +48,15 @@ TEST(PageMessagesTest, WordsLinesAndAddresses) {
 
   // An address travels as one word, whatever it holds, and comes back the same.
   for (const char* text :
-       {"http://h/p q?x=a b#frag 1", "http://h/新闻.htm?u=用户&k=a+b%26c", "http://h/a\tb"}) {
+       {"http://h/p q?x=a b#frag 1", "http://h/新闻.htm?u=用户&k=a+b%26c", "http://h/a\tb",
+        // A choice the game page wrote: the "#" inside its fragment stays a "#".
+        "http://h/g.php#WebGameJqId=lol#game=英雄联盟#z=%23"}) {
     QUrl address(QString::fromUtf8(text));
     QByteArray word = AddressWord(address);
     ASSERT_FALSE(word.isEmpty()) << text;
     EXPECT_EQ(Words(Message({kUrl, "page0", word, NavigationWord(address)})).size(), 4) << text;
     EXPECT_EQ(AddressOf(word), address) << text;
+    EXPECT_EQ(NavigationText(AddressOf(word)), NavigationText(address)) << text;
   }
 }
 
