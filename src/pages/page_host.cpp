@@ -118,7 +118,7 @@ void PageHost::OpenPage(const QByteArray& name, int width, int height) {
   views_[name] = view;
   connect(view, &QWebEngineView::urlChanged, this, [this, name](const QUrl& url) {
     QByteArray word = AddressWord(url);
-    if (!word.isEmpty()) Send(Message({kUrl, name, word, NavigationWord(url)}));
+    if (!word.isEmpty()) Send(Message({kUrl, name, word}));
   });
   connect(view, &QWebEngineView::loadFinished, this, [this, name](bool ok) {
     Send(Message({kLoaded, name, ok ? "1" : "0"}));

@@ -14,11 +14,10 @@
 // Pages program to client (its standard output):
 //   window NAME WINDOW             the page is drawn in the native window WINDOW (X11), for the
 //                                  client to take into its own window
-//   url NAME ADDRESS TEXT          the page now shows ADDRESS (a load, a redirect, a link); TEXT
-//                                  is its navigation text (which, unlike the encoded form, keeps
-//                                  the "#" the page wrote inside the fragment)
+//   url NAME ADDRESS               the page now shows ADDRESS (a load, a redirect, a link, also
+//                                  one within the page)
 //   loaded NAME 1|0                the page finished loading, or failed to
-//   chosen NAME TEXT               a watched navigation, refused; TEXT its navigation text
+//   chosen NAME ADDRESS            a watched navigation, refused
 #include <QByteArray>
 #include <QList>
 #include <QString>

@@ -143,10 +143,10 @@ void PageView::Reported(const QList<QByteArray>& words) {
     bool ok = false;
     WId window = words[2].toULongLong(&ok);
     if (ok && window != 0) Embed(window);
-  } else if (words[0] == pages::kUrl && words.size() == 4) {
+  } else if (words[0] == pages::kUrl && words.size() == 3) {
     QUrl url = pages::AddressOf(words[2]);
     if (!url.isValid()) return;
-    emit navigated(QString::fromUtf8(words[3]));
+    emit navigated(QString::fromUtf8(words[2]));
     if (url == url_) return;
     url_ = url;
     emit urlChanged(url);

@@ -32,7 +32,7 @@ TEST(PageMessagesTest, WordsLinesAndAddresses) {
     QByteArray line;
     QList<QByteArray> words;
   } lines[] = {
-      {"url page1 http://h/%20x http://h/%20x", {"url", "page1", "http://h/%20x", "http://h/%20x"}},
+      {"url page1 http://h/%20x", {"url", "page1", "http://h/%20x"}},
       {"  loaded  page0 1 \r", {"loaded", "page0", "1"}},
       {"", {}},
       {"clear-cookies", {"clear-cookies"}},
@@ -54,7 +54,7 @@ TEST(PageMessagesTest, WordsLinesAndAddresses) {
     QUrl address(QString::fromUtf8(text));
     QByteArray word = AddressWord(address);
     ASSERT_FALSE(word.isEmpty()) << text;
-    EXPECT_EQ(Words(Message({kUrl, "page0", word, NavigationWord(address)})).size(), 4) << text;
+    EXPECT_EQ(Words(Message({kUrl, "page0", word})).size(), 3) << text;
     EXPECT_EQ(AddressOf(word), address) << text;
     EXPECT_EQ(NavigationText(AddressOf(word)), NavigationText(address)) << text;
   }
