@@ -1,9 +1,12 @@
 // What the client costs while it sits in the tray. Runs the demo client (the program's own start
 // with --demo) under the display it is given, logs in, connects, hides the main window to the
 // tray and measures, over a fixed time, the memory (PSS) and CPU time of the client and all its
-// child processes; then runs a minimal reference program, a Qt window with one web view showing
-// the demo's news page, and measures it the same way; and prints the ratios. Targets: hidden and
-// connected, at most 0.4 x the reference's memory and at most 0.5 % of one core.
+// child processes (the pages program, tarvo-pages, with its browser processes while the window
+// is shown, none once it is hidden); then runs a minimal reference program, a Qt window with one
+// web view showing the demo's news page (bench_tray_light_reference, a program of its own so that
+// the driven client does not carry the web engine), and measures it the same way; and prints the
+// ratios. Targets: hidden and connected, at most 0.4 x the reference's memory and at most 0.5 %
+// of one core.
 //
 // Needs a display: xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_tray_light
 // (QT_QPA_PLATFORM=offscreen works too). Options: --seconds N (the measured span, default 20),
@@ -16,12 +19,10 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QTimer>
-#include <QWebEngineView>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +43,7 @@
 #include "ui/client_app.h"
 #include "ui/login_dialog.h"
 #include "ui/main_window.h"
+#include "ui/page_view.h"
 
 namespace {
 
@@ -54,8 +56,7 @@ constexpr auto kSettle = 5s;          // after the hide or the load, before meas
 constexpr auto kStageTimeout = 120s;  // each step of the driven client
 constexpr auto kShownSpan = 5s;       // the shown window's memory, for comparison
 constexpr auto kSampleEvery = 1s;
-constexpr int kReferenceWidth = 797;  // the client area of the main window
-constexpr int kReferenceHeight = 533;
+constexpr char kReferenceProgram[] = "bench_tray_light_reference";  // beside this one
 constexpr char kMark[] = "bench: ";  // the children's reports on their standard output
 
 // --- The driven client (child process) ---------------------------------------------------------
@@ -111,7 +112,7 @@ class ClientDriver : public QObject {
         break;
       case Stage::connect:
         if (tarvo::MainWindow* window = Visible<tarvo::MainWindow>()) {
-          auto* news = qobject_cast<QWebEngineView*>(window->widget(tarvo::MainControl::newsPage));
+          auto* news = qobject_cast<tarvo::PageView*>(window->widget(tarvo::MainControl::newsPage));
           auto* connectButton = Button(*window, tarvo::MainControl::connectButton);
           if (news && !news->url().isEmpty() && connectButton->isEnabled()) {
             connectButton->click();
@@ -181,29 +182,10 @@ void StartDriver() {
 
 int RunDrivenClient(char* program) {
   qAddPreRoutine(StartDriver);
+  tarvo::PagesProcess::UseProgram(TARVO_PAGES_PROGRAM);  // the one of this build
   char demo[] = "--demo";
   char* arguments[] = {program, demo, nullptr};
   return tarvo::RunClient(2, arguments);
-}
-
-// --- The reference program (child process) -----------------------------------------------------
-
-int RunReference(int argc, char** argv, const char* url) {
-  // As the client does: the browser sandbox does not run as root.
-  if (::geteuid() == 0) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  QApplication app(argc, argv);
-  QMainWindow window;
-  auto* view = new QWebEngineView;
-  window.setCentralWidget(view);
-  window.resize(kReferenceWidth, kReferenceHeight);
-  QObject::connect(view, &QWebEngineView::loadFinished, [](bool ok) {
-    if (!ok) std::fprintf(stderr, "bench reference: the page did not load\n");
-    Report("loaded");
-  });
-  view->setUrl(QUrl(QString::fromUtf8(url)));
-  window.show();
-  return QApplication::exec();
 }
 
 // --- Measuring (the bench itself) ---------------------------------------------------------------
@@ -262,20 +244,33 @@ long long RollupKb(pid_t pid, const std::string& field) {
   return 0;
 }
 
+// Whether `pid` runs the pages program or one of its browser processes.
+bool OfPagesProgram(pid_t pid, const std::map<pid_t, ProcessStat>& tree) {
+  for (pid_t at = pid; tree.count(at); at = tree.at(at).parent) {
+    std::error_code error;
+    fs::path program = fs::read_symlink("/proc/" + std::to_string(at) + "/exe", error);
+    if (!error && program.filename() == "tarvo-pages") return true;
+  }
+  return false;
+}
+
 struct Sample {
   double pssMb = 0;
   double rssMb = 0;
   std::size_t processes = 0;
+  std::size_t pagesProcesses = 0;  // the pages program and its browser processes
   long long ticks = 0;
 };
 
 Sample Measure(pid_t root) {
   Sample sample;
-  for (const auto& [pid, stat] : Tree(root)) {
+  std::map<pid_t, ProcessStat> tree = Tree(root);
+  for (const auto& [pid, stat] : tree) {
     sample.pssMb += RollupKb(pid, "Pss") / 1024.0;
     sample.rssMb += RollupKb(pid, "Rss") / 1024.0;
     sample.ticks += stat.ticks;
     ++sample.processes;
+    if (OfPagesProgram(pid, tree)) ++sample.pagesProcesses;
   }
   return sample;
 }
@@ -297,8 +292,9 @@ void PrintProcesses(pid_t root) {
 struct Span {
   double pssMb = 0;  // mean of the samples
   double rssMb = 0;
-  std::size_t processes = 0;  // at the end
-  double cpuPercent = 0;      // of one core
+  std::size_t processes = 0;       // at the end
+  std::size_t pagesProcesses = 0;  // of them, the pages program's
+  double cpuPercent = 0;           // of one core
 };
 
 Span MeasureSpan(pid_t root, std::chrono::seconds length) {
@@ -318,16 +314,18 @@ Span MeasureSpan(pid_t root, std::chrono::seconds length) {
   span.pssMb /= samples;
   span.rssMb /= samples;
   span.processes = last.processes;
+  span.pagesProcesses = last.pagesProcesses;
   if (verbose) PrintProcesses(root);
   span.cpuPercent = 100.0 * static_cast<double>(last.ticks - first.ticks) /
                     static_cast<double>(::sysconf(_SC_CLK_TCK)) / seconds;
   return span;
 }
 
-// A child process running this program with `arguments`, talking through pipes.
+// A child process running `program` with `arguments` (the first its name), talking through
+// pipes.
 class Child {
  public:
-  explicit Child(std::vector<std::string> arguments) {
+  Child(const fs::path& program, std::vector<std::string> arguments) {
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
       std::perror("pipe");
@@ -340,7 +338,7 @@ class Child {
     if (pid_ == 0) {
       ::dup2(in[0], STDIN_FILENO);
       ::dup2(out[1], STDOUT_FILENO);
-      ::execv("/proc/self/exe", argv.data());
+      ::execv(program.c_str(), argv.data());
       ::_exit(127);
     }
     ::close(in[0]);
@@ -418,8 +416,10 @@ fs::path PrivateHome() {
 }
 
 void PrintSpan(const char* name, const Span& span) {
-  std::printf("  %-28s %7.1f MB PSS  %7.1f MB RSS  %2zu processes  CPU %5.2f %% of one core\n",
-              name, span.pssMb, span.rssMb, span.processes, span.cpuPercent);
+  std::printf(
+      "  %-28s %7.1f MB PSS  %7.1f MB RSS  %2zu processes (%zu of the pages program)  CPU %5.2f "
+      "%% of one core\n",
+      name, span.pssMb, span.rssMb, span.processes, span.pagesProcesses, span.cpuPercent);
 }
 
 int RunBench(const char* program, int seconds) {
@@ -436,7 +436,7 @@ int RunBench(const char* program, int seconds) {
 
   Span shown, hidden, reference;
   {
-    Child client({program, "--client"});
+    Child client("/proc/self/exe", {program, "--client"});
     if (!client.WaitFor("connected", kStageTimeout * 3)) {
       std::fprintf(stderr, "the demo client did not connect\n");
       return 1;
@@ -458,7 +458,8 @@ int RunBench(const char* program, int seconds) {
     tarvo::DemoEnvironment demo(deployment);
     std::string url =
         tarvo::ServiceClient::Url(deployment.fallbackServiceHost, tarvo::endpoints::kNewsPage);
-    Child window({program, "--reference", url});
+    Child window(fs::canonical("/proc/self/exe").parent_path() / kReferenceProgram,
+                 {kReferenceProgram, url});
     if (!window.WaitFor("loaded", kStageTimeout)) {
       std::fprintf(stderr, "the reference program did not load %s\n", url.c_str());
       return 1;
@@ -485,10 +486,6 @@ int RunBench(const char* program, int seconds) {
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "--client") == 0) return RunDrivenClient(argv[0]);
-  if (argc >= 3 && std::strcmp(argv[1], "--reference") == 0) {
-    int qtArgc = 1;
-    return RunReference(qtArgc, argv, argv[2]);
-  }
   int seconds = kDefaultSeconds;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "backends/companion_program.h"
 #include "backends/demo_run.h"
 
 namespace tarvo {
@@ -12,14 +13,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Where the demo program of this one may be: beside it (a build or unpacked folder), then in the
-// installation's folder of helper programs.
+// The demo program of this one: "<program>-demo".
 std::vector<fs::path> DemoProgramCandidates() {
   std::error_code error;
   fs::path self = fs::read_symlink("/proc/self/exe", error);
   if (error) return {};
-  std::string name = self.filename().string() + "-demo";
-  return {self.parent_path() / name, fs::path(TARVO_LIBEXEC_DIR) / name};
+  return CompanionProgramCandidates(self.filename().string() + "-demo");
 }
 
 std::string Listed(const std::vector<fs::path>& paths) {

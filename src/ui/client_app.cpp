@@ -1,6 +1,5 @@
 #include "ui/client_app.h"
 
-#include <unistd.h>
 #include <QApplication>
 #include <QTimer>
 
@@ -8,11 +7,11 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "platform/linux/termination_signals.h"
 #include "ui/login_dialog.h"
+#include "ui/page_view.h"
 #include "ui/qt_views.h"
 #include "ui/settings_window.h"
 
@@ -23,8 +22,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // SIGTERM, SIGINT and SIGHUP end the program as the main window's close does: the restore gives
-// the routing table back, then the program ends. The web engine installs handlers of its own
-// when it starts, so ours are set again on every poll.
+// the routing table back, then the program ends. A library may install handlers of its own, so
+// ours are set again on every poll.
 void EndOnTerminationSignal(QTimer& poll, Client& client) {
   constexpr int kPollMs = 200;
   TerminationSignals::Install();
@@ -125,27 +124,7 @@ ClientOptions ParseClientOptions(const QStringList& arguments) {
   return options;
 }
 
-void ChooseWebEngineSandbox(uid_t effectiveUser) {
-  if (effectiveUser != 0) {
-    ::unsetenv("QTWEBENGINE_DISABLE_SANDBOX");
-    if (const char* flags = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS")) {
-      std::string kept;
-      std::istringstream words(flags);
-      for (std::string word; words >> word;)
-        if (word != "--no-sandbox") kept += (kept.empty() ? "" : " ") + word;
-      ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", kept.c_str(), 1);
-    }
-    return;
-  }
-  if (std::getenv("QTWEBENGINE_DISABLE_SANDBOX")) return;
-  std::cerr
-      << "tarvo-client: running as root, so the embedded pages run without the browser sandbox\n";
-  ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
-}
-
 int RunClient(int argc, char** argv) {
-  ChooseWebEngineSandbox(::geteuid());
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   QApplication::setApplicationName("tarvo-client");
 
@@ -176,6 +155,7 @@ int RunClient(int argc, char** argv) {
   // process ends with exit code 0.
   client->SetEnd([&client] {
     client->parts().EndDemo();
+    PagesProcess::RemoveProfileFolder();
     std::fflush(nullptr);
     std::_Exit(kExitOk);
   });

@@ -1,8 +1,6 @@
 #pragma once
 // The client program: options, deployment, platform backends and the start-up order of the
 // windows.
-#include <sys/types.h>
-
 #include <QStringList>
 #include <filesystem>
 #include <functional>
@@ -19,9 +17,9 @@
 #include "platform/linux/x11_hotkeys.h"
 #include "protocol/deployment.h"
 #include "ui/main_window.h"
+#include "ui/pages_browser_data.h"
 #include "ui/pumping_http_client.h"
 #include "ui/qt_account_dialogs.h"
-#include "ui/qt_browser_data.h"
 #include "ui/qt_scheduler.h"
 #include "ui/qt_shell.h"
 #include "ui/speed_test_dialog.h"
@@ -81,7 +79,7 @@ class Client {
   std::unique_ptr<RunParts> parts_;
   std::unique_ptr<PumpingHttpClient> http_;
   QtShell shell_;
-  QtBrowserData browser_;
+  PagesBrowserData browser_;
   std::unique_ptr<X11Hotkeys> hotkeys_;
   // Destroyed in reverse order: the dialogs and the window before the core they use.
   std::unique_ptr<ClientCore> core_;
@@ -89,12 +87,6 @@ class Client {
   std::unique_ptr<QtAccountDialogs> dialogs_;
   std::unique_ptr<SpeedTestDialog> speedTest_;
 };
-
-// The web engine's sandbox refuses to run as root: for root it is turned off
-// (QTWEBENGINE_DISABLE_SANDBOX), and the program says so. Run by any other user the embedded
-// pages always keep it, whatever the environment asked (the variable goes, and so does
-// --no-sandbox among QTWEBENGINE_CHROMIUM_FLAGS).
-void ChooseWebEngineSandbox(uid_t effectiveUser);
 
 // Runs the client; returns the process exit code.
 int RunClient(int argc, char** argv);

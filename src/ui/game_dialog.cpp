@@ -1,13 +1,15 @@
 #include "ui/game_dialog.h"
 
 #include <QEvent>
+#include <QHideEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
 #include <QVBoxLayout>
-#include <QWebEngineView>
 
+#include "pages/page_messages.h"
+#include "ui/page_view.h"
 #include "ui/qt_views.h"
 
 namespace tarvo {
@@ -19,22 +21,7 @@ constexpr int kPageMargin = 2;
 }  // namespace
 
 QString GameAddressText(const QUrl& url) {
-  return url.toString(QUrl::EncodeSpaces | QUrl::EncodeUnicode | QUrl::EncodeReserved);
-}
-
-GamePage::GamePage(Reporter reporter, QObject* parent)
-    : QWebEnginePage(parent), reporter_(std::move(reporter)) {}
-
-bool GamePage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
-  if (reporter_ && reporter_(url)) return false;
-  return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
-}
-
-QWebEnginePage* GamePage::createWindow(WebWindowType) {
-  // A link that opens a new window is reported like any other navigation and loads nowhere.
-  auto* page = new GamePage(reporter_, this);
-  connect(page, &QWebEnginePage::urlChanged, page, [page](const QUrl&) { page->deleteLater(); });
-  return page;
+  return pages::NavigationText(url);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -53,15 +40,17 @@ GameDialog::GameDialog(GameDialogController& controller, QString title, QWidget*
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(tabs_);
 
-  auto makePage = [this](QWebEngineView*& view) {
+  pages_ = new PagesProcess(this);
+  auto makePage = [this](PageView*& view) {
     auto* sheet = new QWidget;
     auto* sheetLayout = new QVBoxLayout(sheet);
     sheetLayout->setContentsMargins(kPageMargin, kPageMargin, kPageMargin, kPageMargin);
-    view = new QWebEngineView(sheet);
-    auto* page = new GamePage([this](const QUrl& url) { return Report(url); }, view);
-    view->setPage(page);
-    connect(view, &QWebEngineView::urlChanged, this,
-            [this](const QUrl& url) { NavigationCompleted(url); });
+    view = new PageView(*pages_, sheet);
+    // A navigation that reports a choice loads nowhere: the dialog closes on it.
+    view->WatchFor(QString::fromUtf8(kGameChoiceMarker.data(),
+                                     static_cast<qsizetype>(kGameChoiceMarker.size())));
+    connect(view, &PageView::chosen, this, &GameDialog::NavigationCompleted);
+    connect(view, &PageView::navigated, this, &GameDialog::NavigationCompleted);
     sheetLayout->addWidget(view);
     return sheet;
   };
@@ -96,19 +85,14 @@ void GameDialog::Draw() {
   hintLabel_->setTextFormat(Qt::PlainText);
   hintLabel_->setText(text(GameDialogControl::hintLabel));
   allOtherGamesButton_->setText(text(GameDialogControl::allOtherGamesButton));
-  const std::pair<QWebEngineView*, GameDialogControl> pages[] = {
+  const std::pair<PageView*, GameDialogControl> pages[] = {
       {hotGamesPage_, GameDialogControl::hotGamesPage},
       {gameListPage_, GameDialogControl::gameListPage}};
-  for (const auto& [view, control] : pages) {
-    QUrl address(text(control));
-    if (!address.isEmpty() && view->property("address").toUrl() != address) {
-      view->setProperty("address", address);
-      view->setUrl(address);
-    }
-  }
+  for (const auto& [view, control] : pages) view->SetAddress(QUrl(text(control)));
 }
 
 void GameDialog::showEvent(QShowEvent* event) {
+  pages_->Start();
   QDialog::showEvent(event);
   if (!property("shown").toBool()) {
     setProperty("shown", true);
@@ -125,18 +109,14 @@ bool GameDialog::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-bool GameDialog::Report(const QUrl& url) {
-  QString address = GameAddressText(url);
-  if (!address.contains(QString::fromUtf8(kGameChoiceMarker.data(), kGameChoiceMarker.size()),
-                        Qt::CaseInsensitive))
-    return false;
-  NavigationCompleted(url);
-  return true;
+void GameDialog::hideEvent(QHideEvent* event) {
+  QDialog::hideEvent(event);
+  if (!event->spontaneous()) pages_->End();
 }
 
-void GameDialog::NavigationCompleted(const QUrl& url) {
+void GameDialog::NavigationCompleted(const QString& address) {
   if (closing_) return;
-  controller_.PageNavigated(ToStdString(GameAddressText(url)));
+  controller_.PageNavigated(ToStdString(address));
 }
 
 void GameDialog::ShowMessage(MessageIcon icon, const std::string& text) {

@@ -1,10 +1,9 @@
 #pragma once
-// The game dialog: two service pages in embedded browsers and the "all other games" tab. Every
-// navigation of either page is handed to the controller; one that reports a game choice is
-// kept from loading, since the dialog closes on it.
+// The game dialog: two service pages, drawn by the pages program while the dialog is shown, and
+// the "all other games" tab. Every navigation of either page is handed to the controller; one
+// that reports a game choice is kept from loading, since the dialog closes on it.
 #include <QDialog>
 #include <QUrl>
-#include <QWebEnginePage>
 #include <functional>
 
 #include "app/views.h"
@@ -13,7 +12,6 @@
 class QLabel;
 class QPushButton;
 class QTabWidget;
-class QWebEngineView;
 
 namespace tarvo {
 
@@ -23,22 +21,8 @@ namespace tarvo {
 // plain delimiters and each value decoded afterwards, so nothing inside a value can end it.
 QString GameAddressText(const QUrl& url);
 
-// A page of the dialog: reports each navigation request of its frames, and refuses those that
-// report a choice. Pages the service opens in a new window are reported the same way.
-class GamePage : public QWebEnginePage {
-  Q_OBJECT
-
- public:
-  using Reporter = std::function<bool(const QUrl&)>;  // true: the navigation reported a choice
-  GamePage(Reporter reporter, QObject* parent);
-
- protected:
-  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
-  QWebEnginePage* createWindow(WebWindowType type) override;
-
- private:
-  Reporter reporter_;
-};
+class PageView;
+class PagesProcess;
 
 class GameDialog : public QDialog, public WindowView {
   Q_OBJECT
@@ -54,29 +38,30 @@ class GameDialog : public QDialog, public WindowView {
   void Repaint() override;
   void Close() override;
 
-  // A completed navigation of either page.
-  void NavigationCompleted(const QUrl& url);
+  // A completed navigation of either page, by its navigation text.
+  void NavigationCompleted(const QString& address);
 
   // Message boxes go here instead of a modal box when set (tests).
   std::function<void(MessageIcon, const std::string&)> messageHook;
 
   QTabWidget* tabs() const { return tabs_; }
-  QWebEngineView* page(int n) const { return n == 0 ? hotGamesPage_ : gameListPage_; }
+  PageView* page(int n) const { return n == 0 ? hotGamesPage_ : gameListPage_; }
   QPushButton* allGamesButton() const { return allOtherGamesButton_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  bool Report(const QUrl& url);
   void Draw();
 
   GameDialogController& controller_;
   QString title_;
   QTabWidget* tabs_;
-  QWebEngineView* hotGamesPage_;
-  QWebEngineView* gameListPage_;
+  PagesProcess* pages_;
+  PageView* hotGamesPage_;
+  PageView* gameListPage_;
   QLabel* hintLabel_;
   QPushButton* allOtherGamesButton_;
   bool closing_ = false;

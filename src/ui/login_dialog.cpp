@@ -8,12 +8,15 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
-#include <QWebEngineView>
+
+#include "ui/page_view.h"
 
 namespace tarvo {
 
@@ -39,7 +42,8 @@ LoginDialog::LoginDialog(LoginController::Parts parts, const Session& session,
 void LoginDialog::BuildWindow() {
   binder_.Bind(C::window, this, "window");
 
-  auto* banner = new QWebEngineView(this);
+  pages_ = new PagesProcess(this);
+  auto* banner = new PageView(*pages_, this);
   banner->setFixedSize(kBannerWidth, kBannerHeight);
   binder_.Bind(C::bannerPage, banner, "bannerPage");
 
@@ -127,11 +131,17 @@ void LoginDialog::reject() {
 }
 
 void LoginDialog::showEvent(QShowEvent* event) {
+  pages_->Start();
   QDialog::showEvent(event);
   if (!shown_) {
     shown_ = true;
     controller_.OnShow();
   }
+}
+
+void LoginDialog::hideEvent(QHideEvent* event) {
+  QDialog::hideEvent(event);
+  if (!event->spontaneous()) pages_->End();
 }
 
 bool LoginDialog::LanguagePressIsDoubleClick(QEvent* event) {

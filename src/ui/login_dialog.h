@@ -14,6 +14,8 @@
 
 namespace tarvo {
 
+class PagesProcess;
+
 class LoginDialog : public QDialog {
  public:
   LoginDialog(LoginController::Parts parts, const Session& session,
@@ -23,7 +25,9 @@ class LoginDialog : public QDialog {
 
  protected:
   void reject() override;  // Esc and the close box
+  // The banner page is drawn by the pages program while the window is shown.
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -38,6 +42,7 @@ class LoginDialog : public QDialog {
   LoginController controller_;
   StateBinder<LoginControl> binder_;
   QComboBox* lang_ = nullptr;
+  PagesProcess* pages_ = nullptr;
   QPointer<QWidget> droppedList_;       // the list `lang_` drops down
   QPointer<QWidget> droppedListItems_;  // its items' area
   bool shown_ = false;

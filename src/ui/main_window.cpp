@@ -20,7 +20,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
-#include <QWebEngineView>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -28,6 +27,7 @@
 
 #include "ui/game_dialog.h"
 #include "ui/line_table_view.h"
+#include "ui/page_view.h"
 #include "ui/qt_views.h"
 #include "ui/state_binder.h"
 
@@ -107,8 +107,7 @@ bool IsEnter(const QKeyEvent* event) {
 
 constexpr char kEnterKey = 13;
 
-// The browser finishes taking released pages apart in work it posts to itself; then the heap they
-// used goes back to the system.
+// Once the window's hide has been drawn, the heap it no longer uses goes back to the system.
 constexpr int kReturnHeapDelayMs = 2000;
 
 void ReturnFreeHeap() {
@@ -147,14 +146,8 @@ void MainWindow::BuildLayout() {
   client->setFixedSize(MainWindowController::kClientWidth, MainWindowController::kClientHeight);
   setCentralWidget(client);
 
-  auto addPage = [this](MainControl control, QWidget* parent, const QRect& rect) {
-    EmbeddedPage page;
-    page.control = control;
-    page.parent = parent;
-    page.rect = rect;
-    pages_.push_back(page);
-  };
-  addPage(MainControl::bannerPage, client, kBannerRect);
+  pagesProcess_ = new PagesProcess(this);
+  BuildPage(MainControl::bannerPage, client, kBannerRect);
 
   gameTabs_ = new QTabWidget(client);
   gameTabs_->setGeometry(kTabsRect);
@@ -173,16 +166,15 @@ void MainWindow::BuildLayout() {
   QWidget* gameSpeedSheet = makeSheet();
   QWidget* appsSheet = makeSheet();
   BuildGamePage(gameSpeedSheet);
-  addPage(MainControl::appPage, appsSheet,
-          QRect(0, 0, kTabsRect.width() - 6, kTabsRect.height() - kTabHeight - 6));
+  BuildPage(MainControl::appPage, appsSheet,
+            QRect(0, 0, kTabsRect.width() - 6, kTabsRect.height() - kTabHeight - 6));
   gameTabs_->addTab(gameSpeedSheet, QString());
   gameTabs_->addTab(appsSheet, QString());
   widgets_[MainControl::gameTabs] = gameTabs_;
 
   BuildSelectionGroup(client);
 
-  addPage(MainControl::newsPage, client, kNewsRect);
-  for (EmbeddedPage& page : pages_) BuildPage(page);
+  BuildPage(MainControl::newsPage, client, kNewsRect);
 
   auto addButton = [&](MainControl control, const QRect& rect) {
     auto* button = new QPushButton(client);
@@ -225,22 +217,16 @@ void MainWindow::BuildLayout() {
   }
 }
 
-void MainWindow::BuildPage(EmbeddedPage& page) {
-  page.view = new QWebEngineView(page.parent);
-  page.view->setGeometry(page.rect);
-  widgets_[page.control] = page.view;
+void MainWindow::BuildPage(MainControl control, QWidget* parent, const QRect& rect) {
+  auto* view = new PageView(*pagesProcess_, parent);
+  view->setGeometry(rect);
+  widgets_[control] = view;
 }
 
-// The views go with their pages; a renderer process that no page uses any more ends.
+// The pages program ends with its renderer processes; each page keeps what it showed.
 void MainWindow::ReleasePages() {
   if (pagesReleased_) return;
-  for (EmbeddedPage& page : pages_) {
-    page.shown = page.view->url();
-    page.drawn = controller_ ? controller_->state().Caption(page.control) : std::string();
-    widgets_.erase(page.control);
-    delete page.view;
-    page.view = nullptr;
-  }
+  pagesProcess_->End();
   pagesReleased_ = true;
   QTimer::singleShot(kReturnHeapDelayMs, this, [this] {
     if (pagesReleased_) ReturnFreeHeap();
@@ -252,18 +238,7 @@ void MainWindow::ReleasePages() {
 void MainWindow::RestorePages() {
   if (!pagesReleased_) return;
   pagesReleased_ = false;
-  for (EmbeddedPage& page : pages_) {
-    BuildPage(page);
-    if (!controller_) {
-      page.view->show();
-      continue;
-    }
-    const ControlState& state = controller_->state().Get(page.control);
-    if (state.caption == page.drawn && !page.shown.isEmpty())
-      DrawPageShowing(page.view, state, page.shown);
-    else
-      DrawControl(page.view, state);
-  }
+  pagesProcess_->Start();
 }
 
 void MainWindow::BuildGamePage(QWidget* page) {

@@ -4,7 +4,6 @@
 // controller's handlers.
 #include <QMainWindow>
 #include <QSystemTrayIcon>
-#include <QUrl>
 #include <functional>
 #include <map>
 #include <string>
@@ -17,13 +16,13 @@ class QComboBox;
 class QLineEdit;
 class QMenu;
 class QTabWidget;
-class QWebEngineView;
 
 namespace tarvo {
 
 class LineTableModel;
 class LineTableView;
 class GameDialog;
+class PagesProcess;
 
 class MainWindow : public QMainWindow, public MainWindowView {
   Q_OBJECT
@@ -64,9 +63,11 @@ class MainWindow : public QMainWindow, public MainWindowView {
   QSystemTrayIcon* trayIcon() const { return tray_; }
   QMenu* lineMenu() const { return linemenu_; }
   QWidget* clientArea() const { return centralWidget(); }
-  // While the window is hidden in the tray its embedded pages are released, and with them the
-  // browser's processes that drew them; the window's show brings them back.
+  // The embedded pages are drawn by the pages program, which runs only while the window is
+  // shown: hidden in the tray, the window releases its pages and the program ends with the
+  // browser's processes; the window's show brings them back, showing what they showed.
   bool pagesReleased() const { return pagesReleased_; }
+  PagesProcess& pagesProcess() const { return *pagesProcess_; }
 
  signals:
   // The window accepted a close (also a close while it sat in the tray): the program ends.
@@ -94,24 +95,15 @@ class MainWindow : public QMainWindow, public MainWindowView {
   void ShowFocusedRow();
   QAction* AddAction(QMenu* menu, MainControl control, void (MainWindowController::*handler)());
 
-  // An embedded page: where its view sits, and what it showed when it was released.
-  struct EmbeddedPage {
-    MainControl control{};
-    QWidget* parent = nullptr;
-    QRect rect;
-    QWebEngineView* view = nullptr;
-    QUrl shown;         // the address the view showed (the page may have moved on from `drawn`)
-    std::string drawn;  // the address the controller had given it
-  };
-  void BuildPage(EmbeddedPage& page);
+  void BuildPage(MainControl control, QWidget* parent, const QRect& rect);
   void ReleasePages();
   void RestorePages();
 
   MainWindowController* controller_ = nullptr;
   std::map<MainControl, QWidget*> widgets_;
   std::map<MainControl, QAction*> actions_;
-  std::vector<EmbeddedPage> pages_;
-  bool pagesReleased_ = false;
+  PagesProcess* pagesProcess_ = nullptr;
+  bool pagesReleased_ = true;  // no pages program runs before the first show
   QTabWidget* gameTabs_ = nullptr;
   QComboBox* areaList_ = nullptr;
   QComboBox* lineList_ = nullptr;

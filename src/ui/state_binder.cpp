@@ -6,16 +6,14 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QWebEngineView>
 #include <optional>
 
+#include "ui/page_view.h"
 #include "ui/qt_views.h"
 
 namespace tarvo {
 
 namespace {
-
-constexpr const char* kAddressProperty = "address";
 
 // A text colour the controller chose; none for the window's own colours.
 std::optional<QColor> ChosenColor(FontColor color) {
@@ -60,23 +58,7 @@ void DrawItems(QComboBox* combo, const ControlState& state) {
   if (combo->isEditable() && state.itemIndex < 0) combo->setEditText(ToQString(state.text));
 }
 
-// A page is loaded when its address changes, not again when the page itself moved on (a
-// redirect, a link followed inside it).
-void DrawPage(QWebEngineView* web, const std::string& address) {
-  if (address.empty()) return;
-  QUrl url(ToQString(address));
-  if (web->property(kAddressProperty).toUrl() == url) return;
-  web->setProperty(kAddressProperty, url);
-  web->setUrl(url);
-}
-
 }  // namespace
-
-void DrawPageShowing(QWebEngineView* web, const ControlState& state, const QUrl& shown) {
-  web->setProperty(kAddressProperty, QUrl(ToQString(state.caption)));
-  web->setUrl(shown);
-  DrawControl(web, state);
-}
 
 void DrawControl(QWidget* widget, const ControlState& state) {
   if (widget->isWindow()) {
@@ -97,8 +79,8 @@ void DrawControl(QWidget* widget, const ControlState& state) {
     if (edit->text() != ToQString(state.text)) edit->setText(ToQString(state.text));
   } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
     DrawItems(combo, state);
-  } else if (auto* web = qobject_cast<QWebEngineView*>(widget)) {
-    DrawPage(web, state.caption);
+  } else if (auto* page = qobject_cast<PageView*>(widget)) {
+    if (!state.caption.empty()) page->SetAddress(QUrl(ToQString(state.caption)));
   }
   QFont font = widget->font();
   if (font.bold() != state.bold) {

@@ -8,17 +8,12 @@
 
 #include "app/window_state.h"
 
-class QWebEngineView;
-
 namespace tarvo {
 
 // Draws one control's state on its widget, by the widget's kind: a window takes the caption
 // as its title, labels and buttons as their text, group boxes as their title, edit boxes their
-// text, drop-down lists their items and selection, web views the caption as the address.
+// text, drop-down lists their items and selection, pages the caption as the address.
 void DrawControl(QWidget* widget, const ControlState& state);
-// Draws a web view as DrawControl does, but showing `shown`, an address its page had moved on to
-// from the state's address (a view built again for a page that was released).
-void DrawPageShowing(QWebEngineView* web, const ControlState& state, const QUrl& shown);
 
 template <typename Control>
 class StateBinder {

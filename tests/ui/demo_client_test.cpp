@@ -11,12 +11,12 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
-#include <QWebEngineView>
 #include <functional>
 
 #include "demo/demo_environment.h"
 #include "demo_fixture.h"
 #include "lines/line_table.h"
+#include "platform/linux/curl_http_client.h"
 #include "qt_test_support.h"
 #include "service_database.h"
 #include "support/temp_dir.h"
@@ -25,7 +25,9 @@
 #include "ui/game_dialog.h"
 #include "ui/line_table_view.h"
 #include "ui/login_dialog.h"
+#include "ui/page_view.h"
 #include "util/chinese.h"
+#include "util/codepage.h"
 
 namespace tarvo {
 namespace {
@@ -107,10 +109,23 @@ TEST_F(DemoClientTest, LoginShowsTheCatalogueARefreshReplacesItAndAGamePageChoic
     dialog.messageHook = [&](MessageIcon, const std::string& text) {
       dialogMessages.push_back(text);
     };
-    QObject::connect(dialog.page(0), &QWebEngineView::loadFinished, &dialog, [&dialog](bool ok) {
-      if (ok)
-        dialog.page(0)->page()->runJavaScript(
-            "document.querySelector('a[href*=\"WebGameJqId\"]').click();");
+    QObject::connect(dialog.page(0), &PageView::loadFinished, &dialog, [&dialog](bool ok) {
+      if (!ok) return;
+      // The page goes where its first game link leads, as a click on it would.
+      QUrl page = dialog.page(0)->url();
+      CurlHttpClient http;
+      std::string html = http.Get(ToStdString(page.toString()), {}).body;
+      std::size_t charset = html.find("charset=\"");
+      if (charset != std::string::npos) {
+        charset += 9;
+        html = DecodeCodePage(html, html.substr(charset, html.find('"', charset) - charset));
+      }
+      std::size_t marker = html.find("WebGameJqId");
+      std::size_t start = html.rfind("href=\"", marker);
+      ASSERT_NE(start, std::string::npos) << html;
+      start += 6;
+      std::string link = html.substr(start, html.find('"', start) - start);
+      dialog.page(0)->setUrl(page.resolved(QUrl(ToQString(link))));
     });
     QTimer::singleShot(kPageLoadMs, &dialog, &QDialog::reject);  // fails instead of hanging
   };
@@ -176,7 +191,7 @@ class MainWindowScreenshotTest : public DemoClientTest {
     ASSERT_TRUE(LogIn(languageEntry));
     int loaded = 0;
     for (MainControl page : {MainControl::bannerPage, MainControl::newsPage, MainControl::appPage})
-      QObject::connect(Widget<QWebEngineView>(page), &QWebEngineView::loadFinished,
+      QObject::connect(Widget<PageView>(page), &PageView::loadFinished,
                        [&loaded](bool) { ++loaded; });
     ShowMainWindow();
     ASSERT_TRUE(testing::WaitFor([&] { return loaded >= 3; }, kPageLoadMs));

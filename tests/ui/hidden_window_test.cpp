@@ -1,13 +1,16 @@
-// The main window hidden in the tray: its embedded pages and the browser processes that drew
-// them go, and come back showing what they showed; the timers that only redraw its controls rest
-// while the ones that watch the link keep ticking.
+// The main window hidden in the tray: the pages program that draws its embedded pages ends with
+// the browser processes it started, and comes back with the window, each page showing what it
+// showed; the timers that only redraw its controls rest while the ones that watch the link keep
+// ticking.
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <QWebEnginePage>
-#include <QWebEngineView>
+#include <QPushButton>
+#include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,7 @@
 #include "platform/resting_timer.h"
 #include "support/main_window_fixture.h"
 #include "ui/main_window.h"
+#include "ui/page_view.h"
 #include "ui/qt_views.h"
 
 namespace tarvo {
@@ -36,6 +40,33 @@ bool Ended(qint64 pid) {
   std::getline(stat, line);
   std::size_t end = line.rfind(')');
   return end == std::string::npos || line.compare(end, 4, ") Z ") == 0;
+}
+
+// `pid` and every process below it (the pages program's browser processes).
+std::set<qint64> ProcessTree(qint64 pid) {
+  std::map<qint64, std::vector<qint64>> children;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    std::size_t end = line.rfind(')');
+    if (end == std::string::npos) continue;
+    char state = 0;
+    qint64 parent = 0;
+    std::istringstream(line.substr(end + 2)) >> state >> parent;
+    children[parent].push_back(std::stoll(name));
+  }
+  std::set<qint64> tree;
+  std::vector<qint64> next = {pid};
+  while (!next.empty()) {
+    qint64 at = next.back();
+    next.pop_back();
+    if (!tree.insert(at).second) continue;
+    for (qint64 child : children[at]) next.push_back(child);
+  }
+  return tree;
 }
 
 class HiddenWindowTest : public ::testing::Test {
@@ -61,16 +92,14 @@ class HiddenWindowTest : public ::testing::Test {
     QCoreApplication::processEvents();
   }
 
-  QWebEngineView* Page(MainControl page) {
-    return qobject_cast<QWebEngineView*>(window_->widget(page));
-  }
+  PageView* Page(MainControl page) { return qobject_cast<PageView*>(window_->widget(page)); }
   // Runs the event loop until each page of `expected` has finished loading its address.
   bool PagesLoad(const std::map<MainControl, QUrl>& expected) {
     std::map<MainControl, bool> loaded;
     std::vector<QMetaObject::Connection> connections;
     for (const auto& [control, url] : expected)
       connections.push_back(
-          QObject::connect(Page(control), &QWebEngineView::loadFinished,
+          QObject::connect(Page(control), &PageView::loadFinished,
                            [&loaded, control = control](bool ok) { loaded[control] = ok; }));
     bool all = testing::WaitFor(
         [&] {
@@ -81,6 +110,15 @@ class HiddenWindowTest : public ::testing::Test {
         kPageLoadMs);
     for (const auto& connection : connections) QObject::disconnect(connection);
     return all;
+  }
+  bool AllEnded(const std::set<qint64>& processes) {
+    return testing::WaitFor(
+        [&] {
+          for (qint64 pid : processes)
+            if (!Ended(pid)) return false;
+          return true;
+        },
+        kProcessEndMs);
   }
   QUrl Address(const char* path) { return QUrl(ToQString(server_.Url(path))); }
 
@@ -95,29 +133,22 @@ TEST_F(HiddenWindowTest, PagesGoWithTheirProcessesWhileHiddenAndComeBackShowingT
       {MainControl::bannerPage, Address("/tarvoclient199/maintop.htm")},
       {MainControl::newsPage, Address("/tarvoclient199/news.htm")},
       {MainControl::appPage, Address("/tarvoclient199/app.htm")}};
+  EXPECT_FALSE(window_->pagesProcess().Running());  // nothing runs before the first show
   ShowAndStart();
   ASSERT_TRUE(PagesLoad(shown));
   // The news page has moved on by itself (a link followed inside it).
   shown[MainControl::newsPage] = Address("/article.htm");
   Page(MainControl::newsPage)->setUrl(shown[MainControl::newsPage]);
   ASSERT_TRUE(PagesLoad({{MainControl::newsPage, shown[MainControl::newsPage]}}));
-  std::vector<qint64> renderers;
-  for (MainControl page : kPages) renderers.push_back(Page(page)->page()->renderProcessPid());
-  for (qint64 pid : renderers) ASSERT_GT(pid, 0);
+  qint64 program = window_->pagesProcess().ProcessId();
+  ASSERT_GT(program, 0);
+  std::set<qint64> browser = ProcessTree(program);
+  EXPECT_GT(browser.size(), 1u) << "the pages program started no browser process";
 
   window_->hide();
   ASSERT_TRUE(testing::WaitFor([&] { return window_->pagesReleased(); }));
-  EXPECT_TRUE(window_->findChildren<QWebEngineView*>().isEmpty());
-  EXPECT_TRUE(window_->findChildren<QWebEnginePage*>().isEmpty());
-  for (MainControl page : kPages) EXPECT_EQ(window_->widget(page), nullptr);
-  EXPECT_TRUE(testing::WaitFor(
-      [&] {
-        for (qint64 pid : renderers)
-          if (!Ended(pid)) return false;
-        return true;
-      },
-      kProcessEndMs))
-      << "a renderer process outlived the pages";
+  EXPECT_FALSE(window_->pagesProcess().Running());
+  EXPECT_TRUE(AllEnded(browser)) << "a process of the pages program outlived the pages";
   // The controller gives the banner another address while the window is hidden: that one wins.
   shown[MainControl::bannerPage] = Address("/tarvoclient199/top.htm");
   controller_->state().SetCaption(MainControl::bannerPage,
@@ -132,12 +163,46 @@ TEST_F(HiddenWindowTest, PagesGoWithTheirProcessesWhileHiddenAndComeBackShowingT
   EXPECT_TRUE(Page(MainControl::newsPage)->isVisible());
   EXPECT_EQ(Page(MainControl::newsPage)->geometry(), QRect(5, 266, 383, 220));
   ASSERT_TRUE(PagesLoad(shown));
-  for (MainControl page : kPages) EXPECT_GT(Page(page)->page()->renderProcessPid(), 0);
+  EXPECT_GT(window_->pagesProcess().ProcessId(), 0);
+  EXPECT_NE(window_->pagesProcess().ProcessId(), program);
 
-  // The controller's later addresses reach the views built again.
+  // The controller's later addresses reach the pages drawn again.
   QUrl later = Address("/tarvoclient199/gg.htm");
   controller_->state().SetCaption(MainControl::newsPage, later.toString().toStdString());
   EXPECT_EQ(Page(MainControl::newsPage)->url(), later);
+  EXPECT_TRUE(PagesLoad({{MainControl::newsPage, later}}));
+}
+
+// The pages program dies, or cannot be found: the pages stay blank, the window works on, and the
+// next show tries again.
+TEST_F(HiddenWindowTest, WithoutThePagesProgramTheWindowWorksOn) {
+  ShowAndStart();
+  ASSERT_TRUE(PagesLoad({{MainControl::newsPage, Address("/tarvoclient199/news.htm")}}));
+  qint64 program = window_->pagesProcess().ProcessId();
+  ASSERT_GT(program, 0);
+  ::kill(static_cast<pid_t>(program), SIGKILL);
+  ASSERT_TRUE(testing::WaitFor([&] { return !window_->pagesProcess().Running(); }));
+  controller_->state().SetCaption(MainControl::newsPage,
+                                  Address("/tarvoclient199/gg.htm").toString().toStdString());
+  EXPECT_EQ(Page(MainControl::newsPage)->url(), Address("/tarvoclient199/gg.htm"));
+  EXPECT_TRUE(Page(MainControl::newsPage)->isVisible());
+
+  window_->hide();
+  ASSERT_TRUE(testing::WaitFor([&] { return window_->pagesReleased(); }));
+  PagesProcess::UseProgram("/nonexistent/tarvo-pages");
+  window_->show();
+  PagesProcess::UseProgram(TARVO_PAGES_PROGRAM);
+  EXPECT_TRUE(testing::WaitFor([&] { return !window_->pagesProcess().Running(); }));
+  // The window still answers its user.
+  auto* search = qobject_cast<QPushButton*>(window_->widget(MainControl::lineSearchButton));
+  ASSERT_NE(search, nullptr);
+  search->click();
+  QCoreApplication::processEvents();
+
+  window_->hide();
+  ASSERT_TRUE(testing::WaitFor([&] { return window_->pagesReleased(); }));
+  window_->show();
+  EXPECT_TRUE(PagesLoad({{MainControl::newsPage, Address("/tarvoclient199/gg.htm")}}));
 }
 
 TEST_F(HiddenWindowTest, RedrawTimersRestWhileHiddenAndTheLinkWatchesKeepTicking) {

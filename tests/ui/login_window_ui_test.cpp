@@ -11,7 +11,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
-#include <QWebEngineView>
 
 #include "account/interface_language.h"
 #include "app/main_window_controller.h"
@@ -26,6 +25,7 @@
 #include "support/temp_dir.h"
 #include "ui/login_dialog.h"
 #include "ui/main_window.h"
+#include "ui/page_view.h"
 #include "ui/pumping_http_client.h"
 #include "ui/qt_scheduler.h"
 #include "util/chinese.h"
@@ -200,7 +200,7 @@ TEST_F(LoginWindowUiTest, DoubleClickingTheLanguageListSwitchesTheLanguage) {
 
 TEST_F(LoginWindowUiTest, TheBannerPageLoadsFromTheBannerHost) {
   auto dialog = OpenLogin();
-  auto* banner = Find<QWebEngineView>(dialog.get(), "bannerPage");
+  auto* banner = Find<PageView>(dialog.get(), "bannerPage");
   ASSERT_NE(banner, nullptr);
   EXPECT_TRUE(testing::WaitFor([&] { return !canned_.Requests(endpoints::kBannerPage).empty(); }));
   EXPECT_TRUE(testing::WaitFor([&] { return !banner->url().isEmpty(); }));
@@ -287,9 +287,9 @@ TEST_F(LoginWindowUiTest, Screenshots) {
                {kEntryTraditional, "login-traditional.png"}};
   for (const auto& shot : shots) {
     auto dialog = OpenLogin();
-    auto* banner = Find<QWebEngineView>(dialog.get(), "bannerPage");
+    auto* banner = Find<PageView>(dialog.get(), "bannerPage");
     bool loaded = false;
-    QObject::connect(banner, &QWebEngineView::loadFinished, [&](bool) { loaded = true; });
+    QObject::connect(banner, &PageView::loadFinished, [&](bool) { loaded = true; });
     auto* lang = Find<QComboBox>(dialog.get(), "languageList");
     lang->setCurrentIndex(shot.entry);
     emit lang->activated(shot.entry);

@@ -1,4 +1,5 @@
 #include "ui/main_window.h"
+#include "ui/page_view.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,6 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTimer>
-#include <QWebEngineView>
 #include <thread>
 
 #include "lines/game_selection.h"
@@ -139,7 +139,7 @@ TEST_F(MainWindowUiTest, LayoutShowsTheCatalogueAndTheControlsOfTheWindow) {
   EXPECT_TRUE(window_->action(MainControl::linesMenu)->isVisible());
   EXPECT_EQ(window_->widget(MainControl::newsPage)->size(), QSize(383, 220));
   EXPECT_EQ(window_->widget(MainControl::bannerPage)->width(), 797);
-  EXPECT_EQ(qobject_cast<QWebEngineView*>(window_->widget(MainControl::bannerPage))->url().path(),
+  EXPECT_EQ(qobject_cast<PageView*>(window_->widget(MainControl::bannerPage))->url().path(),
             QString("/tarvoclient199/maintop.htm"));
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "pages/web_engine_sandbox.h"
 #include "platform/linux/curl_http_client.h"
 #include "platform/sim/fixed_system_info.h"
 #include "platform/sim/recording_shell.h"
@@ -149,8 +150,9 @@ TEST(ClientOptionsTest, CommandLine) {
   }
 }
 
-// The variables of the web engine's sandbox as ChooseWebEngineSandbox leaves them; those of this
-// process are put back afterwards (the tests' own web engine runs as root, without it).
+// The variables of the web engine's sandbox as the pages program's ChooseWebEngineSandbox leaves
+// them; those of this process are put back afterwards (the tests' own web engine runs as root,
+// without it).
 TEST(ClientSandboxTest, OnlyRootRunsThePagesWithoutTheSandbox) {
   struct Case {
     uid_t user;
@@ -185,7 +187,7 @@ TEST(ClientSandboxTest, OnlyRootRunsThePagesWithoutTheSandbox) {
     SCOPED_TRACE(std::to_string(c.user) + " " + (c.flags ? c.flags : "-"));
     set("QTWEBENGINE_DISABLE_SANDBOX", c.disable);
     set("QTWEBENGINE_CHROMIUM_FLAGS", c.flags);
-    ChooseWebEngineSandbox(c.user);
+    pages::ChooseWebEngineSandbox(c.user);
     EXPECT_EQ(saved("QTWEBENGINE_DISABLE_SANDBOX"),
               c.disableAfter ? std::optional<std::string>(c.disableAfter) : std::nullopt);
     EXPECT_EQ(saved("QTWEBENGINE_CHROMIUM_FLAGS"),

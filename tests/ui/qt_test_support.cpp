@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <cstdlib>
 
+#include "ui/page_view.h"
 #include "ui/qt_views.h"
 
 namespace tarvo::testing {
@@ -60,7 +61,9 @@ QApplication& TestApplication() {
     static char name[] = "ui_tests";
     static char* argv[] = {name, nullptr};
     // Kept until the process ends: the web engine does not survive its application's deletion.
-    return new QApplication(argc, argv);
+    auto* made = new QApplication(argc, argv);
+    PagesProcess::UseProgram(TARVO_PAGES_PROGRAM);
+    return made;
   }();
   return *app;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Qt for the widget tests: one application for the whole test program (the offscreen platform
-// unless a display is chosen, the web engine's sandbox off as root), its home and data folders in
+// unless a display is chosen, the web engine's sandbox off as root, the pages program of this
+// build), its home and data folders in
 // a temporary folder so that every file the client and its web engine write lands there, and
 // synthetic mouse and key input.
 #include <QApplication>

@@ -1,5 +1,5 @@
-// The IP change's clean-up of the embedded browser: cookies set by a page are gone.
-#include "ui/qt_browser_data.h"
+// The IP change's clean-up of the pages program's browser data: cookies set by a page are gone.
+#include "pages/profile_browser_data.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ namespace {
 using testing::TestApplication;
 using testing::WaitFor;
 
-TEST(QtBrowserDataTest, ClearsStoredAndSessionCookiesAndTheCache) {
+TEST(ProfileBrowserDataTest, ClearsStoredAndSessionCookiesAndTheCache) {
   TestApplication();
   QWebEngineProfile profile(QStringLiteral("browser-data-test"));
   // The profile's storage comes up with its first page.
@@ -40,9 +40,9 @@ TEST(QtBrowserDataTest, ClearsStoredAndSessionCookiesAndTheCache) {
   store->setCookie(stored, QUrl("http://game.example/"));
   ASSERT_TRUE(WaitFor([&] { return added == 2; }));
 
-  QtBrowserData browser(&profile);
-  browser.ClearIeCookies();
-  browser.ClearIeCache();
+  pages::ProfileBrowserData browser(&profile);
+  browser.ClearCookies();
+  browser.ClearCache();
   EXPECT_TRUE(WaitFor([&] { return removed == 2; }));
 }
 

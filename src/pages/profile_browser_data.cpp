@@ -1,25 +1,25 @@
-#include "ui/qt_browser_data.h"
+#include "pages/profile_browser_data.h"
 
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
 
-namespace tarvo {
+namespace tarvo::pages {
 
-QtBrowserData::QtBrowserData(QWebEngineProfile* profile) : profile_(profile) {}
+ProfileBrowserData::ProfileBrowserData(QWebEngineProfile* profile) : profile_(profile) {}
 
-QWebEngineProfile* QtBrowserData::Profile() const {
+QWebEngineProfile* ProfileBrowserData::Profile() const {
   return profile_ ? profile_ : QWebEngineProfile::defaultProfile();
 }
 
-void QtBrowserData::ClearIeCookies() {
+void ProfileBrowserData::ClearCookies() {
   QWebEngineCookieStore* cookies = Profile()->cookieStore();
   if (!cookies) return;
   cookies->deleteSessionCookies();
   cookies->deleteAllCookies();
 }
 
-void QtBrowserData::ClearIeCache() {
+void ProfileBrowserData::ClearCache() {
   Profile()->clearHttpCache();
 }
 
-}  // namespace tarvo
+}  // namespace tarvo::pages
