@@ -1,7 +1,5 @@
 #include "cli/cli_commands.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -14,6 +12,7 @@
 #include "platform/helper_client/helper_connection.h"
 #include "platform/linux/termination_signals.h"
 #include "protocol/texts.h"
+#include "util/terminal.h"
 
 namespace tarvo {
 
@@ -125,7 +124,7 @@ int RunBatchPing(CliClient& client) {
   MainWindowController& main = client.core().main();
   LineTable& table = main.table();
   BatchSpeedTest& batch = client.core().latency().batch();
-  const bool live = ::isatty(STDOUT_FILENO);
+  const bool live = StandardOutputIsTerminal();
   std::ostream& out = client.console().out;
   if (live) {
     table.Listen([&](LineTable::Change change, std::size_t) {
