@@ -1,7 +1,7 @@
 // The demo of a program that does not hold the reference service (the Windows build): the
 // service runs as a program of its own on this machine's loopback, named by TARVO_DEMO_SERVICE
 // ("127.0.0.1:8080", "[::1]:8080"), and the machine is the demo's simulated one. The settings
-// are kept apart from the user's own (under the registry key "\SOFTWARE\tarvovpnclient-demo").
+// are kept apart from the user's own (under the registry key SOFTWARE\tarvovpnclient-demo).
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -59,7 +59,7 @@ class DemoServiceElsewhere : public DemoRun {
 
   std::unique_ptr<PlatformBackends> MakeBackends(Scheduler& scheduler) override {
     SettingsFiles files;
-    files.registryBase = "\\SOFTWARE\\tarvovpnclient-demo";
+    files.registryBase = "SOFTWARE\\tarvovpnclient-demo";
     return std::make_unique<DemoBackends>(files, scheduler);
   }
   std::string UserName() const override { return Variable("TARVO_DEMO_USER", "demo"); }
