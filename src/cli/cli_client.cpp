@@ -65,7 +65,10 @@ CliClient::CliClient(const CliOptions& options, Console& console, const std::str
     parts_ = std::make_unique<RunParts>(options.demo, options.demoDatabase, context_.deployment,
                                         context_.platform, scheduler_);
   } catch (const std::exception& e) {
-    if (!options.demo) throw;
+    if (!options.demo) {
+      console_.err << "tarvo-cli: the machine's backends cannot start: " << e.what() << std::endl;
+      throw CliExit{kCliExitFailed};
+    }
     console_.err << "tarvo-cli: the demo cannot start: " << e.what() << std::endl;
     throw CliExit{kCliExitBadUsage};
   }

@@ -12,6 +12,7 @@
 #include "platform/helper_client/helper_connection.h"
 #include "platform/linux/termination_signals.h"
 #include "protocol/texts.h"
+#include "util/program_path.h"
 #include "util/terminal.h"
 
 namespace tarvo {
@@ -491,9 +492,9 @@ int RunCli(int argc, const char* const* argv) {
   if (parse.exitCode) return *parse.exitCode;
   Console console{std::cout, std::cerr,
                   [](const std::string& question) { return AskOnTerminal(std::cout, question); }};
-  std::error_code ec;
-  std::filesystem::path program = std::filesystem::canonical("/proc/self/exe", ec);
-  const std::string folder = ec ? std::string("./") : program.parent_path().string() + "/";
+  const std::filesystem::path program = RunningProgramPath();
+  const std::string folder =
+      program.empty() ? std::string("./") : program.parent_path().string() + "/";
   try {
     CliClient client(parse.options, console, folder);
     return RunCliCommand(client);

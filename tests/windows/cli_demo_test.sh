@@ -70,5 +70,11 @@ done
 out=$(TARVO_DEMO_SERVICE=192.0.2.1:80 run login --user demo --password-stdin)
 expect "off-loopback" "must be on loopback" "$out"
 
+# Outside the demo, the machine's parts not yet written for Windows stop the run with a message.
+out=$("$wine" "$cli" --lang en settings show 2>&1)
+status=$?
+[ "$status" = 1 ] || fail "a run outside the demo ended with $status"
+expect "outside the demo" "the machine's backends cannot start" "$out"
+
 [ "$failures" = 0 ] && echo "passed"
 exit $((failures > 0))
