@@ -42,5 +42,38 @@ TEST(IpHelperNetTablesTest, TablesReadSortedAndBadRoutesAreRefused) {
   }
 }
 
+TEST(IpHelperNetTablesTest, RoutesOfBothFamiliesReadAndUnsafeOnesAreRefused) {
+  IpHelperNetTables tables;
+  TableRead<MachineRoute> routes = tables.ReadMachineRoutes();
+  ASSERT_EQ(routes.status, ReadStatus::Ok) << routes.error;
+  ASSERT_FALSE(routes.rows.empty());
+  for (const MachineRoute& route : routes.rows) {
+    EXPECT_TRUE(route.family == 4 || route.family == 6);
+    EXPECT_LE(route.prefix, route.family == 6 ? 128 : 32);
+    EXPECT_FALSE(route.destination.empty());
+  }
+
+  // Refused before the system is asked: another table, no device, a bad address or prefix.
+  MachineRoute route;
+  route.destination = "192.0.2.1";
+  route.prefix = 32;
+  route.device = "no such interface";
+  MachineRoute otherTable = route;
+  otherTable.table = 100;
+  MachineRoute noDevice = route;
+  noDevice.device.clear();
+  MachineRoute badAddress = route;
+  badAddress.destination = "192.0.2.300";
+  MachineRoute badPrefix = route;
+  badPrefix.prefix = 33;
+  MachineRoute sixAsFour = route;
+  sixAsFour.destination = "2001:db8::1";
+  for (const MachineRoute& refused : {otherTable, noDevice, badAddress, badPrefix, sixAsFour}) {
+    EXPECT_EQ(tables.AddMachineRoute(refused), EINVAL) << MachineRouteText(refused);
+    EXPECT_EQ(tables.DeleteMachineRoute(refused), EINVAL) << MachineRouteText(refused);
+  }
+  EXPECT_EQ(tables.AddMachineRoute(route), ENODEV);
+}
+
 }  // namespace
 }  // namespace tarvo

@@ -6,11 +6,15 @@
 #include <ws2tcpip.h>
 #include <windows.h>
 #include <iphlpapi.h>
+#include <netioapi.h>
 // clang-format on
 
 #include <algorithm>
 #include <cerrno>
 #include <vector>
+
+#include "platform/kernel_numbers.h"
+#include "util/windows/wide_text.h"
 
 namespace tarvo {
 
@@ -72,6 +76,64 @@ MIB_IPFORWARDROW ForwardRowOf(const RouteRow& row) {
   forward.dwForwardMetric4 = row.metric[3];
   forward.dwForwardMetric5 = row.metric[4];
   return forward;
+}
+
+std::string AddressText(const SOCKADDR_INET& address) {
+  char text[INET6_ADDRSTRLEN] = {};
+  if (address.si_family == AF_INET6)
+    inet_ntop(AF_INET6, &address.Ipv6.sin6_addr, text, sizeof text);
+  else
+    inet_ntop(AF_INET, &address.Ipv4.sin_addr, text, sizeof text);
+  return text;
+}
+
+bool AddressOfText(int family, const std::string& text, SOCKADDR_INET& address) {
+  address = {};
+  if (family == 6) {
+    address.si_family = AF_INET6;
+    return inet_pton(AF_INET6, text.c_str(), &address.Ipv6.sin6_addr) == 1;
+  }
+  address.si_family = AF_INET;
+  return inet_pton(AF_INET, text.c_str(), &address.Ipv4.sin_addr) == 1;
+}
+
+bool Unspecified(const SOCKADDR_INET& address) {
+  if (address.si_family == AF_INET6) return IN6_IS_ADDR_UNSPECIFIED(&address.Ipv6.sin6_addr);
+  return address.Ipv4.sin_addr.s_addr == 0;
+}
+
+std::string AliasOf(const NET_LUID& luid) {
+  wchar_t alias[NDIS_IF_MAX_STRING_SIZE + 1] = {};
+  if (ConvertInterfaceLuidToAlias(&luid, alias, NDIS_IF_MAX_STRING_SIZE + 1) != NO_ERROR) return {};
+  return Utf8OfWide(alias);
+}
+
+// The row a machine route names: its family's destination, prefix, gateway, interface and metric.
+int RowOf(const MachineRoute& route, MIB_IPFORWARD_ROW2& row) {
+  // What InitializeIpForwardEntry sets (written out: Wine does not have the function).
+  row = {};
+  row.ValidLifetime = 0xffffffff;
+  row.PreferredLifetime = 0xffffffff;
+  row.Loopback = TRUE;
+  row.AutoconfigureAddress = TRUE;
+  row.Immortal = TRUE;
+  row.Origin = NlroManual;
+  if ((route.family != 4 && route.family != 6) || route.table != RT_TABLE_MAIN ||
+      route.device.empty())
+    return EINVAL;
+  if (!AddressOfText(route.family, route.destination, row.DestinationPrefix.Prefix)) return EINVAL;
+  if (route.prefix < 0 || route.prefix > (route.family == 6 ? 128 : 32)) return EINVAL;
+  row.DestinationPrefix.PrefixLength = static_cast<UINT8>(route.prefix);
+  if (route.gateway.empty()) {
+    row.NextHop.si_family = row.DestinationPrefix.Prefix.si_family;
+  } else if (!AddressOfText(route.family, route.gateway, row.NextHop)) {
+    return EINVAL;
+  }
+  if (ConvertInterfaceAliasToLuid(WideOfUtf8(route.device).c_str(), &row.InterfaceLuid) != NO_ERROR)
+    return ENODEV;
+  row.Metric = route.metric;
+  row.Protocol = static_cast<NL_ROUTE_PROTOCOL>(MIB_IPPROTO_NETMGMT);
+  return 0;
 }
 
 }  // namespace
@@ -207,6 +269,40 @@ int IpHelperNetTables::DeleteRoute(const RouteRow& row) {
   if (row.index == 0 || IsRefusedInterfaceIndex(row.index)) return EINVAL;
   MIB_IPFORWARDROW forward = ForwardRowOf(row);
   return ErrnoOfWindowsError(DeleteIpForwardEntry(&forward));
+}
+
+TableRead<MachineRoute> IpHelperNetTables::ReadMachineRoutes() {
+  MIB_IPFORWARD_TABLE2* table = nullptr;
+  const unsigned long status = GetIpForwardTable2(AF_UNSPEC, &table);
+  if (status != NO_ERROR) return Failed<MachineRoute>(status);
+  TableRead<MachineRoute> read;
+  for (ULONG i = 0; i < table->NumEntries; ++i) {
+    const MIB_IPFORWARD_ROW2& row = table->Table[i];
+    MachineRoute route;
+    route.family = row.DestinationPrefix.Prefix.si_family == AF_INET6 ? 6 : 4;
+    route.destination = AddressText(row.DestinationPrefix.Prefix);
+    route.prefix = row.DestinationPrefix.PrefixLength;
+    if (!Unspecified(row.NextHop)) route.gateway = AddressText(row.NextHop);
+    route.device = AliasOf(row.InterfaceLuid);
+    route.metric = row.Metric;
+    route.protocol = row.Protocol == MIB_IPPROTO_NETMGMT ? RTPROT_STATIC : RTPROT_KERNEL;
+    route.scope = route.gateway.empty() ? RT_SCOPE_LINK : RT_SCOPE_UNIVERSE;
+    read.rows.push_back(std::move(route));
+  }
+  FreeMibTable(table);
+  return read;
+}
+
+int IpHelperNetTables::AddMachineRoute(const MachineRoute& route) {
+  MIB_IPFORWARD_ROW2 row;
+  if (int refused = RowOf(route, row)) return refused;
+  return ErrnoOfWindowsError(CreateIpForwardEntry2(&row));
+}
+
+int IpHelperNetTables::DeleteMachineRoute(const MachineRoute& route) {
+  MIB_IPFORWARD_ROW2 row;
+  if (int refused = RowOf(route, row)) return refused;
+  return ErrnoOfWindowsError(DeleteIpForwardEntry2(&row));
 }
 
 }  // namespace tarvo

@@ -1,7 +1,9 @@
 #pragma once
 // The machine's IPv4 tables through IP Helper: adapters (GetAdaptersInfo), the ARP cache
 // (GetIpNetTable), the address table (GetIpAddrTable) and the routing table (GetIpForwardTable),
-// and route rows created and deleted with CreateIpForwardEntry / DeleteIpForwardEntry.
+// and route rows created and deleted with CreateIpForwardEntry / DeleteIpForwardEntry; routes of
+// both families with GetIpForwardTable2 / CreateIpForwardEntry2 / DeleteIpForwardEntry2 (a
+// route's device is its interface alias, its table the main one).
 #include "platform/net_tables.h"
 
 namespace tarvo {
@@ -15,6 +17,9 @@ class IpHelperNetTables : public NetTables {
   TableRead<RouteRow> ReadRouteTable() override;
   int CreateRoute(const RouteRow& row) override;
   int DeleteRoute(const RouteRow& row) override;
+  TableRead<MachineRoute> ReadMachineRoutes() override;
+  int AddMachineRoute(const MachineRoute& route) override;
+  int DeleteMachineRoute(const MachineRoute& route) override;
 };
 
 // The errno value nearest to a Windows error code (EIO for those without one).
