@@ -13,4 +13,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 # Windows 10 and later.
 add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 UNICODE _UNICODE)
+# localtime_r and gmtime_r from the C runtime's POSIX forms.
+add_compile_definitions(_POSIX_THREAD_SAFE_FUNCTIONS)
 set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine64)

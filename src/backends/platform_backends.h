@@ -8,20 +8,31 @@
 #include <optional>
 #include <string>
 
+#include "platform/platform.h"
+#ifdef _WIN32
+#include "platform/windows/dpapi_secret_store.h"
+#include "platform/windows/registry_settings_store.h"
+#include "platform/windows/winhttp_client.h"
+#else
 #include "platform/linux/curl_http_client.h"
 #include "platform/linux/file_settings_store.h"
 #include "platform/linux/libsecret_store.h"
 #include "platform/linux/pppd_dialer.h"
-#include "platform/platform.h"
+#endif
 
 namespace tarvo {
 
 class Scheduler;
 
-// Where the per-user and per-machine settings live.
+// Where the per-user and per-machine settings live. On Windows both roots are the registry's
+// own (HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE) and the files are not used: `registryBase` is put
+// before every key (empty for the user's own settings, a key of its own for the demo).
 struct SettingsFiles {
   std::filesystem::path user;
   std::filesystem::path machine;
+#ifdef _WIN32
+  std::string registryBase;
+#endif
 
   // $XDG_CONFIG_HOME/tarvovpnclient/user.conf and /var/lib/tarvovpnclient/machine.conf (both
   // moved by TARVO_USER_CONFIG_DIR and TARVO_MACHINE_CONFIG_DIR).
@@ -62,9 +73,15 @@ class PlatformBackends {
   };
   void SetMachine(const Machine& machine) { machine_ = machine; }
 
+#ifdef _WIN32
+  RegistrySettingsStore settings_;
+  DpapiSecretStore secrets_;
+  WinHttpClient http_;
+#else
   FileSettingsStore settings_;
   LibsecretStore secrets_;
   CurlHttpClient http_;
+#endif
 
  private:
   Machine machine_{};

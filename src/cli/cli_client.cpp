@@ -1,13 +1,11 @@
 #include "cli/cli_client.h"
 
-#include <termios.h>
-#include <unistd.h>
-
 #include <iostream>
 
 #include "account/interface_language.h"
 #include "account/login_controller.h"
 #include "backends/deployment_choice.h"
+#include "util/terminal.h"
 #include "util/text.h"
 
 namespace tarvo {
@@ -19,24 +17,21 @@ constexpr int kLoopPollMs = 50;
 
 // One line of standard input without echo when it is a terminal.
 std::optional<std::string> ReadHiddenLine(std::ostream& prompt, const std::string& label) {
-  const bool terminal = ::isatty(STDIN_FILENO);
-  if (!terminal) return std::nullopt;
+  if (!StandardInputIsTerminal()) return std::nullopt;
   prompt << label << std::flush;
-  termios saved{};
-  ::tcgetattr(STDIN_FILENO, &saved);
-  termios hidden = saved;
-  hidden.c_lflag &= static_cast<tcflag_t>(~ECHO);
-  ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &hidden);
   std::string line;
-  const bool read = static_cast<bool>(std::getline(std::cin, line));
-  ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+  bool read = false;
+  {
+    HiddenTyping hidden;
+    read = static_cast<bool>(std::getline(std::cin, line));
+  }
   prompt << std::endl;
   if (!read) return std::nullopt;
   return line;
 }
 
 std::optional<std::string> ReadVisibleLine(std::ostream& prompt, const std::string& label) {
-  if (!::isatty(STDIN_FILENO)) return std::nullopt;
+  if (!StandardInputIsTerminal()) return std::nullopt;
   prompt << label << std::flush;
   std::string line;
   if (!std::getline(std::cin, line)) return std::nullopt;
@@ -70,7 +65,10 @@ CliClient::CliClient(const CliOptions& options, Console& console, const std::str
     parts_ = std::make_unique<RunParts>(options.demo, options.demoDatabase, context_.deployment,
                                         context_.platform, scheduler_);
   } catch (const std::exception& e) {
-    if (!options.demo) throw;
+    if (!options.demo) {
+      console_.err << "tarvo-cli: the machine's backends cannot start: " << e.what() << std::endl;
+      throw CliExit{kCliExitFailed};
+    }
     console_.err << "tarvo-cli: the demo cannot start: " << e.what() << std::endl;
     throw CliExit{kCliExitBadUsage};
   }
@@ -130,7 +128,7 @@ void CliClient::LogIn() {
       user == rememberedUser && !state.Get(LoginControl::passwordEdit).text.empty();
   if (options_.passwordFromStdin || !rememberedPassword) {
     std::string password = PasswordToUse(state.Caption(LoginControl::passwordLabel));
-    if (password.empty() && !options_.passwordFromStdin && !::isatty(STDIN_FILENO)) {
+    if (password.empty() && !options_.passwordFromStdin && !StandardInputIsTerminal()) {
       console_.err << "tarvo-cli: no password: give --password-stdin, or run on a terminal"
                    << std::endl;
       throw CliExit{kCliExitBadUsage};

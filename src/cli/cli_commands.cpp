@@ -1,7 +1,5 @@
 #include "cli/cli_commands.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -15,6 +13,8 @@
 #include "platform/helper_client/helper_connection.h"
 #include "platform/linux/termination_signals.h"
 #include "protocol/texts.h"
+#include "util/program_path.h"
+#include "util/terminal.h"
 
 namespace tarvo {
 
@@ -126,7 +126,7 @@ int RunBatchPing(CliClient& client) {
   MainWindowController& main = client.core().main();
   LineTable& table = main.table();
   BatchSpeedTest& batch = client.core().latency().batch();
-  const bool live = ::isatty(STDOUT_FILENO);
+  const bool live = StandardOutputIsTerminal();
   std::ostream& out = client.console().out;
   if (live) {
     table.Listen([&](LineTable::Change change, std::size_t) {
@@ -482,9 +482,9 @@ int RunCli(int argc, const char* const* argv) {
   if (parse.exitCode) return *parse.exitCode;
   Console console{std::cout, std::cerr,
                   [](const std::string& question) { return AskOnTerminal(std::cout, question); }};
-  std::error_code ec;
-  std::filesystem::path program = std::filesystem::canonical("/proc/self/exe", ec);
-  const std::string folder = ec ? std::string("./") : program.parent_path().string() + "/";
+  const std::filesystem::path program = RunningProgramPath();
+  const std::string folder =
+      program.empty() ? std::string("./") : program.parent_path().string() + "/";
   try {
     CliClient client(parse.options, console, folder);
     return RunCliCommand(client);

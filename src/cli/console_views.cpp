@@ -1,15 +1,14 @@
 #include "cli/console_views.h"
 
-#include <unistd.h>
-
 #include <iostream>
 
 #include "account/update_prompt.h"
+#include "util/terminal.h"
 
 namespace tarvo {
 
 bool AskOnTerminal(std::ostream& out, const std::string& question) {
-  if (!::isatty(STDIN_FILENO)) return false;
+  if (!StandardInputIsTerminal()) return false;
   out << question << " [y/N] " << std::flush;
   std::string answer;
   if (!std::getline(std::cin, answer)) return false;

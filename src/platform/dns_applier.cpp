@@ -1,6 +1,6 @@
 #include "platform/dns_applier.h"
 
-#include <arpa/inet.h>
+#include "util/inet.h"
 
 namespace tarvo {
 

@@ -1,8 +1,6 @@
 #include "platform/kernel_net_facts.h"
 
-#include <linux/if_arp.h>
-#include <linux/neighbour.h>
-#include <linux/rtnetlink.h>
+#include "platform/kernel_numbers.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
 #include "platform/net_tables.h"
 
-#include <arpa/inet.h>
+#include "util/inet.h"
 
 #include <algorithm>
 #include <cerrno>

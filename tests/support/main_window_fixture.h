@@ -6,7 +6,11 @@
 
 #include "app/app_context.h"
 #include "app/main_window_controller.h"
+#ifdef _WIN32
+#include "platform/windows/winhttp_client.h"
+#else
 #include "platform/linux/curl_http_client.h"
+#endif
 #include "platform/sim/memory_settings_store.h"
 #include "platform/sim/virtual_scheduler.h"
 #include "support/recording_views.h"
@@ -27,7 +31,11 @@ struct MainWindowWorld {
 
   VirtualScheduler scheduler;
   MemorySettingsStore settings;
+#ifdef _WIN32
+  WinHttpClient http;
+#else
   CurlHttpClient http;
+#endif
   AppContext app;
   GameRoutes gameRoutes = GameRoutes(kRouteListCapacity);  // the route steps' game route list
 };

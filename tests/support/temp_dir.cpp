@@ -2,15 +2,29 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 namespace tarvo::testing {
 
+#ifdef _WIN32
+// A new folder of a random name under the temporary folder (no mkdtemp in the C runtime).
+TempDir::TempDir() {
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    path_ = std::filesystem::temp_directory_path() / ("tarvo-test-" + std::to_string(random()));
+    std::error_code ec;
+    if (std::filesystem::create_directory(path_, ec)) return;
+  }
+  path_ = std::filesystem::temp_directory_path();
+}
+#else
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "tarvo-test-XXXXXX").string();
   char* made = ::mkdtemp(pattern.data());
   path_ = made ? std::filesystem::path(made) : std::filesystem::temp_directory_path();
 }
+#endif
 
 TempDir::~TempDir() {
   std::error_code ec;

@@ -1,9 +1,7 @@
 #include "platform/sim/sim_net_tables.h"
 
-#include <arpa/inet.h>
-#include <linux/if_arp.h>
-#include <linux/neighbour.h>
-#include <linux/rtnetlink.h>
+#include "platform/kernel_numbers.h"
+#include "util/inet.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
 #include "platform/sim/sim_pinger.h"
 
-#include <arpa/inet.h>
+#include "util/inet.h"
 
 namespace tarvo {
 namespace {
