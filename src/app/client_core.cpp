@@ -73,6 +73,11 @@ ClientCore::ClientCore(AppContext& app, MainWindowView& mainView)
   main_.operations().shutdown = [this] { shutdown_.RestoreSequence(); };
 }
 
+ClientCore::~ClientCore() {
+  // The main window lets go of the engine before the engine goes.
+  linkPresenter_.Detach();
+}
+
 MachineRestoreReport ClientCore::RestoreFromJournal() {
   return GiveMachineBack(MachineChanges{journal_, routes_, *app_.platform.settings,
                                         app_.platform.firewall, app_.platform.dns});

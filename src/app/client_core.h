@@ -43,6 +43,7 @@ class ClientCore {
   // keys, the IP-change hot key is unavailable); raises
   // std::invalid_argument naming the first one missing. `app` and `mainView` must outlive this.
   ClientCore(AppContext& app, MainWindowView& mainView);
+  ~ClientCore();
   ClientCore(const ClientCore&) = delete;
   ClientCore& operator=(const ClientCore&) = delete;
 

@@ -29,12 +29,13 @@ MainLinkPresenter::~MainLinkPresenter() {
 void MainLinkPresenter::Attach(VpnEngine& engine) {
   Detach();
   engine_ = &engine;
+  countersTimer_ = &engine.trafficTimer();
   MainOperations& operations = main_.operations();
   operations.connect = [&engine] { engine.Connect(); };
   operations.disconnect = [&engine] { engine.Disconnect(); };
   operations.changeLine = [&engine] { engine.ChangeLine(); };
   operations.linkClientAddress = [&engine] { return engine.LinkClientAddress(); };
-  main_.RestWhileHidden(engine.trafficTimer());
+  main_.RestWhileHidden(*countersTimer_);
 }
 
 void MainLinkPresenter::Detach() {
@@ -44,8 +45,9 @@ void MainLinkPresenter::Detach() {
   operations.disconnect = nullptr;
   operations.changeLine = nullptr;
   operations.linkClientAddress = nullptr;
-  main_.StopRestingWhileHidden(engine_->trafficTimer());
+  main_.StopRestingWhileHidden(*countersTimer_);
   engine_ = nullptr;
+  countersTimer_ = nullptr;
 }
 
 // ---- The line the controls have chosen ------------------------------------------------------

@@ -62,6 +62,7 @@ class MainLinkPresenter : public LinkObserver, public LineChooser {
   MainView& view_;
   std::function<void()> endBatchTest_;
   VpnEngine* engine_ = nullptr;
+  RestingTimer* countersTimer_ = nullptr;  // the engine's, resting while the window is hidden
 };
 
 }  // namespace tarvo

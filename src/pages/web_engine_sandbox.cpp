@@ -2,21 +2,17 @@
 
 #include <cstdlib>
 #include <iostream>
-#include <sstream>
 #include <string>
+
+#include "pages/sandbox_switches.h"
 
 namespace tarvo::pages {
 
 void ChooseWebEngineSandbox(uid_t effectiveUser) {
   if (effectiveUser != 0) {
     ::unsetenv("QTWEBENGINE_DISABLE_SANDBOX");
-    if (const char* flags = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS")) {
-      std::string kept;
-      std::istringstream words(flags);
-      for (std::string word; words >> word;)
-        if (word != "--no-sandbox") kept += (kept.empty() ? "" : " ") + word;
-      ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", kept.c_str(), 1);
-    }
+    if (const char* flags = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS"))
+      ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", WithoutNoSandbox(flags).c_str(), 1);
     return;
   }
   if (std::getenv("QTWEBENGINE_DISABLE_SANDBOX")) return;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QProcessEnvironment>
 #include <QResizeEvent>
 #include <QTimer>
 #include <QWindow>
@@ -16,6 +17,7 @@
 
 #include "backends/companion_program.h"
 #include "pages/page_messages.h"
+#include "pages/sandbox_switches.h"
 
 namespace tarvo {
 
@@ -206,6 +208,11 @@ void PagesProcess::Start() {
   QStringList arguments;
   fs::path profile = ProfileFolder();
   if (!profile.empty()) arguments << QStringLiteral("--profile") << QString::fromStdString(profile);
+  // The pages decide on their sandbox themselves: what asked the client's run to go without one
+  // does not pass to them.
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  pages::RemoveSandboxSwitches(environment);
+  process_->setProcessEnvironment(environment);
   process_->start(QString::fromStdString(program.string()), arguments);
   for (PageView* page : pages_) page->Open();
 }

@@ -344,6 +344,8 @@ TEST_F(CliHelperNetnsTest, UsersWindowsConnectThroughTheHelper) {
 
     // Who runs as whom (the web engine's processes may be in namespaces of their own).
     const std::map<int, Process> processes = Processes(Where::Anywhere);
+    // The dial-up programs of this test's namespace (another test may dial at the same time).
+    const std::map<int, Process> ours = Processes();
     const uid_t user = testing::AllowedUser().uid;
     ASSERT_TRUE(processes.count(started));
     EXPECT_EQ(processes.at(started).uid, user);
@@ -353,7 +355,7 @@ TEST_F(CliHelperNetnsTest, UsersWindowsConnectThroughTheHelper) {
       if (DescendsFrom(processes, pid, started)) {
         EXPECT_EQ(process.uid, user) << process.name;
       }
-      if (process.name == "pppd" || process.name == "pptp") {
+      if (ours.count(pid) && (process.name == "pppd" || process.name == "pptp")) {
         ++dialers;
         EXPECT_EQ(process.uid, 0u) << process.name;
         EXPECT_TRUE(DescendsFrom(processes, pid, bus_->HelperPid()))

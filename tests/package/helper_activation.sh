@@ -77,10 +77,11 @@ done
 echo "polkit reads the installed actions"
 
 # A call of its own interface reaches it through the installed policy, and polkit refuses an
-# unprivileged caller outside an active session (no agent answers for an administrator).
-link_state=(busctl --system --timeout=30 call "$name" /net/tarvo/VpnClient/Helper1 "$name"
-  LinkState u 1)
-if setpriv --reuid=nobody --regid=nogroup --clear-groups "${link_state[@]}" \
+# unprivileged caller outside an active session (no agent answers for an administrator) a call
+# that changes the machine (reading a link's state asks polkit nothing).
+helper_call=(busctl --system --timeout=30 call "$name" /net/tarvo/VpnClient/Helper1 "$name")
+link_state=("${helper_call[@]}" LinkState u 1)
+if setpriv --reuid=nobody --regid=nogroup --clear-groups "${helper_call[@]}" Restore \
   >"$work/refused.txt" 2>&1 ||
   ! grep -q 'not authorised' "$work/refused.txt"; then
   cat "$work/refused.txt"

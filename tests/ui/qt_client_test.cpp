@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <atomic>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "pages/sandbox_switches.h"
 #include "pages/web_engine_sandbox.h"
 #include "platform/linux/curl_http_client.h"
 #include "platform/sim/fixed_system_info.h"
@@ -195,6 +197,39 @@ TEST(ClientSandboxTest, OnlyRootRunsThePagesWithoutTheSandbox) {
   }
   set("QTWEBENGINE_DISABLE_SANDBOX", disable ? disable->c_str() : nullptr);
   set("QTWEBENGINE_CHROMIUM_FLAGS", flags ? flags->c_str() : nullptr);
+}
+
+// What the client passes to the pages program it starts: nothing that turns their sandbox off;
+// the other variables and flags as they were.
+TEST(ClientSandboxTest, ThePagesProgramStartsWithoutTheSwitchesThatTurnTheSandboxOff) {
+  struct Case {
+    const char* disable;  // QTWEBENGINE_DISABLE_SANDBOX; null: unset
+    const char* flags;    // QTWEBENGINE_CHROMIUM_FLAGS; null: unset
+    const char* flagsPassed;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, nullptr},
+      {"1", nullptr, nullptr},
+      {"1", "--no-sandbox", ""},
+      {nullptr, "--disable-gpu --no-sandbox --single-process", "--disable-gpu --single-process"},
+      {nullptr, "--disable-gpu", "--disable-gpu"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.disable ? c.disable : "-") + " " + (c.flags ? c.flags : "-"));
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    if (c.disable) environment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), c.disable);
+    if (c.flags) environment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), c.flags);
+    pages::RemoveSandboxSwitches(environment);
+    EXPECT_FALSE(environment.contains(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX")));
+    EXPECT_EQ(environment.contains(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS")),
+              c.flagsPassed != nullptr);
+    if (c.flagsPassed) {
+      EXPECT_EQ(environment.value(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS")).toStdString(),
+                c.flagsPassed);
+    }
+    EXPECT_EQ(environment.value(QStringLiteral("LANG")).toStdString(), "C.UTF-8");
+  }
 }
 
 TEST(AccountDialogWindowsTest, CaptionsFollowTheLanguage) {
