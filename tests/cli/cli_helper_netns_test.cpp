@@ -273,8 +273,10 @@ TEST_F(CliHelperNetnsTest, UsersWindowsRunAsTheUserWithTheBrowserSandboxOn) {
         EXPECT_EQ(ProcFile(process.pid, "environ").find("QTWEBENGINE_DISABLE_SANDBOX"),
                   std::string::npos);
       }
-      EXPECT_NE(ProcFile(renderer, "status").find("Seccomp:\t2"), std::string::npos)
-          << "the renderer runs without the sandbox's filter";
+      // The renderer puts its filter on itself as it starts, a moment after it appears.
+      EXPECT_TRUE(Within(std::chrono::seconds(20), [&] {
+        return ProcFile(renderer, "status").find("Seccomp:\t2") != std::string::npos;
+      })) << "the renderer runs without the sandbox's filter";
 
       cli_.Signal(SIGTERM);
       EXPECT_EQ(cli_.Finish(std::chrono::seconds(30)).exitCode, 0);
