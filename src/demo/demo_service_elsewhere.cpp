@@ -78,6 +78,6 @@ std::unique_ptr<DemoRun> StartDemo(Deployment& deployment,
   return std::make_unique<DemoServiceElsewhere>(deployment);
 }
 
-void HandOverToDemoProgram(int, char**) {}
+void HandOverToDemoProgram(char**, bool) {}
 
 }  // namespace tarvo
