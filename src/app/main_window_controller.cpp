@@ -132,15 +132,16 @@ MainWindowController::MainWindowController(AppContext& app, MainWindowView& view
 void MainWindowController::CreateTimers() {
   handlers_[Index(MainTimer::startup)] = [this] { RunStartupWork(); };
   Scheduler& scheduler = *app_.platform.scheduler;
-  for (const MainTimerSpec& spec : kMainTimers) {
-    std::size_t index = Index(spec.id);
+  for (const MainTimerEntry& entry : kMainTimers) {
+    std::size_t index = Index(entry.id);
     auto tick = [this, index] {
       if (handlers_[index]) handlers_[index]();
     };
-    if (spec.id == MainTimer::tableResort)
-      timers_[index] = std::make_unique<RestingTimer>(scheduler, spec.name, spec.intervalMs, tick);
+    if (entry.id == MainTimer::tableResort)
+      timers_[index] =
+          std::make_unique<RestingTimer>(scheduler, entry.name, entry.intervalMs, tick);
     else
-      timers_[index] = scheduler.CreateTimer(spec.name, spec.intervalMs, tick);
+      timers_[index] = scheduler.CreateTimer(entry.name, entry.intervalMs, tick);
   }
   restingTimers_.push_back(&TableResort());
 }

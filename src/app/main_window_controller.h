@@ -27,22 +27,16 @@
 namespace tarvo {
 
 // The timers of the main window, all created stopped.
-enum class MainTimer {
-  startup,
-  tableResort,
-  versionCheck,
-  expiryCheck,
-  kCount
-};
+enum class MainTimer { startup, tableResort, versionCheck, expiryCheck, kCount };
 
-struct MainTimerSpec {
+struct MainTimerEntry {
   MainTimer id;
   const char* name;
   int intervalMs;
 };
 
-inline constexpr std::array<MainTimerSpec, static_cast<std::size_t>(MainTimer::kCount)> kMainTimers{
-    {
+inline constexpr std::array<MainTimerEntry, static_cast<std::size_t>(MainTimer::kCount)>
+    kMainTimers{{
         {MainTimer::startup, "startup", 100},
         {MainTimer::tableResort, "tableResort", 2000},
         {MainTimer::versionCheck, "versionCheck", 15000},

@@ -41,7 +41,7 @@ void Shutdown::RestoreSequence() {
   if (done_) return;
   done_ = true;
   // No timer handler runs in the middle of the restore (a redial while the link is hung up).
-  for (const MainTimerSpec& timer : kMainTimers) main_.timer(timer.id).Stop();
+  for (const MainTimerEntry& timer : kMainTimers) main_.timer(timer.id).Stop();
   RunStep(steps_.stopLinkTimers);
   if (session_.account.loggedIn) SaveSelection();
   RunStep(steps_.releaseHotkey);

@@ -34,15 +34,16 @@ LinkContext::LinkContext(const LinkParts& parts)
       service(parts.service),
       expiry(parts.expiry) {
   if (parts.app.platform.firewall) lockFirewall.emplace(*parts.app.platform.firewall);
-  for (const LinkTimerSpec& spec : kLinkTimers) {
-    const std::size_t index = Index(spec.id);
+  for (const LinkTimerEntry& entry : kLinkTimers) {
+    const std::size_t index = Index(entry.id);
     auto tick = [this, index] {
       if (handlers_[index]) handlers_[index]();
     };
-    if (spec.id == LinkTimer::traffic)
-      timers_[index] = std::make_unique<RestingTimer>(scheduler, spec.name, spec.intervalMs, tick);
+    if (entry.id == LinkTimer::traffic)
+      timers_[index] =
+          std::make_unique<RestingTimer>(scheduler, entry.name, entry.intervalMs, tick);
     else
-      timers_[index] = scheduler.CreateTimer(spec.name, spec.intervalMs, tick);
+      timers_[index] = scheduler.CreateTimer(entry.name, entry.intervalMs, tick);
   }
 }
 

@@ -51,22 +51,23 @@ enum class LinkTimer {
   kCount
 };
 
-struct LinkTimerSpec {
+struct LinkTimerEntry {
   LinkTimer id;
   const char* name;
   int intervalMs;
 };
 
-inline constexpr std::array<LinkTimerSpec, static_cast<std::size_t>(LinkTimer::kCount)> kLinkTimers{{
-    {LinkTimer::connectedBalloon, "connectedBalloon", 1000},
-    {LinkTimer::linkStatus, "linkStatus", 1000},
-    {LinkTimer::linkCheck, "linkCheck", 17000},
-    {LinkTimer::traffic, "traffic", 4000},
-    {LinkTimer::redialCheck, "redialCheck", 20000},
-    {LinkTimer::autoIpChange, "autoIpChange", 30000},
-    {LinkTimer::ipChangeRateLimit, "ipChangeRateLimit", 15000},
-    {LinkTimer::statusReport, "statusReport", 218000},
-}};
+inline constexpr std::array<LinkTimerEntry, static_cast<std::size_t>(LinkTimer::kCount)>
+    kLinkTimers{{
+        {LinkTimer::connectedBalloon, "connectedBalloon", 1000},
+        {LinkTimer::linkStatus, "linkStatus", 1000},
+        {LinkTimer::linkCheck, "linkCheck", 17000},
+        {LinkTimer::traffic, "traffic", 4000},
+        {LinkTimer::redialCheck, "redialCheck", 20000},
+        {LinkTimer::autoIpChange, "autoIpChange", 30000},
+        {LinkTimer::ipChangeRateLimit, "ipChangeRateLimit", 15000},
+        {LinkTimer::statusReport, "statusReport", 218000},
+    }};
 
 // The parts the engine is built from. The platform bundle of `app` must hold a scheduler, a
 // dialer and an L2TP system; without browser data (a front end with no embedded browser) the IP

@@ -17,7 +17,7 @@ VpnEngine::VpnEngine(const LinkParts& parts)
 }
 
 void VpnEngine::StopTimers() {
-  for (const LinkTimerSpec& spec : kLinkTimers) link_.timer(spec.id).Stop();
+  for (const LinkTimerEntry& entry : kLinkTimers) link_.timer(entry.id).Stop();
 }
 
 void VpnEngine::Guarded(const std::function<void()>& handler) {

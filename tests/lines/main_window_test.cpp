@@ -71,8 +71,8 @@ TEST_F(MainWindowTest, EveryTimerIsCreatedStoppedWithItsInterval) {
       {"versionCheck", 15000},
       {"expiryCheck", 900000},
   };
-  for (const MainTimerSpec& spec : kMainTimers) {
-    Timer& timer = controller_.timer(spec.id);
+  for (const MainTimerEntry& entry : kMainTimers) {
+    Timer& timer = controller_.timer(entry.id);
     EXPECT_EQ(timer.Interval(), expected.at(timer.Name())) << timer.Name();
     EXPECT_FALSE(timer.Running());
   }
