@@ -33,9 +33,6 @@ class MainLinkPresenter : public LinkObserver, public LineChooser {
   // client address, and lets its counters rest while the window is hidden; until Detach.
   void Attach(VpnEngine& engine);
   void Detach();
-  void SetEndBatchTest(std::function<void()> endBatchTest) {
-    endBatchTest_ = std::move(endBatchTest);
-  }
 
   // LineChooser
   ConnectRequest ChosenLine() override;

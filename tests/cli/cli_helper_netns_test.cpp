@@ -101,6 +101,17 @@ class CliHelperNetnsTest : public ::testing::Test {
          "TARVO_STANDIN_PASSWORD_HEX=" + testing::StandinPasswordHex(service::kDemoPassword)}));
   }
 
+  // SetUpMachineAndHelper, and a display for the user's windows; null (the test failed) when
+  // either did not come up.
+  std::unique_ptr<testing::XvfbServer> SetUpMachineHelperAndDisplay() {
+    SetUpMachineAndHelper();
+    if (HasFatalFailure()) return nullptr;
+    std::string why;
+    std::unique_ptr<testing::XvfbServer> display = testing::XvfbServer::Start(&why);
+    if (!display) ADD_FAILURE() << "no display: " << why;
+    return display;
+  }
+
   void ConnectAndWait() { testing::ConnectWithLockAndWait(cli_, deployFile_, reports_); }
 
   // What tarvo-client run as the user needs to show its windows on `display`.
@@ -205,11 +216,8 @@ TEST_F(CliHelperNetnsTest, UsersWindowsRunAsTheUserWithTheBrowserSandboxOn) {
   if (!std::filesystem::exists(client)) GTEST_SKIP() << "a build without the windows";
   TARVO_IN_NETNS({
     EndBusAtExit endBus(bus_);
-    SetUpMachineAndHelper();
-    if (HasFatalFailure()) return;
-    std::string why;
-    std::unique_ptr<testing::XvfbServer> display = testing::XvfbServer::Start(&why);
-    ASSERT_TRUE(display) << why;
+    std::unique_ptr<testing::XvfbServer> display = SetUpMachineHelperAndDisplay();
+    if (!display) return;
     const uid_t user = testing::AllowedUser().uid;
     const std::vector<std::string> common = WindowsEnvironment(display->Display());
 
@@ -293,11 +301,8 @@ TEST_F(CliHelperNetnsTest, UsersWindowsConnectThroughTheHelper) {
   if (!std::filesystem::exists(client)) GTEST_SKIP() << "a build without the windows";
   TARVO_IN_NETNS({
     EndBusAtExit endBus(bus_);
-    SetUpMachineAndHelper();
-    if (HasFatalFailure()) return;
-    std::string why;
-    std::unique_ptr<testing::XvfbServer> display = testing::XvfbServer::Start(&why);
-    ASSERT_TRUE(display) << why;
+    std::unique_ptr<testing::XvfbServer> display = SetUpMachineHelperAndDisplay();
+    if (!display) return;
     const std::string before = testing::RoutingTables();
     for (const std::string& variable : WindowsEnvironment(display->Display()))
       cli_.environment().push_back(variable);

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/resting_timer.h"
 #include "qt_test_support.h"
 #include "support/loopback_server.h"
-#include "platform/resting_timer.h"
 #include "support/main_window_fixture.h"
 #include "ui/main_window.h"
 #include "ui/page_view.h"
@@ -31,16 +31,6 @@ constexpr MainControl kPages[] = {MainControl::bannerPage, MainControl::newsPage
                                   MainControl::appPage};
 constexpr int kPageLoadMs = 30000;
 constexpr int kProcessEndMs = 20000;
-
-// A process that has ended (also one that has ended and waits for its parent to collect it).
-bool Ended(qint64 pid) {
-  if (::kill(static_cast<pid_t>(pid), 0) != 0) return true;
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  std::size_t end = line.rfind(')');
-  return end == std::string::npos || line.compare(end, 4, ") Z ") == 0;
-}
 
 // `pid` and every process below it (the pages program's browser processes).
 std::set<qint64> ProcessTree(qint64 pid) {
@@ -115,7 +105,7 @@ class HiddenWindowTest : public ::testing::Test {
     return testing::WaitFor(
         [&] {
           for (qint64 pid : processes)
-            if (!Ended(pid)) return false;
+            if (!testing::ProcessEnded(pid)) return false;
           return true;
         },
         kProcessEndMs);

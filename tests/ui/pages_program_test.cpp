@@ -60,16 +60,6 @@ TEST(PageMessagesTest, WordsLinesAndAddresses) {
   }
 }
 
-// `pid` has ended (also when it waits for its parent to collect it).
-bool Ended(qint64 pid) {
-  if (::kill(static_cast<pid_t>(pid), 0) != 0) return true;
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  std::size_t end = line.rfind(')');
-  return end == std::string::npos || line.compare(end, 4, ") Z ") == 0;
-}
-
 // A service that gives a lasting and a session cookie on /set and notes the cookies each page
 // request brings.
 class PagesProgramTest : public ::testing::Test {
@@ -112,7 +102,7 @@ class PagesProgramTest : public ::testing::Test {
   bool EndProgram() {
     qint64 pid = pages_.ProcessId();
     pages_.End();
-    return testing::WaitFor([&] { return pid == 0 || Ended(pid); }, kProcessEndMs);
+    return testing::WaitFor([&] { return pid == 0 || testing::ProcessEnded(pid); }, kProcessEndMs);
   }
 
   QApplication& app_ = testing::TestApplication();  // before the widgets

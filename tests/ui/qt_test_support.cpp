@@ -1,10 +1,13 @@
 #include "qt_test_support.h"
 
+#include <signal.h>
 #include <unistd.h>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 
 #include "ui/page_view.h"
 #include "ui/qt_views.h"
@@ -104,6 +107,15 @@ MessageBoxCloser::MessageBoxCloser() {
     }
   });
   timer_.start();
+}
+
+bool ProcessEnded(qint64 pid) {
+  if (::kill(static_cast<pid_t>(pid), 0) != 0) return true;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  std::size_t end = line.rfind(')');
+  return end == std::string::npos || line.compare(end, 4, ") Z ") == 0;
 }
 
 }  // namespace tarvo::testing

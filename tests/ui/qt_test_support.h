@@ -63,6 +63,9 @@ class MessageBoxCloser {
   QTimer timer_;
 };
 
+// True when process `pid` has ended, also when it waits for its parent to collect it.
+bool ProcessEnded(qint64 pid);
+
 // Runs the event loop until `done` holds or `timeoutMs` has passed; returns `done()`.
 template <typename Done>
 bool WaitFor(Done done, int timeoutMs = 10000) {
