@@ -24,12 +24,12 @@ bool ConnectionStore::Report(const ConnectionReport& report, int64_t now, int64_
   }
   int64_t rank = 0;
   {
-    // Links of the account reported before this one (first report time, then arrival order).
+    // Links of the account that arrived before this one. A new row's rowid is above every live
+    // row's and the write lock orders the writes, so rowids follow arrival; first_seen does not
+    // (each request reads the clock before it waits for the lock).
     Statement earlier = db->Prepare(
         "SELECT COUNT(*) FROM connections c, connections me WHERE me.account_id = ?1 AND "
-        "me.unique_id = ?2 "
-        "AND c.account_id = ?1 AND (c.first_seen < me.first_seen OR (c.first_seen = me.first_seen "
-        "AND c.rowid < me.rowid))");
+        "me.unique_id = ?2 AND c.account_id = ?1 AND c.rowid < me.rowid");
     earlier.BindAll(report.accountId, report.uniqueId);
     rank = earlier.Step() ? earlier.Int(0) + 1 : 1;
   }

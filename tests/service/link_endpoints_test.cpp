@@ -164,6 +164,26 @@ TEST_F(LinkEndpointsTest, SimultaneousNewLinksNeverExceedTheLimit) {
             kLimit);
 }
 
+// A report whose clock was read before the others' but whose write comes after them (it waited
+// for the database) still comes last: places go by arrival, as the write lock orders them.
+TEST_F(LinkEndpointsTest, AReportWrittenLateWithAnEarlierClockDoesNotTakeAnEarlierPlace) {
+  constexpr int kLimit = 3;
+  ConnectionReport report;
+  report.accountId = Data().accounts().Find(kDemoUser)->id;
+  report.maxConnections = kLimit;
+  const int64_t now = Now();
+  for (const char* link : {"A", "B", "C"}) {
+    report.uniqueId = link;
+    EXPECT_TRUE(Data().connections().Report(report, now + 1, 660)) << link;
+  }
+  report.uniqueId = "D";
+  EXPECT_FALSE(Data().connections().Report(report, now, 660));
+  EXPECT_EQ(Data().connections().LiveLinks(report.accountId, now + 1, 660), kLimit);
+  // The first three keep their places.
+  report.uniqueId = "A";
+  EXPECT_TRUE(Data().connections().Report(report, now + 2, 660));
+}
+
 TEST_F(LinkEndpointsTest, MalformedReportsAreRefusedAndNotCounted) {
   auto with = [](const char* name, const std::string& value) {
     std::vector<FormField> fields = Report("X");
