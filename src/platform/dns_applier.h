@@ -14,10 +14,10 @@ namespace tarvo {
 
 // How name servers are set on this machine.
 enum class DnsMechanism {
-  None,            // nothing usable: no change is possible
-  Resolved,        // systemd-resolved, per link, over D-Bus
-  Resolvconf,      // resolvconf, a record of the client's own per link
-  ResolvConfFile,  // /etc/resolv.conf itself, machine-wide
+  None,               // nothing usable: no change is possible
+  Resolved,           // systemd-resolved, per link, over D-Bus
+  Resolvconf,         // resolvconf, a record of the client's own per link
+  ResolvConfFile,     // /etc/resolv.conf itself, machine-wide
   AdapterNameServer,  // Windows: the adapter's NameServer value in the registry, per adapter
 };
 
