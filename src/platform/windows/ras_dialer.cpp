@@ -253,8 +253,8 @@ std::optional<LinkTraffic> RasDialer::Traffic(LinkId link) {
 }
 
 DialError RasDialer::HangUp(LinkId link, std::chrono::milliseconds wait, bool keepTimersRunning) {
-  if (link == 0) return DialError::NoSuchLink;
-  if (!hangingUp_.insert(link).second) return DialError::None;  // an outer call is at it
+  // No link, or one an outer call is hanging up, counts as hung up.
+  if (link == 0 || !hangingUp_.insert(link).second) return DialError::None;
   const HRASCONN handle = HandleOf(link);
   const DWORD error = RasHangUpW(handle);
   if (error == ERROR_SUCCESS) {
@@ -290,7 +290,14 @@ std::optional<ActiveLink> RasDialer::FirstActiveLink() {
   if (error != ERROR_SUCCESS) return std::nullopt;
   for (DWORD i = 0; i < count && i < connections.size(); ++i) {
     const LinkId link = LinkOf(connections[i].hrasconn);
-    if (!hangingUp_.count(link)) return ActiveLink{Utf8OfWide(connections[i].szEntryName), link};
+    if (hangingUp_.count(link)) continue;
+    // A failed dial keeps its connection until it is hung up: it is not active.
+    RASCONNSTATUSW status{};
+    status.dwSize = sizeof status;
+    if (RasGetConnectStatusW(connections[i].hrasconn, &status) != ERROR_SUCCESS ||
+        status.dwError != ERROR_SUCCESS || status.rasconnstate == RASCS_Disconnected)
+      continue;
+    return ActiveLink{Utf8OfWide(connections[i].szEntryName), link};
   }
   return std::nullopt;
 }
