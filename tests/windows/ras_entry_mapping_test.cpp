@@ -150,6 +150,16 @@ TEST(RasEntryMappingTest, RasErrorNumbersAreTypedFailures) {
   for (auto [number, failure] : cases) EXPECT_EQ(DialErrorOfRasError(number), failure) << number;
 }
 
+TEST(RasEntryMappingTest, TrafficPast4GiBKeepsCounting) {
+  WrappingByteCount count;
+  EXPECT_EQ(count.Read(0), 0u);
+  EXPECT_EQ(count.Read(4000000000u), 4000000000u);
+  EXPECT_EQ(count.Read(4000000000u), 4000000000u);  // no traffic is no wrap
+  EXPECT_EQ(count.Read(5), (uint64_t{1} << 32) + 5);
+  EXPECT_EQ(count.Read(0xFFFFFFFFu), (uint64_t{1} << 32) + 0xFFFFFFFFu);
+  EXPECT_EQ(count.Read(1), (uint64_t{2} << 32) + 1);
+}
+
 TEST(RasEntryMappingTest, TheVpnDeviceOfAProtocol) {
   const std::vector<std::string> devices{"WAN Miniport (SSTP)", "WAN Miniport (L2TP)",
                                          "WAN Miniport (PPTP)"};

@@ -85,13 +85,6 @@ std::optional<std::string> ServerAddress(const std::string& server) {
   return dotted;
 }
 
-// Adds the 32-bit counter `now` to a running count that survives its wraps.
-uint64_t Unwrapped(uint32_t now, uint32_t& last, uint64_t& wraps) {
-  if (now < last) ++wraps;
-  last = now;
-  return (wraps << 32) | now;
-}
-
 }  // namespace
 
 // Answers of look-ups cross here from their threads to the scheduler's.
@@ -248,8 +241,8 @@ std::optional<LinkTraffic> RasDialer::Traffic(LinkId link) {
   stats.dwSize = sizeof stats;
   if (RasGetConnectionStatistics(HandleOf(link), &stats) != ERROR_SUCCESS) return std::nullopt;
   LinkRecord& record = links_[link];
-  return LinkTraffic{Unwrapped(stats.dwBytesXmited, record.lastSent, record.sentWraps),
-                     Unwrapped(stats.dwBytesRcved, record.lastReceived, record.receivedWraps)};
+  return LinkTraffic{record.sent.Read(stats.dwBytesXmited),
+                     record.received.Read(stats.dwBytesRcved)};
 }
 
 DialError RasDialer::HangUp(LinkId link, std::chrono::milliseconds wait, bool keepTimersRunning) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/dialer.h"
+#include "platform/windows/ras_entry_mapping.h"
 
 namespace tarvo {
 
@@ -37,8 +38,7 @@ class RasDialer : public Dialer {
   // What the dialer remembers of a link between calls.
   struct LinkRecord {
     bool wasUp = false;
-    uint32_t lastSent = 0, lastReceived = 0;  // RAS counts bytes in 32 bits: wraps are added up
-    uint64_t sentWraps = 0, receivedWraps = 0;
+    WrappingByteCount sent, received;
   };
   struct LookupMailbox;
 

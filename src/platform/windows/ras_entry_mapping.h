@@ -46,6 +46,21 @@ LinkProfile ProfileOfRasEntry(const RasEntryFlags& flags, std::string server);
 std::optional<std::string> ChooseVpnDevice(const std::vector<std::string>& vpnDevices,
                                            TunnelProtocol protocol);
 
+// A byte count RAS keeps in 32 bits, read again and again: the count since the link was made,
+// its wraps past 4 GiB added up (so a long link's traffic never goes backwards).
+class WrappingByteCount {
+ public:
+  uint64_t Read(uint32_t now) {
+    if (now < last_) ++wraps_;
+    last_ = now;
+    return (wraps_ << 32) | now;
+  }
+
+ private:
+  uint32_t last_ = 0;
+  uint64_t wraps_ = 0;
+};
+
 // A RAS error number as the failure it means (DialError::Other for numbers no entry names;
 // 0 is DialError::None).
 DialError DialErrorOfRasError(uint32_t error);
