@@ -190,6 +190,9 @@ std::string ChangeLine(int lang, const DnsChangeOutcome& change) {
                           "DNS set in /etc/resolv.conf; the earlier file comes back when the "
                           "client ends",
                           "已在/etc/resolv.conf中设置DNS，客户端结束时恢复原文件");
+        case DnsMechanism::AdapterNameServer:
+          return PickText(lang, "DNS of adapter " + link + " set in its NameServer value",
+                          "已在适配器" + link + "的NameServer值中设置DNS");
         case DnsMechanism::None:
           break;
       }

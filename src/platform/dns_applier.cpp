@@ -12,6 +12,8 @@ std::string_view DnsMechanismWord(DnsMechanism mechanism) {
       return "resolvconf";
     case DnsMechanism::ResolvConfFile:
       return "resolv.conf";
+    case DnsMechanism::AdapterNameServer:
+      return "adapter-nameserver";
     case DnsMechanism::None:
       break;
   }
@@ -19,10 +21,21 @@ std::string_view DnsMechanismWord(DnsMechanism mechanism) {
 }
 
 std::optional<DnsMechanism> DnsMechanismOfWord(std::string_view word) {
-  for (DnsMechanism m :
-       {DnsMechanism::Resolved, DnsMechanism::Resolvconf, DnsMechanism::ResolvConfFile})
+  for (DnsMechanism m : {DnsMechanism::Resolved, DnsMechanism::Resolvconf,
+                         DnsMechanism::ResolvConfFile, DnsMechanism::AdapterNameServer})
     if (DnsMechanismWord(m) == word) return m;
   return std::nullopt;
+}
+
+bool IsAdapterGuid(std::string_view name) {
+  constexpr std::string_view kShape = "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}";
+  if (name.size() != kShape.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    if (kShape[i] == 'x' ? !hex : c != kShape[i]) return false;
+  }
+  return true;
 }
 
 bool IsNumericAddress(std::string_view text) {
@@ -48,6 +61,19 @@ std::string RefusedDnsUndo(const DnsUndo& undo) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
           return "link target \"" + undo.link_target + "\" holds a control character";
       return {};
+    case DnsMechanism::AdapterNameServer: {
+      if (!IsAdapterGuid(undo.interface_name))
+        return "adapter \"" + undo.interface_name + "\" is not a GUID in braces";
+      if (undo.file_text.empty()) return undo.servers.empty() ? "" : "servers without a value";
+      if (undo.file_text.size() > kMaxNameServerValue || undo.file_text.back() != '\n')
+        return "the NameServer value is not a line of at most 1024 characters";
+      std::string_view value(undo.file_text);
+      value.remove_suffix(1);
+      std::optional<std::vector<std::string>> servers = NameServersOfText(value);
+      if (!servers || *servers != undo.servers)
+        return "the NameServer value \"" + std::string(value) + "\" is not its servers";
+      return {};
+    }
     case DnsMechanism::None:
       break;
   }

@@ -14,10 +14,11 @@ namespace tarvo {
 
 // How name servers are set on this machine.
 enum class DnsMechanism {
-  None,            // nothing usable: no change is possible
-  Resolved,        // systemd-resolved, per link, over D-Bus
-  Resolvconf,      // resolvconf, a record of the client's own per link
-  ResolvConfFile,  // /etc/resolv.conf itself, machine-wide
+  None,               // nothing usable: no change is possible
+  Resolved,           // systemd-resolved, per link, over D-Bus
+  Resolvconf,         // resolvconf, a record of the client's own per link
+  ResolvConfFile,     // /etc/resolv.conf itself, machine-wide
+  AdapterNameServer,  // Windows: the adapter's NameServer value in the registry, per adapter
 };
 
 // The word the journal stores for a mechanism, and back.
@@ -34,10 +35,13 @@ enum class DnsApplyResult {
 // What a link's name servers were before the client changed them.
 struct DnsUndo {
   DnsMechanism mechanism = DnsMechanism::None;
-  std::string interface_name;        // Resolved, Resolvconf
+  std::string interface_name;        // Resolved, Resolvconf; AdapterNameServer: the adapter's
+                                     // GUID in braces
   std::vector<std::string> servers;  // Resolved: the link's servers before (either family); empty
                                      // when the link had none of its own
-  std::string file_text;             // ResolvConfFile: the file's text before
+  std::string file_text;             // ResolvConfFile: the file's text before;
+                                     // AdapterNameServer: the value's text and a line end, or
+                                     // empty when the adapter had no such value
   std::string link_target;           // ResolvConfFile: set when the file was a symbolic link
   bool operator==(const DnsUndo&) const = default;
 };
@@ -66,11 +70,17 @@ class DnsApplier {
 // and/or blanks. Empty when a piece is not a dotted IPv4 address.
 std::optional<std::vector<std::string>> NameServersOfText(std::string_view text);
 
+// An adapter's name as Windows keeps its TCP/IP settings: its GUID in braces,
+// "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}" of hexadecimal digits.
+bool IsAdapterGuid(std::string_view name);
+
 // A name-server address as a resolver reports it: IPv4 or IPv6 in numeric form.
 bool IsNumericAddress(std::string_view text);
 
 // Largest resolv.conf text and link target a record may hold.
 inline constexpr std::size_t kMaxResolvConfText = 64 * 1024;
 inline constexpr std::size_t kMaxLinkTarget = 4096;
+// Largest NameServer value (with its line end) a record may hold.
+inline constexpr std::size_t kMaxNameServerValue = 1024;
 
 }  // namespace tarvo

@@ -216,6 +216,7 @@ std::optional<DnsUndo> ResolverDnsApplier::Capture(DnsMechanism mechanism,
       if (!RefusedDnsUndo(undo).empty()) return std::nullopt;
       return undo;
     }
+    case DnsMechanism::AdapterNameServer:  // Windows' only
     case DnsMechanism::None:
       break;
   }
@@ -250,6 +251,7 @@ DnsApplyResult ResolverDnsApplier::Apply(DnsMechanism mechanism, const std::stri
       return ReplaceFile(tools_.resolv_conf, text) ? DnsApplyResult::Applied
                                                    : DnsApplyResult::Failed;
     }
+    case DnsMechanism::AdapterNameServer:  // Windows' only
     case DnsMechanism::None:
       break;
   }
@@ -279,6 +281,7 @@ DnsApplyResult ResolverDnsApplier::Undo(const DnsUndo& undo) {
       return ReplaceFile(tools_.resolv_conf, undo.file_text, undo.link_target)
                  ? DnsApplyResult::Applied
                  : DnsApplyResult::Failed;
+    case DnsMechanism::AdapterNameServer:  // Windows' only
     case DnsMechanism::None:
       break;
   }
