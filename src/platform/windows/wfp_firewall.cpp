@@ -167,7 +167,8 @@ std::string WfpErrorText(unsigned long error) {
       name = "the Base Filtering Engine service is not running";
       break;
     case ERROR_CALL_NOT_IMPLEMENTED:
-      name = "not implemented by this system";
+    case RPC_S_CANNOT_SUPPORT:
+      name = "not supported by this system";
       break;
     case static_cast<unsigned long>(FWP_E_TIMEOUT):
       name = "timed out waiting for another program's change of the filters";
