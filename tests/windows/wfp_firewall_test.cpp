@@ -13,6 +13,8 @@ namespace {
 using F = WfpField;
 constexpr auto kV4 = WfpLayer::ConnectV4;
 constexpr auto kV6 = WfpLayer::ConnectV6;
+constexpr auto kForwardV4 = WfpLayer::ForwardV4;
+constexpr auto kForwardV6 = WfpLayer::ForwardV6;
 constexpr uint64_t kUdp = 17, kIcmpv6 = 58;
 
 WfpFilter Permit(WfpLayer layer, std::string what, std::vector<WfpCondition> conditions) {
@@ -36,6 +38,12 @@ TEST(WfpFiltersTest, BothFamiliesHeldPermitTheirTrafficAboveTheBlock) {
       Permit(kV4, "IPv4 host 1.2.3.4", {{F::RemoteAddress, 0x01020304}}),
       Permit(kV4, "DHCP", {{F::Protocol, kUdp}, {F::LocalPort, 68}, {F::RemotePort, 67}}),
       Block(kV4, "IPv4"),
+      Permit(kForwardV4, "forwarded IPv4 tunnel VPN 1",
+             {{F::ForwardInterface, 0x0017000001000000}}),
+      Permit(kForwardV4, "forwarded IPv4 tunnel ppp0", {{F::ForwardInterface, 42}}),
+      Permit(kForwardV4, "forwarded IPv4 host 203.0.113.7", {{F::DestinationAddress, 0xCB007107}}),
+      Permit(kForwardV4, "forwarded IPv4 host 1.2.3.4", {{F::DestinationAddress, 0x01020304}}),
+      Block(kForwardV4, "forwarded IPv4"),
       Permit(kV6, "IPv6 loopback", {{F::Loopback}}),
       Permit(kV6, "IPv6 tunnel VPN 1", {{F::LocalInterface, 0x0017000001000000}}),
       Permit(kV6, "IPv6 tunnel ppp0", {{F::LocalInterface, 42}}),
@@ -47,6 +55,10 @@ TEST(WfpFiltersTest, BothFamiliesHeldPermitTheirTrafficAboveTheBlock) {
              {{F::Protocol, kIcmpv6}, {F::IcmpType, 143}}),
       Permit(kV6, "DHCPv6", {{F::Protocol, kUdp}, {F::LocalPort, 546}, {F::RemotePort, 547}}),
       Block(kV6, "IPv6"),
+      Permit(kForwardV6, "forwarded IPv6 tunnel VPN 1",
+             {{F::ForwardInterface, 0x0017000001000000}}),
+      Permit(kForwardV6, "forwarded IPv6 tunnel ppp0", {{F::ForwardInterface, 42}}),
+      Block(kForwardV6, "forwarded IPv6"),
   };
   const std::vector<WfpFilter> filters = WfpFiltersOf(rules, {0x0017000001000000, 42});
   ASSERT_EQ(filters.size(), expected.size());
@@ -64,23 +76,29 @@ TEST(WfpFiltersTest, OnlyHeldFamiliesGetFilters) {
   // IPv6 kept to the tunnel in all-traffic mode, IPv4 free: no IPv4 filter, no host permit.
   rules.hold_ipv6 = true;
   std::vector<WfpFilter> filters = WfpFiltersOf(rules, {7});
-  for (const WfpFilter& filter : filters) EXPECT_EQ(filter.layer, kV6) << filter.name;
-  EXPECT_EQ(filters.back(), Block(kV6, "IPv6"));
+  for (const WfpFilter& filter : filters)
+    EXPECT_TRUE(filter.layer == kV6 || filter.layer == kForwardV6) << filter.name;
   EXPECT_EQ(filters.at(1), Permit(kV6, "IPv6 tunnel VPN 1", {{F::LocalInterface, 7}}));
+  ASSERT_EQ(filters.size(), 11u);  // loopback, tunnel, 5 of ICMPv6, DHCPv6, block; tunnel, block
+  EXPECT_EQ(filters[8], Block(kV6, "IPv6"));
+  EXPECT_EQ(filters[9],
+            Permit(kForwardV6, "forwarded IPv6 tunnel VPN 1", {{F::ForwardInterface, 7}}));
+  EXPECT_EQ(filters[10], Block(kForwardV6, "forwarded IPv6"));
 
   // The lock before the tunnel is up: the block and the permits, no tunnel.
   rules = {};
   rules.allowed_ipv4 = {"198.51.100.1"};
   rules.hold_ipv4 = true;
   filters = WfpFiltersOf(rules, {});
-  ASSERT_EQ(filters.size(), 4u);
-  for (const WfpFilter& filter : filters) {
-    EXPECT_EQ(filter.layer, kV4) << filter.name;
-    for (const WfpCondition& condition : filter.conditions)
-      EXPECT_NE(condition.field, F::LocalInterface) << filter.name;
-  }
-  EXPECT_EQ(filters[1], Permit(kV4, "IPv4 host 198.51.100.1", {{F::RemoteAddress, 0xC6336401}}));
-  EXPECT_EQ(filters.back(), Block(kV4, "IPv4"));
+  const std::vector<WfpFilter> expected = {
+      Permit(kV4, "IPv4 loopback", {{F::Loopback}}),
+      Permit(kV4, "IPv4 host 198.51.100.1", {{F::RemoteAddress, 0xC6336401}}),
+      Permit(kV4, "DHCP", {{F::Protocol, kUdp}, {F::LocalPort, 68}, {F::RemotePort, 67}}),
+      Block(kV4, "IPv4"),
+      Permit(kForwardV4, "forwarded IPv4 host 198.51.100.1", {{F::DestinationAddress, 0xC6336401}}),
+      Block(kForwardV4, "forwarded IPv4"),
+  };
+  EXPECT_EQ(filters, expected);
 }
 
 TEST(WfpFirewallChecksTest, InterfaceAliasesOfWindowsAreCheckedOnTheirOwn) {
@@ -169,11 +187,9 @@ TEST(WfpFirewallTest, RefusedValuesAndUnknownTunnelsChangeNothing) {
   rules.tunnels = {"Tarvo test tunnel that no interface has"};
   result = firewall.Install(rules);
   EXPECT_FALSE(result.ok);
-  EXPECT_EQ(result.error.rfind("firewall filters not changed: tunnel interface \"Tarvo test "
-                               "tunnel that no interface has\" not found",
-                               0),
-            0u)
-      << result.error;
+  EXPECT_EQ(result.error,
+            "firewall filters not changed: tunnel interface \"Tarvo test tunnel that no "
+            "interface has\" not found");
 }
 
 // Wine has no filtering engine (FwpmEngineOpen0 answers that it is not supported): the backend

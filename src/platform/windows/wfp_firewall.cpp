@@ -9,6 +9,7 @@
 #include <fwpmu.h>
 // clang-format on
 
+#include <algorithm>
 #include <cstdio>
 
 #include "util/text.h"
@@ -32,12 +33,20 @@ constexpr GUID kLayerConnectV4 = {
     0xc38d57d1, 0x05a7, 0x4c33, {0x90, 0x4f, 0x7f, 0xbc, 0xee, 0xe6, 0x0e, 0x82}};
 constexpr GUID kLayerConnectV6 = {
     0x4a72393b, 0x319f, 0x44bc, {0x84, 0xc3, 0xba, 0x54, 0xdc, 0xb3, 0xb6, 0xb4}};
+constexpr GUID kLayerForwardV4 = {
+    0xa82acc24, 0x4ee1, 0x4ee1, {0xb4, 0x65, 0xfd, 0x1d, 0x25, 0xcb, 0x10, 0xa4}};
+constexpr GUID kLayerForwardV6 = {
+    0x7b964818, 0x19c7, 0x493a, {0xb7, 0x1f, 0x83, 0x2c, 0x36, 0x84, 0xd2, 0x8c}};
 constexpr GUID kConditionFlags = {
     0x632ce23b, 0x5167, 0x435c, {0x86, 0xd7, 0xe9, 0x03, 0x68, 0x4a, 0xa8, 0x0c}};
 constexpr GUID kConditionLocalInterface = {
     0x4cd62a49, 0x59c3, 0x4969, {0xb7, 0xf3, 0xbd, 0xa5, 0xd3, 0x28, 0x90, 0xa4}};
 constexpr GUID kConditionRemoteAddress = {
     0xb235ae9a, 0x1d64, 0x49b8, {0xa4, 0x4c, 0x5f, 0xf3, 0xd9, 0x09, 0x50, 0x45}};
+constexpr GUID kConditionForwardInterface = {
+    0x1076b8a5, 0x6323, 0x4c5e, {0x98, 0x10, 0xe8, 0xd3, 0xfc, 0x9e, 0x61, 0x36}};
+constexpr GUID kConditionDestinationAddress = {
+    0x2d79133b, 0xb390, 0x45c6, {0x86, 0x99, 0xac, 0xac, 0xea, 0xaf, 0xed, 0x33}};
 constexpr GUID kConditionProtocol = {
     0x3971ef2b, 0x623e, 0x4f9a, {0x8c, 0xb1, 0x6e, 0x79, 0xb8, 0x06, 0xb9, 0xa7}};
 // ICMP types are matched in the local-port field, codes in the remote-port field.
@@ -99,8 +108,9 @@ uint64_t HostOrderOf(const std::string& dotted) {
 
 }  // namespace
 
-// Each held family in order: loopback, the tunnels, the allowed hosts (IPv4) and the
-// housekeeping (DHCP from port 68 to 67; IPv6's above and DHCPv6 from 546 to 547), then the block.
+// Each held family in order: at the connect layer loopback, the tunnels, the allowed hosts (IPv4)
+// and the housekeeping (DHCP from port 68 to 67; IPv6's above and DHCPv6 from 546 to 547), then
+// the block; at the forwarding layer the tunnels, the allowed hosts (IPv4), then the block.
 std::vector<WfpFilter> WfpFiltersOf(const FirewallRules& rules,
                                     const std::vector<uint64_t>& tunnel_luids) {
   std::vector<WfpFilter> filters;
@@ -108,28 +118,42 @@ std::vector<WfpFilter> WfpFiltersOf(const FirewallRules& rules,
                           std::vector<WfpCondition> conditions) {
     filters.push_back({layer, WfpAction::Permit, kWfpPermitWeight, Name(what), conditions});
   };
-  for (const WfpLayer layer : {WfpLayer::ConnectV4, WfpLayer::ConnectV6}) {
-    const bool v4 = layer == WfpLayer::ConnectV4;
+  const auto block = [&](WfpLayer layer, const std::string& what) {
+    filters.push_back({layer, WfpAction::Block, kWfpBlockWeight, Name(what), {}});
+  };
+  for (const bool v4 : {true, false}) {
     if (!(v4 ? rules.hold_ipv4 : rules.hold_ipv6)) continue;
     const std::string family = v4 ? "IPv4" : "IPv6";
-    permit(layer, family + " loopback", {{WfpField::Loopback}});
-    for (std::size_t i = 0; i < rules.tunnels.size() && i < tunnel_luids.size(); ++i)
-      permit(layer, family + " tunnel " + rules.tunnels[i],
+    const std::size_t tunnels = std::min(rules.tunnels.size(), tunnel_luids.size());
+
+    const WfpLayer connect = v4 ? WfpLayer::ConnectV4 : WfpLayer::ConnectV6;
+    permit(connect, family + " loopback", {{WfpField::Loopback}});
+    for (std::size_t i = 0; i < tunnels; ++i)
+      permit(connect, family + " tunnel " + rules.tunnels[i],
              {{WfpField::LocalInterface, tunnel_luids[i]}});
     if (v4) {
       for (const std::string& host : rules.allowed_ipv4)
-        permit(layer, "IPv4 host " + host, {{WfpField::RemoteAddress, HostOrderOf(host)}});
-      permit(layer, "DHCP",
+        permit(connect, "IPv4 host " + host, {{WfpField::RemoteAddress, HostOrderOf(host)}});
+      permit(connect, "DHCP",
              {{WfpField::Protocol, kUdp}, {WfpField::LocalPort, 68}, {WfpField::RemotePort, 67}});
     } else {
       for (const IcmpType& icmp : kIpv6Housekeeping)
-        permit(layer, std::string("ICMPv6 ") + icmp.name,
+        permit(connect, std::string("ICMPv6 ") + icmp.name,
                {{WfpField::Protocol, kIcmpv6}, {WfpField::IcmpType, icmp.type}});
-      permit(layer, "DHCPv6",
+      permit(connect, "DHCPv6",
              {{WfpField::Protocol, kUdp}, {WfpField::LocalPort, 546}, {WfpField::RemotePort, 547}});
     }
-    filters.push_back(
-        {layer, WfpAction::Block, kWfpBlockWeight, Name("block other " + family), {}});
+    block(connect, "block other " + family);
+
+    const WfpLayer forward = v4 ? WfpLayer::ForwardV4 : WfpLayer::ForwardV6;
+    for (std::size_t i = 0; i < tunnels; ++i)
+      permit(forward, "forwarded " + family + " tunnel " + rules.tunnels[i],
+             {{WfpField::ForwardInterface, tunnel_luids[i]}});
+    if (v4)
+      for (const std::string& host : rules.allowed_ipv4)
+        permit(forward, "forwarded IPv4 host " + host,
+               {{WfpField::DestinationAddress, HostOrderOf(host)}});
+    block(forward, "block other forwarded " + family);
   }
   return filters;
 }
@@ -239,14 +263,27 @@ std::optional<StepFailure> InTransaction(HANDLE engine, Steps steps) {
   return std::nullopt;
 }
 
+constexpr WfpLayer kLayers[] = {WfpLayer::ConnectV4, WfpLayer::ConnectV6, WfpLayer::ForwardV4,
+                                WfpLayer::ForwardV6};
+
 const GUID& LayerKey(WfpLayer layer) {
-  return layer == WfpLayer::ConnectV4 ? kLayerConnectV4 : kLayerConnectV6;
+  switch (layer) {
+    case WfpLayer::ConnectV4:
+      return kLayerConnectV4;
+    case WfpLayer::ConnectV6:
+      return kLayerConnectV6;
+    case WfpLayer::ForwardV4:
+      return kLayerForwardV4;
+    case WfpLayer::ForwardV6:
+      break;
+  }
+  return kLayerForwardV6;
 }
 
-// Deletes the client's filters at both layers.
+// Deletes the client's filters at every layer it uses.
 std::optional<StepFailure> DeleteOwnFilters(HANDLE engine) {
   GUID provider = kProviderKey;
-  for (const WfpLayer layer : {WfpLayer::ConnectV4, WfpLayer::ConnectV6}) {
+  for (const WfpLayer layer : kLayers) {
     FWPM_FILTER_ENUM_TEMPLATE0 wanted = {};
     wanted.providerKey = &provider;
     wanted.layerKey = LayerKey(layer);
@@ -317,13 +354,17 @@ std::optional<StepFailure> AddFilter(HANDLE engine, const WfpFilter& filter) {
         condition.conditionValue.uint32 = kLoopbackFlag;
         break;
       case WfpField::LocalInterface:
-        condition.fieldKey = kConditionLocalInterface;
+      case WfpField::ForwardInterface:
+        condition.fieldKey = wanted.field == WfpField::LocalInterface ? kConditionLocalInterface
+                                                                      : kConditionForwardInterface;
         luids[i] = wanted.value;
         condition.conditionValue.type = FWP_UINT64;
         condition.conditionValue.uint64 = &luids[i];
         break;
       case WfpField::RemoteAddress:
-        condition.fieldKey = kConditionRemoteAddress;
+      case WfpField::DestinationAddress:
+        condition.fieldKey = wanted.field == WfpField::RemoteAddress ? kConditionRemoteAddress
+                                                                     : kConditionDestinationAddress;
         condition.conditionValue.type = FWP_UINT32;
         condition.conditionValue.uint32 = static_cast<UINT32>(wanted.value);
         break;
@@ -383,10 +424,9 @@ FirewallResult WfpFirewall::Install(const FirewallRules& rules) {
   std::vector<uint64_t> luids;
   for (const std::string& alias : rules.tunnels) {
     NET_LUID luid = {};
-    if (DWORD status = ConvertInterfaceAliasToLuid(WideOfUtf8(alias).c_str(), &luid);
-        status != NO_ERROR)
+    if (ConvertInterfaceAliasToLuid(WideOfUtf8(alias).c_str(), &luid) != NO_ERROR)
       return FirewallResult::Failure(std::string(kNotChanged) + ": tunnel interface \"" + alias +
-                                     "\" not found: " + WfpErrorText(status));
+                                     "\" not found");
     luids.push_back(luid.Value);
   }
   const std::vector<WfpFilter> filters = WfpFiltersOf(rules, luids);

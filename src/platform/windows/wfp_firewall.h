@@ -6,23 +6,22 @@
 // crashes, until Remove deletes them by those keys. The sublayer's presence is the record of the
 // lock, as the client's nftables table is on Linux.
 //
-// The filters sit at the connect layers of IPv4 and IPv6 (ALE_AUTH_CONNECT_V4/V6): every
-// connection a program of the machine opens, and the first packet of each UDP or ICMP flow. Each
-// held family gets permits (loopback, the tunnel interfaces, the allowed hosts and the link's
-// housekeeping) and below them, at a lower weight, a block of the rest. A family that is not held
-// gets no filter at all. The sublayer has the highest weight, so it is weighed before the
-// sublayers of other programs: its block cannot be overridden by their permits, while its permits
-// stay soft (the Windows firewall may still block what they let through).
-//
-// Forwarded packets (Internet Connection Sharing, the NAT of Hyper-V's default switch) do not pass
-// the connect layers and are not held on Windows: the forwarding layers see packets, not
-// connections, and carry no ports to let DHCP through by; Windows forwards nothing unless such
-// sharing is turned on.
+// The filters sit at the connect layers of IPv4 and IPv6 (ALE_AUTH_CONNECT_V4/V6: every
+// connection a program of the machine opens, and the first packet of each UDP or ICMP flow) and at
+// the forwarding layers (IPFORWARD_V4/V6: the packets the machine forwards for others, Internet
+// Connection Sharing, the NAT of Hyper-V's default switch and WSL). At the connect layer each held
+// family gets permits (loopback, the tunnel interfaces, the allowed hosts and the link's
+// housekeeping) and below them, at a lower weight, a block of the rest; at the forwarding layer,
+// where packets carry no ports to tell DHCP by, the tunnels and the allowed hosts are let through
+// and the rest is blocked. A family that is not held gets no filter at all. The sublayer has the
+// highest weight, so it is weighed before the sublayers of other programs: its block cannot be
+// overridden by their permits, while its permits stay soft (the Windows firewall may still block
+// what they let through).
 //
 // A tunnel is named by its interface alias (the RAS link's connection name, e.g. "VPN 1") and
 // permitted by the interface's LUID, looked up when the filters are put in place: an alias that no
-// interface has is refused, nothing changed. The LUID outlives address changes on the link; a new
-// dial gives a new interface, whose filters come with the next Install.
+// interface has is refused, nothing changed. The LUID outlives address changes on the link; a
+// new dial may give the link another interface, whose LUID comes with the next Install.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -34,10 +33,12 @@ namespace tarvo {
 
 // What a filter looks at, with the value it matches.
 enum class WfpField {
-  Loopback,        // the connection stays on the machine (the value is unused)
-  LocalInterface,  // it leaves by the interface of this LUID
-  RemoteAddress,   // to this IPv4 address (host order)
-  Protocol,        // of this IP protocol
+  Loopback,            // the connection stays on the machine (the value is unused)
+  LocalInterface,      // it leaves by the interface of this LUID
+  RemoteAddress,       // to this IPv4 address (host order)
+  ForwardInterface,    // a forwarded packet leaves by the interface of this LUID
+  DestinationAddress,  // a forwarded packet goes to this IPv4 address (host order)
+  Protocol,            // of this IP protocol
   LocalPort,
   RemotePort,
   IcmpType,  // an ICMP or ICMPv6 message of this type
@@ -49,7 +50,7 @@ struct WfpCondition {
   bool operator==(const WfpCondition&) const = default;
 };
 
-enum class WfpLayer { ConnectV4, ConnectV6 };
+enum class WfpLayer { ConnectV4, ConnectV6, ForwardV4, ForwardV6 };
 enum class WfpAction { Permit, Block };
 
 // One filter: where, what it does, at which weight within the client's sublayer (a higher weight
