@@ -309,33 +309,70 @@ std::optional<StepFailure> DeleteOwnFilters(HANDLE engine) {
     FwpmFilterDestroyEnumHandle0(engine, enumeration);
     if (status != ERROR_SUCCESS) return StepFailure{"listing the earlier filters", status};
     for (UINT64 id : ids)
-      if (DWORD deleted = FwpmFilterDeleteById0(engine, id);
-          deleted != ERROR_SUCCESS && deleted != static_cast<DWORD>(FWP_E_FILTER_NOT_FOUND))
+      if (DWORD deleted = FwpmFilterDeleteById0(engine, id); deleted != ERROR_SUCCESS)
         return StepFailure{"deleting an earlier filter", deleted};
   }
   return std::nullopt;
 }
 
+// Whether the client's provider or sublayer is there (looked up first, so that no call within a
+// transaction fails for a reason that is no fault); nothing when the engine could not tell.
+enum class Presence { Present, Absent, Unknown };
+
+Presence ProviderPresence(HANDLE engine, DWORD& status) {
+  FWPM_PROVIDER0* provider = nullptr;
+  status = FwpmProviderGetByKey0(engine, &kProviderKey, &provider);
+  if (provider) FwpmFreeMemory0(reinterpret_cast<void**>(&provider));
+  if (status == ERROR_SUCCESS) return Presence::Present;
+  return status == static_cast<DWORD>(FWP_E_PROVIDER_NOT_FOUND) ? Presence::Absent
+                                                                : Presence::Unknown;
+}
+
+Presence SublayerPresence(HANDLE engine, DWORD& status) {
+  FWPM_SUBLAYER0* sublayer = nullptr;
+  status = FwpmSubLayerGetByKey0(engine, &kSublayerKey, &sublayer);
+  if (sublayer) FwpmFreeMemory0(reinterpret_cast<void**>(&sublayer));
+  if (status == ERROR_SUCCESS) return Presence::Present;
+  return status == static_cast<DWORD>(FWP_E_SUBLAYER_NOT_FOUND) ? Presence::Absent
+                                                                : Presence::Unknown;
+}
+
 std::optional<StepFailure> AddProviderAndSublayer(HANDLE engine) {
   std::wstring name = kOwnName;
-  FWPM_PROVIDER0 provider = {};
-  provider.providerKey = kProviderKey;
-  provider.displayData.name = name.data();
-  provider.flags = kProviderPersistent;
-  DWORD status = FwpmProviderAdd0(engine, &provider, nullptr);
-  if (status != ERROR_SUCCESS && status != static_cast<DWORD>(FWP_E_ALREADY_EXISTS))
-    return StepFailure{"adding the provider", status};
-
-  GUID providerKey = kProviderKey;
-  FWPM_SUBLAYER0 sublayer = {};
-  sublayer.subLayerKey = kSublayerKey;
-  sublayer.displayData.name = name.data();
-  sublayer.flags = kSublayerPersistent;
-  sublayer.providerKey = &providerKey;
-  sublayer.weight = 0xFFFF;
-  status = FwpmSubLayerAdd0(engine, &sublayer, nullptr);
-  if (status != ERROR_SUCCESS && status != static_cast<DWORD>(FWP_E_ALREADY_EXISTS))
-    return StepFailure{"adding the sublayer", status};
+  DWORD status = ERROR_SUCCESS;
+  switch (ProviderPresence(engine, status)) {
+    case Presence::Present:
+      break;
+    case Presence::Unknown:
+      return StepFailure{"looking up the provider", status};
+    case Presence::Absent: {
+      FWPM_PROVIDER0 provider = {};
+      provider.providerKey = kProviderKey;
+      provider.displayData.name = name.data();
+      provider.flags = kProviderPersistent;
+      status = FwpmProviderAdd0(engine, &provider, nullptr);
+      if (status != ERROR_SUCCESS) return StepFailure{"adding the provider", status};
+      break;
+    }
+  }
+  switch (SublayerPresence(engine, status)) {
+    case Presence::Present:
+      break;
+    case Presence::Unknown:
+      return StepFailure{"looking up the sublayer", status};
+    case Presence::Absent: {
+      GUID providerKey = kProviderKey;
+      FWPM_SUBLAYER0 sublayer = {};
+      sublayer.subLayerKey = kSublayerKey;
+      sublayer.displayData.name = name.data();
+      sublayer.flags = kSublayerPersistent;
+      sublayer.providerKey = &providerKey;
+      sublayer.weight = 0xFFFF;
+      status = FwpmSubLayerAdd0(engine, &sublayer, nullptr);
+      if (status != ERROR_SUCCESS) return StepFailure{"adding the sublayer", status};
+      break;
+    }
+  }
   return std::nullopt;
 }
 
@@ -450,12 +487,27 @@ FirewallResult WfpFirewall::Remove() {
   std::optional<StepFailure> failure =
       InTransaction(engine.handle(), [&]() -> std::optional<StepFailure> {
         if (auto failed = DeleteOwnFilters(engine.handle())) return failed;
-        DWORD status = FwpmSubLayerDeleteByKey0(engine.handle(), &kSublayerKey);
-        if (status != ERROR_SUCCESS && status != static_cast<DWORD>(FWP_E_SUBLAYER_NOT_FOUND))
-          return StepFailure{"deleting the sublayer", status};
-        status = FwpmProviderDeleteByKey0(engine.handle(), &kProviderKey);
-        if (status != ERROR_SUCCESS && status != static_cast<DWORD>(FWP_E_PROVIDER_NOT_FOUND))
-          return StepFailure{"deleting the provider", status};
+        DWORD status = ERROR_SUCCESS;
+        switch (SublayerPresence(engine.handle(), status)) {
+          case Presence::Absent:
+            break;
+          case Presence::Unknown:
+            return StepFailure{"looking up the sublayer", status};
+          case Presence::Present:
+            status = FwpmSubLayerDeleteByKey0(engine.handle(), &kSublayerKey);
+            if (status != ERROR_SUCCESS) return StepFailure{"deleting the sublayer", status};
+            break;
+        }
+        switch (ProviderPresence(engine.handle(), status)) {
+          case Presence::Absent:
+            break;
+          case Presence::Unknown:
+            return StepFailure{"looking up the provider", status};
+          case Presence::Present:
+            status = FwpmProviderDeleteByKey0(engine.handle(), &kProviderKey);
+            if (status != ERROR_SUCCESS) return StepFailure{"deleting the provider", status};
+            break;
+        }
         return std::nullopt;
       });
   return failure ? Failed("firewall filters not removed", *failure) : FirewallResult{};
@@ -464,11 +516,8 @@ FirewallResult WfpFirewall::Remove() {
 bool WfpFirewall::Installed() {
   Engine engine;
   if (!engine.handle()) return false;
-  FWPM_SUBLAYER0* sublayer = nullptr;
-  const DWORD status = FwpmSubLayerGetByKey0(engine.handle(), &kSublayerKey, &sublayer);
-  const bool found = status == ERROR_SUCCESS && sublayer;
-  if (sublayer) FwpmFreeMemory0(reinterpret_cast<void**>(&sublayer));
-  return found;
+  DWORD status = ERROR_SUCCESS;
+  return SublayerPresence(engine.handle(), status) == Presence::Present;
 }
 
 }  // namespace tarvo
