@@ -128,6 +128,9 @@ class Dialer {
   virtual DialError DeleteProfile(const std::string& name) = 0;
   // Where the credentials SaveProfile stores for a profile are kept (a file, for messages).
   virtual std::string CredentialsLocation(const std::string& name) = 0;
+  // A failure as this backend can best explain it (the folder or program concerned, say);
+  // DescribeDialError's text unless a backend knows more.
+  virtual std::string DescribeFailure(DialError error) const;
 
   // Starts dialling a saved profile and sets `link`; State then follows the dial.
   virtual DialError Dial(const std::string& profileName, LinkId& link) = 0;
