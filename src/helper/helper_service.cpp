@@ -7,13 +7,13 @@
 
 #include "app/session.h"
 #include "helper/helper_arguments.h"
-#include "platform/helper_client/helper_link_words.h"
 #include "net/dns_journal.h"
 #include "net/lock_firewall.h"
 #include "net/machine_restore.h"
 #include "net/route_journal.h"
 #include "net/route_steps.h"
 #include "net/table_listings.h"
+#include "platform/helper_client/helper_link_words.h"
 #include "platform/linux/file_settings_store.h"
 #include "platform/linux/linux_l2tp_system.h"
 #include "platform/linux/netlink_net_tables.h"
@@ -281,13 +281,8 @@ HelperService::LinkStateReply HelperService::LinkState(uint32_t handle) {
   const tarvo::LinkState state = dialer.State(handle);
   const LinkAddresses addresses = dialer.Addresses(handle).value_or(LinkAddresses{});
   const LinkTraffic traffic = dialer.Traffic(handle).value_or(LinkTraffic{});
-  return {PhaseWord(state),
-          dialer.LinkName(handle),
-          addresses.local,
-          addresses.remote,
-          traffic.sent,
-          traffic.received,
-          FailureWord(state)};
+  return {PhaseWord(state), dialer.LinkName(handle), addresses.local,   addresses.remote,
+          traffic.sent,     traffic.received,        FailureWord(state)};
 }
 
 void HelperService::Lock(const std::string& server, const std::vector<std::string>& serviceHosts) {
@@ -345,8 +340,7 @@ uint32_t HelperService::AddGameRoutes(
   if (!link.up) Refuse(kErrorNoSuchLink, "link " + std::to_string(handle) + " is not up");
   HelperMachine& m = *machine_;
   std::optional<LinkAddresses> addresses = m.dialer.Addresses(handle);
-  if (!addresses)
-    Refuse(kErrorNoSuchLink, "link " + std::to_string(handle) + " has no address");
+  if (!addresses) Refuse(kErrorNoSuchLink, "link " + std::to_string(handle) + " has no address");
   m.routes->gameRoutes.clear();
   for (const auto& [destination, mask] : entries)
     m.routes->gameRoutes.push_back({destination, mask, addresses->local});

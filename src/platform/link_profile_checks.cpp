@@ -50,7 +50,8 @@ bool AreUsableCredentials(const std::string& userName, const std::string& passwo
 }
 
 DialError CheckLinkProfile(const LinkProfile& profile) {
-  if (!IsDottedIpv4(profile.server) && !IsHostName(profile.server)) return DialError::InvalidProfile;
+  if (!IsDottedIpv4(profile.server) && !IsHostName(profile.server))
+    return DialError::InvalidProfile;
   if (!IsKnownProtocol(profile.protocol) || !IsKnownEncryption(profile.encryption))
     return DialError::InvalidProfile;
   if (!AreUsableCredentials(profile.userName, profile.password)) return DialError::InvalidProfile;

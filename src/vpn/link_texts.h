@@ -1,8 +1,9 @@
 #pragma once
 // Texts of the connection engine that carry numbers or several parts: the dial error texts with
 // the numbers users know them by, the texts of a link's phases, the traffic and online-time text
-// of the data label, and the message shown when the profile cannot be written. Each is an (English, simplified Chinese) pair picked by LangMode;
-// numbers, user names and texts from the service are never converted.
+// of the data label, and the message shown when the profile cannot be written. Each is an (English,
+// simplified Chinese) pair picked by LangMode; numbers, user names and texts from the service are
+// never converted.
 #include <chrono>
 #include <cstdint>
 #include <string>

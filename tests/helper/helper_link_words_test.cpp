@@ -12,9 +12,8 @@ namespace {
 
 TEST(HelperLinkWordsTest, EveryPhaseAndFailureHasAWordOfItsOwnThatReadsBack) {
   std::set<std::string> words;
-  for (LinkPhase phase :
-       {LinkPhase::Preparing, LinkPhase::Reaching, LinkPhase::Authenticating, LinkPhase::Up,
-        LinkPhase::Ended, LinkPhase::Failed, LinkPhase::Unknown}) {
+  for (LinkPhase phase : {LinkPhase::Preparing, LinkPhase::Reaching, LinkPhase::Authenticating,
+                          LinkPhase::Up, LinkPhase::Ended, LinkPhase::Failed, LinkPhase::Unknown}) {
     EXPECT_EQ(LinkPhaseOfWord(LinkPhaseWord(phase)), phase) << LinkPhaseWord(phase);
     EXPECT_TRUE(words.insert(std::string(LinkPhaseWord(phase))).second) << LinkPhaseWord(phase);
   }
@@ -22,8 +21,7 @@ TEST(HelperLinkWordsTest, EveryPhaseAndFailureHasAWordOfItsOwnThatReadsBack) {
   for (int i = 0; i <= static_cast<int>(DialError::Other); ++i) {
     const auto failure = static_cast<DialError>(i);
     EXPECT_EQ(DialErrorOfWord(DialErrorWord(failure)), failure) << DialErrorWord(failure);
-    EXPECT_TRUE(words.insert(std::string(DialErrorWord(failure))).second)
-        << DialErrorWord(failure);
+    EXPECT_TRUE(words.insert(std::string(DialErrorWord(failure))).second) << DialErrorWord(failure);
   }
   EXPECT_EQ(LinkPhaseWord(LinkPhase::Up), "up");
   EXPECT_EQ(DialErrorWord(DialError::AuthenticationRefused), "authentication-refused");

@@ -181,8 +181,8 @@ TEST_F(PppdDialerTest, PptpDialComesUpWithAddressCountersAndNoPasswordInTheOpen)
     LinkId link = Dial(dialer);
     std::vector<LinkPhase> seen;
     ASSERT_EQ(Verdict(dialer, link, &seen), kUp);
-    EXPECT_EQ(seen,
-              (std::vector<LinkPhase>{LinkPhase::Reaching, LinkPhase::Authenticating, LinkPhase::Up}));
+    EXPECT_EQ(seen, (std::vector<LinkPhase>{LinkPhase::Reaching, LinkPhase::Authenticating,
+                                            LinkPhase::Up}));
     EXPECT_EQ(dialer.LinkName(link), "ppp0");
 
     std::optional<LinkAddresses> addresses = dialer.Addresses(link);
@@ -513,8 +513,8 @@ TEST_F(PppdDialerTest, HangUpReenteredFromATimerTickIsSafe) {
 
 // The real xl2tpd against a server that never answers (a socket in the test's namespace that
 // reads and stays silent): the daemon gives the tunnel up within its retries, and the dial ends
-// as an unreachable server well inside the connection monitor's 17-second check. No kernel PPP is needed, as no
-// pppd is ever started.
+// as an unreachable server well inside the connection monitor's 17-second check. No kernel PPP is
+// needed, as no pppd is ever started.
 TEST_F(PppdDialerTest, RealXl2tpdFailsTheDialToASilentServerAsUnreachable) {
   const char* realXl2tpd = "/usr/sbin/xl2tpd";
   if (::access(realXl2tpd, X_OK) != 0) GTEST_SKIP() << "xl2tpd is not installed";

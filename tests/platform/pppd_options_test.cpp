@@ -248,8 +248,8 @@ TEST(PppdExitCodesTest, EveryDocumentedStatusHasOneErrorTheMonitorKnows) {
 }
 
 // The real pppd reads the files we write and accepts every option in them, for each way a
-// profile can encrypt and for both tunnels (pptp as pppd's pty; for L2TP xl2tpd hands pppd a pty as its
-// device with "passive nodetach"). pppd checks its options before it opens the kernel driver; a
+// profile can encrypt and for both tunnels (pptp as pppd's pty; for L2TP xl2tpd hands pppd a pty as
+// its device with "passive nodetach"). pppd checks its options before it opens the kernel driver; a
 // private mount namespace gives it a /dev/ppp (a null device) for its dry run.
 TEST(PppdOptionsTest, RealPppdAcceptsTheFilesWeWrite) {
   const char* pppdProgram = "/usr/sbin/pppd";

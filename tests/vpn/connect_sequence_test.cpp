@@ -210,13 +210,13 @@ TEST_F(ConnectSequenceTest, DialThatDoesNotStartShowsItsErrorAndDeletesTheProfil
     DialError failure;
     const char* number;
   };
-  for (const Case& c : {Case{DialError::ProgramsUnavailable, "633"},
-                        Case{DialError::NoSuchProfile, "623"},
-                        Case{DialError::AlreadyDialling, "756"}}) {
+  for (const Case& c :
+       {Case{DialError::ProgramsUnavailable, "633"}, Case{DialError::NoSuchProfile, "623"},
+        Case{DialError::AlreadyDialling, "756"}}) {
     dialer_.FailNext(SimDialerOperation::Dial, c.failure);
     main_->ConnectChosenLine();
-    EXPECT_EQ(Status(), std::string("Error cole:") + c.number + "-" +
-                            dialer_.DescribeFailure(c.failure));
+    EXPECT_EQ(Status(),
+              std::string("Error cole:") + c.number + "-" + dialer_.DescribeFailure(c.failure));
     EXPECT_TRUE(view_.messages.empty());
     EXPECT_TRUE(IdleControls());
     EXPECT_TRUE(dialer_.ProfileNames().empty());
@@ -269,8 +269,8 @@ TEST_F(ConnectSequenceTest, ProtocolFollowsTheModeInEveryInterfaceLanguage) {
     bool modeTwo;
   };
   const Case cases[] = {
-      {kLangEnglish, false},   {kLangSimplified, false}, {kLangTraditional, false},
-      {kLangEnglish, true},    {kLangSimplified, true},  {kLangUnset, true},
+      {kLangEnglish, false}, {kLangSimplified, false}, {kLangTraditional, false},
+      {kLangEnglish, true},  {kLangSimplified, true},  {kLangUnset, true},
   };
   for (const Case& c : cases) {
     session().language = c.lang;
@@ -280,8 +280,7 @@ TEST_F(ConnectSequenceTest, ProtocolFollowsTheModeInEveryInterfaceLanguage) {
       main_->ChoosePptp();
     main_->ConnectChosenLine();
     ASSERT_FALSE(dialer_.Dials().empty());
-    EXPECT_EQ(LastDial().profile.protocol,
-              c.modeTwo ? TunnelProtocol::L2tp : TunnelProtocol::Pptp);
+    EXPECT_EQ(LastDial().profile.protocol, c.modeTwo ? TunnelProtocol::L2tp : TunnelProtocol::Pptp);
     main_->DisconnectLink();
   }
   EXPECT_EQ(state().Caption(MainControl::linkProtocolLabel), "连接方式:模式二");

@@ -248,8 +248,7 @@ TEST_F(LinkMonitorTest, CountersBeyond32BitsWrap) {
   dialer_.SetTraffic(session().link.link, wrap + 1500, 2 * wrap + 2500);
   Advance(5000);  // the tick at 8 s
   EXPECT_EQ(state().Caption(MainControl::linkTrafficLabel), "Data:2KB/2KB  Time:00:00:08");
-  EXPECT_EQ(engine_->link().counters,
-            (LinkCounters{session().link.link, 1500u, 2500u}));
+  EXPECT_EQ(engine_->link().counters, (LinkCounters{session().link.link, 1500u, 2500u}));
 
   main_->DisconnectLink();
   EXPECT_EQ(engine_->link().counters, LinkCounters{}) << "the disconnect resets them";

@@ -48,9 +48,9 @@ DialError HelperDialer::Dial(const std::string& profileName, LinkId& link) {
   if (found == profiles_.end()) return DialError::NoSuchProfile;
   const LinkProfile& profile = found->second;
   try {
-    const uint32_t id = helper_.Connect(
-        profile.server, profile.protocol == TunnelProtocol::L2tp ? "l2tp" : "pptp",
-        profile.userName, profile.password, profile.defaultRoute);
+    const uint32_t id =
+        helper_.Connect(profile.server, profile.protocol == TunnelProtocol::L2tp ? "l2tp" : "pptp",
+                        profile.userName, profile.password, profile.defaultRoute);
     link = id;
     links_[id] = profileName;
     lastDialled_ = id;

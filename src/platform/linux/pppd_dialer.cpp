@@ -92,8 +92,7 @@ PppdDialer::PppdDialer(PppdDialerSettings settings, Scheduler* scheduler)
 }
 
 PppdDialer::~PppdDialer() {
-  while (!connections_.empty())
-    HangUp(connections_.begin()->first, kHangUpAtExit, false);
+  while (!connections_.empty()) HangUp(connections_.begin()->first, kHangUpAtExit, false);
 }
 
 void PppdDialer::PurgeLeftovers() {
@@ -246,8 +245,7 @@ DialError PppdDialer::StartPptp(Connection& connection, const std::string& serve
 
 DialError PppdDialer::StartL2tp(Connection& connection, const std::string& server) {
   // A daemon of the call's own, so that its log tells of this call alone.
-  connection.daemon =
-      std::make_unique<Xl2tpdDaemon>(settings_.xl2tpd, L2tpFolder(connection.link));
+  connection.daemon = std::make_unique<Xl2tpdDaemon>(settings_.xl2tpd, L2tpFolder(connection.link));
   if (!connection.daemon->PathsFit(connection.dialFile)) return DialError::RuntimeFolderTooLong;
   if (!WriteDialFile(connection, {}, server)) return DialError::ProgramsUnavailable;
   L2tpDaemonStart daemonStart = connection.daemon->EnsureRunning();

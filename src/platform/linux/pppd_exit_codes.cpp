@@ -2,14 +2,14 @@
 
 #include <iterator>
 
-
 namespace tarvo::pppd {
 
 namespace {
 
 constexpr ExitCodeRow kRows[] = {
     {0, DialError::LinkClosed, "the peer ended the link before it was up"},
-    {1, DialError::ProgramsUnavailable, "a fatal local error: a system call failed or memory ran out"},
+    {1, DialError::ProgramsUnavailable,
+     "a fatal local error: a system call failed or memory ran out"},
     {2, DialError::ProgramsUnavailable, "pppd refused the options of the entry: a local fault"},
     {3, DialError::ProgramsUnavailable, "pppd lacks the rights to run"},
     {4, DialError::ProgramsUnavailable, "the kernel has no PPP support"},

@@ -186,8 +186,7 @@ std::string QuoteWord(std::string_view word) {
 
 std::string PeerFileText(const std::string& profileName, const LinkProfile& profile) {
   std::ostringstream out;
-  out << kPeerFileMark << " (" << profileName
-      << "). Written for one dial and removed after it.\n";
+  out << kPeerFileMark << " (" << profileName << "). Written for one dial and removed after it.\n";
   for (const ProfileValue& value : kProfileValues)
     out << kValuePrefix << value.name << '=' << value.write(profile) << '\n';
   AppendAuthenticationOptions(profile, out);
