@@ -1,7 +1,7 @@
 // The credential query's reply: any reply bytes, decoded from the service's code page, give no
 // answer, no user name, or credentials with a user name; the credentials then meet the dial-up
 // backends' checks like any other.
-#include "platform/dial_entry_checks.h"
+#include "platform/link_profile_checks.h"
 #include "protocol/endpoints.h"
 #include "support/fuzz_support.h"
 #include "vpn/dial_credentials.h"
@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       InterpretCredentialReply(reply, world.app.session, world.app.deployment);
   if (meaning.outcome == CredentialReply::Outcome::Credentials) {
     fuzz::Require(!meaning.credentials.userName.empty(), "credentials carry a user name");
-    CheckCredentials(meaning.credentials.userName, meaning.credentials.password);
+    AreUsableCredentials(meaning.credentials.userName, meaning.credentials.password);
   }
   fuzz::Require(reply.empty() == (meaning.outcome == CredentialReply::Outcome::NoAnswer),
                 "only an empty reply is no answer");

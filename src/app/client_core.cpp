@@ -112,10 +112,9 @@ std::string ClientCore::GatewayMac() {
 }
 
 std::optional<std::string> ClientCore::LinkClientAddress() {
-  ProtocolInfo info;
-  if (app_.platform.dialer->GetProtocolEx(app_.session.link.handle, info) != kRasSuccess)
-    return std::nullopt;
-  return info.ClientIP;
+  std::optional<LinkAddresses> addresses = app_.platform.dialer->Addresses(app_.session.link.link);
+  if (!addresses) return std::nullopt;
+  return addresses->local;
 }
 
 }  // namespace tarvo

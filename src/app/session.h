@@ -67,8 +67,8 @@ struct LineChoice {
 };
 
 // The link: dialled, up, and what the engine keeps of it.
-struct LinkState {
-  RasHandle handle = 0;
+struct LinkRecord {
+  LinkId link = 0;  // the link dialled last; 0 when none
   bool connected = false;
   bool accountCredentialsUsed = true;
   std::chrono::system_clock::time_point connectTime{};
@@ -129,7 +129,7 @@ struct Session {
   ServicePages pages;
   Catalogue catalogue;
   LineChoice lines;
-  LinkState link;
+  LinkRecord link;
   ChangesToGiveBack changes;
   Preferences preferences;
 };

@@ -13,6 +13,7 @@
 #include "net/route_journal.h"
 #include "net/route_steps.h"
 #include "net/table_listings.h"
+#include "platform/helper_client/helper_link_words.h"
 #include "platform/linux/file_settings_store.h"
 #include "platform/linux/linux_l2tp_system.h"
 #include "platform/linux/netlink_net_tables.h"
@@ -22,7 +23,7 @@
 namespace tarvo::helper {
 namespace {
 
-constexpr int kHangUpWaitMs = 1500;
+constexpr std::chrono::milliseconds kHangUpWait{1500};
 // How many ended links' last states are kept for their clients to read.
 constexpr std::size_t kEndedLinksKept = 16;
 
@@ -34,11 +35,18 @@ void RefuseIf(const ArgumentCheck& refused) {
   if (refused) Refuse(kErrorInvalidArgument, refused->Text());
 }
 
-std::string StateName(int state) {
-  if (state == kRasConnected) return "connected";
-  if (state == kRasDisconnected || state == kRasNoState) return "ended";
-  if (IsDialError(state)) return "failed";
-  return "dialling";
+// A link that is no more: ended, failed, or not known to the dialer.
+bool IsOver(const tarvo::LinkState& state) {
+  return state.phase == LinkPhase::Ended || state.phase == LinkPhase::Failed ||
+         state.phase == LinkPhase::Unknown;
+}
+
+// The LinkState reply's phase and failure words.
+std::string PhaseWord(const tarvo::LinkState& state) {
+  return std::string(LinkPhaseWord(state.phase));
+}
+std::string FailureWord(const tarvo::LinkState& state) {
+  return std::string(DialErrorWord(state.failure));
 }
 
 }  // namespace
@@ -128,8 +136,8 @@ void HelperService::RegisterMethods() {
   object_->registerMethod("LinkState")
       .onInterface(kInterface)
       .withInputParamNames("handle")
-      .withOutputParamNames("state", "interface", "client_address", "server_address", "bytes_sent",
-                            "bytes_received", "ras_state")
+      .withOutputParamNames("phase", "interface", "client_address", "server_address", "bytes_sent",
+                            "bytes_received", "failure")
       .implementedAs([this](uint32_t handle) { return LinkState(handle); });
   object_->registerMethod("Lock")
       .onInterface(kInterface)
@@ -194,15 +202,11 @@ uint32_t HelperService::Connect(const std::string& server, const std::string& pr
   const bool l2tp = *ParseProtocol(protocol) == DialProtocol::L2tp;
   if (l2tp && !PrepareL2tpDial())
     Refuse(kErrorFailed, "this machine cannot dial L2TP (xl2tpd or pppd is missing)");
-  EntryProperties entry = EntryProperties::Defaults();
-  entry.DeviceType = "vpn";
-  entry.DeviceName = l2tp ? "WAN Miniport (L2TP)" : "WAN Miniport (PPTP)";
-  entry.VpnStrategy = l2tp ? kVpnL2tpOnly : kVpnPptpOnly;
-  entry.LocalPhoneNumber = server;
-  entry.UserName = user;
-  entry.Password = password;
-  SetSecurityAndProtocol(entry, allTraffic);
-  const std::string entryName = std::to_string(++dials_);
+  LinkProfile profile =
+      ClientLinkProfile(server, l2tp ? TunnelProtocol::L2tp : TunnelProtocol::Pptp, allTraffic);
+  profile.userName = user;
+  profile.password = password;
+  const std::string profileName = std::to_string(++dials_);
   // With all traffic through the tunnel the default routes go out of the way of pppd's own;
   // pptp keeps its server reachable itself, xl2tpd does not: an L2TP link gets a route to its
   // server the way the machine sent it before.
@@ -210,19 +214,17 @@ uint32_t HelperService::Connect(const std::string& server, const std::string& pr
   if (l2tp && allTraffic) serverPath = m.routes->PathTo(server);
   if (allTraffic) m.routes->SetDefaultRoutesAsideForTunnel();
   const bool serverRoute = serverPath && m.routes->AddServerRoute(serverPath);
-  DialParams params;
-  RasHandle handle = 0;
-  int result = m.dialer.PutAllEntryProps(entryName, entry);
-  if (result == kRasSuccess) result = m.dialer.PutDialProps(entryName, entry);
-  if (result == kRasSuccess) result = m.dialer.GetDialParams(entryName, params);
-  if (result == kRasSuccess) result = m.dialer.ConnectEx(params, handle);
+  LinkId link = 0;
+  DialError result = m.dialer.SaveProfile(profileName, profile);
+  if (result == DialError::None) result = m.dialer.Dial(profileName, link);
   m.JournalStartedProcesses();
-  if (result != kRasSuccess) {
-    m.dialer.DeletePhonebook(entryName);
+  if (result != DialError::None) {
+    m.dialer.DeleteProfile(profileName);
     if (serverRoute && !lockOwner_) m.routes->DeleteServerRoute();
     if (allTraffic) m.routes->BringDefaultRoutesBackFromTunnel();
-    Refuse(kErrorFailed, "the dial did not start: " + m.dialer.StatusStr(result));
+    Refuse(kErrorFailed, "the dial did not start: " + m.dialer.DescribeFailure(result));
   }
+  const auto handle = static_cast<uint32_t>(link);
   links_[handle] = Link{caller.name, allTraffic, false, serverRoute};
   clients_.Watch(caller.name);
   std::cerr << "tarvo-helper: " << caller.name << " (uid " << caller.uid << ") dials " << server
@@ -271,23 +273,16 @@ HelperService::LinkStateReply HelperService::LinkState(uint32_t handle) {
   if (auto ended = ended_.find(handle); ended != ended_.end() && !links_.count(handle)) {
     if (ended->second.owner != caller.name && caller.uid != 0)
       Refuse(kErrorNotOwner, "link " + std::to_string(handle) + " was started by another client");
-    return {StateName(ended->second.state), "", "", "", 0, 0, ended->second.state};
+    const tarvo::LinkState& state = ended->second.state;
+    return {PhaseWord(state), "", "", "", 0, 0, FailureWord(state)};
   }
   OwnedLink(caller, handle);
   PppdDialer& dialer = machine_->dialer;
-  dialer.CurrentStatusEx(handle, 0);
-  const int state = dialer.ConnectState();
-  ProtocolInfo info;
-  dialer.GetProtocolEx(handle, info);
-  dialer.SetPerfRasConn(1, handle);
-  dialer.GetPerfStats();
-  return {StateName(state),
-          dialer.LinkName(handle),
-          info.ClientIP,
-          info.ServerIP,
-          dialer.PerfXmitCur(0),
-          dialer.PerfRecvCur(0),
-          static_cast<int32_t>(state)};
+  const tarvo::LinkState state = dialer.State(handle);
+  const LinkAddresses addresses = dialer.Addresses(handle).value_or(LinkAddresses{});
+  const LinkTraffic traffic = dialer.Traffic(handle).value_or(LinkTraffic{});
+  return {PhaseWord(state), dialer.LinkName(handle), addresses.local,   addresses.remote,
+          traffic.sent,     traffic.received,        FailureWord(state)};
 }
 
 void HelperService::Lock(const std::string& server, const std::vector<std::string>& serviceHosts) {
@@ -344,12 +339,11 @@ uint32_t HelperService::AddGameRoutes(
   Link& link = OwnedLink(caller, handle);
   if (!link.up) Refuse(kErrorNoSuchLink, "link " + std::to_string(handle) + " is not up");
   HelperMachine& m = *machine_;
-  ProtocolInfo info;
-  if (m.dialer.GetProtocolEx(handle, info) != kRasSuccess)
-    Refuse(kErrorNoSuchLink, "link " + std::to_string(handle) + " has no address");
+  std::optional<LinkAddresses> addresses = m.dialer.Addresses(handle);
+  if (!addresses) Refuse(kErrorNoSuchLink, "link " + std::to_string(handle) + " has no address");
   m.routes->gameRoutes.clear();
   for (const auto& [destination, mask] : entries)
-    m.routes->gameRoutes.push_back({destination, mask, info.ClientIP});
+    m.routes->gameRoutes.push_back({destination, mask, addresses->local});
   m.routes->AddGameRoutes();
   return static_cast<uint32_t>(entries.size());
 }
@@ -398,7 +392,7 @@ std::string HelperService::HangUpAndGiveBack() {
 }
 
 void HelperService::HangUp(uint32_t handle) {
-  machine_->dialer.DisconnectEx(handle, 0, kHangUpWaitMs, false);
+  machine_->dialer.HangUp(handle, kHangUpWait, false);
   EndLink(handle);
 }
 
@@ -438,14 +432,15 @@ void HelperService::FollowLinks() {
   m.JournalStartedProcesses();
   std::vector<uint32_t> ended;
   for (auto& [handle, link] : links_) {
-    m.dialer.CurrentStatusEx(handle, 0);
-    const int state = m.dialer.ConnectState();
-    if (state == kRasConnected && !link.up) {
+    const tarvo::LinkState state = m.dialer.State(handle);
+    if (state.phase == LinkPhase::Up && !link.up) {
       link.up = true;
       FirewallResult opened = m.lock.TunnelUp(m.dialer.LinkName(handle), link.allTraffic);
       if (!opened.ok) std::cerr << "tarvo-helper: the tunnel's firewall: " << opened.error << "\n";
-    } else if (StateName(state) == "ended" || StateName(state) == "failed") {
-      std::cerr << "tarvo-helper: link " << handle << " ended: " << m.dialer.StatusStr(state)
+    } else if (IsOver(state)) {
+      std::cerr << "tarvo-helper: link " << handle << " ended: "
+                << (state.phase == LinkPhase::Failed ? m.dialer.DescribeFailure(state.failure)
+                                                     : PhaseWord(state))
                 << "\n";
       ended.push_back(handle);
       ended_[handle] = EndedLink{link.owner, state};

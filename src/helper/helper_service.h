@@ -70,10 +70,10 @@ class HelperService {
   // cannot dial L2TP.
   bool PrepareL2tp();
   bool PrepareL2tpDial();
-  // state, interface, client and server address, bytes sent and received, and the RAS state
-  // (a failed dial's error number).
-  using LinkStateReply =
-      std::tuple<std::string, std::string, std::string, std::string, uint64_t, uint64_t, int32_t>;
+  // The phase word, interface, client and server address, bytes sent and received, and the
+  // failure word (helper_link_words.h).
+  using LinkStateReply = std::tuple<std::string, std::string, std::string, std::string, uint64_t,
+                                    uint64_t, std::string>;
   LinkStateReply LinkState(uint32_t handle);
   void Lock(const std::string& server, const std::vector<std::string>& serviceHosts);
   void Unlock();
@@ -101,7 +101,7 @@ class HelperService {
   // that their client still reads why; forgotten at the client's hang-up or when it leaves.
   struct EndedLink {
     std::string owner;
-    int state = 0;
+    tarvo::LinkState state;
   };
   std::map<uint32_t, EndedLink> ended_;
   std::optional<std::string> lockOwner_;

@@ -4,13 +4,11 @@
 #include <string>
 
 #include "lines/route_mode.h"
+#include "platform/dialer.h"  // TunnelProtocol
 
 namespace tarvo {
 
 struct LineRecord;  // a row of the line table (lines/line_record.h)
-
-// Mode one and mode two.
-enum class TunnelProtocol { Pptp, L2tp };
 
 struct ConnectRequest {
   std::string area;  // the area as the line list names it

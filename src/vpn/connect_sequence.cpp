@@ -26,14 +26,7 @@ namespace {
 constexpr std::size_t kAddressPiece = 0;
 constexpr std::size_t kMarkPiece = 3;
 
-constexpr const char* kDeviceTypeVpn = "vpn";
-
 }  // namespace
-
-std::string VpnDeviceName(bool modeTwo, int langMode) {
-  return modeTwo ? PickText(langMode, "WAN Miniport (L2TP)", "WAN 微型端口 (L2TP)")
-                 : PickText(langMode, "WAN Miniport (PPTP)", "WAN 微型端口 (PPTP)");
-}
 
 void ConnectSequence::ConnectChosenLine() {
   Connect(link_.chooser.ChosenLine(), Caller::ConnectButton);
@@ -73,7 +66,7 @@ void ConnectSequence::Connect(const ConnectRequest& request, Caller caller) {
     std::optional<std::string> resolved = LookUpServer(serverAddress, stillWanted);
     if (!stillWanted()) return;
     if (!resolved) {
-      ReportDialNotStarted(kErrorServerNameNotResolved);
+      ReportDialNotStarted(DialError::ServerNameNotResolved);
       return;
     }
     dialAddress = *resolved;
@@ -88,34 +81,25 @@ void ConnectSequence::Connect(const ConnectRequest& request, Caller caller) {
   ShowConnectingTexts();
   if (!firewallNote.empty()) link_.observer.ShowNote(firewallNote);
 
-  EntryProperties entry = EntryProperties::Defaults();
-  entry.PBLocation = kPhoneBookAllUsers;
-  const bool modeTwo = request.protocol == TunnelProtocol::L2tp;
-  if (modeTwo && !l2tp_.EnsureL2tpReady()) {
+  if (request.protocol == TunnelProtocol::L2tp && !l2tp_.EnsureL2tpReady()) {
     disconnect_.DisconnectLink();
     return;
   }
-  entry.DeviceName = VpnDeviceName(modeTwo, session.language);
-  entry.VpnStrategy = modeTwo ? kVpnL2tpOnly : kVpnPptpFirst;
   session.link.checkCode =
       Md5Hex(session.account.checkKeyA + link_.deployment.checkDigitsC + session.account.checkKeyB);
 
-  entry.DeviceType = kDeviceTypeVpn;
-  entry.bPreviewUserPw = true;
-  entry.bPreviewPhoneNumber = true;
-  entry.LocalPhoneNumber = dialAddress;
+  LinkProfile profile = ClientLinkProfile(dialAddress, request.protocol, link_.AllTrafficMode());
   session.link.serverAddress = serverAddress;
-  if (!ChooseCredentials(serverAddress, entry)) return;
+  if (!ChooseCredentials(serverAddress, profile)) return;
 
   StampConnection();
-  SetSecurityAndProtocol(entry, link_.AllTrafficMode());
-  if (!WriteEntry(entry)) return;
+  if (!SaveProfile(profile)) return;
 
-  int dialError = StartDial();
+  const DialError dialError = StartDial();
   for (const StartedProcess& process : link_.dialer.TakeStartedProcesses())
     link_.routes.JournalStartedProcess(process);
-  if (int error = dialError; error != kRasSuccess) {
-    ReportDialNotStarted(error);
+  if (dialError != DialError::None) {
+    ReportDialNotStarted(dialError);
     return;
   }
   StartWatching(caller);
@@ -229,7 +213,7 @@ void ConnectSequence::ShowConnectingTexts() {
   link_.observer.ShowLine(link_.Text("Line:", "连接线路：") + link_.request.line);
 }
 
-bool ConnectSequence::ChooseCredentials(const std::string& serverAddress, EntryProperties& entry) {
+bool ConnectSequence::ChooseCredentials(const std::string& serverAddress, LinkProfile& profile) {
   Session& session = link_.session;
   std::optional<DialCredentials> credentials =
       CredentialsByMark(session.link.lineGroupCode, session, link_.deployment);
@@ -256,8 +240,8 @@ bool ConnectSequence::ChooseCredentials(const std::string& serverAddress, EntryP
         break;
     }
   }
-  entry.UserName = credentials->userName;
-  entry.Password = credentials->password;
+  profile.userName = credentials->userName;
+  profile.password = credentials->password;
   session.link.accountCredentialsUsed = credentials->accountCredentialsUsed;
   return true;
 }
@@ -269,23 +253,18 @@ void ConnectSequence::StampConnection() {
       UniqueIdStamp(LocalMomentOf(link_.scheduler.Now()), RandomDigits(kUniqueIdRandomDigits));
 }
 
-bool ConnectSequence::WriteEntry(const EntryProperties& entry) {
-  const std::string& name = link_.session.link.entryName;
-  if (link_.dialer.PutAllEntryProps(name, entry) == kRasSuccess &&
-      link_.dialer.PutDialProps(name, entry) == kRasSuccess)
+bool ConnectSequence::SaveProfile(const LinkProfile& profile) {
+  if (link_.dialer.SaveProfile(link_.session.link.entryName, profile) == DialError::None)
     return true;
   link_.observer.ShowMessage(MessageIcon::None, EntryFailureMessage(link_.session.language));
   disconnect_.DisconnectLink();
   return false;
 }
 
-int ConnectSequence::StartDial() {
+DialError ConnectSequence::StartDial() {
   Session& session = link_.session;
-  session.link.handle = 0;
-  DialParams params;
-  int result = link_.dialer.GetDialParams(session.link.entryName, params);
-  if (result == kRasSuccess) result = link_.dialer.ConnectEx(params, session.link.handle);
-  return result;
+  session.link.link = 0;
+  return link_.dialer.Dial(session.link.entryName, session.link.link);
 }
 
 std::optional<std::string> ConnectSequence::LookUpServer(const std::string& host,
@@ -305,12 +284,12 @@ std::optional<std::string> ConnectSequence::LookUpServer(const std::string& host
   return address;
 }
 
-void ConnectSequence::ReportDialNotStarted(int error) {
+void ConnectSequence::ReportDialNotStarted(DialError error) {
   std::string text =
-      DialStartErrorText(link_.session.language, error, link_.dialer.StatusStr(error));
-  if (error == kErrorStoredCredentialsMissing) {
-    // Not the server's refusal of the password: the file the entry's credentials were written to
-    // has gone before the dial.
+      DialStartErrorText(link_.session.language, error, link_.dialer.DescribeFailure(error));
+  if (error == DialError::CredentialsMissing) {
+    // Not the server's refusal of the password: the file the profile's credentials were written
+    // to has gone before the dial.
     std::string file = link_.dialer.CredentialsLocation(link_.session.link.entryName);
     text = link_.Text("The saved user name and password of this connection are missing (" + file +
                           "); please connect again.",

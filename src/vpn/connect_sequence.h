@@ -1,8 +1,8 @@
 #pragma once
 // The connect sequence: from a line asked for to a running asynchronous dial.
 // It reads the line's entry, adjusts the routes for the route mode and the local network lock,
-// obtains the dial-up credentials, writes a fresh phone-book entry for mode one (PPTP) or mode
-// two (L2TP) and starts the dial and the timers that watch it. It ends as soon as the dial has
+// obtains the dial-up credentials, saves a fresh link profile for mode one (PPTP) or mode two
+// (L2TP) and starts the dial and the timers that watch it. It ends as soon as the dial has
 // started.
 #include <cstdint>
 #include <functional>
@@ -16,9 +16,6 @@
 #include "vpn/link_context.h"
 
 namespace tarvo {
-
-// The device name of a mode in the interface language (not the system's).
-std::string VpnDeviceName(bool modeTwo, int langMode);
 
 class ConnectSequence {
  public:
@@ -55,17 +52,17 @@ class ConnectSequence {
                                             const std::function<bool()>& stillWanted);
   void ShowConnectingTexts();
   // Fills the credentials; false when the query failed (the failure has been handled).
-  bool ChooseCredentials(const std::string& serverAddress, EntryProperties& entry);
+  bool ChooseCredentials(const std::string& serverAddress, LinkProfile& profile);
   void StampConnection();
-  // Writes the entry and its credentials; false when either failed (the failure has been handled).
-  bool WriteEntry(const EntryProperties& entry);
+  // Saves the profile with its credentials; false when that failed (the failure has been handled).
+  bool SaveProfile(const LinkProfile& profile);
   // The dotted address of a server's host name, looked up away from this thread; nothing when
   // it does not resolve in time. The wait ends early once `stillWanted` says no.
   std::optional<std::string> LookUpServer(const std::string& host,
                                           const std::function<bool()>& stillWanted);
-  // Starts the dial; the error number when it did not start.
-  int StartDial();
-  void ReportDialNotStarted(int error);
+  // Starts the dial; why it did not start, or DialError::None.
+  DialError StartDial();
+  void ReportDialNotStarted(DialError error);
   void StartWatching(Caller caller);
 
   LinkContext& link_;

@@ -9,30 +9,28 @@ void DisconnectSequence::HangUpAndDeleteEntry() {
   Session& session = link_.session;
   Dialer& dialer = link_.dialer;
   // The hang-up waits with the timers running, so a tick can come back here meanwhile (a dial
-  // error seen by the monitor, a service verdict, a click). The handle and entry are taken now,
-  // and a handle that an outer call is hanging up is left to it.
-  const RasHandle handle = session.link.handle;
-  const std::string entryName = session.link.entryName;
+  // error seen by the monitor, a service verdict, a click). The link and profile are taken now,
+  // and a link that an outer call is hanging up is left to it.
+  const LinkId link = session.link.link;
+  const std::string profileName = session.link.entryName;
   IgnoringErrors([&] {
-    if (handle == 0 || handlesBeingHungUp_.count(handle)) return;
+    if (link == 0 || linksBeingHungUp_.count(link)) return;
     struct BeingHungUp {
-      std::set<RasHandle>& handles;
-      RasHandle handle;
-      ~BeingHungUp() { handles.erase(handle); }
-    } mark{handlesBeingHungUp_, handle};
-    handlesBeingHungUp_.insert(handle);
-    int result = dialer.DisconnectEx(handle, kSubEntry, kHangUpWaitMs, true);
-    // A dial started meanwhile has a handle of its own, which stays.
-    if (result == kRasSuccess && session.link.handle == handle) session.link.handle = 0;
+      std::set<LinkId>& links;
+      LinkId link;
+      ~BeingHungUp() { links.erase(link); }
+    } mark{linksBeingHungUp_, link};
+    linksBeingHungUp_.insert(link);
+    DialError result = dialer.HangUp(link, kHangUpWait, true);
+    // A dial started meanwhile has a link of its own, which stays.
+    if (result == DialError::None && session.link.link == link) session.link.link = 0;
   });
   IgnoringErrors([&] {
-    if (dialer.ValidateName(entryName) == kRasSuccess) return;  // no entry of that name
-    ActiveConnection connection;
-    if (dialer.GetConnection(connection) == kRasSuccess && connection.CurRasConn != 0 &&
-        connection.CurConnName == entryName)
-      dialer.DisconnectEx(connection.CurRasConn, kSubEntry, kHangUpWaitMs, false);
-    dialer.DeletePhonebook(entryName);
-    dialer.DeletePhonebook(entryName);
+    if (!dialer.LoadProfile(profileName)) return;  // no profile of that name
+    std::optional<ActiveLink> active = dialer.FirstActiveLink();
+    if (active && active->link != 0 && active->profileName == profileName)
+      dialer.HangUp(active->link, kHangUpWait, false);
+    dialer.DeleteProfile(profileName);
   });
 }
 
@@ -56,7 +54,7 @@ void DisconnectSequence::Disconnect(Caller caller) {
   observer.ShowStatus(link_.Text("Disconected", "连接已经断开"));
   observer.DimLinkTexts();
 
-  link_.dialer.ResetPerfStats();
+  link_.ResetCounters();
   link_.timer(LinkTimer::linkCheck).Stop();
   link_.timer(LinkTimer::redialCheck).Stop();
   HangUpAndDeleteEntry();

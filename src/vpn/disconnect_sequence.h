@@ -1,6 +1,7 @@
 #pragma once
-// Ending a link: the hang-up of the link this program dialled last together with its phone-book
-// entry, and the disconnect sequence of the "停止加速" button with its twin for the IP change.
+// Ending a link: the hang-up of the link this program dialled last together with its profile,
+// and the disconnect sequence of the "停止加速" button with its twin for the IP change.
+#include <chrono>
 #include <cstdint>
 #include <set>
 
@@ -10,14 +11,14 @@ namespace tarvo {
 
 class DisconnectSequence {
  public:
-  static constexpr int kHangUpWaitMs = 3000;
+  static constexpr std::chrono::milliseconds kHangUpWait{3000};
 
   explicit DisconnectSequence(LinkContext& link) : link_(link) {}
 
-  // Hangs up the link dialled last (a failed hang-up keeps RasConnHandle, so the next call tries
-  // again) and deletes the entry named DialEntryName, hanging up a connection still running
-  // under that name first. Never raises. Safe to call again from a timer while it waits: the
-  // inner call leaves the handle being hung up to the outer one.
+  // Hangs up the link dialled last (a failed hang-up keeps it in the session, so the next call
+  // tries again) and deletes the profile of the session's entry name, hanging up a link still
+  // running from that profile first. Never raises. Safe to call again from a timer while it
+  // waits: the inner call leaves the link being hung up to the outer one.
   void HangUpAndDeleteEntry();
 
   // The disconnect: idle controls and texts, counters reset, link hung up, the automatic IP
@@ -34,7 +35,7 @@ class DisconnectSequence {
   void Disconnect(Caller caller);
 
   LinkContext& link_;
-  std::set<RasHandle> handlesBeingHungUp_;
+  std::set<LinkId> linksBeingHungUp_;
   uint64_t disconnects_ = 0;
 };
 

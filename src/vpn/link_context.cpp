@@ -104,17 +104,24 @@ std::string LinkContext::OpenFirewallToLink() {
 }
 
 std::optional<std::string> LinkContext::LinkClientAddress() {
-  if (session.link.handle == 0) return std::nullopt;
-  ProtocolInfo info;
-  if (dialer.GetProtocolEx(session.link.handle, info) != kRasSuccess) return std::nullopt;
-  return info.ClientIP;
+  if (session.link.link == 0) return std::nullopt;
+  std::optional<LinkAddresses> addresses = dialer.Addresses(session.link.link);
+  if (!addresses) return std::nullopt;
+  return addresses->local;
+}
+
+LinkState LinkContext::LinkStateNow() {
+  return dialer.State(session.link.link);
 }
 
 bool LinkContext::ReadCountersWhenConnected() {
-  dialer.CurrentStatusEx(session.link.handle, kSubEntry);
-  dialer.SetPerfRasConn(kPerfConnectionSlot, session.link.handle);
-  if (dialer.ConnectState() != kRasConnected) return false;
-  dialer.GetPerfStats();
+  const LinkId link = session.link.link;
+  counters.link = link;
+  if (dialer.State(link).phase != LinkPhase::Up) return false;
+  std::optional<LinkTraffic> traffic = dialer.Traffic(link);
+  // The low 32 bits, wrapping.
+  counters.sent = traffic ? static_cast<uint32_t>(traffic->sent) : 0;
+  counters.received = traffic ? static_cast<uint32_t>(traffic->received) : 0;
   return true;
 }
 

@@ -31,11 +31,14 @@ inline constexpr int kAutoIpChangeExtraSeconds = 10;
 
 inline constexpr int kMsPerSecond = 1000;
 
-// The dial-up layer's sub-entry of a VPN link, and the traffic-counter slots: slot 1 names the
-// connection, slot 0 receives its counters.
-inline constexpr int kSubEntry = 0;
-inline constexpr int kPerfConnectionSlot = 1;
-inline constexpr int kPerfCounterSlot = 0;
+// A link's traffic as the engine shows and reports it: the low 32 bits of the dialer's byte
+// counts, so that they wrap at 4 GiB as the service's reports always have.
+struct LinkCounters {
+  LinkId link = 0;  // the link read last; 0 once the counters are reset
+  uint32_t sent = 0;
+  uint32_t received = 0;
+  bool operator==(const LinkCounters&) const = default;
+};
 
 // The engine's timers, all created stopped, in this order: ticks due at the same moment come in
 // it (the announcement of a link that came up this second first, then the dial's check).
@@ -103,6 +106,8 @@ class LinkContext {
   std::optional<LockFirewall> lockFirewall;
   // What the link being dialled or up was asked for.
   ConnectRequest request;
+  // The link's counters, as read last.
+  LinkCounters counters;
 
   Timer& timer(LinkTimer id) { return *timers_[Index(id)]; }
   // The counters' timer, which rests while nobody sees the counters.
@@ -140,9 +145,13 @@ class LinkContext {
 
   // The link's client address, when it is up.
   std::optional<std::string> LinkClientAddress();
-  // Asks the dialer for the link's state and, when it is connected, for fresh counters in the
-  // counter slot; false when the link is not connected.
+  // The state of the link dialled last, fresh from the dialer.
+  LinkState LinkStateNow();
+  // Asks the dialer for the link's state and, when it is up, for fresh counters; false when the
+  // link is not up.
   bool ReadCountersWhenConnected();
+  // The counters back to zero, naming no link.
+  void ResetCounters() { counters = {}; }
 
  private:
   static std::size_t Index(LinkTimer id) { return static_cast<std::size_t>(id); }

@@ -57,29 +57,29 @@ void LinkMonitor::AddGameRoutes() {
 void LinkMonitor::CheckDialStatus() {
   Dialer& dialer = link_.dialer;
   // One reading of the state a tick: each may be a question to the helper.
-  const int state = dialer.ConnectState();
+  const LinkState state = link_.LinkStateNow();
   // The L2TP daemon starts the link's pppd during the dial.
   for (const StartedProcess& process : dialer.TakeStartedProcesses())
     link_.routes.JournalStartedProcess(process);
-  if (state == kRasConnected) {
+  if (state.phase == LinkPhase::Up) {
     ConnectedSteps();
-    dialer.DeletePhonebook(link_.session.link.entryName);
+    dialer.DeleteProfile(link_.session.link.entryName);
     link_.timer(LinkTimer::linkCheck).Stop();
     link_.timer(LinkTimer::linkStatus).Stop();
     link_.session.account.expiryHintCount = 0;
     return;
   }
   link_.observer.HighlightStatus();
-  if (IsDialError(state)) EndFailedDial(state);
+  if (state.phase == LinkPhase::Failed) EndFailedDial(state.failure);
 }
 
-void LinkMonitor::EndFailedDial(int error) {
+void LinkMonitor::EndFailedDial(DialError error) {
   Session& session = link_.session;
   link_.observer.ShowStatus(DialErrorText(session.language, error));
   link_.ShowIdleControls(false);
   link_.StopLinkTimers();
 
-  link_.dialer.ResetPerfStats();
+  link_.ResetCounters();
   disconnect_.HangUpAndDeleteEntry();
   link_.timer(LinkTimer::linkCheck).Stop();
   link_.timer(LinkTimer::linkStatus).Stop();
@@ -91,15 +91,12 @@ void LinkMonitor::EndFailedDial(int error) {
 
 void LinkMonitor::CheckLinkVerdict() {
   Session& session = link_.session;
-  Dialer& dialer = link_.dialer;
-  dialer.CurrentStatusEx(session.link.handle, kSubEntry);
-  dialer.SetPerfRasConn(kPerfConnectionSlot, session.link.handle);
-  if (dialer.ConnectState() == kRasConnected)
+  if (link_.LinkStateNow().phase == LinkPhase::Up)
     ConnectedSteps();
   else
     EndUnansweredDial();
 
-  dialer.DeletePhonebook(session.link.entryName);
+  link_.dialer.DeleteProfile(session.link.entryName);
   RestartAutoIpChange();
   link_.timer(LinkTimer::linkCheck).Stop();
   session.account.expiryHintCount = 0;
@@ -134,7 +131,7 @@ void LinkMonitor::ShowConnectedBalloon() {
           ? "UserName:" + session.account.userName + "\n" + session.account.loginReply
           : ChineseText(lang, "用户名:") + session.account.userName + "\n" +
                 ChineseText(lang, session.account.loginReply);
-  if (link_.dialer.ConnectState() != kRasConnected) return;
+  if (link_.LinkStateNow().phase != LinkPhase::Up) return;
 
   ShowConnectedTexts();
   link_.timer(LinkTimer::connectedBalloon).Stop();
@@ -144,11 +141,10 @@ void LinkMonitor::ShowConnectedBalloon() {
 void LinkMonitor::ShowTraffic() {
   if (!link_.ReadCountersWhenConnected()) return;
   Session& session = link_.session;
-  Dialer& dialer = link_.dialer;
   auto online = std::chrono::duration_cast<std::chrono::milliseconds>(link_.scheduler.Now() -
                                                                       session.link.connectTime);
-  std::string text = TrafficText(session.language, dialer.PerfXmitCur(kPerfCounterSlot),
-                                 dialer.PerfRecvCur(kPerfCounterSlot), online);
+  std::string text =
+      TrafficText(session.language, link_.counters.sent, link_.counters.received, online);
   link_.observer.ShowTraffic(text);
 }
 

@@ -29,7 +29,7 @@ class LinkMonitor {
   void ShowConnectedTexts();
   void AddGameRoutes();
   // A dial error seen by linkStatus: its text, the idle window, the hang-up and clean-up.
-  void EndFailedDial(int error);
+  void EndFailedDial(DialError error);
   // No link at the linkCheck tick.
   void EndUnansweredDial();
   // While the automatic IP change runs, the next line is dialled at once.

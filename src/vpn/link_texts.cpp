@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdio>
+#include <iterator>
+#include <utility>
 
 #include "app/session.h"
 #include "platform/dialer.h"
@@ -18,22 +20,50 @@ constexpr int64_t kHoursPerDay = 24;
 
 constexpr const char* kLineSeparator = "\r\n\r\n";
 
+// The numbers of the failures, as users have always seen them in messages.
+constexpr std::pair<DialError, int> kDialErrorNumbers[] = {
+    {DialError::None, 0},
+    {DialError::InvalidProfile, 87},
+    {DialError::InvalidName, 123},
+    {DialError::ProfileExists, 183},
+    {DialError::NoSuchLink, 601},
+    {DialError::LinkClosed, 619},
+    {DialError::CannotWriteProfile, 621},
+    {DialError::NoSuchProfile, 623},
+    {DialError::HungUpHere, 631},
+    {DialError::ProgramsUnavailable, 633},
+    {DialError::AuthenticationRefused, 691},
+    {DialError::NoProtocols, 720},
+    {DialError::NoAddressYet, 730},
+    {DialError::LoopbackDetected, 737},
+    {DialError::AlreadyDialling, 756},
+    {DialError::ServerUnreachable, 800},
+    {DialError::ServerNameNotResolved, 868},
+    {DialError::ServerNotAuthenticated, 930},
+    // This client's own, outside the numbers of the dial-up errors.
+    {DialError::CredentialsMissing, 20001},
+    {DialError::RuntimeFolderTooLong, 20002},
+    {DialError::Other, 20003},
+};
+
 struct ErrorReason {
-  std::array<int, 2> errors;  // 0 = unused slot
+  std::array<DialError, 2> errors;  // None = unused slot
   const char* english;
   const char* chinese;
 };
 
-// Reasons of the dial errors users meet most; every other number gets the generic reason.
+// Reasons of the dial failures users meet most; every other failure gets the generic reason.
 constexpr ErrorReason kErrorReasons[] = {
-    {{kErrorServerNotAuthenticated, 0}, "cannot be authenticated", "服务器无法进行身份验证"},
-    {{kErrorAuthenticationFailure, 0},
+    {{DialError::ServerNotAuthenticated, DialError::None},
+     "cannot be authenticated",
+     "服务器无法进行身份验证"},
+    {{DialError::AuthenticationRefused, DialError::None},
      "Username or password cannot be verified",
      "用户名和密码无法验证"},
-    {{kErrorPortDisconnected, kErrorVpnServerUnreachable},
+    {{DialError::LinkClosed, DialError::ServerUnreachable},
      "May your network to limit or the line fault",
      "可能您的网络有限制或此线路存在故障"},
-    {{kErrorDialAlreadyInProgress, kErrorPortNotAvailable},
+    {{DialError::AlreadyDialling, DialError::ProgramsUnavailable},
      "System fault, please open the client or restart the computer",
      "系统故障，请重新打开客户端或重新启动电脑"},
 };
@@ -73,6 +103,32 @@ std::string TwoDigits(int64_t value) {
 
 }  // namespace
 
+int DialErrorNumber(DialError error) {
+  for (const auto& [known, number] : kDialErrorNumbers)
+    if (known == error) return number;
+  return kDialErrorNumbers[std::size(kDialErrorNumbers) - 1].second;
+}
+
+std::string LinkStateText(const LinkState& state) {
+  switch (state.phase) {
+    case LinkPhase::Preparing:
+      return "Opening the port...";
+    case LinkPhase::Reaching:
+      return "Connecting to the server...";
+    case LinkPhase::Authenticating:
+      return "Verifying user name and password...";
+    case LinkPhase::Up:
+      return "Connected/Online";
+    case LinkPhase::Ended:
+      return "Disconnected";
+    case LinkPhase::Failed:
+      return DescribeDialError(state.failure);
+    case LinkPhase::Unknown:
+      break;
+  }
+  return "No connection";
+}
+
 uint64_t KiloBytes(uint32_t bytes) {
   uint64_t whole = bytes / kBytesPerKiloByte;
   uint32_t rest = bytes % kBytesPerKiloByte;
@@ -97,21 +153,23 @@ std::string TrafficText(int langMode, uint32_t sentBytes, uint32_t receivedBytes
          PickText(langMode, "  Time:", "  在线时间:") + OnlineTimeText(online);
 }
 
-std::string DialStartErrorText(int langMode, int error, const std::string& errorText) {
-  return PickText(langMode, "Error cole:", "错误代码") + std::to_string(error) + "-" + errorText;
+std::string DialStartErrorText(int langMode, DialError error, const std::string& errorText) {
+  return PickText(langMode, "Error cole:", "错误代码") + std::to_string(DialErrorNumber(error)) +
+         "-" + errorText;
 }
 
-std::string DialErrorText(int langMode, int error) {
+std::string DialErrorText(int langMode, DialError error) {
   const char* english = kGenericReasonEnglish;
   const char* chinese = kGenericReasonChinese;
   for (const ErrorReason& reason : kErrorReasons) {
-    if (reason.errors[0] == error || (reason.errors[1] != 0 && reason.errors[1] == error)) {
+    if (reason.errors[0] == error ||
+        (reason.errors[1] != DialError::None && reason.errors[1] == error)) {
       english = reason.english;
       chinese = reason.chinese;
       break;
     }
   }
-  return PickText(langMode, "Error:", "错误：") + std::to_string(error) + " " +
+  return PickText(langMode, "Error:", "错误：") + std::to_string(DialErrorNumber(error)) + " " +
          PickText(langMode, english, chinese);
 }
 

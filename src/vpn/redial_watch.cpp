@@ -9,11 +9,8 @@ namespace tarvo {
 
 void RedialWatch::CheckForRedial() {
   try {
-    Session& session = link_.session;
-    link_.dialer.CurrentStatusEx(session.link.handle, kSubEntry);
-    link_.dialer.SetPerfRasConn(kPerfConnectionSlot, session.link.handle);
-    // Only a link that was up and has ended; a handle that is gone (601) is never redialled.
-    if (link_.dialer.ConnectState() != kRasDisconnected) return;
+    // Only a link that was up and has ended; a link that is gone (unknown) is never redialled.
+    if (link_.LinkStateNow().phase != LinkPhase::Ended) return;
     EndDroppedLink();
     Redial();
   } catch (const std::exception&) {

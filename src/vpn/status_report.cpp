@@ -10,19 +10,15 @@ void StatusReport::ReportStatus() {
   Dialer& dialer = link_.dialer;
 
   std::string clientIp;
-  ProtocolInfo protocol;
-  if (dialer.GetProtocolEx(session.link.handle, protocol) == kRasSuccess)
-    clientIp = protocol.ClientIP;
-  // The entry is deleted once the link is up, so the address kept at the connect usually stays.
-  EntryProperties entry;
-  if (dialer.GetEntryProperties(session.link.entryName, entry) == kRasSuccess)
-    session.link.serverAddress = entry.PhoneCanonical;
+  if (std::optional<LinkAddresses> addresses = dialer.Addresses(session.link.link))
+    clientIp = addresses->local;
+  // The profile is deleted once the link is up, so the address kept at the connect usually stays.
+  if (std::optional<LinkProfile> profile = dialer.LoadProfile(session.link.entryName))
+    session.link.serverAddress = profile->server;
 
-  std::string reply =
-      link_.service.Post(link_.service.ServerUrl(endpoints::kStatusReport),
-                         ReportFields(dialer.PerfXmitCur(kPerfCounterSlot),
-                                      dialer.PerfRecvCur(kPerfCounterSlot), clientIp),
-                         kReadTimeoutMs);
+  std::string reply = link_.service.Post(
+      link_.service.ServerUrl(endpoints::kStatusReport),
+      ReportFields(link_.counters.sent, link_.counters.received, clientIp), kReadTimeoutMs);
   if (!reply.empty() && reply == link_.deployment.tokenE) EndLinkBeyondLimit();
 }
 

@@ -34,25 +34,18 @@ class ClientCoreTest : public ::testing::Test {
   }
 
   // Dials a line through the demo's dialer and waits until the link is up.
-  RasHandle DialUp() {
+  LinkId DialUp() {
     SimDialer& dialer = backends_.dialer();
-    EntryProperties entry = EntryProperties::Defaults();
-    entry.DeviceType = "vpn";
-    entry.DeviceName = "WAN Miniport (PPTP)";
-    entry.VpnStrategy = kVpnPptpFirst;
-    entry.LocalPhoneNumber = "198.51.100.11";
-    entry.UserName = "demo";
-    entry.Password = "demo2026";
+    LinkProfile profile = ClientLinkProfile("198.51.100.11", TunnelProtocol::Pptp, true);
+    profile.userName = "demo";
+    profile.password = "demo2026";
     const std::string name = "0305789045";
-    EXPECT_EQ(dialer.PutAllEntryProps(name, entry), kRasSuccess);
-    EXPECT_EQ(dialer.PutDialProps(name, entry), kRasSuccess);
-    DialParams params;
-    EXPECT_EQ(dialer.GetDialParams(name, params), kRasSuccess);
-    RasHandle handle = 0;
-    EXPECT_EQ(dialer.ConnectEx(params, handle), kRasSuccess);
+    EXPECT_EQ(dialer.SaveProfile(name, profile), DialError::None);
+    LinkId link = 0;
+    EXPECT_EQ(dialer.Dial(name, link), DialError::None);
     scheduler_.Advance(5000);
-    EXPECT_EQ(dialer.ConnectState(), kRasConnected);
-    return handle;
+    EXPECT_EQ(dialer.State(link), LinkState{LinkPhase::Up});
+    return link;
   }
 
   // Logged in to the demo account in English, with one line ("Telecom 01") in the one area
@@ -164,7 +157,7 @@ TEST_F(ClientCoreTest, OneGameRouteListServesTheMainWindowTheRouteStepsAndDns) {
   core_->dns().SetLocalNameServers("8.8.8.8");
   EXPECT_FALSE(session.changes.dnsChanged);
 
-  session.link.handle = DialUp();
+  session.link.link = DialUp();
   ASSERT_TRUE(backends_.net().IndexOf("ppp0").has_value());
   EXPECT_EQ(core_->LinkClientAddress(), "10.8.0.2");
 
@@ -184,7 +177,7 @@ TEST_F(ClientCoreTest, OneGameRouteListServesTheMainWindowTheRouteStepsAndDns) {
 
   // A dropped link takes its interface and its routes with it.
   backends_.dialer().DropLinks();
-  EXPECT_EQ(backends_.dialer().ConnectState(), kRasDisconnected);
+  EXPECT_EQ(backends_.dialer().State(session.link.link), LinkState{LinkPhase::Ended});
   EXPECT_FALSE(backends_.net().IndexOf("ppp0").has_value());
   EXPECT_EQ(core_->LinkClientAddress(), std::nullopt);
 }
@@ -210,7 +203,7 @@ TEST_F(ClientCoreTest, TheConnectButtonAndTheHotKeyReachTheEngineWhoseLinkCarrie
 
   main.DisconnectLink();
   EXPECT_FALSE(session.link.connected);
-  EXPECT_TRUE(backends_.dialer().ActiveHandles().empty());
+  EXPECT_TRUE(backends_.dialer().ActiveLinks().empty());
   EXPECT_TRUE(RoutesThrough("ppp0").empty());
 }
 

@@ -294,7 +294,8 @@ TEST_F(HelperBusTest, KilledClientsLinkIsHungUpAndTheMachineGivenBack) {
     EXPECT_EQ(added, "");
     const std::string state = CallAs(BusUser{0, 0}, [] {
       auto helper = Helper();
-      std::tuple<std::string, std::string, std::string, std::string, uint64_t, uint64_t, int32_t>
+      std::tuple<std::string, std::string, std::string, std::string, uint64_t, uint64_t,
+                 std::string>
           link;
       std::string outcome = Outcome([&] {
         helper->callMethod("LinkState")
@@ -307,7 +308,7 @@ TEST_F(HelperBusTest, KilledClientsLinkIsHungUpAndTheMachineGivenBack) {
       return outcome.empty() ? std::get<0>(link) + " " + std::get<1>(link) + " " + std::get<2>(link)
                              : outcome;
     });
-    EXPECT_EQ(state, "connected ppp0 10.64.0.2");
+    EXPECT_EQ(state, "up ppp0 10.64.0.2");
     EXPECT_NE(testing::RoutingTables().find("203.0.113.0/24 dev ppp0"), std::string::npos)
         << testing::RoutingTables();
     // A batch with one bad route adds none of its routes; a good one adds all of them.
@@ -361,13 +362,12 @@ TEST_F(HelperBusTest, ReadingTheLinksStateAsksPolkitNothingAndOnlyItsClientReads
       std::string outcome = Outcome([&] {
         const uint32_t handle = Connect(*helper, kServer, false);
         for (int i = 0; i < kPolls; ++i) {
-          std::string state, device, client, server;
+          std::string state, device, client, server, failure;
           uint64_t sent = 0, received = 0;
-          int32_t ras = 0;
           helper->callMethod("LinkState")
               .onInterface(helper::kInterface)
               .withArguments(handle)
-              .storeResultsTo(state, device, client, server, sent, received, ras);
+              .storeResultsTo(state, device, client, server, sent, received, failure);
           if (states.find(state) == std::string::npos) states += state + " ";
         }
       });
@@ -383,13 +383,12 @@ TEST_F(HelperBusTest, ReadingTheLinksStateAsksPolkitNothingAndOnlyItsClientReads
       return [handle] {
         auto helper = Helper();
         return Outcome([&] {
-          std::string state, device, client, server;
+          std::string state, device, client, server, failure;
           uint64_t sent = 0, received = 0;
-          int32_t ras = 0;
           helper->callMethod("LinkState")
               .onInterface(helper::kInterface)
               .withArguments(handle)
-              .storeResultsTo(state, device, client, server, sent, received, ras);
+              .storeResultsTo(state, device, client, server, sent, received, failure);
         });
       };
     };
@@ -480,22 +479,15 @@ TEST_F(HelperBusTest, UsersBackendsPassTheHelpersAnswersOn) {
         {"a dial without the right", RefusedUser(),
          [](HelperConnection& helper) {
            HelperDialer dialer(helper, nullptr);
-           EntryProperties entry = EntryProperties::Defaults();
-           entry.DeviceType = "vpn";
-           entry.VpnStrategy = kVpnPptpOnly;
-           entry.LocalPhoneNumber = kServer;
-           entry.UserName = kUser;
-           entry.Password = kPassword;
-           SetSecurityAndProtocol(entry, false);
-           DialParams params;
-           RasHandle handle = 0;
-           int result = dialer.PutAllEntryProps("1", entry);
-           if (result == kRasSuccess) result = dialer.PutDialProps("1", entry);
-           if (result == kRasSuccess) result = dialer.GetDialParams("1", params);
-           if (result == kRasSuccess) result = dialer.ConnectEx(params, handle);
-           return std::to_string(result);
+           LinkProfile profile = ClientLinkProfile(kServer, TunnelProtocol::Pptp, false);
+           profile.userName = kUser;
+           profile.password = kPassword;
+           LinkId link = 0;
+           DialError result = dialer.SaveProfile("1", profile);
+           if (result == DialError::None) result = dialer.Dial("1", link);
+           return DescribeDialError(result);
          },
-         std::to_string(kErrorPortNotAvailable)},
+         DescribeDialError(DialError::ProgramsUnavailable)},
         {"a lock without the right", RefusedUser(),
          [](HelperConnection& helper) {
            HelperFirewall firewall(helper);

@@ -23,6 +23,7 @@ namespace tarvo {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 constexpr const char* kEntry = "0305789045";
 constexpr const char* kUser = "TARVOPREF3\\player1";
@@ -40,46 +41,47 @@ bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
+constexpr LinkState kUp{LinkPhase::Up};
+constexpr LinkState kEnded{LinkPhase::Ended};
+constexpr LinkState kUnknown{LinkPhase::Unknown};
+
+LinkState FailedWith(DialError failure) {
+  return {LinkPhase::Failed, failure};
+}
+
 class PppdDialerTest : public ::testing::Test {
  protected:
-  static EntryProperties LineEntry(const std::string& server, int strategy = kVpnPptpFirst) {
-    EntryProperties e = EntryProperties::Defaults();
-    e.DeviceName = strategy == kVpnL2tpOnly ? "WAN Miniport (L2TP)" : "WAN Miniport (PPTP)";
-    e.DeviceType = "vpn";
-    e.VpnStrategy = strategy;
-    e.LocalPhoneNumber = server;
-    e.UserName = kUser;
-    e.Password = kPassword;
-    e.EncryptionType = kEncryptOptional;
-    e.bRequireDataEncryption = e.bRequirePAP = e.bRequireCHAP = true;
-    e.bRequireMsCHAP = e.bRequireMsCHAP2 = e.bSoftwareCompression = e.bCustom = true;
-    e.PType = kTypeVpn;
-    return e;
+  // The client's profile of a line, with its credentials.
+  static LinkProfile LineProfile(const std::string& server,
+                                 TunnelProtocol protocol = TunnelProtocol::Pptp) {
+    LinkProfile profile = ClientLinkProfile(server, protocol, true);
+    profile.userName = kUser;
+    profile.password = kPassword;
+    return profile;
   }
 
-  // Writes the entry and its credentials and starts the dial, as the connect sequence does.
-  RasHandle Dial(PppdDialer& dialer, const std::string& server = "203.0.113.7",
-                 int strategy = kVpnPptpFirst, const std::string& name = kEntry) {
-    EntryProperties entry = LineEntry(server, strategy);
-    EXPECT_EQ(dialer.PutAllEntryProps(name, entry), 0);
-    EXPECT_EQ(dialer.PutDialProps(name, entry), 0);
-    DialParams params;
-    EXPECT_EQ(dialer.GetDialParams(name, params), 0);
-    EXPECT_EQ(params.UserName, kUser);
-    RasHandle handle = 0;
-    EXPECT_EQ(dialer.ConnectEx(params, handle), 0);
-    EXPECT_NE(handle, 0u);
-    return handle;
+  // Saves the profile with its credentials and starts the dial, as the connect sequence does.
+  LinkId Dial(PppdDialer& dialer, const std::string& server = "203.0.113.7",
+              TunnelProtocol protocol = TunnelProtocol::Pptp, const std::string& name = kEntry) {
+    EXPECT_EQ(dialer.SaveProfile(name, LineProfile(server, protocol)), DialError::None);
+    std::optional<LinkProfile> saved = dialer.LoadProfile(name);
+    EXPECT_TRUE(saved && saved->userName == kUser);
+    LinkId link = 0;
+    EXPECT_EQ(dialer.Dial(name, link), DialError::None);
+    EXPECT_NE(link, 0u);
+    return link;
   }
 
-  // Polls ConnectState as the engine's timers do until the dial has a verdict.
-  static int Verdict(PppdDialer& dialer, std::vector<int>* seen = nullptr) {
-    int state = kRasNoState;
+  // Polls the link's state as the engine's timers do until the dial has a verdict.
+  static LinkState Verdict(PppdDialer& dialer, LinkId link,
+                           std::vector<LinkPhase>* seen = nullptr) {
+    LinkState state;
     WaitUntil(
         [&] {
-          state = dialer.ConnectState();
-          if (seen && (seen->empty() || seen->back() != state)) seen->push_back(state);
-          return state == kRasConnected || state == kRasDisconnected || IsDialError(state);
+          state = dialer.State(link);
+          if (seen && (seen->empty() || seen->back() != state.phase)) seen->push_back(state.phase);
+          return state.phase == LinkPhase::Up || state.phase == LinkPhase::Ended ||
+                 state.phase == LinkPhase::Failed;
         },
         kDialTimeoutMs, nullptr);
     return state;
@@ -128,15 +130,13 @@ class PppdDialerTest : public ::testing::Test {
   PppdDialerSettings settings = testing::StandinDialerSettings(dir.path());
 };
 
-TEST_F(PppdDialerTest, EntryAndSecretsFilesAreWrittenApartAndRemovedWithTheEntry) {
+TEST_F(PppdDialerTest, PeerAndSecretsFilesAreWrittenApartAndRemovedWithTheProfile) {
   PppdDialer dialer(settings);
-  EntryProperties entry = LineEntry("vpn.example.com");
-  EXPECT_EQ(dialer.ValidateName(kEntry), 0);
-  ASSERT_EQ(dialer.PutAllEntryProps(kEntry, entry), 0);
-  ASSERT_EQ(dialer.PutDialProps(kEntry, entry), 0);
-  EXPECT_EQ(dialer.ValidateName(kEntry), kErrorAlreadyExists);
+  EXPECT_FALSE(dialer.LoadProfile(kEntry));
+  ASSERT_EQ(dialer.SaveProfile(kEntry, LineProfile("vpn.example.com")), DialError::None);
+  EXPECT_TRUE(dialer.LoadProfile(kEntry));
 
-  fs::path entryFile = dialer.EntryFile(kEntry), secretsFile = dialer.SecretsFile(kEntry);
+  fs::path entryFile = dialer.PeerFile(kEntry), secretsFile = dialer.SecretsFile(kEntry);
   EXPECT_EQ(entryFile, dir / "phonebook" / kEntry);
   EXPECT_EQ(Mode(entryFile), 0644u);
   EXPECT_EQ(Mode(secretsFile), 0600u);
@@ -144,35 +144,33 @@ TEST_F(PppdDialerTest, EntryAndSecretsFilesAreWrittenApartAndRemovedWithTheEntry
   EXPECT_EQ(FilesHolding("s3cr"), std::vector<fs::path>{secretsFile});
   EXPECT_EQ(FilesHolding("player1"), std::vector<fs::path>{secretsFile});
 
-  EntryProperties read;
-  ASSERT_EQ(dialer.GetEntryProperties(kEntry, read), 0);
-  EXPECT_EQ(read.PhoneCanonical, "vpn.example.com");
-  EXPECT_EQ(read.VpnStrategy, kVpnPptpFirst);
-  EXPECT_TRUE(read.UserName.empty() && read.Password.empty());
+  std::optional<LinkProfile> read = dialer.LoadProfile(kEntry);
+  ASSERT_TRUE(read);
+  LinkProfile expected = LineProfile("vpn.example.com");
+  expected.password.clear();  // never read back
+  EXPECT_EQ(*read, expected) << "the profile reads back as saved, its user name from the secrets";
 
-  EXPECT_EQ(dialer.DeletePhonebook(kEntry), 0);
+  EXPECT_EQ(dialer.DeleteProfile(kEntry), DialError::None);
   EXPECT_FALSE(fs::exists(entryFile));
   EXPECT_FALSE(fs::exists(secretsFile));
-  EXPECT_EQ(dialer.DeletePhonebook(kEntry), kErrorCannotFindPhonebookEntry);
-  EXPECT_EQ(dialer.ValidateName(kEntry), 0);
-  EXPECT_EQ(dialer.GetEntryProperties(kEntry, read), kErrorCannotFindPhonebookEntry);
+  EXPECT_EQ(dialer.DeleteProfile(kEntry), DialError::NoSuchProfile);
+  EXPECT_FALSE(dialer.LoadProfile(kEntry));
 }
 
 TEST_F(PppdDialerTest, RefusesBadNamesServersAndCredentialsWritingNothing) {
   PppdDialer dialer(settings);
   for (const char* name : {"", "12a", "../etc", "1/2", "1 2"}) {
-    EXPECT_EQ(dialer.PutAllEntryProps(name, LineEntry("1.2.3.4")), kErrorInvalidName) << name;
-    EXPECT_EQ(dialer.ValidateName(name), kErrorInvalidName) << name;
+    EXPECT_EQ(dialer.SaveProfile(name, LineProfile("1.2.3.4")), DialError::InvalidName) << name;
+    EXPECT_FALSE(dialer.LoadProfile(name)) << name;
   }
   for (const char* server : {"1.2.3.4;reboot", "1.2.3.4 --x", "$(id)", "256.1.1.1", "", "a b"})
-    EXPECT_EQ(dialer.PutAllEntryProps(kEntry, LineEntry(server)), kErrorInvalidParameter) << server;
-  EXPECT_FALSE(fs::exists(dialer.EntryFile(kEntry)));
+    EXPECT_EQ(dialer.SaveProfile(kEntry, LineProfile(server)), DialError::InvalidProfile) << server;
+  EXPECT_FALSE(fs::exists(dialer.PeerFile(kEntry)));
 
-  EXPECT_EQ(dialer.PutDialProps(kEntry, LineEntry("1.2.3.4")), kErrorCannotFindPhonebookEntry);
-  ASSERT_EQ(dialer.PutAllEntryProps(kEntry, LineEntry("1.2.3.4")), 0);
-  EntryProperties entry = LineEntry("1.2.3.4");
-  entry.Password = "two\nlines";
-  EXPECT_EQ(dialer.PutDialProps(kEntry, entry), kErrorInvalidParameter);
+  LinkProfile profile = LineProfile("1.2.3.4");
+  profile.password = "two\nlines";
+  EXPECT_EQ(dialer.SaveProfile(kEntry, profile), DialError::InvalidProfile);
+  EXPECT_FALSE(fs::exists(dialer.PeerFile(kEntry)));
   EXPECT_FALSE(fs::exists(dialer.SecretsFile(kEntry)));
 }
 
@@ -180,28 +178,33 @@ TEST_F(PppdDialerTest, PptpDialComesUpWithAddressCountersAndNoPasswordInTheOpen)
   TARVO_IN_NETNS({
     ::setenv("TARVO_STANDIN_RX_BYTES", "3000", 1);
     PppdDialer dialer(settings);
-    RasHandle handle = Dial(dialer);
-    std::vector<int> seen;
-    ASSERT_EQ(Verdict(dialer, &seen), kRasConnected);
-    EXPECT_EQ(seen, (std::vector<int>{kRasConnectDevice, kRasAuthenticate, kRasConnected}));
-    EXPECT_EQ(dialer.GetMessText(), "Connected/Online");
-    EXPECT_EQ(dialer.LinkName(handle), "ppp0");
+    LinkId link = Dial(dialer);
+    std::vector<LinkPhase> seen;
+    ASSERT_EQ(Verdict(dialer, link, &seen), kUp);
+    EXPECT_EQ(seen, (std::vector<LinkPhase>{LinkPhase::Reaching, LinkPhase::Authenticating,
+                                            LinkPhase::Up}));
+    EXPECT_EQ(dialer.LinkName(link), "ppp0");
 
-    ProtocolInfo info;
-    ASSERT_EQ(dialer.GetProtocolEx(handle, info), 0);
-    EXPECT_EQ(info.ClientIP, "10.64.0.2");
-    EXPECT_EQ(info.ServerIP, "10.64.0.1");
-    ActiveConnection active;
-    dialer.GetConnection(active);
-    EXPECT_EQ(active.CurConnName, kEntry);
-    EXPECT_EQ(active.CurRasConn, handle);
+    std::optional<LinkAddresses> addresses = dialer.Addresses(link);
+    ASSERT_TRUE(addresses);
+    EXPECT_EQ(addresses->local, "10.64.0.2");
+    EXPECT_EQ(addresses->remote, "10.64.0.1");
+    std::optional<ActiveLink> active = dialer.FirstActiveLink();
+    ASSERT_TRUE(active);
+    EXPECT_EQ(active->profileName, kEntry);
+    EXPECT_EQ(active->link, link);
 
     SendUdp("10.64.0.1", 5, 1000);
-    dialer.SetPerfRasConn(1, handle);
-    WaitUntil([&] { return dialer.GetPerfStats() == 0 && dialer.PerfXmitCur(0) >= 5000; }, 2000,
-              nullptr);  // the queue may send a moment later
-    EXPECT_EQ(dialer.PerfRecvCur(0), 3000u);
-    EXPECT_EQ(dialer.PerfXmitCur(0), 5000u);
+    std::optional<LinkTraffic> traffic;
+    WaitUntil(
+        [&] {
+          traffic = dialer.Traffic(link);
+          return traffic && traffic->sent >= 5000;
+        },
+        2000, nullptr);  // the queue may send a moment later
+    ASSERT_TRUE(traffic);
+    EXPECT_EQ(traffic->received, 3000u);
+    EXPECT_EQ(traffic->sent, 5000u);
 
     // pptp ran as pppd's pty with the bare address; no credential on any command line or in
     // any environment, and in no file but the secrets file.
@@ -218,62 +221,67 @@ TEST_F(PppdDialerTest, PptpDialComesUpWithAddressCountersAndNoPasswordInTheOpen)
     EXPECT_TRUE(Contains(Reports("pppd"), "credentials_safe=1"));
     EXPECT_EQ(FilesHolding("s3cr"), std::vector<fs::path>{dialer.SecretsFile(kEntry)});
 
-    // The engine deletes the entry once the link is up; the link stays.
-    EXPECT_EQ(dialer.DeletePhonebook(kEntry), 0);
-    EXPECT_EQ(dialer.ConnectState(), kRasConnected);
+    // The engine deletes the profile once the link is up; the link stays.
+    EXPECT_EQ(dialer.DeleteProfile(kEntry), DialError::None);
+    EXPECT_EQ(dialer.State(link), kUp);
     EXPECT_TRUE(FilesHolding("s3cr").empty());
 
     auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(dialer.DisconnectEx(handle, 0, 3000, true), 0);
+    EXPECT_EQ(dialer.HangUp(link, 3000ms, true), DialError::None);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2))
         << "pppd ends on SIGTERM without waiting for SIGKILL";
     EXPECT_FALSE(pppd->Running());
     EXPECT_FALSE(ReadPppLink("ppp0"));
-    EXPECT_EQ(dialer.ConnectState(), kRasNoState);
+    EXPECT_EQ(dialer.State(link), kUnknown);
     EXPECT_FALSE(fs::exists(dialer.DialFile(kEntry)));
-    EXPECT_EQ(dialer.GetProtocolEx(handle, info), kRasNoState);
+    EXPECT_FALSE(dialer.Addresses(link));
+    EXPECT_FALSE(dialer.Traffic(link));
   });
 }
 
 TEST_F(PppdDialerTest, HostNameIsResolvedBeforeItReachesThePtyCommand) {
   TARVO_IN_NETNS({
     PppdDialer dialer(settings);
-    Dial(dialer, "localhost");
-    ASSERT_EQ(Verdict(dialer), kRasConnected);
+    LinkId link = Dial(dialer, "localhost");
+    ASSERT_EQ(Verdict(dialer, link), kUp);
     EXPECT_TRUE(Contains(Reports("pptp"), "arg=127.0.0.1\n"));
   });
 }
 
-TEST_F(PppdDialerTest, PppdExitStatusesBecomeTheMonitorsErrorNumbers) {
+TEST_F(PppdDialerTest, PppdExitStatusesBecomeTheMonitorsFailures) {
   TARVO_IN_NETNS({
     struct Case {
       const char* scenario;
-      int error;
-    } cases[] = {
-        {"exit:19", kErrorAuthenticationFailure}, {"exit:9", kErrorVpnServerUnreachable},
-        {"exit:10", kErrorNoProtocols},           {"exit:11", kErrorServerNotAuthenticated},
-        {"exit:2", kErrorPortNotAvailable},       {"exit:0", kErrorPortDisconnected},
-        {"exit:5", kErrorUserDisconnection},      {"exit:17", kErrorLoopbackDetected}};
+      DialError failure;
+    } cases[] = {{"exit:19", DialError::AuthenticationRefused},
+                 {"exit:9", DialError::ServerUnreachable},
+                 {"exit:10", DialError::NoProtocols},
+                 {"exit:11", DialError::ServerNotAuthenticated},
+                 {"exit:2", DialError::ProgramsUnavailable},
+                 {"exit:0", DialError::LinkClosed},
+                 {"exit:5", DialError::HungUpHere},
+                 {"exit:17", DialError::LoopbackDetected}};
     PppdDialer dialer(settings);
     for (const auto& c : cases) {
       ::setenv("TARVO_STANDIN_PPPD", c.scenario, 1);
-      RasHandle handle = Dial(dialer);
-      EXPECT_EQ(Verdict(dialer), c.error) << c.scenario;
-      EXPECT_EQ(dialer.GetMessText(), dialer.StatusStr(c.error));
-      EXPECT_EQ(dialer.DisconnectEx(handle, 0, 3000, false), 0);
+      LinkId link = Dial(dialer);
+      EXPECT_EQ(Verdict(dialer, link), FailedWith(c.failure)) << c.scenario;
+      EXPECT_EQ(dialer.HangUp(link, 3000ms, false), DialError::None);
     }
     ::unsetenv("TARVO_STANDIN_PPPD");
 
     ::setenv("TARVO_STANDIN_PASSWORD_HEX", testing::StandinPasswordHex("another password").c_str(),
              1);
-    Dial(dialer);
-    EXPECT_EQ(Verdict(dialer), kErrorAuthenticationFailure) << "the server refused the password";
+    LinkId refused = Dial(dialer);
+    EXPECT_EQ(Verdict(dialer, refused), FailedWith(DialError::AuthenticationRefused))
+        << "the server refused the password";
 
     ::setenv("TARVO_STANDIN_PASSWORD_HEX", testing::StandinPasswordHex(kPassword).c_str(), 1);
     ::setenv("TARVO_STANDIN_PPTP", "fail", 1);
-    RasHandle handle = Dial(dialer, "203.0.113.7", kVpnPptpFirst, "2");
-    EXPECT_EQ(Verdict(dialer), kErrorVpnServerUnreachable) << "pptp could not reach the server";
-    dialer.DisconnectEx(handle, 0, 3000, false);
+    LinkId link = Dial(dialer, "203.0.113.7", TunnelProtocol::Pptp, "2");
+    EXPECT_EQ(Verdict(dialer, link), FailedWith(DialError::ServerUnreachable))
+        << "pptp could not reach the server";
+    dialer.HangUp(link, 3000ms, false);
   });
 }
 
@@ -281,16 +289,12 @@ TEST_F(PppdDialerTest, LinkThatEndsAfterComingUpIsADrop) {
   TARVO_IN_NETNS({
     ::setenv("TARVO_STANDIN_PPPD", "up-then-exit:15:500", 1);
     PppdDialer dialer(settings);
-    RasHandle handle = Dial(dialer);
-    ASSERT_EQ(Verdict(dialer), kRasConnected);
-    EXPECT_TRUE(
-        WaitUntil([&] { return dialer.ConnectState() != kRasConnected; }, kDialTimeoutMs, nullptr));
-    EXPECT_EQ(dialer.ConnectState(), kRasDisconnected);
-    EXPECT_EQ(dialer.CurrentStatusEx(handle, 0), 0);
-    EXPECT_EQ(dialer.ConnectState(), kRasDisconnected) << "the drop stays until the hang-up";
-    ActiveConnection active;
-    dialer.GetConnection(active);
-    EXPECT_EQ(active.CurRasConn, 0u);
+    LinkId link = Dial(dialer);
+    ASSERT_EQ(Verdict(dialer, link), kUp);
+    EXPECT_TRUE(WaitUntil([&] { return dialer.State(link) != kUp; }, kDialTimeoutMs, nullptr));
+    EXPECT_EQ(dialer.State(link), kEnded);
+    EXPECT_EQ(dialer.State(link), kEnded) << "the drop stays until the hang-up";
+    EXPECT_FALSE(dialer.FirstActiveLink());
   });
 }
 
@@ -302,13 +306,13 @@ TEST_F(PppdDialerTest, HangUpKillsAPppdDeafToSigtermAfterWaitMsWhileTimersRun) {
     auto timer = scheduler.CreateTimer("linkStatus", 50, [&] { ++ticks; });
     timer->Start();
     PppdDialer dialer(settings, &scheduler);
-    RasHandle handle = Dial(dialer);
-    ASSERT_EQ(Verdict(dialer), kRasConnected);
+    LinkId link = Dial(dialer);
+    ASSERT_EQ(Verdict(dialer, link), kUp);
     auto pppd = WatchedProcess::FindByArgument(dialer.DialFile(kEntry).native());
     ASSERT_TRUE(pppd);
 
     auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(dialer.DisconnectEx(handle, 0, 600, true), 0);
+    EXPECT_EQ(dialer.HangUp(link, 600ms, true), DialError::None);
     auto took = std::chrono::steady_clock::now() - started;
     EXPECT_GE(took, std::chrono::milliseconds(600));
     EXPECT_LT(took, std::chrono::milliseconds(2500));
@@ -318,16 +322,15 @@ TEST_F(PppdDialerTest, HangUpKillsAPppdDeafToSigtermAfterWaitMsWhileTimersRun) {
   });
 }
 
-TEST_F(PppdDialerTest, SecondLinkGetsTheNextInterfaceAndTheSameEntryIsNotDialledTwice) {
+TEST_F(PppdDialerTest, SecondLinkGetsTheNextInterfaceAndTheSameProfileIsNotDialledTwice) {
   TARVO_IN_NETNS({
     PppdDialer dialer(settings);
-    RasHandle first = Dial(dialer, "203.0.113.7", kVpnPptpFirst, "1");
-    ASSERT_EQ(Verdict(dialer), kRasConnected);
-    DialParams params;
-    dialer.GetDialParams("1", params);
-    RasHandle again = 0;
-    EXPECT_EQ(dialer.ConnectEx(params, again), kErrorDialAlreadyInProgress);
-    RasHandle second = Dial(dialer, "203.0.113.8", kVpnPptpFirst, "2");
+    LinkId first = Dial(dialer, "203.0.113.7", TunnelProtocol::Pptp, "1");
+    ASSERT_EQ(Verdict(dialer, first), kUp);
+    LinkId again = 0;
+    EXPECT_EQ(dialer.Dial("1", again), DialError::AlreadyDialling);
+    EXPECT_EQ(again, 0u);
+    LinkId second = Dial(dialer, "203.0.113.8", TunnelProtocol::Pptp, "2");
     EXPECT_EQ(dialer.LinkName(first), "ppp0");
     EXPECT_EQ(dialer.LinkName(second), "ppp1");
   });
@@ -338,11 +341,11 @@ TEST_F(PppdDialerTest, L2tpDialRunsADaemonOfItsOwnAndItsPppdReadsTheSameFiles) {
     std::vector<fs::path> controlFiles;
     {
       PppdDialer dialer(settings);
-      RasHandle handle = Dial(dialer, "203.0.113.9", kVpnL2tpOnly);
-      ASSERT_EQ(Verdict(dialer), kRasConnected);
-      ProtocolInfo info;
-      ASSERT_EQ(dialer.GetProtocolEx(handle, info), 0);
-      EXPECT_EQ(info.ClientIP, "10.64.0.2");
+      LinkId handle = Dial(dialer, "203.0.113.9", TunnelProtocol::L2tp);
+      ASSERT_EQ(Verdict(dialer, handle), kUp);
+      std::optional<LinkAddresses> addresses = dialer.Addresses(handle);
+      ASSERT_TRUE(addresses);
+      EXPECT_EQ(addresses->local, "10.64.0.2");
       ASSERT_TRUE(dialer.L2tpDaemonOf(handle));
       fs::path control = dialer.L2tpDaemonOf(handle)->ControlFile();
       EXPECT_EQ(control.parent_path(), dialer.L2tpFolder(handle));
@@ -359,7 +362,7 @@ TEST_F(PppdDialerTest, L2tpDialRunsADaemonOfItsOwnAndItsPppdReadsTheSameFiles) {
 
       auto pppd = WatchedProcess::FindByArgument(dialer.DialFile(kEntry).native());
       ASSERT_TRUE(pppd);
-      EXPECT_EQ(dialer.DisconnectEx(handle, 0, 3000, false), 0);
+      EXPECT_EQ(dialer.HangUp(handle, 3000ms, false), DialError::None);
       EXPECT_TRUE(WaitUntil([&] { return !pppd->Running(); }, 2000, nullptr));
       EXPECT_TRUE(Contains(Reports("xl2tpd"), "command=r " + std::string(kEntry)));
       EXPECT_FALSE(WatchedProcess::FindByArgument(control.native()))
@@ -368,14 +371,14 @@ TEST_F(PppdDialerTest, L2tpDialRunsADaemonOfItsOwnAndItsPppdReadsTheSameFiles) {
 
       // Each dial starts its daemon, whose pppd sees the daemon's environment.
       ::setenv("TARVO_STANDIN_PPPD", "exit:19", 1);
-      handle = Dial(dialer, "203.0.113.9", kVpnL2tpOnly, "2");
-      EXPECT_EQ(Verdict(dialer), kErrorAuthenticationFailure);
+      handle = Dial(dialer, "203.0.113.9", TunnelProtocol::L2tp, "2");
+      EXPECT_EQ(Verdict(dialer, handle), FailedWith(DialError::AuthenticationRefused));
       ::unsetenv("TARVO_STANDIN_PPPD");
 
       ::setenv("TARVO_STANDIN_XL2TPD", "noanswer", 1);
-      RasHandle silent = Dial(dialer, "203.0.113.9", kVpnL2tpOnly, "3");
-      EXPECT_EQ(Verdict(dialer), kErrorVpnServerUnreachable);
-      for (RasHandle live : {handle, silent})
+      LinkId silent = Dial(dialer, "203.0.113.9", TunnelProtocol::L2tp, "3");
+      EXPECT_EQ(Verdict(dialer, silent), FailedWith(DialError::ServerUnreachable));
+      for (LinkId live : {handle, silent})
         if (Xl2tpdDaemon* daemon = dialer.L2tpDaemonOf(live))
           controlFiles.push_back(daemon->ControlFile());
       EXPECT_EQ(controlFiles.size(), 2u) << "the ended calls keep their daemons until hung up";
@@ -391,26 +394,24 @@ TEST_F(PppdDialerTest, L2tpDialRunsADaemonOfItsOwnAndItsPppdReadsTheSameFiles) {
 TEST_F(PppdDialerTest, AnEarlierCallsEndNeverEndsTheNextL2tpDial) {
   TARVO_IN_NETNS({
     PppdDialer dialer(settings);
-    RasHandle first = Dial(dialer, "203.0.113.9", kVpnL2tpOnly, "1");
-    ASSERT_EQ(Verdict(dialer), kRasConnected);
+    LinkId first = Dial(dialer, "203.0.113.9", TunnelProtocol::L2tp, "1");
+    ASSERT_EQ(Verdict(dialer, first), kUp);
     // The next dial starts while the first call's pppd is still on its way out.
     ::setenv("TARVO_STANDIN_UP_DELAY_MS", "1500", 1);
-    RasHandle second = Dial(dialer, "203.0.113.10", kVpnL2tpOnly, "2");
-    EXPECT_EQ(dialer.DisconnectEx(first, 0, 3000, false), 0);
-    EXPECT_EQ(dialer.CurrentStatusEx(second, 0), 0);
-    EXPECT_EQ(Verdict(dialer), kRasConnected) << dialer.GetMessText();
-    dialer.DisconnectEx(second, 0, 3000, false);
+    LinkId second = Dial(dialer, "203.0.113.10", TunnelProtocol::L2tp, "2");
+    EXPECT_EQ(dialer.HangUp(first, 3000ms, false), DialError::None);
+    const LinkState verdict = Verdict(dialer, second);
+    EXPECT_EQ(verdict, kUp) << DescribeDialError(verdict.failure);
+    dialer.HangUp(second, 3000ms, false);
   });
 }
 
 TEST_F(PppdDialerTest, CredentialsLeftByAnEarlierRunAreRemovedAtStart) {
   fs::path secrets;
   {
-    // A run that ends without hanging up or deleting its entry, as a crash would.
+    // A run that ends without hanging up or deleting its profile, as a crash would.
     PppdDialer dialer(settings);
-    EntryProperties entry = LineEntry("1.2.3.4");
-    ASSERT_EQ(dialer.PutAllEntryProps(kEntry, entry), 0);
-    ASSERT_EQ(dialer.PutDialProps(kEntry, entry), 0);
+    ASSERT_EQ(dialer.SaveProfile(kEntry, LineProfile("1.2.3.4")), DialError::None);
     secrets = dialer.SecretsFile(kEntry);
   }
   ASSERT_TRUE(fs::exists(secrets));
@@ -442,79 +443,69 @@ TEST_F(PppdDialerTest, MissingProgramsFailTheDialAtOnce) {
   TARVO_IN_NETNS({
     settings.pppd = dir / "no-such-pppd";
     PppdDialer dialer(settings);
-    EntryProperties entry = LineEntry("1.2.3.4");
-    dialer.PutAllEntryProps(kEntry, entry);
-    dialer.PutDialProps(kEntry, entry);
-    DialParams params{kEntry, kUser};
-    RasHandle handle = 0;
-    EXPECT_EQ(dialer.ConnectEx(params, handle), kErrorPortNotAvailable);
-    EXPECT_EQ(handle, 0u);
+    dialer.SaveProfile(kEntry, LineProfile("1.2.3.4"));
+    LinkId link = 0;
+    EXPECT_EQ(dialer.Dial(kEntry, link), DialError::ProgramsUnavailable);
+    EXPECT_EQ(link, 0u);
     EXPECT_FALSE(fs::exists(dialer.DialFile(kEntry)));
 
-    EXPECT_EQ(dialer.PutAllEntryProps("5", LineEntry("no-such-host.invalid")), 0);
-    EXPECT_EQ(dialer.PutDialProps("5", LineEntry("no-such-host.invalid")), 0);
-    params.EntryName = "5";
-    EXPECT_EQ(dialer.ConnectEx(params, handle), kErrorServerNameNotResolved);
+    EXPECT_EQ(dialer.SaveProfile("5", LineProfile("no-such-host.invalid")), DialError::None);
+    EXPECT_EQ(dialer.Dial("5", link), DialError::ServerNameNotResolved);
+    EXPECT_EQ(dialer.Dial("6", link), DialError::NoSuchProfile);
   });
 }
 
 TEST_F(PppdDialerTest, DialRefusalsNameTheirCause) {
   TARVO_IN_NETNS({
     PppdDialer dialer(settings);
-    // Credentials gone between the entry and the dial (removed by hand, or by a fresh start).
-    EntryProperties entry = LineEntry("1.2.3.4");
-    ASSERT_EQ(dialer.PutAllEntryProps(kEntry, entry), 0);
-    ASSERT_EQ(dialer.PutDialProps(kEntry, entry), 0);
+    // Credentials gone between the profile and the dial (removed by hand, or by a fresh start).
+    ASSERT_EQ(dialer.SaveProfile(kEntry, LineProfile("1.2.3.4")), DialError::None);
     fs::remove(dialer.SecretsFile(kEntry));
-    DialParams params{kEntry, kUser};
-    RasHandle handle = 0;
-    EXPECT_EQ(dialer.ConnectEx(params, handle), kErrorStoredCredentialsMissing)
-        << "not the server's refusal of the password (691)";
+    LinkId handle = 0;
+    EXPECT_EQ(dialer.Dial(kEntry, handle), DialError::CredentialsMissing)
+        << "not the server's refusal of the password";
     EXPECT_EQ(dialer.CredentialsLocation(kEntry), dialer.SecretsFile(kEntry).native());
 
     // A runtime folder whose files xl2tpd would cut short.
     PppdDialerSettings longFolder = settings;
     longFolder.runtimeDir = dir / std::string(70, 'r');
     PppdDialer l2tpDialer(longFolder);
-    entry = LineEntry("203.0.113.9", kVpnL2tpOnly);
-    ASSERT_EQ(l2tpDialer.PutAllEntryProps("2", entry), 0);
-    ASSERT_EQ(l2tpDialer.PutDialProps("2", entry), 0);
-    params.EntryName = "2";
-    EXPECT_EQ(l2tpDialer.ConnectEx(params, handle), kErrorRuntimeFolderTooLong);
-    EXPECT_TRUE(
-        Contains(l2tpDialer.StatusStr(kErrorRuntimeFolderTooLong), longFolder.runtimeDir.native()));
+    ASSERT_EQ(l2tpDialer.SaveProfile("2", LineProfile("203.0.113.9", TunnelProtocol::L2tp)),
+              DialError::None);
+    EXPECT_EQ(l2tpDialer.Dial("2", handle), DialError::RuntimeFolderTooLong);
+    EXPECT_TRUE(Contains(l2tpDialer.DescribeFailure(DialError::RuntimeFolderTooLong),
+                         longFolder.runtimeDir.native()));
     EXPECT_FALSE(fs::exists(longFolder.runtimeDir / "l2tp")) << "no daemon was started";
     EXPECT_EQ(handle, 0u);
   });
 }
 
 // The hang-up waits with the caller's timers running. A timer that looks at the link then must
-// find no dial error to act on, and a hang-up of the same handle from it must leave the outer
+// find no dial failure to act on, and a hang-up of the same link from it must leave the outer
 // hang-up nothing to trip over.
 TEST_F(PppdDialerTest, HangUpReenteredFromATimerTickIsSafe) {
   TARVO_IN_NETNS({
     VirtualScheduler scheduler;
     PppdDialer dialer(settings, &scheduler);
-    RasHandle handle = Dial(dialer);
-    ASSERT_EQ(Verdict(dialer), kRasConnected);
-    std::vector<int> statesSeen;
+    LinkId link = Dial(dialer);
+    ASSERT_EQ(Verdict(dialer, link), kUp);
+    std::vector<LinkState> statesSeen;
     int innerHangUps = 0;
     auto timer = scheduler.CreateTimer("linkStatus", 1, [&] {
-      dialer.CurrentStatusEx(handle, 0);
-      statesSeen.push_back(dialer.ConnectState());
-      // What the failed-dial path of the monitor does on a dial error.
-      if (IsDialError(statesSeen.back()) || statesSeen.size() == 1) {
+      statesSeen.push_back(dialer.State(link));
+      // What the failed-dial path of the monitor does on a dial failure.
+      if (statesSeen.back().phase == LinkPhase::Failed || statesSeen.size() == 1) {
         ++innerHangUps;
-        EXPECT_EQ(dialer.DisconnectEx(handle, 0, 3000, true), 0);
+        EXPECT_EQ(dialer.HangUp(link, 3000ms, true), DialError::None);
       }
     });
     timer->Start();
-    EXPECT_EQ(dialer.DisconnectEx(handle, 0, 3000, true), 0);
+    EXPECT_EQ(dialer.HangUp(link, 3000ms, true), DialError::None);
     timer->Stop();
     ASSERT_FALSE(statesSeen.empty()) << "the timer ran during the hang-up";
-    for (int state : statesSeen) EXPECT_EQ(state, kRasNoState);
+    for (const LinkState& state : statesSeen) EXPECT_EQ(state, kUnknown);
     EXPECT_EQ(innerHangUps, 1);
-    EXPECT_EQ(dialer.ConnectState(), kRasNoState);
+    EXPECT_EQ(dialer.State(link), kUnknown);
     EXPECT_FALSE(ReadPppLink("ppp0"));
     EXPECT_FALSE(fs::exists(dialer.DialFile(kEntry)));
   });
@@ -522,9 +513,9 @@ TEST_F(PppdDialerTest, HangUpReenteredFromATimerTickIsSafe) {
 
 // The real xl2tpd against a server that never answers (a socket in the test's namespace that
 // reads and stays silent): the daemon gives the tunnel up within its retries, and the dial ends
-// with 800 well inside the connection monitor's 17-second check. No kernel PPP is needed, as no
-// pppd is ever started.
-TEST_F(PppdDialerTest, RealXl2tpdEndsTheDialToASilentServerWith800) {
+// as an unreachable server well inside the connection monitor's 17-second check. No kernel PPP is
+// needed, as no pppd is ever started.
+TEST_F(PppdDialerTest, RealXl2tpdFailsTheDialToASilentServerAsUnreachable) {
   const char* realXl2tpd = "/usr/sbin/xl2tpd";
   if (::access(realXl2tpd, X_OK) != 0) GTEST_SKIP() << "xl2tpd is not installed";
   TARVO_IN_NETNS({
@@ -538,18 +529,19 @@ TEST_F(PppdDialerTest, RealXl2tpdEndsTheDialToASilentServerWith800) {
     settings.xl2tpd = realXl2tpd;
     PppdDialer dialer(settings);
     auto started = std::chrono::steady_clock::now();
-    RasHandle handle = Dial(dialer, "127.0.0.2", kVpnL2tpOnly);
+    LinkId handle = Dial(dialer, "127.0.0.2", TunnelProtocol::L2tp);
     ASSERT_TRUE(dialer.L2tpDaemonOf(handle));
     fs::path log = dialer.L2tpDaemonOf(handle)->LogFile();
-    int state = kRasNoState;
+    LinkState state;
     WaitUntil(
         [&] {
-          state = dialer.ConnectState();
-          return state == kRasConnected || state == kRasDisconnected || IsDialError(state);
+          state = dialer.State(handle);
+          return state.phase == LinkPhase::Up || state.phase == LinkPhase::Ended ||
+                 state.phase == LinkPhase::Failed;
         },
         16000, nullptr);
     auto took = std::chrono::steady_clock::now() - started;
-    EXPECT_EQ(state, kErrorVpnServerUnreachable) << testing::ReadFile(log);
+    EXPECT_EQ(state, FailedWith(DialError::ServerUnreachable)) << testing::ReadFile(log);
     EXPECT_LT(took, std::chrono::seconds(12)) << "the monitor's 17-second check would come first";
     EXPECT_TRUE(Contains(testing::ReadFile(log), "Maximum retries exceeded for tunnel"))
         << testing::ReadFile(log);
@@ -559,7 +551,7 @@ TEST_F(PppdDialerTest, RealXl2tpdEndsTheDialToASilentServerWith800) {
     while (::recv(silent, buffer, sizeof buffer, MSG_DONTWAIT) > 0) ++datagrams;
     EXPECT_GE(datagrams, 2) << "the tunnel's request and its retries reached the server";
     ::close(silent);
-    EXPECT_EQ(dialer.DisconnectEx(handle, 0, 3000, false), 0);
+    EXPECT_EQ(dialer.HangUp(handle, 3000ms, false), DialError::None);
   });
 }
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dial_entry_checks.h"
+#include "platform/link_profile_checks.h"
 #include "platform/linux/pppd_exit_codes.h"
 #include "support/netns.h"
 #include "support/temp_dir.h"
@@ -12,32 +12,29 @@
 namespace tarvo {
 namespace {
 
-// The entry the connect sequence writes for a line.
-EntryProperties ConnectEntry(bool allTraffic) {
-  EntryProperties e = EntryProperties::Defaults();
-  e.PBLocation = kPhoneBookAllUsers;
-  e.DeviceName = "WAN 微型端口 (PPTP)";
-  e.VpnStrategy = kVpnPptpFirst;
-  e.DeviceType = "vpn";
-  e.bPreviewUserPw = e.bPreviewPhoneNumber = true;
-  e.LocalPhoneNumber = "203.0.113.7";
-  e.bRequireDataEncryption = true;
-  e.EncryptionType = kEncryptOptional;
-  e.bPromoteAlternates = false;
-  e.bHeaderCompression = true;
-  e.bRequirePAP = e.bRequireEncryptedPassword = e.bRequireCHAP = true;
-  e.bRequireMsCHAP = e.bRequireMsCHAP2 = true;
-  if (!allTraffic) e.bRemoteDefaultGateway = false;
-  e.bSoftwareCompression = e.bCustom = true;
-  e.PType = kTypeVpn;
-  return e;
+// The profile the connect sequence saves for a line.
+LinkProfile ConnectProfile(bool allTraffic, TunnelProtocol protocol = TunnelProtocol::Pptp) {
+  return ClientLinkProfile("203.0.113.7", protocol, allTraffic);
 }
 
 bool HasLine(const std::string& text, const std::string& line) {
   return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
 }
 
-TEST(DialEntryChecksTest, ServerAddressesAreDottedIpv4OrHostNamesOnly) {
+// The lines pppd reads as options: every line but the comments.
+std::string OptionLines(const std::string& text) {
+  std::string options;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size() - 1;
+    if (text[start] != '#') options += text.substr(start, end + 1 - start);
+    start = end + 1;
+  }
+  return options;
+}
+
+TEST(LinkProfileChecksTest, ServerAddressesAreDottedIpv4OrHostNamesOnly) {
   for (const char* good : {"1.2.3.4", "255.255.255.255", "0.0.0.0", "vpn.example.com",
                            "a-b.example", "localhost", "xn--fsq.example"}) {
     EXPECT_TRUE(IsDottedIpv4(good) || IsHostName(good)) << good;
@@ -51,15 +48,65 @@ TEST(DialEntryChecksTest, ServerAddressesAreDottedIpv4OrHostNamesOnly) {
   EXPECT_FALSE(IsHostName(std::string(64, 'a') + ".com")) << "a label of 64 characters";
 }
 
-TEST(DialEntryChecksTest, EntryNamesAreTheClientsDigitStampsOnly) {
-  EXPECT_TRUE(IsEntryName("0305789045"));
-  EXPECT_TRUE(IsEntryName(std::string(32, '9')));
+TEST(LinkProfileChecksTest, ProfileNamesAreTheClientsDigitStampsOnly) {
+  EXPECT_TRUE(IsProfileName("0305789045"));
+  EXPECT_TRUE(IsProfileName(std::string(32, '9')));
   for (const std::string& bad :
        std::vector<std::string>{"", "12a", "../1", "1/2", " 1", "-1", std::string(33, '1')})
-    EXPECT_FALSE(IsEntryName(bad)) << bad;
+    EXPECT_FALSE(IsProfileName(bad)) << bad;
 }
 
-TEST(PppdOptionsTest, EntryOfTheConnectSequenceMapsToPppdOptions) {
+TEST(LinkProfileChecksTest, ProfilesWithAnUnusableValueAreRefused) {
+  EXPECT_EQ(CheckLinkProfile(ConnectProfile(true)), DialError::None);
+  struct Case {
+    const char* what;
+    void (*change)(LinkProfile&);
+  };
+  const Case cases[] = {
+      {"a server with a command", [](LinkProfile& p) { p.server = "1.2.3.4;reboot"; }},
+      {"no server", [](LinkProfile& p) { p.server.clear(); }},
+      {"a protocol outside its values", [](LinkProfile& p) { p.protocol = TunnelProtocol{7}; }},
+      {"an encryption outside its values",
+       [](LinkProfile& p) { p.encryption = LinkEncryption{9}; }},
+      {"a user name with a line break", [](LinkProfile& p) { p.userName = "a\nb"; }},
+      {"a password too long", [](LinkProfile& p) { p.password = std::string(256, 'x'); }},
+  };
+  for (const Case& c : cases) {
+    LinkProfile profile = ConnectProfile(true);
+    c.change(profile);
+    EXPECT_EQ(CheckLinkProfile(profile), DialError::InvalidProfile) << c.what;
+  }
+}
+
+// The options pppd reads for the client's profiles, line by line as they have always been.
+TEST(PppdOptionsTest, ClientProfileGivesTheSameOptionsByteForByte) {
+  struct Case {
+    TunnelProtocol protocol;
+    bool allTraffic;
+    const char* options;
+  };
+  const Case cases[] = {
+      {TunnelProtocol::Pptp, true,
+       "noauth\nrefuse-eap\nrequire-mppe-128\nnomppe-stateful\nnoipdefault\ndefaultroute\n"
+       "replacedefaultroute\n"},
+      {TunnelProtocol::Pptp, false,
+       "noauth\nrefuse-eap\nrequire-mppe-128\nnomppe-stateful\nnoipdefault\nnodefaultroute\n"},
+      {TunnelProtocol::L2tp, true,
+       "noauth\nrefuse-eap\nnoipdefault\ndefaultroute\nreplacedefaultroute\n"},
+      {TunnelProtocol::L2tp, false, "noauth\nrefuse-eap\nnoipdefault\nnodefaultroute\n"},
+  };
+  for (const Case& c : cases) {
+    std::string text = pppd::PeerFileText("1", ConnectProfile(c.allTraffic, c.protocol));
+    EXPECT_EQ(text.substr(0, text.find('\n') + 1),
+              "# Phone-book entry of the Tarvo VPN client (1). Written for one dial and removed "
+              "after it.\n");
+    EXPECT_EQ(OptionLines(text), c.options)
+        << (c.protocol == TunnelProtocol::L2tp ? "L2TP" : "PPTP") << ", all traffic "
+        << c.allTraffic;
+  }
+}
+
+TEST(PppdOptionsTest, ProfileOfTheConnectSequenceMapsToPppdOptions) {
   struct Case {
     bool allTraffic;
     std::vector<std::string> present, absent;
@@ -72,7 +119,7 @@ TEST(PppdOptionsTest, EntryOfTheConnectSequenceMapsToPppdOptions) {
              {"nodefaultroute", "refuse-pap", "refuse-chap", "refuse-mschap", "refuse-mschap-v2",
               "nomppe", "require-mppe", "mppe-stateful", "novj", "nobsdcomp"}},
         Case{false, {"nodefaultroute", "require-mppe-128", "nomppe-stateful"}, {"defaultroute"}}}) {
-    std::string text = pppd::EntryFileText("0305789045", ConnectEntry(c.allTraffic));
+    std::string text = pppd::PeerFileText("0305789045", ConnectProfile(c.allTraffic));
     for (const auto& line : c.present) EXPECT_TRUE(HasLine(text, line)) << line << "\n" << text;
     for (const auto& line : c.absent) EXPECT_FALSE(HasLine(text, line)) << line << "\n" << text;
   }
@@ -81,72 +128,82 @@ TEST(PppdOptionsTest, EntryOfTheConnectSequenceMapsToPppdOptions) {
 TEST(PppdOptionsTest, AuthenticationEncryptionAndCompressionChoices) {
   struct Case {
     const char* what;
-    void (*change)(EntryProperties&);
+    void (*change)(LinkProfile&);
     std::vector<std::string> present, absent;
   };
   const Case cases[] = {
       {"MS-CHAPv2 only",
-       [](EntryProperties& e) { e.bRequireMsCHAP2 = true; },
+       [](LinkProfile& p) { p.pap = p.chap = p.mschap = false; },
        {"refuse-pap", "refuse-chap", "refuse-mschap"},
        {"refuse-mschap-v2"}},
-      {"no choice, encrypted password",
-       [](EntryProperties& e) { e.bRequireEncryptedPassword = true; },
+      {"no clear-text password",
+       [](LinkProfile& p) { p.pap = false; },
        {"refuse-pap"},
        {"refuse-chap", "refuse-mschap", "refuse-mschap-v2"}},
-      {"no choice at all", [](EntryProperties&) {}, {}, {"refuse-pap", "refuse-chap"}},
+      {"every method", [](LinkProfile&) {}, {}, {"refuse-pap", "refuse-chap"}},
       {"encryption required",
-       [](EntryProperties& e) { e.EncryptionType = kEncryptRequire; },
+       [](LinkProfile& p) { p.encryption = LinkEncryption::Required; },
        {"require-mppe", "nomppe-stateful"},
        {"nomppe", "require-mppe-128"}},
       {"strongest encryption",
-       [](EntryProperties& e) { e.EncryptionType = kEncryptRequireMax; },
+       [](LinkProfile& p) { p.encryption = LinkEncryption::RequiredStrongest; },
        {"require-mppe-128", "nomppe-stateful"},
        {"nomppe", "require-mppe"}},
       {"optional encryption on PPTP: MPPE-128 all the same",
-       [](EntryProperties& e) { e.EncryptionType = kEncryptOptional; },
+       [](LinkProfile& p) { p.encryption = LinkEncryption::Optional; },
        {"require-mppe-128", "nomppe-stateful"},
        {"nomppe", "require-mppe"}},
       {"optional encryption on L2TP without IPsec: no MPPE",
-       [](EntryProperties& e) { e.VpnStrategy = kVpnL2tpOnly; },
+       [](LinkProfile& p) { p.protocol = TunnelProtocol::L2tp; },
        {},
        {"nomppe", "require-mppe", "require-mppe-128", "nomppe-stateful"}},
       {"encryption required on L2TP",
-       [](EntryProperties& e) {
-         e.VpnStrategy = kVpnL2tpOnly;
-         e.EncryptionType = kEncryptRequireMax;
+       [](LinkProfile& p) {
+         p.protocol = TunnelProtocol::L2tp;
+         p.encryption = LinkEncryption::RequiredStrongest;
        },
        {"require-mppe-128", "nomppe-stateful"},
        {"nomppe"}},
       {"no encryption",
-       [](EntryProperties& e) { e.EncryptionType = kEncryptNone; },
+       [](LinkProfile& p) { p.encryption = LinkEncryption::None; },
        {"nomppe"},
        {"require-mppe", "require-mppe-128", "nomppe-stateful"}},
       {"no compression",
-       [](EntryProperties& e) { e.bHeaderCompression = e.bSoftwareCompression = false; },
+       [](LinkProfile& p) { p.headerCompression = p.dataCompression = false; },
        {"novj", "nobsdcomp", "nodeflate"},
        {}},
-      {"no TCP/IP", [](EntryProperties& e) { e.bProtocolIp = false; }, {"noip"}, {}},
+      {"IP always", [](LinkProfile&) {}, {"noipdefault"}, {"noip"}},
   };
   for (const auto& c : cases) {
-    EntryProperties e = EntryProperties::Defaults();
-    e.DeviceType = "vpn";
-    e.LocalPhoneNumber = "203.0.113.7";
-    e.EncryptionType = kEncryptOptional;
-    e.bSoftwareCompression = true;
-    c.change(e);
-    std::string text = pppd::EntryFileText("1", e);
+    LinkProfile profile;
+    profile.server = "203.0.113.7";
+    profile.encryption = LinkEncryption::Optional;
+    profile.dataCompression = true;
+    c.change(profile);
+    std::string text = pppd::PeerFileText("1", profile);
     for (const auto& line : c.present) EXPECT_TRUE(HasLine(text, line)) << c.what << ": " << line;
     for (const auto& line : c.absent) EXPECT_FALSE(HasLine(text, line)) << c.what << ": " << line;
   }
 }
 
-TEST(PppdOptionsTest, EntryFileReadsBackAsWritten) {
-  EntryProperties written = ConnectEntry(false);
-  auto read = pppd::ParseEntryFile(pppd::EntryFileText("0305789045", written));
-  ASSERT_TRUE(read);
-  written.PhoneCanonical = written.LocalPhoneNumber;
-  EXPECT_EQ(*read, written);
-  EXPECT_FALSE(pppd::ParseEntryFile("noauth\n")) << "a file that is not one of our entries";
+TEST(PppdOptionsTest, PeerFileReadsBackAsWritten) {
+  for (LinkProfile written :
+       {ConnectProfile(false), ConnectProfile(true, TunnelProtocol::L2tp), LinkProfile{}}) {
+    written.server = "vpn.example.com";
+    auto read = pppd::ParsePeerFile(pppd::PeerFileText("0305789045", written));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, written);
+  }
+  LinkProfile withCredentials = ConnectProfile(true);
+  withCredentials.userName = "player1";
+  withCredentials.password = "secret";
+  std::string text = pppd::PeerFileText("1", withCredentials);
+  EXPECT_EQ(text.find("player1"), std::string::npos) << "credentials stay out of the peer file";
+  EXPECT_EQ(text.find("secret"), std::string::npos);
+  EXPECT_FALSE(pppd::ParsePeerFile("noauth\n")) << "a file that is not one of our peer files";
+  std::string unknownValue = pppd::PeerFileText("1", ConnectProfile(true));
+  unknownValue.insert(unknownValue.find('\n') + 1, "#@protocol=sstp\n");
+  EXPECT_FALSE(pppd::ParsePeerFile(unknownValue)) << "a value that names nothing";
 }
 
 TEST(PppdOptionsTest, PptpCommandTakesOnlyPlainPathsAndDottedAddresses) {
@@ -180,19 +237,19 @@ TEST(PppdExitCodesTest, EveryDocumentedStatusHasOneErrorTheMonitorKnows) {
   ASSERT_EQ(rows, 20u);
   for (std::size_t i = 0; i < rows; ++i) {
     EXPECT_EQ(table[i].exitCode, static_cast<int>(i));
-    EXPECT_TRUE(IsDialError(table[i].error)) << "status " << i;
+    EXPECT_NE(table[i].error, DialError::None) << "status " << i;
     EXPECT_FALSE(table[i].reason.empty());
   }
-  EXPECT_EQ(pppd::DialErrorOfExitCode(19), kErrorAuthenticationFailure);
-  EXPECT_EQ(pppd::DialErrorOfExitCode(9), kErrorVpnServerUnreachable);
-  EXPECT_EQ(pppd::DialErrorOfExitCode(16), kErrorVpnServerUnreachable);
-  EXPECT_EQ(pppd::DialErrorOfExitCode(11), kErrorServerNotAuthenticated);
-  EXPECT_TRUE(IsDialError(pppd::DialErrorOfExitCode(77))) << "an undocumented status";
+  EXPECT_EQ(pppd::DialErrorOfExitCode(19), DialError::AuthenticationRefused);
+  EXPECT_EQ(pppd::DialErrorOfExitCode(9), DialError::ServerUnreachable);
+  EXPECT_EQ(pppd::DialErrorOfExitCode(16), DialError::ServerUnreachable);
+  EXPECT_EQ(pppd::DialErrorOfExitCode(11), DialError::ServerNotAuthenticated);
+  EXPECT_NE(pppd::DialErrorOfExitCode(77), DialError::None) << "an undocumented status";
 }
 
-// The real pppd reads the files we write and accepts every option in them, for each way an entry
-// can encrypt and for both tunnels (pptp as pppd's pty; for L2TP xl2tpd hands pppd a pty as its
-// device with "passive nodetach"). pppd checks its options before it opens the kernel driver; a
+// The real pppd reads the files we write and accepts every option in them, for each way a
+// profile can encrypt and for both tunnels (pptp as pppd's pty; for L2TP xl2tpd hands pppd a pty as
+// its device with "passive nodetach"). pppd checks its options before it opens the kernel driver; a
 // private mount namespace gives it a /dev/ppp (a null device) for its dry run.
 TEST(PppdOptionsTest, RealPppdAcceptsTheFilesWeWrite) {
   const char* pppdProgram = "/usr/sbin/pppd";
@@ -200,34 +257,30 @@ TEST(PppdOptionsTest, RealPppdAcceptsTheFilesWeWrite) {
   TARVO_REQUIRE_NETNS();
   struct Case {
     bool allTraffic;
-    int strategy;
-    int encryption;
+    TunnelProtocol protocol;
+    LinkEncryption encryption;
     std::vector<std::string> shown;  // options pppd lists as in effect
   };
+  using enum TunnelProtocol;
+  using enum LinkEncryption;
   const Case cases[] = {
-      {true,
-       kVpnPptpFirst,
-       kEncryptOptional,
-       {"replacedefaultroute", "require-mppe-128", "nomppe-stateful"}},
-      {false,
-       kVpnPptpFirst,
-       kEncryptOptional,
-       {"nodefaultroute", "require-mppe-128", "nomppe-stateful"}},
-      {false, kVpnPptpFirst, kEncryptRequire, {"require-mppe", "nomppe-stateful"}},
-      {false, kVpnPptpFirst, kEncryptRequireMax, {"require-mppe-128", "nomppe-stateful"}},
-      {false, kVpnPptpFirst, kEncryptNone, {"nomppe"}},
-      {false, kVpnL2tpOnly, kEncryptOptional, {"nodefaultroute"}},
-      {true, kVpnL2tpOnly, kEncryptRequireMax, {"require-mppe-128", "nomppe-stateful"}},
+      {true, Pptp, Optional, {"replacedefaultroute", "require-mppe-128", "nomppe-stateful"}},
+      {false, Pptp, Optional, {"nodefaultroute", "require-mppe-128", "nomppe-stateful"}},
+      {false, Pptp, Required, {"require-mppe", "nomppe-stateful"}},
+      {false, Pptp, RequiredStrongest, {"require-mppe-128", "nomppe-stateful"}},
+      {false, Pptp, None, {"nomppe"}},
+      {false, L2tp, Optional, {"nodefaultroute"}},
+      {true, L2tp, RequiredStrongest, {"require-mppe-128", "nomppe-stateful"}},
   };
   testing::TempDir dir;
   for (const Case& c : cases) {
-    bool l2tp = DialsL2tp(c.strategy);
-    std::string what = std::string(l2tp ? "L2TP" : "PPTP") + ", encryption type " +
-                       std::to_string(c.encryption) + (c.allTraffic ? ", all traffic" : "");
-    EntryProperties entry = ConnectEntry(c.allTraffic);
-    entry.VpnStrategy = c.strategy;
-    entry.EncryptionType = c.encryption;
-    testing::WriteFile(dir / "entry", pppd::EntryFileText("1", entry));
+    bool l2tp = c.protocol == L2tp;
+    std::string what = std::string(l2tp ? "L2TP" : "PPTP") + ", encryption " +
+                       std::to_string(static_cast<int>(c.encryption)) +
+                       (c.allTraffic ? ", all traffic" : "");
+    LinkProfile profile = ConnectProfile(c.allTraffic, c.protocol);
+    profile.encryption = c.encryption;
+    testing::WriteFile(dir / "entry", pppd::PeerFileText("1", profile));
     testing::WriteFile(dir / "secrets",
                        pppd::SecretsFileText("TARVOPREF3\\player", "pa ss\"wo\\rd#1"));
     pppd::DialOptions dial{dir / "entry", dir / "secrets", "ppp7", 7, {}, {}, "1"};

@@ -7,16 +7,18 @@
 namespace tarvo {
 namespace {
 
-EntryProperties LineEntry(const std::string& server = "203.0.113.7") {
-  EntryProperties entry = EntryProperties::Defaults();
-  entry.DeviceType = "vpn";
-  entry.DeviceName = "WAN Miniport (PPTP)";
-  entry.VpnStrategy = kVpnPptpFirst;
-  entry.LocalPhoneNumber = server;
-  entry.UserName = "player1";
-  entry.Password = "secret";
-  return entry;
+using namespace std::chrono_literals;
+
+LinkProfile LineProfile(const std::string& server = "203.0.113.7") {
+  LinkProfile profile = ClientLinkProfile(server, TunnelProtocol::Pptp, true);
+  profile.userName = "player1";
+  profile.password = "secret";
+  return profile;
 }
+
+constexpr LinkState kUp{LinkPhase::Up};
+constexpr LinkState kEnded{LinkPhase::Ended};
+constexpr LinkState kUnknown{LinkPhase::Unknown};
 
 class RecordingObserver : public SimLinkObserver {
  public:
@@ -30,15 +32,11 @@ class RecordingObserver : public SimLinkObserver {
 
 class SimDialerTest : public ::testing::Test {
  protected:
-  RasHandle Dial(const std::string& name = "0305789045") {
-    EntryProperties entry = LineEntry();
-    EXPECT_EQ(dialer.PutAllEntryProps(name, entry), 0);
-    EXPECT_EQ(dialer.PutDialProps(name, entry), 0);
-    DialParams params;
-    EXPECT_EQ(dialer.GetDialParams(name, params), 0);
-    RasHandle handle = 0;
-    EXPECT_EQ(dialer.ConnectEx(params, handle), 0);
-    return handle;
+  LinkId Dial(const std::string& name = "0305789045") {
+    EXPECT_EQ(dialer.SaveProfile(name, LineProfile()), DialError::None);
+    LinkId link = 0;
+    EXPECT_EQ(dialer.Dial(name, link), DialError::None);
+    return link;
   }
 
   VirtualScheduler scheduler;
@@ -46,188 +44,181 @@ class SimDialerTest : public ::testing::Test {
 };
 
 TEST_F(SimDialerTest, DefaultDialConnectsAfterThreeSecondsThroughProgressStates) {
-  RasHandle handle = Dial();
-  ASSERT_NE(handle, 0u);
+  LinkId link = Dial();
+  ASSERT_NE(link, 0u);
   struct Expected {
     uint64_t atMs;
-    int state;
+    LinkPhase phase;
   };
-  for (auto [atMs, state] :
-       {Expected{0, kRasOpenPort}, Expected{499, kRasOpenPort}, Expected{500, kRasConnectDevice},
-        Expected{1500, kRasAuthenticate}, Expected{2999, kRasAuthenticate},
-        Expected{3000, kRasConnected}, Expected{60000, kRasConnected}}) {
+  for (auto [atMs, phase] :
+       {Expected{0, LinkPhase::Preparing}, Expected{499, LinkPhase::Preparing},
+        Expected{500, LinkPhase::Reaching}, Expected{1500, LinkPhase::Authenticating},
+        Expected{2999, LinkPhase::Authenticating}, Expected{3000, LinkPhase::Up},
+        Expected{60000, LinkPhase::Up}}) {
     scheduler.Advance(atMs - scheduler.TickMs());
-    EXPECT_EQ(dialer.ConnectState(), state) << "at " << atMs << " ms";
+    EXPECT_EQ(dialer.State(link), LinkState{phase}) << "at " << atMs << " ms";
   }
-  EXPECT_EQ(dialer.GetMessText(), "Connected/Online");
-  ProtocolInfo info;
-  ASSERT_EQ(dialer.GetProtocolEx(handle, info), 0);
-  EXPECT_EQ(info.ClientIP, "10.8.0.2");
+  std::optional<LinkAddresses> addresses = dialer.Addresses(link);
+  ASSERT_TRUE(addresses);
+  EXPECT_EQ(addresses->local, "10.8.0.2");
 }
 
 TEST_F(SimDialerTest, ScriptedErrorEndsTheDialAndStaysUntilHangUp) {
-  dialer.ScriptNextDial(SimDialScript::FailsWith(kErrorAuthenticationFailure, 2000));
-  RasHandle handle = Dial();
+  dialer.ScriptNextDial(SimDialScript::FailsWith(DialError::AuthenticationRefused, 2000));
+  LinkId link = Dial();
+  const LinkState refused{LinkPhase::Failed, DialError::AuthenticationRefused};
   scheduler.Advance(1999);
-  EXPECT_FALSE(IsDialError(dialer.ConnectState()));
+  EXPECT_NE(dialer.State(link).phase, LinkPhase::Failed);
   scheduler.Advance(1);
-  EXPECT_EQ(dialer.ConnectState(), kErrorAuthenticationFailure);
+  EXPECT_EQ(dialer.State(link), refused);
   scheduler.Advance(20000);
-  EXPECT_EQ(dialer.ConnectState(), kErrorAuthenticationFailure);
-  EXPECT_EQ(dialer.GetMessText(), dialer.StatusStr(kErrorAuthenticationFailure));
-  ProtocolInfo info;
-  EXPECT_NE(dialer.GetProtocolEx(handle, info), 0);
-  ActiveConnection active;
-  dialer.GetConnection(active);
-  EXPECT_EQ(active.CurRasConn, 0u) << "a failed dial is no active connection";
+  EXPECT_EQ(dialer.State(link), refused);
+  EXPECT_FALSE(dialer.Addresses(link));
+  EXPECT_FALSE(dialer.FirstActiveLink()) << "a failed dial is no active link";
 
-  EXPECT_EQ(dialer.DisconnectEx(handle, 0, 3000, true), 0);
-  EXPECT_EQ(dialer.ConnectState(), kRasNoState);
-  EXPECT_EQ(dialer.DisconnectEx(handle, 0, 3000, true), 0) << "hanging up twice is harmless";
+  EXPECT_EQ(dialer.HangUp(link, 3000ms, true), DialError::None);
+  EXPECT_EQ(dialer.State(link), kUnknown);
+  EXPECT_EQ(dialer.HangUp(link, 3000ms, true), DialError::None) << "hanging up twice is harmless";
 }
 
 TEST_F(SimDialerTest, DropOnDemandAndScriptedDropGiveDisconnected) {
   RecordingObserver observer;
   dialer.SetLinkObserver(&observer);
-  RasHandle first = Dial("1");
+  LinkId first = Dial("1");
   scheduler.Advance(5000);
-  ASSERT_EQ(dialer.ConnectState(), kRasConnected);
+  ASSERT_EQ(dialer.State(first), kUp);
   dialer.DropLinks();
-  EXPECT_EQ(dialer.ConnectState(), kRasDisconnected);
-  EXPECT_EQ(dialer.CurrentStatusEx(first, 0), 0);
-  EXPECT_EQ(dialer.ConnectState(), kRasDisconnected) << "the drop is kept until the hang-up";
+  EXPECT_EQ(dialer.State(first), kEnded);
+  EXPECT_EQ(dialer.State(first), kEnded) << "the drop is kept until the hang-up";
 
   SimDialScript dropsLater = SimDialScript::ConnectsAfter(1000);
-  dropsLater.steps.push_back({4000, kRasDisconnected});
+  dropsLater.steps.push_back({4000, kEnded});
   dialer.ScriptNextDial(dropsLater);
-  Dial("2");
+  LinkId second = Dial("2");
   scheduler.Advance(2000);
-  EXPECT_EQ(dialer.ConnectState(), kRasConnected);
+  EXPECT_EQ(dialer.State(second), kUp);
   scheduler.Advance(2000);
-  EXPECT_EQ(dialer.ConnectState(), kRasDisconnected);
+  EXPECT_EQ(dialer.State(second), kEnded);
 
   EXPECT_EQ(observer.events, (std::vector<std::string>{"up ppp0 10.8.0.2 10.8.0.1", "down ppp0",
                                                        "up ppp0 10.8.0.3 10.8.0.1", "down ppp0"}));
 }
 
-TEST_F(SimDialerTest, CountersGrowWhileUpAndWrapAt32Bits) {
-  RasHandle handle = Dial();
-  dialer.SetPerfRasConn(1, handle);
-  EXPECT_NE(dialer.GetPerfStats(), 0) << "no counters before the link is up";
-  EXPECT_EQ(dialer.PerfXmitCur(0), 0u);
+// The dialer reports whole 64-bit byte counts; the engine keeps their low 32 bits.
+TEST_F(SimDialerTest, TrafficGrowsWhileUpBeyond32Bits) {
+  LinkId link = Dial();
+  EXPECT_FALSE(dialer.Traffic(link)) << "no counters before the link is up";
 
   scheduler.Advance(3000 + 10000);
-  ASSERT_EQ(dialer.GetPerfStats(), 0);
-  EXPECT_EQ(dialer.PerfXmitCur(0), 60000u);
-  EXPECT_EQ(dialer.PerfRecvCur(0), 480000u);
+  std::optional<LinkTraffic> traffic = dialer.Traffic(link);
+  ASSERT_TRUE(traffic);
+  EXPECT_EQ(traffic->sent, 60000u);
+  EXPECT_EQ(traffic->received, 480000u);
 
   const uint64_t above31 = (uint64_t{1} << 31) + 5;
   const uint64_t above32 = (uint64_t{1} << 32) + 7;
-  dialer.SetTraffic(handle, above31, above32);
-  ASSERT_EQ(dialer.GetPerfStats(), 0);
-  EXPECT_EQ(dialer.PerfXmitCur(0), 2147483653u);
-  EXPECT_EQ(dialer.PerfRecvCur(0), 7u);
+  dialer.SetTraffic(link, above31, above32);
+  traffic = dialer.Traffic(link);
+  ASSERT_TRUE(traffic);
+  EXPECT_EQ(traffic->sent, above31);
+  EXPECT_EQ(traffic->received, above32);
 
   scheduler.Advance(1000);
-  dialer.GetPerfStats();
-  EXPECT_EQ(dialer.PerfXmitCur(0), 2147483653u + 6000u);
-
-  dialer.ResetPerfStats();
-  EXPECT_EQ(dialer.PerfXmitCur(0), 0u);
-  EXPECT_EQ(dialer.PerfRasConn(1), 0u);
+  EXPECT_EQ(dialer.Traffic(link)->sent, above31 + 6000u);
+  dialer.HangUp(link, 0ms, false);
+  EXPECT_FALSE(dialer.Traffic(link));
 }
 
-TEST_F(SimDialerTest, EntriesKeepTheirCredentialsApartFromTheirProperties) {
-  EXPECT_EQ(dialer.ValidateName(""), kErrorInvalidName);
-  EXPECT_EQ(dialer.ValidateName("0305789045"), 0);
-  RasHandle handle = Dial("0305789045");
-  EXPECT_EQ(dialer.ValidateName("0305789045"), kErrorAlreadyExists);
+TEST_F(SimDialerTest, ProfilesKeepTheirPasswordToThemselves) {
+  EXPECT_EQ(dialer.SaveProfile("", LineProfile()), DialError::InvalidName);
+  EXPECT_FALSE(dialer.LoadProfile("0305789045"));
+  LinkId link = Dial("0305789045");
 
-  EntryProperties read;
-  ASSERT_EQ(dialer.GetEntryProperties("0305789045", read), 0);
-  EXPECT_EQ(read.PhoneCanonical, "203.0.113.7");
-  EXPECT_TRUE(read.Password.empty());
+  std::optional<LinkProfile> read = dialer.LoadProfile("0305789045");
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->server, "203.0.113.7");
+  EXPECT_EQ(read->userName, "player1");
+  EXPECT_TRUE(read->password.empty());
   ASSERT_EQ(dialer.Dials().size(), 1u);
-  EXPECT_EQ(dialer.Dials()[0].entry.UserName, "player1");
-  EXPECT_EQ(dialer.Dials()[0].entry.Password, "secret");
+  EXPECT_EQ(dialer.Dials()[0].profile.userName, "player1");
+  EXPECT_EQ(dialer.Dials()[0].profile.password, "secret");
 
-  EXPECT_EQ(dialer.DeletePhonebook("0305789045"), 0);
-  EXPECT_EQ(dialer.DeletePhonebook("0305789045"), kErrorCannotFindPhonebookEntry);
-  EXPECT_EQ(dialer.GetEntryProperties("0305789045", read), kErrorCannotFindPhonebookEntry);
+  EXPECT_EQ(dialer.DeleteProfile("0305789045"), DialError::None);
+  EXPECT_EQ(dialer.DeleteProfile("0305789045"), DialError::NoSuchProfile);
+  EXPECT_FALSE(dialer.LoadProfile("0305789045"));
   scheduler.Advance(5000);
-  EXPECT_EQ(dialer.ConnectState(), kRasConnected) << "deleting the entry leaves the link up";
-  ActiveConnection active;
-  dialer.GetConnection(active);
-  EXPECT_EQ(active.CurConnName, "0305789045");
-  EXPECT_EQ(active.CurRasConn, handle);
+  EXPECT_EQ(dialer.State(link), kUp) << "deleting the profile leaves the link up";
+  std::optional<ActiveLink> active = dialer.FirstActiveLink();
+  ASSERT_TRUE(active);
+  EXPECT_EQ(active->profileName, "0305789045");
+  EXPECT_EQ(active->link, link);
 }
 
 TEST_F(SimDialerTest, RefusesWhatTheRealBackendRefuses) {
-  EntryProperties entry = LineEntry("1.2.3.4;reboot");
-  EXPECT_EQ(dialer.PutAllEntryProps("1", entry), kErrorInvalidParameter);
-  EXPECT_EQ(dialer.PutAllEntryProps("1a", LineEntry()), kErrorInvalidName);
-  EXPECT_TRUE(dialer.EntryNames().empty());
-  EXPECT_EQ(dialer.PutAllEntryProps("1", LineEntry()), 0);
-  EntryProperties badPassword = LineEntry();
-  badPassword.Password = "line\nbreak";
-  EXPECT_EQ(dialer.PutDialProps("1", badPassword), kErrorInvalidParameter);
+  EXPECT_EQ(dialer.SaveProfile("1", LineProfile("1.2.3.4;reboot")), DialError::InvalidProfile);
+  EXPECT_EQ(dialer.SaveProfile("1a", LineProfile()), DialError::InvalidName);
+  EXPECT_TRUE(dialer.ProfileNames().empty());
+  LinkProfile badPassword = LineProfile();
+  badPassword.password = "line\nbreak";
+  EXPECT_EQ(dialer.SaveProfile("1", badPassword), DialError::InvalidProfile);
+  EXPECT_TRUE(dialer.ProfileNames().empty());
+  EXPECT_EQ(dialer.SaveProfile("1", LineProfile()), DialError::None);
 }
 
 TEST_F(SimDialerTest, InjectedFailuresHitOnlyTheNextCall) {
-  dialer.FailNext(SimDialerOperation::ConnectEx, kErrorPortNotAvailable);
-  EntryProperties entry = LineEntry();
-  dialer.PutAllEntryProps("7", entry);
-  dialer.PutDialProps("7", entry);
-  DialParams params{"7", "player1"};
-  RasHandle handle = 0;
-  EXPECT_EQ(dialer.ConnectEx(params, handle), kErrorPortNotAvailable);
-  EXPECT_EQ(handle, 0u);
-  EXPECT_EQ(dialer.ConnectState(), kRasNoState);
-  EXPECT_EQ(dialer.ConnectEx(params, handle), 0);
-  EXPECT_NE(handle, 0u);
-  EXPECT_EQ(dialer.ConnectEx(params, handle), kErrorDialAlreadyInProgress);
+  dialer.FailNext(SimDialerOperation::Dial, DialError::ProgramsUnavailable);
+  dialer.SaveProfile("7", LineProfile());
+  LinkId link = 0;
+  EXPECT_EQ(dialer.Dial("7", link), DialError::ProgramsUnavailable);
+  EXPECT_EQ(link, 0u);
+  EXPECT_EQ(dialer.State(link), kUnknown);
+  EXPECT_EQ(dialer.Dial("7", link), DialError::None);
+  EXPECT_NE(link, 0u);
+  EXPECT_EQ(dialer.Dial("7", link), DialError::AlreadyDialling);
+
+  dialer.FailNext(SimDialerOperation::SaveProfile, DialError::CannotWriteProfile);
+  EXPECT_EQ(dialer.SaveProfile("8", LineProfile()), DialError::CannotWriteProfile);
+  EXPECT_EQ(dialer.SaveProfile("8", LineProfile()), DialError::None);
 }
 
 TEST_F(SimDialerTest, ConcurrentLinksGetTheirOwnInterfaces) {
   RecordingObserver observer;
   dialer.SetLinkObserver(&observer);
-  RasHandle a = Dial("1");
-  RasHandle b = Dial("2");
+  LinkId a = Dial("1");
+  LinkId b = Dial("2");
   scheduler.Advance(3000);
-  EXPECT_EQ(dialer.CurrentStatusEx(a, 0), 0);
-  EXPECT_EQ(dialer.ConnectState(), kRasConnected);
-  EXPECT_EQ(dialer.CurrentStatusEx(b, 0), 0);
-  EXPECT_EQ(dialer.ConnectState(), kRasConnected);
-  dialer.DisconnectEx(a, 0, 3000, false);
+  EXPECT_EQ(dialer.State(a), kUp);
+  EXPECT_EQ(dialer.State(b), kUp);
+  dialer.HangUp(a, 3000ms, false);
   EXPECT_EQ(observer.events, (std::vector<std::string>{"up ppp0 10.8.0.2 10.8.0.1",
                                                        "up ppp1 10.8.0.3 10.8.0.1", "down ppp0"}));
-  EXPECT_EQ(dialer.ActiveHandles(), std::vector<RasHandle>{b});
+  EXPECT_EQ(dialer.ActiveLinks(), std::vector<LinkId>{b});
 }
 
-// As the real dialer waits for pppd to end, a hang-up with Events runs the timers for its time;
-// the handle is no longer known from its start, and a hang-up of it from a tick finds nothing.
+// As the real dialer waits for pppd to end, a hang-up that keeps the timers running runs them
+// for its time; the link is no longer known from its start, and a hang-up of it from a tick finds
+// nothing.
 TEST_F(SimDialerTest, HangUpRunsTheTimersWhileItWaitsWithEvents) {
   dialer.SetHangUpMs(300);
-  RasHandle handle = Dial();
+  LinkId link = Dial();
   scheduler.Advance(3000);
-  std::vector<int> seen;
+  std::vector<LinkState> seen;
   auto tick = scheduler.CreateTimer("linkStatus", 100, [&] {
-    dialer.CurrentStatusEx(handle, 0);
-    seen.push_back(dialer.ConnectState());
-    EXPECT_EQ(dialer.DisconnectEx(handle, 0, 3000, true), 0);
+    seen.push_back(dialer.State(link));
+    EXPECT_EQ(dialer.HangUp(link, 3000ms, true), DialError::None);
   });
   tick->Start();
   uint64_t before = scheduler.TickMs();
-  EXPECT_EQ(dialer.DisconnectEx(handle, 0, 3000, true), 0);
+  EXPECT_EQ(dialer.HangUp(link, 3000ms, true), DialError::None);
   EXPECT_EQ(scheduler.TickMs() - before, 300u);
-  EXPECT_EQ(seen, (std::vector<int>{kRasNoState, kRasNoState, kRasNoState}));
+  EXPECT_EQ(seen, (std::vector<LinkState>{kUnknown, kUnknown, kUnknown}));
 
-  handle = Dial("2");
+  link = Dial("2");
   scheduler.Advance(3000);
   seen.clear();
   before = scheduler.TickMs();
-  EXPECT_EQ(dialer.DisconnectEx(handle, 0, 3000, false), 0);
-  EXPECT_EQ(scheduler.TickMs(), before) << "without Events nothing runs meanwhile";
+  EXPECT_EQ(dialer.HangUp(link, 3000ms, false), DialError::None);
+  EXPECT_EQ(scheduler.TickMs(), before) << "without the timers nothing runs meanwhile";
   EXPECT_TRUE(seen.empty());
 }
 

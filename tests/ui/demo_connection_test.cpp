@@ -89,7 +89,7 @@ void DemoConnectionTest::RunThePath(const Stage& stage) {
   ASSERT_TRUE(testing::WaitFor([&] { return StatusIs(stage.connected); }, kLinkUpMs))
       << ToStdString(Text(MainControl::linkStatusLabel));
   EXPECT_EQ(Text(MainControl::linkLineLabel), QString(stage.linePrefix) + second);
-  EXPECT_EQ(dialer().ActiveHandles().size(), 1u);
+  EXPECT_EQ(dialer().ActiveLinks().size(), 1u);
   ASSERT_TRUE(testing::WaitFor(
       [&] { return Text(MainControl::linkTrafficLabel).startsWith(stage.dataPrefix); }, kLinkUpMs));
   Picture(std::string("main-ip-changed-") + stage.suffix + ".png");
@@ -99,7 +99,7 @@ void DemoConnectionTest::RunThePath(const Stage& stage) {
   EXPECT_TRUE(Button(MainControl::connectButton)->isEnabled());
   EXPECT_FALSE(Button(MainControl::disconnectButton)->isEnabled());
   EXPECT_FALSE(session.link.connected);
-  EXPECT_TRUE(dialer().ActiveHandles().empty());
+  EXPECT_TRUE(dialer().ActiveLinks().empty());
   EXPECT_TRUE(messages_.empty()) << messages_.front();
   Picture(std::string("main-disconnected-") + stage.suffix + ".png");
 }
@@ -131,7 +131,7 @@ TEST_F(DemoConnectionTest, TerminatingWhileConnectedWithTheLockGivesTheRoutesBac
   bool ended = false;
   client_->SetEnd([&] {
     ended = true;
-    EXPECT_TRUE(dialer().ActiveHandles().empty());
+    EXPECT_TRUE(dialer().ActiveLinks().empty());
     EXPECT_EQ(routes(), before);
   });
   client_->Terminate();

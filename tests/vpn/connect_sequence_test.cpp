@@ -17,7 +17,7 @@ namespace {
 
 class ConnectSequenceTest : public EngineTest {};
 
-TEST_F(ConnectSequenceTest, OwnAccountLineStartsTheDialWithAFreshEntryAndTheWatchTimers) {
+TEST_F(ConnectSequenceTest, OwnAccountLineStartsTheDialWithAFreshProfileAndTheWatchTimers) {
   ChooseLine(kOwnLine);
   main_->ConnectChosenLine();
 
@@ -25,27 +25,20 @@ TEST_F(ConnectSequenceTest, OwnAccountLineStartsTheDialWithAFreshEntryAndTheWatc
   const SimDialer::DialRecord& dial = LastDial();
   // 2026-03-05 07:08:09.045 on the virtual clock.
   EXPECT_EQ(session().link.entryName, "030578945");
-  EXPECT_EQ(dial.entryName, "030578945");
+  EXPECT_EQ(dial.profileName, "030578945");
   EXPECT_EQ(session().link.uniqueId.substr(0, 13), "2026030578945");
   EXPECT_EQ(session().link.uniqueId.size(), 21u);
 
-  EntryProperties expected = EntryProperties::Defaults();
-  expected.DeviceName = "WAN Miniport (PPTP)";
-  expected.DeviceType = "vpn";
-  expected.VpnStrategy = kVpnPptpFirst;
-  expected.LocalPhoneNumber = "198.51.100.1";
-  expected.UserName = kUser;
-  expected.Password = kPassword;
-  expected.PType = kTypeVpn;
-  expected.EncryptionType = kEncryptOptional;
-  expected.bPreviewUserPw = expected.bPreviewPhoneNumber = true;
-  expected.bRequireDataEncryption = true;
-  expected.bRequirePAP = expected.bRequireEncryptedPassword = expected.bRequireCHAP = true;
-  expected.bRequireMsCHAP = expected.bRequireMsCHAP2 = true;
-  expected.bSoftwareCompression = expected.bCustom = true;
-  expected.bRemoteDefaultGateway = true;  // route set 0: all traffic
-  expected.PhoneCanonical = "198.51.100.1";
-  EXPECT_EQ(dial.entry, expected);
+  LinkProfile expected;
+  expected.server = "198.51.100.1";
+  expected.protocol = TunnelProtocol::Pptp;
+  expected.userName = kUser;
+  expected.password = kPassword;
+  expected.defaultRoute = true;  // route set 0: all traffic
+  expected.encryption = LinkEncryption::Optional;
+  expected.pap = expected.chap = expected.mschap = expected.mschapV2 = true;
+  expected.headerCompression = expected.dataCompression = true;
+  EXPECT_EQ(dial.profile, expected);
 
   EXPECT_EQ(session().link.serverAddress, "198.51.100.1");
   EXPECT_EQ(session().link.lineGroupCode, "1");
@@ -53,7 +46,7 @@ TEST_F(ConnectSequenceTest, OwnAccountLineStartsTheDialWithAFreshEntryAndTheWatc
   EXPECT_EQ(session().link.checkCode,
             Md5Hex(session().account.checkKeyA + app_.deployment.checkDigitsC +
                    session().account.checkKeyB));
-  EXPECT_NE(session().link.handle, 0u);
+  EXPECT_NE(session().link.link, 0u);
   EXPECT_EQ(session().link.connectTime, scheduler_.Now());
   EXPECT_EQ(ServiceRequestsTo(endpoints::kCredentialQuery, 0), 0u);
 
@@ -100,8 +93,8 @@ TEST_F(ConnectSequenceTest, CredentialsByMarkAndByTheServicesReply) {
     std::size_t dials = dialer_.Dials().size();
     main_->ConnectChosenLine();
     ASSERT_EQ(dialer_.Dials().size(), dials + 1);
-    EXPECT_EQ(LastDial().entry.UserName, c.user);
-    EXPECT_EQ(LastDial().entry.Password, c.password);
+    EXPECT_EQ(LastDial().profile.userName, c.user);
+    EXPECT_EQ(LastDial().profile.password, c.password);
     EXPECT_EQ(session().link.accountCredentialsUsed, c.accountCredentialsUsed);
     std::size_t expected = queries + (c.asksService ? 1 : 0);
     EXPECT_EQ(ServiceRequestsTo(endpoints::kCredentialQuery, expected), expected);
@@ -140,7 +133,7 @@ TEST_F(ConnectSequenceTest, CannedRepliesOfTheCredentialQuery) {
   canned.Reply(endpoints::kCredentialQuery, "x" + S2 + U);
   main_->ConnectChosenLine();
   ASSERT_EQ(dialer_.Dials().size(), 1u);
-  EXPECT_EQ(LastDial().entry.UserName, "vip\\player1");
+  EXPECT_EQ(LastDial().profile.userName, "vip\\player1");
 
   // The fields of the query, in order.
   std::vector<RecordedRequest> requests = canned.Requests(endpoints::kCredentialQuery);
@@ -179,7 +172,7 @@ TEST_F(ConnectSequenceTest, LineMissingFromTheListLeavesTheWindowBusyAfterHangin
   ChooseLine(kOwnLine);
   ConnectAndWaitUp();
   ASSERT_TRUE(session().link.connected);
-  RasHandle previous = session().link.handle;
+  LinkId previous = session().link.link;
 
   // The line list names a line the catalogue no longer has.
   state().SetItems(MainControl::lineList, {"Gone"});
@@ -188,40 +181,48 @@ TEST_F(ConnectSequenceTest, LineMissingFromTheListLeavesTheWindowBusyAfterHangin
   ASSERT_EQ(view_.messages.size(), 1u);
   EXPECT_EQ(view_.messages[0].text, "Error occurred, please close the program to run");
   EXPECT_TRUE(BusyControls());
-  EXPECT_EQ(session().link.handle, 0u);
-  EXPECT_TRUE(dialer_.ActiveHandles().empty()) << "the link of " << previous << " is still up";
+  EXPECT_EQ(session().link.link, 0u);
+  EXPECT_TRUE(dialer_.ActiveLinks().empty()) << "the link of " << previous << " is still up";
   EXPECT_EQ(dialer_.Dials().size(), 1u);
 
   main_->DisconnectLink();
   EXPECT_TRUE(IdleControls());
 }
 
-TEST_F(ConnectSequenceTest, EntryThatCannotBeWrittenShowsTheSevenLinesAndEndsIdle) {
-  for (SimDialerOperation operation :
-       {SimDialerOperation::PutAllEntryProps, SimDialerOperation::PutDialProps}) {
+TEST_F(ConnectSequenceTest, ProfileThatCannotBeSavedShowsTheSevenLinesAndEndsIdle) {
+  for (DialError failure : {DialError::CannotWriteProfile, DialError::InvalidProfile}) {
     view_.messages.clear();
-    dialer_.FailNext(operation, kErrorCannotOpenPhonebook);
+    dialer_.FailNext(SimDialerOperation::SaveProfile, failure);
     main_->ConnectChosenLine();
     ASSERT_EQ(view_.messages.size(), 1u);
     EXPECT_EQ(view_.messages[0].text, EntryFailureMessage(kLangEnglish));
     EXPECT_TRUE(dialer_.Dials().empty());
     EXPECT_TRUE(IdleControls());
     EXPECT_EQ(Status(), "Disconected");
-    EXPECT_TRUE(dialer_.EntryNames().empty());
+    EXPECT_TRUE(dialer_.ProfileNames().empty());
   }
 }
 
-TEST_F(ConnectSequenceTest, DialThatDoesNotStartShowsItsErrorAndDeletesTheEntry) {
-  for (SimDialerOperation operation :
-       {SimDialerOperation::GetDialParams, SimDialerOperation::ConnectEx}) {
-    dialer_.FailNext(operation, kErrorPortNotAvailable);
+// The numbers users see stay those they have always known: 633 for the dial-up programs, 623
+// for a profile gone before the dial, 756 for one being dialled already.
+TEST_F(ConnectSequenceTest, DialThatDoesNotStartShowsItsErrorAndDeletesTheProfile) {
+  struct Case {
+    DialError failure;
+    const char* number;
+  };
+  for (const Case& c :
+       {Case{DialError::ProgramsUnavailable, "633"}, Case{DialError::NoSuchProfile, "623"},
+        Case{DialError::AlreadyDialling, "756"}}) {
+    dialer_.FailNext(SimDialerOperation::Dial, c.failure);
     main_->ConnectChosenLine();
-    EXPECT_EQ(Status(), "Error cole:633-" + dialer_.StatusStr(kErrorPortNotAvailable));
+    EXPECT_EQ(Status(),
+              std::string("Error cole:") + c.number + "-" + dialer_.DescribeFailure(c.failure));
     EXPECT_TRUE(view_.messages.empty());
     EXPECT_TRUE(IdleControls());
-    EXPECT_TRUE(dialer_.EntryNames().empty());
+    EXPECT_TRUE(dialer_.ProfileNames().empty());
     EXPECT_TRUE(Running().empty());
   }
+  EXPECT_EQ(Status(), "Error cole:756-This entry is being dialled already.");
 }
 
 TEST_F(ConnectSequenceTest, AutomaticIpChangeIsArmedFromThirtySeconds) {
@@ -262,19 +263,14 @@ TEST_F(ConnectSequenceTest, TwinForTheIpChangeLeavesTheAutomaticChangeAsItWas) {
   EXPECT_EQ(timer.Interval(), 123000);
 }
 
-TEST_F(ConnectSequenceTest, DeviceNameFollowsTheInterfaceLanguageAndTheMode) {
+TEST_F(ConnectSequenceTest, ProtocolFollowsTheModeInEveryInterfaceLanguage) {
   struct Case {
     int lang;
     bool modeTwo;
-    std::string device;
   };
   const Case cases[] = {
-      {kLangEnglish, false, "WAN Miniport (PPTP)"},
-      {kLangSimplified, false, "WAN 微型端口 (PPTP)"},
-      {kLangTraditional, false, ToTraditional("WAN 微型端口 (PPTP)")},
-      {kLangEnglish, true, "WAN Miniport (L2TP)"},
-      {kLangSimplified, true, "WAN 微型端口 (L2TP)"},
-      {kLangUnset, true, "WAN 微型端口 (L2TP)"},
+      {kLangEnglish, false}, {kLangSimplified, false}, {kLangTraditional, false},
+      {kLangEnglish, true},  {kLangSimplified, true},  {kLangUnset, true},
   };
   for (const Case& c : cases) {
     session().language = c.lang;
@@ -284,8 +280,7 @@ TEST_F(ConnectSequenceTest, DeviceNameFollowsTheInterfaceLanguageAndTheMode) {
       main_->ChoosePptp();
     main_->ConnectChosenLine();
     ASSERT_FALSE(dialer_.Dials().empty());
-    EXPECT_EQ(LastDial().entry.DeviceName, c.device);
-    EXPECT_EQ(LastDial().entry.VpnStrategy, c.modeTwo ? kVpnL2tpOnly : kVpnPptpFirst);
+    EXPECT_EQ(LastDial().profile.protocol, c.modeTwo ? TunnelProtocol::L2tp : TunnelProtocol::Pptp);
     main_->DisconnectLink();
   }
   EXPECT_EQ(state().Caption(MainControl::linkProtocolLabel), "连接方式:模式二");
@@ -302,7 +297,7 @@ TEST_F(ConnectSequenceTest, ChineseConnectingTextsKeepTheLineNameAsItIs) {
 TEST_F(ConnectSequenceTest, RouteModeDecidesTheDefaultGatewayAndTheBypassRoute) {
   // Route set 0: all traffic, the bypass route once per run.
   main_->ConnectChosenLine();
-  EXPECT_TRUE(LastDial().entry.bRemoteDefaultGateway);
+  EXPECT_TRUE(LastDial().profile.defaultRoute);
   EXPECT_TRUE(session().changes.bypassRouteAdded);
   EXPECT_TRUE(HasRouteTo(session().service.bypassAddress));
   std::size_t creates = net_.CreateCalls();
@@ -312,18 +307,18 @@ TEST_F(ConnectSequenceTest, RouteModeDecidesTheDefaultGatewayAndTheBypassRoute) 
   // A game's set on the game tab: only that game's routes go through the link.
   ChooseRouteSet(1);
   main_->ConnectChosenLine();
-  EXPECT_FALSE(LastDial().entry.bRemoteDefaultGateway);
+  EXPECT_FALSE(LastDial().profile.defaultRoute);
 
   // The "综合应用" tab carries all traffic whatever the set.
   state().SetItemIndex(MainControl::gameTabs, kTotalAppTab);
   main_->ConnectChosenLine();
-  EXPECT_TRUE(LastDial().entry.bRemoteDefaultGateway);
+  EXPECT_TRUE(LastDial().profile.defaultRoute);
 
   // No set chosen on the game tab: neither mode's route step, and no default gateway.
   state().SetItemIndex(MainControl::gameTabs, kGameSpeedTab);
   state().SetItemIndex(MainControl::routeSetList, -1);
   main_->ConnectChosenLine();
-  EXPECT_FALSE(LastDial().entry.bRemoteDefaultGateway);
+  EXPECT_FALSE(LastDial().profile.defaultRoute);
 }
 
 // A bypass address that cannot become a route refuses the connect before any route step runs
@@ -565,14 +560,14 @@ TEST_F(ConnectSequenceTest, StopPressedDuringTheLookUpEndsTheConnect) {
 // The credentials written for the entry gone before the dial: not the server's refusal of the
 // password (691), but a message of its own that names where they were kept.
 TEST_F(ConnectSequenceTest, MissingStoredCredentialsAreNotAWrongPassword) {
-  dialer_.FailNext(SimDialerOperation::ConnectEx, kErrorStoredCredentialsMissing);
+  dialer_.FailNext(SimDialerOperation::Dial, DialError::CredentialsMissing);
   main_->ConnectChosenLine();
   std::string place = dialer_.CredentialsLocation(session().link.entryName);
   EXPECT_EQ(Status(), "The saved user name and password of this connection are missing (" + place +
                           "); please connect again.");
   EXPECT_TRUE(IdleControls());
   session().language = kLangSimplified;
-  dialer_.FailNext(SimDialerOperation::ConnectEx, kErrorStoredCredentialsMissing);
+  dialer_.FailNext(SimDialerOperation::Dial, DialError::CredentialsMissing);
   main_->ConnectChosenLine();
   place = dialer_.CredentialsLocation(session().link.entryName);
   EXPECT_EQ(Status(), "本次连接保存的用户名和密码丢失（" + place + "），请重新连接。");

@@ -13,7 +13,7 @@ class DisconnectTest : public EngineTest {
   std::size_t HangUps() const {
     std::size_t count = 0;
     for (const std::string& call : dialer_.Calls())
-      if (call.rfind("DisconnectEx(", 0) == 0) ++count;
+      if (call.rfind("HangUp(", 0) == 0) ++count;
     return count;
   }
 };
@@ -40,8 +40,8 @@ TEST_F(DisconnectTest, DisconnectEndsTheLinkAndItsRoutesButKeepsTheLockClosed) {
   ASSERT_TRUE(HasRouteTo("198.51.100.1"));
 
   main_->DisconnectLink();
-  EXPECT_TRUE(dialer_.ActiveHandles().empty());
-  EXPECT_EQ(session().link.handle, 0u);
+  EXPECT_TRUE(dialer_.ActiveLinks().empty());
+  EXPECT_EQ(session().link.link, 0u);
   EXPECT_TRUE(IdleControls());
   EXPECT_FALSE(session().link.connected);
   EXPECT_EQ(state().Get(MainControl::linkLineLabel).fontColor, FontColor::WindowText);
@@ -54,7 +54,7 @@ TEST_F(DisconnectTest, DisconnectEndsTheLinkAndItsRoutesButKeepsTheLockClosed) {
   for (LinkTimer id : {LinkTimer::traffic, LinkTimer::statusReport, LinkTimer::linkCheck,
                        LinkTimer::redialCheck, LinkTimer::autoIpChange})
     EXPECT_FALSE(TimerRunning(id));
-  EXPECT_EQ(dialer_.PerfRasConn(1), 0u);
+  EXPECT_EQ(engine_->link().counters, LinkCounters{});
 }
 
 TEST_F(DisconnectTest, TwinOfTheDisconnectLeavesTheAutomaticChangeRunning) {
@@ -62,7 +62,7 @@ TEST_F(DisconnectTest, TwinOfTheDisconnectLeavesTheAutomaticChangeRunning) {
   session().preferences.autoIpChangeSeconds = 30;
   ConnectAndWaitUp();
   engine_->disconnectSequence().DisconnectForIpChange();
-  EXPECT_TRUE(dialer_.ActiveHandles().empty());
+  EXPECT_TRUE(dialer_.ActiveLinks().empty());
   EXPECT_TRUE(TimerRunning(LinkTimer::autoIpChange));
 }
 
@@ -143,7 +143,7 @@ class IpChangeTest : public EngineTest {
   std::vector<std::string> DialledServers() const {
     std::vector<std::string> servers;
     for (const SimDialer::DialRecord& dial : dialer_.Dials())
-      servers.push_back(dial.entry.LocalPhoneNumber);
+      servers.push_back(dial.profile.server);
     return servers;
   }
   std::vector<std::unique_ptr<Timer>> presses_;
@@ -251,7 +251,7 @@ TEST_F(IpChangeTest, HotKeyPressedDuringARunningChangeIsRefused) {
 TEST_F(DisconnectTest, ExitFromTheTrayWhileConnectedDisconnectsFirst) {
   ConnectAndWaitUp();
   main_->ExitFromTray();
-  EXPECT_TRUE(dialer_.ActiveHandles().empty());
+  EXPECT_TRUE(dialer_.ActiveLinks().empty());
   EXPECT_FALSE(session().link.connected);
   EXPECT_EQ(view_.closes, 1);
 }
@@ -263,7 +263,7 @@ TEST_F(DisconnectTest, ExpiredAccountVerdictEndsTheLinkThroughTheEngine) {
   ASSERT_TRUE(checks_->expiryCheck().Running());
   Data().accounts().SetExpiry(kUser, 1);
   checks_->CheckExpiry();
-  EXPECT_TRUE(dialer_.ActiveHandles().empty());
+  EXPECT_TRUE(dialer_.ActiveLinks().empty());
   EXPECT_FALSE(session().link.connected);
   EXPECT_FALSE(checks_->expiryCheck().Running());
   EXPECT_EQ(Status(), "Disconnected");
@@ -286,9 +286,9 @@ TEST_F(DisconnectTest, StopDuringTheHangUpWaitHangsUpOnce) {
   engine_->disconnectSequence().DisconnectForIpChange();
   EXPECT_FALSE(click->Running()) << "the click came during the wait";
   EXPECT_EQ(HangUps(), 1u);
-  EXPECT_EQ(session().link.handle, 0u);
+  EXPECT_EQ(session().link.link, 0u);
   EXPECT_TRUE(IdleControls());
-  EXPECT_TRUE(dialer_.ActiveHandles().empty());
+  EXPECT_TRUE(dialer_.ActiveLinks().empty());
 }
 
 // A stop pressed while dialling: the monitor keeps ticking during the hang-up and must see no

@@ -87,7 +87,7 @@ class EngineTest : public ::testing::Test {
   bool TimerRunning(LinkTimer id) { return engine_->timer(id).Running(); }
   // The dial made last, with the entry and credentials it used.
   const SimDialer::DialRecord& LastDial() const { return dialer_.Dials().back(); }
-  std::string LastDialServer() const { return LastDial().entry.LocalPhoneNumber; }
+  std::string LastDialServer() const { return LastDial().profile.server; }
 
   // Requests the service received, as "METHOD path status".
   std::vector<std::string> ServiceRequests();

@@ -70,8 +70,8 @@ TEST_F(EngineFrontEndTest, ALineAskedForIsDialledAndItsLinkReportedWithoutTheWin
 
   ASSERT_EQ(dialer_.Dials().size(), 1u);
   EXPECT_EQ(LastDialServer(), "198.51.100.3");
-  EXPECT_EQ(LastDial().entry.VpnStrategy, kVpnPptpFirst);
-  EXPECT_EQ(LastDial().entry.UserName, kUser);
+  EXPECT_EQ(LastDial().profile.protocol, TunnelProtocol::Pptp);
+  EXPECT_EQ(LastDial().profile.userName, kUser);
   EXPECT_TRUE(session().link.connected);
   EXPECT_TRUE(session().changes.gameRoutesAdded) << "the request's route set";
   EXPECT_TRUE(HasRouteTo(kGameNet1));

@@ -83,7 +83,7 @@ TEST_F(EngineNetnsTest, PerGameLinkRoutesTheGameThroughPppAndTheDisconnectRemove
     main.state().SetItemIndex(MainControl::routeSetList, 1);
 
     main.ConnectChosenLine();
-    ASSERT_NE(session.link.handle, 0u) << main.state().Caption(MainControl::linkStatusLabel);
+    ASSERT_NE(session.link.link, 0u) << main.state().Caption(MainControl::linkStatusLabel);
     ASSERT_TRUE(WaitUntil([&] { return session.link.connected; }, kLinkUpWaitMs, &scheduler))
         << main.state().Caption(MainControl::linkStatusLabel);
     EXPECT_EQ(main.state().Caption(MainControl::linkStatusLabel), "Connected");
@@ -92,12 +92,12 @@ TEST_F(EngineNetnsTest, PerGameLinkRoutesTheGameThroughPppAndTheDisconnectRemove
     EXPECT_NE(table.find("192.0.2.0/24 dev ppp0"), std::string::npos) << table;
     EXPECT_NE(table.find("198.51.100.128/25 dev ppp0"), std::string::npos) << table;
     EXPECT_EQ(table.find("default"), std::string::npos) << "per-game mode adds no default route";
-    EXPECT_FALSE(std::filesystem::exists(dialer.EntryFile(session.link.entryName)))
-        << "the entry goes once the link is up";
+    EXPECT_FALSE(std::filesystem::exists(dialer.PeerFile(session.link.entryName)))
+        << "the profile goes once the link is up";
 
     main.DisconnectLink();
     EXPECT_FALSE(session.changes.gameRoutesAdded);
-    EXPECT_EQ(session.link.handle, 0u);
+    EXPECT_EQ(session.link.link, 0u);
     table = testing::Sh("ip -4 route show");
     EXPECT_EQ(table.find("192.0.2.0"), std::string::npos) << table;
     EXPECT_EQ(table.find("198.51.100.128"), std::string::npos) << table;

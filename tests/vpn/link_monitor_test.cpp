@@ -62,7 +62,7 @@ TEST_F(LinkMonitorTest, LinkSeenUpWithinSecondsSwitchesToTheConnectedState) {
   EXPECT_TRUE(session().link.connected);
   EXPECT_EQ(Status(), "Connected");
   EXPECT_EQ(state().Caption(MainControl::statusBarMessage), "Connected");
-  EXPECT_TRUE(dialer_.EntryNames().empty()) << "the entry of " << entry << " is kept";
+  EXPECT_TRUE(dialer_.ProfileNames().empty()) << "the entry of " << entry << " is kept";
   EXPECT_EQ(session().account.expiryHintCount, 0);
   EXPECT_FALSE(state().Enabled(MainControl::batchTestButton));
   EXPECT_FALSE(state().Enabled(MainControl::lineTable));
@@ -125,14 +125,16 @@ TEST_F(LinkMonitorTest, PerGameLinkRoutesTheGamesRangesThroughTheLink) {
 
 TEST_F(LinkMonitorTest, DialErrorsAreShownByNumberAndEndIdle) {
   struct Case {
-    int error;
+    DialError failure;
     const char* text;
   };
-  for (Case c : {Case{691, "Error:691 Username or password cannot be verified"},
-                 Case{720, "Error:720 Unable to connect, please replace the line"},
-                 Case{800, "Error:800 May your network to limit or the line fault"}}) {
-    SCOPED_TRACE(c.error);
-    dialer_.ScriptNextDial(SimDialScript::FailsWith(c.error, 2000));
+  for (Case c :
+       {Case{DialError::AuthenticationRefused, "Error:691 Username or password cannot be verified"},
+        Case{DialError::NoProtocols, "Error:720 Unable to connect, please replace the line"},
+        Case{DialError::ServerUnreachable,
+             "Error:800 May your network to limit or the line fault"}}) {
+    SCOPED_TRACE(c.text);
+    dialer_.ScriptNextDial(SimDialScript::FailsWith(c.failure, 2000));
     ChooseRouteSet(1);
     main_->ConnectChosenLine();
     Advance(2000);
@@ -142,15 +144,15 @@ TEST_F(LinkMonitorTest, DialErrorsAreShownByNumberAndEndIdle) {
     EXPECT_TRUE(state().Enabled(MainControl::connectButton));
     EXPECT_FALSE(state().Enabled(MainControl::disconnectButton));
     EXPECT_TRUE(state().Enabled(MainControl::lineTable));
-    EXPECT_TRUE(dialer_.EntryNames().empty());
-    EXPECT_EQ(session().link.handle, 0u);
+    EXPECT_TRUE(dialer_.ProfileNames().empty());
+    EXPECT_EQ(session().link.link, 0u);
     for (LinkTimer id :
          {LinkTimer::linkStatus, LinkTimer::linkCheck, LinkTimer::traffic, LinkTimer::statusReport})
       EXPECT_FALSE(TimerRunning(id));
     EXPECT_TRUE(TimerRunning(LinkTimer::connectedBalloon));  // until a later link comes up
   }
   session().language = kLangSimplified;
-  dialer_.ScriptNextDial(SimDialScript::FailsWith(691, 2000));
+  dialer_.ScriptNextDial(SimDialScript::FailsWith(DialError::AuthenticationRefused, 2000));
   main_->ConnectChosenLine();
   Advance(2000);
   EXPECT_EQ(Status(), "错误：691 用户名和密码无法验证");
@@ -158,7 +160,7 @@ TEST_F(LinkMonitorTest, DialErrorsAreShownByNumberAndEndIdle) {
 
 TEST_F(LinkMonitorTest, NoVerdictForProgressStatesUntilTheSeventeenSecondCheck) {
   SimDialScript script;
-  script.steps = {{500, kRasConnectDevice}, {4000, 4100}};
+  script.steps = {{500, {LinkPhase::Reaching}}, {4000, {LinkPhase::Authenticating}}};
   dialer_.ScriptNextDial(script);
   main_->ConnectChosenLine();
   Advance(16999);
@@ -169,8 +171,8 @@ TEST_F(LinkMonitorTest, NoVerdictForProgressStatesUntilTheSeventeenSecondCheck) 
   Advance(1);
   EXPECT_EQ(Status(), "Unable to connect, please replace the other line retry");
   EXPECT_TRUE(IdleControls());  // the route-type list enabled too
-  EXPECT_TRUE(dialer_.ActiveHandles().empty());
-  EXPECT_TRUE(dialer_.EntryNames().empty());
+  EXPECT_TRUE(dialer_.ActiveLinks().empty());
+  EXPECT_TRUE(dialer_.ProfileNames().empty());
   EXPECT_FALSE(TimerRunning(LinkTimer::linkCheck));
   EXPECT_FALSE(TimerRunning(LinkTimer::traffic));
   EXPECT_TRUE(TimerRunning(LinkTimer::linkStatus));  // finds no dial, gives no verdict
@@ -218,7 +220,7 @@ TEST_F(LinkMonitorTest, BalloonTextInTraditionalChineseConvertsAllButTheUserName
 TEST_F(LinkMonitorTest, CountersAndOnlineTimeEveryFourSeconds) {
   dialer_.ScriptNextDial(QuietDial());
   ConnectAndWaitUp();
-  dialer_.SetTraffic(session().link.handle, 1499, 2500);
+  dialer_.SetTraffic(session().link.link, 1499, 2500);
   Advance(5000);  // the tick at 8 s
   EXPECT_EQ(state().Caption(MainControl::linkTrafficLabel), "Data:1KB/2KB  Time:00:00:08");
   EXPECT_EQ(state().Caption(MainControl::statusBarTraffic), "Data:1KB/2KB  Time:00:00:08");
@@ -226,7 +228,7 @@ TEST_F(LinkMonitorTest, CountersAndOnlineTimeEveryFourSeconds) {
   EXPECT_EQ(state().Get(MainControl::linkLineLabel).fontColor, FontColor::Red);
 
   // Beyond 2^31 bytes and a day online.
-  dialer_.SetTraffic(session().link.handle, 3000000000u, 4294967295u);
+  dialer_.SetTraffic(session().link.link, 3000000000u, 4294967295u);
   Advance(25 * 3600 * 1000 - 8000);
   EXPECT_EQ(state().Caption(MainControl::linkTrafficLabel),
             "Data:3000000KB/4294967KB  Time:01:00:00");
@@ -237,11 +239,26 @@ TEST_F(LinkMonitorTest, CountersAndOnlineTimeEveryFourSeconds) {
             "已加速:3000000KB/4294967KB  在线时间:01:00:04");
 }
 
+// The dialer counts whole bytes; the engine shows and reports their low 32 bits, which wrap at
+// 4 GiB as they always have.
+TEST_F(LinkMonitorTest, CountersBeyond32BitsWrap) {
+  dialer_.ScriptNextDial(QuietDial());
+  ConnectAndWaitUp();
+  const uint64_t wrap = uint64_t{1} << 32;
+  dialer_.SetTraffic(session().link.link, wrap + 1500, 2 * wrap + 2500);
+  Advance(5000);  // the tick at 8 s
+  EXPECT_EQ(state().Caption(MainControl::linkTrafficLabel), "Data:2KB/2KB  Time:00:00:08");
+  EXPECT_EQ(engine_->link().counters, (LinkCounters{session().link.link, 1500u, 2500u}));
+
+  main_->DisconnectLink();
+  EXPECT_EQ(engine_->link().counters, LinkCounters{}) << "the disconnect resets them";
+}
+
 TEST_F(LinkMonitorTest, DialErrorWhileTheAutomaticChangeRunsDialsTheNextLineAtOnce) {
   session().preferences.autoIpChangeOn = true;
   session().preferences.autoIpChangeSeconds = 60;
   ChooseLine(kOwnLine);
-  dialer_.ScriptNextDial(SimDialScript::FailsWith(691, 2000));
+  dialer_.ScriptNextDial(SimDialScript::FailsWith(DialError::AuthenticationRefused, 2000));
   main_->ConnectChosenLine();
   ASSERT_TRUE(TimerRunning(LinkTimer::autoIpChange));
   Advance(2000);

@@ -49,31 +49,75 @@ TEST(LinkTextsTest, TrafficTextInEachLanguage) {
             ToTraditional("已加速:") + "1KB/2KB" + ToTraditional("  在线时间:") + "01:02:03");
 }
 
+// Every failure keeps the number users and support have always known it by.
+TEST(LinkTextsTest, EachFailureHasItsOwnNumber) {
+  const std::pair<DialError, int> numbers[] = {
+      {DialError::None, 0},
+      {DialError::InvalidProfile, 87},
+      {DialError::InvalidName, 123},
+      {DialError::ProfileExists, 183},
+      {DialError::NoSuchLink, 601},
+      {DialError::LinkClosed, 619},
+      {DialError::CannotWriteProfile, 621},
+      {DialError::NoSuchProfile, 623},
+      {DialError::HungUpHere, 631},
+      {DialError::ProgramsUnavailable, 633},
+      {DialError::AuthenticationRefused, 691},
+      {DialError::NoProtocols, 720},
+      {DialError::NoAddressYet, 730},
+      {DialError::LoopbackDetected, 737},
+      {DialError::AlreadyDialling, 756},
+      {DialError::ServerUnreachable, 800},
+      {DialError::ServerNameNotResolved, 868},
+      {DialError::ServerNotAuthenticated, 930},
+      {DialError::CredentialsMissing, 20001},
+      {DialError::RuntimeFolderTooLong, 20002},
+      {DialError::Other, 20003},
+  };
+  for (const auto& [failure, number] : numbers)
+    EXPECT_EQ(DialErrorNumber(failure), number) << DescribeDialError(failure);
+}
+
+TEST(LinkTextsTest, LinkStatesReadAsOneLine) {
+  EXPECT_EQ(LinkStateText({LinkPhase::Preparing}), "Opening the port...");
+  EXPECT_EQ(LinkStateText({LinkPhase::Reaching}), "Connecting to the server...");
+  EXPECT_EQ(LinkStateText({LinkPhase::Authenticating}), "Verifying user name and password...");
+  EXPECT_EQ(LinkStateText({LinkPhase::Up}), "Connected/Online");
+  EXPECT_EQ(LinkStateText({LinkPhase::Ended}), "Disconnected");
+  EXPECT_EQ(LinkStateText({LinkPhase::Unknown}), "No connection");
+  EXPECT_EQ(LinkStateText({LinkPhase::Failed, DialError::AuthenticationRefused}),
+            "The server refused the user name or password.");
+}
+
 TEST(LinkTextsTest, DialErrorTextsByNumber) {
   struct Case {
-    int error;
+    DialError error;
     const char* english;
     const char* chinese;
   };
   const Case cases[] = {
-      {930, "Error:930 cannot be authenticated", "错误：930 服务器无法进行身份验证"},
-      {691, "Error:691 Username or password cannot be verified", "错误：691 用户名和密码无法验证"},
-      {619, "Error:619 May your network to limit or the line fault",
+      {DialError::ServerNotAuthenticated, "Error:930 cannot be authenticated",
+       "错误：930 服务器无法进行身份验证"},
+      {DialError::AuthenticationRefused, "Error:691 Username or password cannot be verified",
+       "错误：691 用户名和密码无法验证"},
+      {DialError::LinkClosed, "Error:619 May your network to limit or the line fault",
        "错误：619 可能您的网络有限制或此线路存在故障"},
-      {800, "Error:800 May your network to limit or the line fault",
+      {DialError::ServerUnreachable, "Error:800 May your network to limit or the line fault",
        "错误：800 可能您的网络有限制或此线路存在故障"},
-      {756, "Error:756 System fault, please open the client or restart the computer",
+      {DialError::AlreadyDialling,
+       "Error:756 System fault, please open the client or restart the computer",
        "错误：756 系统故障，请重新打开客户端或重新启动电脑"},
-      {633, "Error:633 System fault, please open the client or restart the computer",
+      {DialError::ProgramsUnavailable,
+       "Error:633 System fault, please open the client or restart the computer",
        "错误：633 系统故障，请重新打开客户端或重新启动电脑"},
-      {720, "Error:720 Unable to connect, please replace the line",
+      {DialError::NoProtocols, "Error:720 Unable to connect, please replace the line",
        "错误：720 无法连接，请更换线路"},
-      {721, "Error:721 Unable to connect, please replace the line",
-       "错误：721 无法连接，请更换线路"},
-      {602, "Error:602 Unable to connect, please replace the line",
-       "错误：602 无法连接，请更换线路"},
-      {1000, "Error:1000 Unable to connect, please replace the line",
-       "错误：1000 无法连接，请更换线路"},
+      {DialError::LoopbackDetected, "Error:737 Unable to connect, please replace the line",
+       "错误：737 无法连接，请更换线路"},
+      {DialError::HungUpHere, "Error:631 Unable to connect, please replace the line",
+       "错误：631 无法连接，请更换线路"},
+      {DialError::Other, "Error:20003 Unable to connect, please replace the line",
+       "错误：20003 无法连接，请更换线路"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DialErrorText(kLangEnglish, c.error), c.english);
@@ -83,9 +127,10 @@ TEST(LinkTextsTest, DialErrorTextsByNumber) {
 }
 
 TEST(LinkTextsTest, DialStartErrorKeepsTheNumberAndTheDialersText) {
-  EXPECT_EQ(DialStartErrorText(kLangEnglish, 623, "no entry"), "Error cole:623-no entry");
-  EXPECT_EQ(DialStartErrorText(kLangSimplified, 623, "no entry"), "错误代码623-no entry");
-  EXPECT_EQ(DialStartErrorText(kLangTraditional, 623, "no entry"),
+  const DialError noProfile = DialError::NoSuchProfile;
+  EXPECT_EQ(DialStartErrorText(kLangEnglish, noProfile, "no entry"), "Error cole:623-no entry");
+  EXPECT_EQ(DialStartErrorText(kLangSimplified, noProfile, "no entry"), "错误代码623-no entry");
+  EXPECT_EQ(DialStartErrorText(kLangTraditional, noProfile, "no entry"),
             ToTraditional("错误代码") + "623-no entry");
 }
 

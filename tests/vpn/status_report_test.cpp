@@ -51,7 +51,7 @@ TEST_F(StatusReportTest, ReportAfterAnHourCarriesUnsignedCountersAndTheTimeOnlin
   // Also the expiry check's backup host: a check that succeeds there would move ServerHost.
   session().service.host = session().service.backupHost = canned.HostAndPort();
   canned.Reply(endpoints::kStatusReport, "ok");
-  dialer_.SetTraffic(session().link.handle, 3000000000u, 4294967295u);
+  dialer_.SetTraffic(session().link.link, 3000000000u, 4294967295u);
   Advance(3600 * 1000 - scheduler_.TickMs());  // one hour after the dial started
   canned.ClearRequests();
   engine_->statusReport().ReportStatus();
@@ -97,7 +97,7 @@ TEST_F(StatusReportTest, ReplyEEndsTheLinkLikeTheStopButtonAndTellsTheUser) {
   Advance(218000);
   EXPECT_EQ(ServiceRequestsTo(endpoints::kStatusReport, 1), 1u);
   EXPECT_FALSE(session().link.connected);
-  EXPECT_TRUE(dialer_.ActiveHandles().empty());
+  EXPECT_TRUE(dialer_.ActiveLinks().empty());
   EXPECT_TRUE(IdleControls());
   EXPECT_FALSE(TimerRunning(LinkTimer::statusReport));
   EXPECT_FALSE(checks_->expiryCheck().Running());

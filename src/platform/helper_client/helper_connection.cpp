@@ -3,6 +3,7 @@
 #include <sdbus-c++/sdbus-c++.h>
 
 #include "platform/helper_client/helper_bus_names.h"
+#include "platform/helper_client/helper_link_words.h"
 
 namespace tarvo {
 namespace {
@@ -71,14 +72,14 @@ void HelperConnection::Disconnect(uint32_t handle) {
 HelperLinkState HelperConnection::LinkState(uint32_t handle) {
   return Calling([&] {
     HelperLinkState link;
-    int32_t rasState = 0;
+    std::string phase, failure;
     Helper()
         .callMethod("LinkState")
         .onInterface(helper::kInterface)
         .withArguments(handle)
-        .storeResultsTo(link.state, link.interfaceName, link.clientAddress, link.serverAddress,
-                        link.bytesSent, link.bytesReceived, rasState);
-    link.rasState = rasState;
+        .storeResultsTo(phase, link.interfaceName, link.clientAddress, link.serverAddress,
+                        link.bytesSent, link.bytesReceived, failure);
+    link.state = {helper::LinkPhaseOfWord(phase), helper::DialErrorOfWord(failure)};
     return link;
   });
 }

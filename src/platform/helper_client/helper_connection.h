@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dialer.h"
+
 namespace sdbus {
 class IConnection;
 class IProxy;
@@ -33,11 +35,10 @@ class HelperCallError : public std::runtime_error {
 
 // What the helper says of a link.
 struct HelperLinkState {
-  std::string state;  // "dialling", "connected", "ended" or "failed"
+  tarvo::LinkState state;  // its phase, and why it failed
   std::string interfaceName;
   std::string clientAddress, serverAddress;
   uint64_t bytesSent = 0, bytesReceived = 0;
-  int rasState = 0;  // the RAS state, or a failed dial's error number
 };
 
 class HelperConnection {

@@ -2,15 +2,19 @@
 
 #include <iostream>
 
-#include "platform/dial_entry_checks.h"
+#include "platform/link_profile_checks.h"
 
 namespace tarvo {
 namespace {
 
-// The error number a refused dial shows: the helper's reason goes to the log.
-int DialRefusal(const HelperCallError& error) {
+// The failure a refused dial shows: the helper's reason goes to the log.
+DialError DialRefusal(const HelperCallError& error) {
   std::cerr << "tarvo: the helper did not dial: " << error.what() << "\n";
-  return error.InvalidArgument() ? kErrorInvalidParameter : kErrorPortNotAvailable;
+  return error.InvalidArgument() ? DialError::InvalidProfile : DialError::ProgramsUnavailable;
+}
+
+bool IsUp(const HelperLinkState& link) {
+  return link.state.phase == LinkPhase::Up;
 }
 
 }  // namespace
@@ -20,78 +24,46 @@ HelperDialer::HelperDialer(HelperConnection& helper, Scheduler* scheduler)
 
 HelperDialer::~HelperDialer() = default;
 
-int HelperDialer::PutAllEntryProps(const std::string& entryName, const EntryProperties& entry) {
-  if (!IsEntryName(entryName)) return kErrorInvalidName;
-  if (int error = CheckEntryProperties(entry)) return error;
-  Entry& stored = entries_[entryName];
-  // The credentials stay as PutDialProps stored them.
-  EntryProperties properties = entry;
-  properties.UserName = stored.properties.UserName;
-  properties.Password = stored.properties.Password;
-  stored.properties = properties;
-  return kRasSuccess;
+DialError HelperDialer::SaveProfile(const std::string& name, const LinkProfile& profile) {
+  if (!IsProfileName(name)) return DialError::InvalidName;
+  if (DialError error = CheckLinkProfile(profile); error != DialError::None) return error;
+  profiles_[name] = profile;
+  return DialError::None;
 }
 
-int HelperDialer::PutDialProps(const std::string& entryName, const EntryProperties& entry) {
-  auto found = entries_.find(entryName);
-  if (found == entries_.end()) return kErrorCannotFindPhonebookEntry;
-  if (int error = CheckCredentials(entry.UserName, entry.Password)) return error;
-  found->second.properties.UserName = entry.UserName;
-  found->second.properties.Password = entry.Password;
-  found->second.credentials = true;
-  return kRasSuccess;
+std::optional<LinkProfile> HelperDialer::LoadProfile(const std::string& name) {
+  auto found = profiles_.find(name);
+  if (found == profiles_.end()) return std::nullopt;
+  LinkProfile profile = found->second;
+  profile.password.clear();
+  return profile;
 }
 
-int HelperDialer::GetDialParams(const std::string& entryName, DialParams& params) {
-  auto found = entries_.find(entryName);
-  if (found == entries_.end()) return kErrorCannotFindPhonebookEntry;
-  if (!found->second.credentials) return kErrorStoredCredentialsMissing;
-  params.EntryName = entryName;
-  params.UserName = found->second.properties.UserName;
-  return kRasSuccess;
+DialError HelperDialer::DeleteProfile(const std::string& name) {
+  return profiles_.erase(name) ? DialError::None : DialError::NoSuchProfile;
 }
 
-int HelperDialer::GetEntryProperties(const std::string& entryName, EntryProperties& entry) {
-  auto found = entries_.find(entryName);
-  if (found == entries_.end()) return kErrorCannotFindPhonebookEntry;
-  entry = found->second.properties;
-  entry.UserName.clear();
-  entry.Password.clear();
-  entry.PhoneCanonical = entry.LocalPhoneNumber;
-  return kRasSuccess;
-}
-
-int HelperDialer::ValidateName(const std::string& entryName) {
-  if (!IsEntryName(entryName)) return kErrorInvalidName;
-  return entries_.count(entryName) ? kErrorAlreadyExists : kRasSuccess;
-}
-
-int HelperDialer::DeletePhonebook(const std::string& entryName) {
-  return entries_.erase(entryName) ? kRasSuccess : kErrorCannotFindPhonebookEntry;
-}
-
-int HelperDialer::ConnectEx(const DialParams& params, RasHandle& ConnHandle) {
-  auto found = entries_.find(params.EntryName);
-  if (found == entries_.end()) return kErrorCannotFindPhonebookEntry;
-  if (!found->second.credentials) return kErrorStoredCredentialsMissing;
-  const EntryProperties& entry = found->second.properties;
+DialError HelperDialer::Dial(const std::string& profileName, LinkId& link) {
+  auto found = profiles_.find(profileName);
+  if (found == profiles_.end()) return DialError::NoSuchProfile;
+  const LinkProfile& profile = found->second;
   try {
-    const uint32_t handle =
-        helper_.Connect(entry.LocalPhoneNumber, DialsL2tp(entry.VpnStrategy) ? "l2tp" : "pptp",
-                        entry.UserName, entry.Password, entry.bRemoteDefaultGateway);
-    ConnHandle = handle;
-    links_[handle] = params.EntryName;
-    FollowConnection(handle);
-    return kRasSuccess;
+    const uint32_t id =
+        helper_.Connect(profile.server, profile.protocol == TunnelProtocol::L2tp ? "l2tp" : "pptp",
+                        profile.userName, profile.password, profile.defaultRoute);
+    link = id;
+    links_[id] = profileName;
+    lastDialled_ = id;
+    return DialError::None;
   } catch (const HelperCallError& error) {
     return DialRefusal(error);
   }
 }
 
-std::optional<HelperLinkState> HelperDialer::Ask(RasHandle handle) {
-  if (!links_.count(handle)) return std::nullopt;
+std::optional<HelperLinkState> HelperDialer::Ask(LinkId link) {
+  if (!links_.count(link)) return std::nullopt;
   try {
-    return helper_.LinkState(static_cast<uint32_t>(handle));
+    return helper_.LinkState(static_cast<uint32_t>(link));
   } catch (const HelperCallError& error) {
     if (!error.NoSuchLink())
       std::cerr << "tarvo: the helper's link state: " << error.what() << "\n";
@@ -99,70 +71,64 @@ std::optional<HelperLinkState> HelperDialer::Ask(RasHandle handle) {
   }
 }
 
-std::optional<int> HelperDialer::RefreshState(RasHandle handle) {
-  std::optional<HelperLinkState> link = Ask(handle);
-  if (!link) return std::nullopt;
-  return link->rasState;
-}
-
-std::string HelperDialer::StatusStr(int error) {
-  return RasErrorText(error);
+LinkState HelperDialer::State(LinkId link) {
+  std::optional<HelperLinkState> known = Ask(link);
+  if (!known) return {};
+  return known->state;
 }
 
 std::string HelperDialer::CredentialsLocation(const std::string&) {
   return "the memory of this process and of tarvo-helper";
 }
 
-std::string HelperDialer::LinkInterface(RasHandle handle) {
-  std::optional<HelperLinkState> link = Ask(handle);
-  return link && link->rasState == kRasConnected ? link->interfaceName : "";
+LinkId HelperDialer::LastDialledLink() const {
+  return links_.count(lastDialled_) ? lastDialled_ : 0;
 }
 
-int HelperDialer::GetProtocolEx(RasHandle ConnHandle, ProtocolInfo& info) {
-  std::optional<HelperLinkState> link = Ask(ConnHandle);
-  if (!link) return kRasNoState;
-  if (link->rasState != kRasConnected || link->clientAddress.empty())
-    return kErrorProjectionNotComplete;
-  info.ClientIP = link->clientAddress;
-  info.ServerIP = link->serverAddress;
-  return kRasSuccess;
+std::string HelperDialer::LinkInterface(LinkId link) {
+  std::optional<HelperLinkState> known = Ask(link);
+  return known && IsUp(*known) ? known->interfaceName : "";
 }
 
-int HelperDialer::DisconnectEx(RasHandle ConnHandle, int, int, bool) {
-  // The helper hangs up and waits for the link to go; from here the handle is not known.
-  auto found = links_.find(ConnHandle);
-  if (found == links_.end()) return kRasSuccess;
+std::optional<LinkAddresses> HelperDialer::Addresses(LinkId link) {
+  std::optional<HelperLinkState> known = Ask(link);
+  if (!known || !IsUp(*known) || known->clientAddress.empty()) return std::nullopt;
+  return LinkAddresses{known->clientAddress, known->serverAddress};
+}
+
+DialError HelperDialer::HangUp(LinkId link, std::chrono::milliseconds, bool) {
+  // The helper hangs up and waits for the link to go; from here the link is not known.
+  auto found = links_.find(link);
+  if (found == links_.end()) return DialError::None;
   links_.erase(found);
   try {
-    helper_.Disconnect(static_cast<uint32_t>(ConnHandle));
+    helper_.Disconnect(static_cast<uint32_t>(link));
   } catch (const HelperCallError& error) {
     if (!error.NoSuchLink()) std::cerr << "tarvo: the helper's hang-up: " << error.what() << "\n";
   }
-  return kRasSuccess;
+  return DialError::None;
 }
 
-int HelperDialer::GetConnection(ActiveConnection& connection) {
-  connection = {};
-  for (const auto& [handle, entryName] : links_) {
-    std::optional<HelperLinkState> link = Ask(handle);
-    if (!link || link->state == "ended" || link->state == "failed") continue;
-    connection.CurConnName = entryName;
-    connection.CurRasConn = handle;
-    return kRasSuccess;
+std::optional<ActiveLink> HelperDialer::FirstActiveLink() {
+  for (const auto& [link, profileName] : links_) {
+    std::optional<HelperLinkState> known = Ask(link);
+    if (!known) continue;
+    const LinkPhase phase = known->state.phase;
+    if (phase == LinkPhase::Ended || phase == LinkPhase::Failed || phase == LinkPhase::Unknown)
+      continue;
+    return ActiveLink{profileName, link};
   }
-  return kRasSuccess;
+  return std::nullopt;
 }
 
 void HelperDialer::LookUpServer(const std::string& server, ServerLookupDone done) {
   lookups_.LookUp(server, std::move(done));
 }
 
-bool HelperDialer::ReadTraffic(RasHandle handle, uint64_t& sent, uint64_t& received) {
-  std::optional<HelperLinkState> link = Ask(handle);
-  if (!link || link->rasState != kRasConnected) return false;
-  sent = link->bytesSent;
-  received = link->bytesReceived;
-  return true;
+std::optional<LinkTraffic> HelperDialer::Traffic(LinkId link) {
+  std::optional<HelperLinkState> known = Ask(link);
+  if (!known || !IsUp(*known)) return std::nullopt;
+  return LinkTraffic{known->bytesSent, known->bytesReceived};
 }
 
 }  // namespace tarvo

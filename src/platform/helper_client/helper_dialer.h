@@ -1,7 +1,7 @@
 #pragma once
-// The dial-up backend of a front end that runs as the user: the entries and their credentials
+// The dial-up backend of a front end that runs as the user: the profiles and their credentials
 // stay in this process's memory until the dial, which tarvo-helper makes (it checks the server,
-// the protocol and the credentials itself). States, addresses and counters come from the helper;
+// the protocol and the credentials itself). Phases, addresses and counters come from the helper;
 // a server's host name is looked up here, as any user may.
 #include <map>
 #include <optional>
@@ -21,38 +21,31 @@ class HelperDialer : public Dialer {
   HelperDialer(HelperConnection& helper, Scheduler* scheduler);
   ~HelperDialer() override;
 
+  // The link dialled last, while it is not hung up; 0 otherwise.
+  LinkId LastDialledLink() const;
   // The interface of a link that is up (empty when none), for the route backend.
-  std::string LinkInterface(RasHandle handle);
+  std::string LinkInterface(LinkId link);
 
-  int PutAllEntryProps(const std::string& entryName, const EntryProperties& entry) override;
-  int PutDialProps(const std::string& entryName, const EntryProperties& entry) override;
-  int GetDialParams(const std::string& entryName, DialParams& params) override;
-  int GetEntryProperties(const std::string& entryName, EntryProperties& entry) override;
-  int ValidateName(const std::string& entryName) override;
-  int DeletePhonebook(const std::string& entryName) override;
-  int ConnectEx(const DialParams& params, RasHandle& ConnHandle) override;
-  std::string StatusStr(int error) override;
-  std::string CredentialsLocation(const std::string& entryName) override;
-  int GetProtocolEx(RasHandle ConnHandle, ProtocolInfo& info) override;
-  int DisconnectEx(RasHandle ConnHandle, int SubEntry, int WaitMs, bool Events) override;
-  int GetConnection(ActiveConnection& connection) override;
+  DialError SaveProfile(const std::string& name, const LinkProfile& profile) override;
+  std::optional<LinkProfile> LoadProfile(const std::string& name) override;
+  DialError DeleteProfile(const std::string& name) override;
+  std::string CredentialsLocation(const std::string& name) override;
+  DialError Dial(const std::string& profileName, LinkId& link) override;
+  LinkState State(LinkId link) override;
+  std::optional<LinkAddresses> Addresses(LinkId link) override;
+  std::optional<LinkTraffic> Traffic(LinkId link) override;
+  DialError HangUp(LinkId link, std::chrono::milliseconds wait, bool keepTimersRunning) override;
+  std::optional<ActiveLink> FirstActiveLink() override;
   void LookUpServer(const std::string& server, ServerLookupDone done) override;
 
- protected:
-  bool ReadTraffic(RasHandle handle, uint64_t& sent, uint64_t& received) override;
-  std::optional<int> RefreshState(RasHandle handle) override;
-
  private:
-  struct Entry {
-    EntryProperties properties;
-    bool credentials = false;
-  };
   // The helper's word on a link; nullopt when it does not know it (any more).
-  std::optional<HelperLinkState> Ask(RasHandle handle);
+  std::optional<HelperLinkState> Ask(LinkId link);
 
   HelperConnection& helper_;
-  std::map<std::string, Entry> entries_;
-  std::map<RasHandle, std::string> links_;  // handle -> entry dialled
+  std::map<std::string, LinkProfile> profiles_;
+  std::map<LinkId, std::string> links_;  // link -> profile dialled
+  LinkId lastDialled_ = 0;
   ServerLookups lookups_;
 };
 

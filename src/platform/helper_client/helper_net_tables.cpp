@@ -19,8 +19,8 @@ int HelperNetTables::DeleteRoute(const RouteRow&) {
   return EPERM;
 }
 
-RasHandle HelperNetTables::GameRouteLink(const MachineRoute& route) {
-  const RasHandle link = dialer_.FollowedConnection();
+LinkId HelperNetTables::GameRouteLink(const MachineRoute& route) {
+  const LinkId link = dialer_.LastDialledLink();
   if (route.family != 4 || route.table != 254 || route.prefix < 1 || route.prefix > 32 ||
       !route.gateway.empty() || link == 0)
     return 0;
@@ -41,9 +41,9 @@ std::vector<int> HelperNetTables::AddMachineRoutes(const std::vector<MachineRout
   std::vector<int> results(routes.size(), EPERM);
   std::vector<std::size_t> sent;
   std::vector<std::pair<std::string, std::string>> gameRoutes;
-  RasHandle link = 0;
+  LinkId link = 0;
   for (std::size_t i = 0; i < routes.size(); ++i) {
-    const RasHandle onto = GameRouteLink(routes[i]);
+    const LinkId onto = GameRouteLink(routes[i]);
     if (onto == 0) continue;
     link = onto;
     sent.push_back(i);

@@ -41,13 +41,13 @@ class HelperNetTables : public NetTables {
   int DeleteMachineRoute(const MachineRoute& route) override;
 
  private:
-  // Whether `route` is a game route onto this client's link that is up: the link's handle, or 0.
-  RasHandle GameRouteLink(const MachineRoute& route);
+  // Whether `route` is a game route onto this client's link that is up: the link's id, or 0.
+  LinkId GameRouteLink(const MachineRoute& route);
 
   HelperConnection& helper_;
   HelperDialer& dialer_;
   NetlinkNetTables tables_;
-  RasHandle linkOfDevice_ = 0;
+  LinkId linkOfDevice_ = 0;
   std::string linkDevice_;
 };
 

@@ -16,7 +16,7 @@
 #include <thread>
 #include <utility>
 
-#include "platform/dial_entry_checks.h"
+#include "platform/link_profile_checks.h"
 #include "platform/linux/file_settings_store.h"
 #include "platform/linux/ppp_link.h"
 #include "platform/linux/pppd_exit_codes.h"
@@ -45,19 +45,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kHangUpAtExitMs = 3000;
+constexpr std::chrono::milliseconds kHangUpAtExit{3000};
 constexpr const char* kSecretsFolder = "secrets";
 constexpr const char* kDialFolder = "dial";
 constexpr const char* kL2tpFolder = "l2tp";
 
-std::optional<EntryProperties> ReadEntry(const fs::path& file) {
+std::optional<LinkProfile> ReadPeerFile(const fs::path& file) {
   std::string text;
   if (!ReadRegularFile(file, text)) return std::nullopt;
-  return pppd::ParseEntryFile(text);
+  return pppd::ParsePeerFile(text);
 }
 
-bool IsEnded(int state) {
-  return state == kRasDisconnected || IsDialError(state);
+bool IsEnded(const LinkState& state) {
+  return state.phase == LinkPhase::Ended || state.phase == LinkPhase::Failed;
+}
+
+LinkState FailedWith(DialError failure) {
+  return {LinkPhase::Failed, failure};
 }
 
 void RemoveFilesIn(const fs::path& dir) {
@@ -88,8 +92,7 @@ PppdDialer::PppdDialer(PppdDialerSettings settings, Scheduler* scheduler)
 }
 
 PppdDialer::~PppdDialer() {
-  while (!connections_.empty())
-    DisconnectEx(connections_.begin()->first, 0, kHangUpAtExitMs, false);
+  while (!connections_.empty()) HangUp(connections_.begin()->first, kHangUpAtExit, false);
 }
 
 void PppdDialer::PurgeLeftovers() {
@@ -110,176 +113,152 @@ void PppdDialer::PurgeLeftovers() {
   }
 }
 
-fs::path PppdDialer::L2tpFolder(RasHandle handle) const {
-  // Named by the process and the handle: unique among the instances of the client that run.
+fs::path PppdDialer::L2tpFolder(LinkId link) const {
+  // Named by the process and the link: unique among the instances of the client that run.
   return settings_.runtimeDir / kL2tpFolder /
-         (std::to_string(::getpid()) + "-" + std::to_string(handle));
+         (std::to_string(::getpid()) + "-" + std::to_string(link));
 }
 
-Xl2tpdDaemon* PppdDialer::L2tpDaemonOf(RasHandle handle) {
-  Connection* c = Find(handle);
+Xl2tpdDaemon* PppdDialer::L2tpDaemonOf(LinkId link) {
+  Connection* c = Find(link);
   return c ? c->daemon.get() : nullptr;
 }
 
-std::string PppdDialer::CredentialsLocation(const std::string& entryName) {
-  return SecretsFile(entryName).native();
+std::string PppdDialer::CredentialsLocation(const std::string& name) {
+  return SecretsFile(name).native();
 }
 
 void PppdDialer::LookUpServer(const std::string& server, ServerLookupDone done) {
   lookups_.LookUp(server, std::move(done));
 }
 
-fs::path PppdDialer::EntryFile(const std::string& entryName) const {
-  return settings_.phoneBookDir / entryName;
+fs::path PppdDialer::PeerFile(const std::string& profileName) const {
+  return settings_.phoneBookDir / profileName;
 }
 
-fs::path PppdDialer::SecretsFile(const std::string& entryName) const {
-  return settings_.runtimeDir / kSecretsFolder / entryName;
+fs::path PppdDialer::SecretsFile(const std::string& profileName) const {
+  return settings_.runtimeDir / kSecretsFolder / profileName;
 }
 
-fs::path PppdDialer::DialFile(const std::string& entryName) const {
-  return settings_.runtimeDir / kDialFolder / (entryName + ".options");
+fs::path PppdDialer::DialFile(const std::string& profileName) const {
+  return settings_.runtimeDir / kDialFolder / (profileName + ".options");
 }
 
-std::string PppdDialer::LinkName(RasHandle handle) const {
-  auto it = connections_.find(handle);
+std::string PppdDialer::LinkName(LinkId link) const {
+  auto it = connections_.find(link);
   return it == connections_.end() ? std::string() : it->second.ifname;
 }
 
-int PppdDialer::PutAllEntryProps(const std::string& entryName, const EntryProperties& entry) {
-  if (!IsEntryName(entryName)) return kErrorInvalidName;
-  if (int error = CheckEntryProperties(entry)) return error;
+DialError PppdDialer::SaveProfile(const std::string& name, const LinkProfile& profile) {
+  if (!IsProfileName(name)) return DialError::InvalidName;
+  if (DialError error = CheckLinkProfile(profile); error != DialError::None) return error;
   if (!pppd::IsPlainPath(settings_.phoneBookDir) ||
       !EnsureOwnedDir(settings_.phoneBookDir, kPhoneBookDirMode))
-    return kErrorCannotOpenPhonebook;
-  if (!WriteFileWithMode(EntryFile(entryName), pppd::EntryFileText(entryName, entry),
-                         kEntryFileMode))
-    return kErrorCannotOpenPhonebook;
-  return kRasSuccess;
-}
-
-int PppdDialer::PutDialProps(const std::string& entryName, const EntryProperties& entry) {
-  if (!IsEntryName(entryName)) return kErrorInvalidName;
-  if (!PathExists(EntryFile(entryName))) return kErrorCannotFindPhonebookEntry;
-  if (int error = CheckCredentials(entry.UserName, entry.Password)) return error;
-  fs::path secrets = SecretsFile(entryName);
+    return DialError::CannotWriteProfile;
+  if (!WriteFileWithMode(PeerFile(name), pppd::PeerFileText(name, profile), kEntryFileMode))
+    return DialError::CannotWriteProfile;
+  fs::path secrets = SecretsFile(name);
   if (!pppd::IsPlainPath(settings_.runtimeDir) ||
       !EnsureOwnedDir(settings_.runtimeDir, kPrivateDirMode) ||
       !EnsureOwnedDir(secrets.parent_path(), kPrivateDirMode))
-    return kErrorCannotOpenPhonebook;
-  if (!WriteFileWithMode(secrets, pppd::SecretsFileText(entry.UserName, entry.Password),
+    return DialError::CannotWriteProfile;
+  if (!WriteFileWithMode(secrets, pppd::SecretsFileText(profile.userName, profile.password),
                          kPrivateFileMode))
-    return kErrorCannotOpenPhonebook;
-  return kRasSuccess;
+    return DialError::CannotWriteProfile;
+  return DialError::None;
 }
 
-int PppdDialer::GetDialParams(const std::string& entryName, DialParams& params) {
-  if (!IsEntryName(entryName) || !ReadEntry(EntryFile(entryName)))
-    return kErrorCannotFindPhonebookEntry;
-  params.EntryName = entryName;
+std::optional<LinkProfile> PppdDialer::LoadProfile(const std::string& name) {
+  if (!IsProfileName(name)) return std::nullopt;
+  std::optional<LinkProfile> profile = ReadPeerFile(PeerFile(name));
+  if (!profile) return std::nullopt;
   std::string secrets;
-  params.UserName.clear();
-  if (ReadRegularFile(SecretsFile(entryName), secrets))
-    params.UserName = pppd::SecretsUserName(secrets).value_or("");
-  return kRasSuccess;
+  if (ReadRegularFile(SecretsFile(name), secrets))
+    profile->userName = pppd::SecretsUserName(secrets).value_or("");
+  return profile;
 }
 
-int PppdDialer::GetEntryProperties(const std::string& entryName, EntryProperties& entry) {
-  if (!IsEntryName(entryName)) return kErrorCannotFindPhonebookEntry;
-  auto stored = ReadEntry(EntryFile(entryName));
-  if (!stored) return kErrorCannotFindPhonebookEntry;
-  entry = *stored;
-  return kRasSuccess;
+DialError PppdDialer::DeleteProfile(const std::string& name) {
+  if (!IsProfileName(name)) return DialError::NoSuchProfile;
+  RemoveFile(SecretsFile(name));
+  if (!PathExists(PeerFile(name))) return DialError::NoSuchProfile;
+  return RemoveFile(PeerFile(name)) ? DialError::None : DialError::CannotWriteProfile;
 }
 
-int PppdDialer::ValidateName(const std::string& entryName) {
-  if (!IsEntryName(entryName)) return kErrorInvalidName;
-  return PathExists(EntryFile(entryName)) ? kErrorAlreadyExists : kRasSuccess;
-}
-
-int PppdDialer::DeletePhonebook(const std::string& entryName) {
-  if (!IsEntryName(entryName)) return kErrorCannotFindPhonebookEntry;
-  RemoveFile(SecretsFile(entryName));
-  if (!PathExists(EntryFile(entryName))) return kErrorCannotFindPhonebookEntry;
-  return RemoveFile(EntryFile(entryName)) ? kRasSuccess : kErrorCannotOpenPhonebook;
-}
-
-int PppdDialer::ConnectEx(const DialParams& params, RasHandle& ConnHandle) {
-  const std::string& name = params.EntryName;
-  if (!IsEntryName(name)) return kErrorCannotFindPhonebookEntry;
-  auto entry = ReadEntry(EntryFile(name));
-  if (!entry) return kErrorCannotFindPhonebookEntry;
+DialError PppdDialer::Dial(const std::string& name, LinkId& link) {
+  if (!IsProfileName(name)) return DialError::NoSuchProfile;
+  std::optional<LinkProfile> profile = ReadPeerFile(PeerFile(name));
+  if (!profile) return DialError::NoSuchProfile;
   std::set<int> reserved;  // units of links that may not exist yet
-  for (auto& [handle, other] : connections_) {
+  for (auto& [id, other] : connections_) {
     if (IsEnded(Refresh(other))) continue;
-    if (other.entryName == name) return kErrorDialAlreadyInProgress;
+    if (other.profileName == name) return DialError::AlreadyDialling;
     reserved.insert(other.unit);
   }
-  if (!PathExists(SecretsFile(name))) return kErrorStoredCredentialsMissing;
-  auto server = ServerAddress(entry->LocalPhoneNumber);
-  if (!server) return kErrorServerNameNotResolved;
+  if (!PathExists(SecretsFile(name))) return DialError::CredentialsMissing;
+  auto server = ServerAddress(profile->server);
+  if (!server) return DialError::ServerNameNotResolved;
 
   Connection connection;
-  connection.handle = nextHandle_;
-  connection.entryName = name;
-  connection.l2tp = DialsL2tp(entry->VpnStrategy);
+  connection.link = nextLink_;
+  connection.profileName = name;
+  connection.l2tp = profile->protocol == TunnelProtocol::L2tp;
   connection.unit = FirstFreePppUnit(reserved);
   connection.ifname = "ppp" + std::to_string(connection.unit);
   connection.dialFile = DialFile(name);
   connection.secretsFile = SecretsFile(name);
 
-  int error = connection.l2tp ? StartL2tp(connection, *server) : StartPptp(connection, *server);
-  if (error) {
+  DialError error =
+      connection.l2tp ? StartL2tp(connection, *server) : StartPptp(connection, *server);
+  if (error != DialError::None) {
     RemoveFile(connection.dialFile);
     return error;
   }
-  ++nextHandle_;
-  ConnHandle = connection.handle;
-  FollowConnection(connection.handle);
-  connections_.emplace(connection.handle, std::move(connection));
-  return kRasSuccess;
+  ++nextLink_;
+  link = connection.link;
+  connections_.emplace(connection.link, std::move(connection));
+  return DialError::None;
 }
 
 bool PppdDialer::WriteDialFile(const Connection& connection, const fs::path& pptpProgram,
                                const std::string& server) {
-  pppd::DialOptions dial{EntryFile(connection.entryName),
+  pppd::DialOptions dial{PeerFile(connection.profileName),
                          connection.secretsFile,
                          connection.ifname,
                          connection.unit,
                          pptpProgram,
                          pptpProgram.empty() ? std::string() : server,
-                         connection.entryName};
+                         connection.profileName};
   auto text = pppd::DialFileText(dial);
   return text && pppd::IsPlainPath(connection.dialFile) &&
          EnsureOwnedDir(connection.dialFile.parent_path(), kPrivateDirMode) &&
          WriteFileWithMode(connection.dialFile, *text, kPrivateFileMode);
 }
 
-int PppdDialer::StartPptp(Connection& connection, const std::string& server) {
+DialError PppdDialer::StartPptp(Connection& connection, const std::string& server) {
   if (!WriteDialFile(connection, settings_.pptp, server) || !pppd::IsPlainPath(settings_.pppd))
-    return kErrorPortNotAvailable;
+    return DialError::ProgramsUnavailable;
   connection.pppd = ChildProcess::Start(settings_.pppd, {"file", connection.dialFile.native()});
   if (connection.pppd) NoteStarted(connection.pppd->Pid());
-  return connection.pppd ? kRasSuccess : kErrorPortNotAvailable;
+  return connection.pppd ? DialError::None : DialError::ProgramsUnavailable;
 }
 
-int PppdDialer::StartL2tp(Connection& connection, const std::string& server) {
+DialError PppdDialer::StartL2tp(Connection& connection, const std::string& server) {
   // A daemon of the call's own, so that its log tells of this call alone.
-  connection.daemon =
-      std::make_unique<Xl2tpdDaemon>(settings_.xl2tpd, L2tpFolder(connection.handle));
-  if (!connection.daemon->PathsFit(connection.dialFile)) return kErrorRuntimeFolderTooLong;
-  if (!WriteDialFile(connection, {}, server)) return kErrorPortNotAvailable;
+  connection.daemon = std::make_unique<Xl2tpdDaemon>(settings_.xl2tpd, L2tpFolder(connection.link));
+  if (!connection.daemon->PathsFit(connection.dialFile)) return DialError::RuntimeFolderTooLong;
+  if (!WriteDialFile(connection, {}, server)) return DialError::ProgramsUnavailable;
   L2tpDaemonStart daemonStart = connection.daemon->EnsureRunning();
   if (daemonStart == L2tpDaemonStart::Started && connection.daemon->ChildPid())
     NoteStarted(*connection.daemon->ChildPid());
   if (daemonStart == L2tpDaemonStart::Failed ||
-      !connection.daemon->AddCall(connection.entryName, server, connection.dialFile) ||
-      !connection.daemon->Connect(connection.entryName)) {
+      !connection.daemon->AddCall(connection.profileName, server, connection.dialFile) ||
+      !connection.daemon->Connect(connection.profileName)) {
     connection.daemon->Stop();
     RemoveFolder(connection.daemon->Folder());
-    return kErrorPortNotAvailable;
+    return DialError::ProgramsUnavailable;
   }
-  return kRasSuccess;
+  return DialError::None;
 }
 
 void PppdDialer::NoteStarted(pid_t pid) {
@@ -295,121 +274,115 @@ bool PppdDialer::EndStartedProcess(const StartedProcess& process) {
   return EndProcessIfSame(process.pid, process.startTime, kEndWaitMs);
 }
 
-PppdDialer::Connection* PppdDialer::Find(RasHandle handle) {
-  auto it = connections_.find(handle);
+PppdDialer::Connection* PppdDialer::Find(LinkId link) {
+  auto it = connections_.find(link);
   return it == connections_.end() ? nullptr : &it->second;
 }
 
-std::optional<int> PppdDialer::EndOfPptpDial(Connection& c) {
+std::optional<LinkState> PppdDialer::EndOfPptpDial(Connection& c) {
   if (!c.pppd || c.pppd->Running()) return std::nullopt;
   int status = c.pppd->WaitStatus().value_or(0);
-  if (c.seenUp) return kRasDisconnected;
-  if (WIFEXITED(status)) return pppd::DialErrorOfExitCode(WEXITSTATUS(status));
-  return pppd::DialErrorOfSignal(WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  if (c.seenUp) return LinkState{LinkPhase::Ended};
+  if (WIFEXITED(status)) return FailedWith(pppd::DialErrorOfExitCode(WEXITSTATUS(status)));
+  return FailedWith(pppd::DialErrorOfSignal(WIFSIGNALED(status) ? WTERMSIG(status) : 0));
 }
 
-std::optional<int> PppdDialer::EndOfL2tpDial(Connection& c) {
+std::optional<LinkState> PppdDialer::EndOfL2tpDial(Connection& c) {
   if (!c.l2tpPppd) {
     c.l2tpPppd = WatchedProcess::FindByArgument(c.dialFile.native());
     if (c.l2tpPppd) NoteStarted(c.l2tpPppd->Pid());
   }
-  if (!c.daemon->Running()) return c.seenUp ? kRasDisconnected : kErrorPortNotAvailable;
+  if (!c.daemon->Running())
+    return c.seenUp ? LinkState{LinkPhase::Ended} : FailedWith(DialError::ProgramsUnavailable);
   auto end = c.daemon->CallEnd();
   if (!end) return std::nullopt;
-  if (c.seenUp) return kRasDisconnected;
-  if (end->tunnelFailed) return kErrorVpnServerUnreachable;
-  if (end->exited) return pppd::DialErrorOfExitCode(end->code);
-  return pppd::DialErrorOfSignal(end->signal);
+  if (c.seenUp) return LinkState{LinkPhase::Ended};
+  if (end->tunnelFailed) return FailedWith(DialError::ServerUnreachable);
+  if (end->exited) return FailedWith(pppd::DialErrorOfExitCode(end->code));
+  return FailedWith(pppd::DialErrorOfSignal(end->signal));
 }
 
-int PppdDialer::Refresh(Connection& c) {
+LinkState PppdDialer::Refresh(Connection& c) {
   if (c.endState) return *c.endState;
   auto link = ReadPppLink(c.ifname);
   bool connected = link && link->up && !link->localAddress.empty();
   if (connected) c.seenUp = true;
-  std::optional<int> end = c.l2tp ? EndOfL2tpDial(c) : EndOfPptpDial(c);
-  if (!end && c.seenUp && !link) end = kRasDisconnected;  // the link went away with its pppd
+  std::optional<LinkState> end = c.l2tp ? EndOfL2tpDial(c) : EndOfPptpDial(c);
+  if (!end && c.seenUp && !link) end = LinkState{LinkPhase::Ended};  // gone with its pppd
   if (end) {
     c.endState = end;
     return *end;
   }
-  if (connected) return kRasConnected;
-  return link ? kRasAuthenticate : kRasConnectDevice;
+  if (connected) return {LinkPhase::Up};
+  return {link ? LinkPhase::Authenticating : LinkPhase::Reaching};
 }
 
-std::optional<int> PppdDialer::RefreshState(RasHandle handle) {
-  Connection* c = Find(handle);
-  if (!c) return std::nullopt;
+LinkState PppdDialer::State(LinkId link) {
+  Connection* c = Find(link);
+  if (!c) return {};
   return Refresh(*c);
 }
 
-std::string PppdDialer::StatusStr(int error) {
-  if (error == kErrorRuntimeFolderTooLong)
+std::string PppdDialer::DescribeFailure(DialError error) const {
+  if (error == DialError::RuntimeFolderTooLong)
     return "xl2tpd cuts file paths longer than " + std::to_string(Xl2tpdDaemon::kMaxPathLength) +
            " characters, so L2TP cannot be dialled with the runtime folder " +
            settings_.runtimeDir.native() + "; set TARVO_RUNTIME_DIR to a shorter folder.";
-  if (error == kErrorStoredCredentialsMissing)
+  if (error == DialError::CredentialsMissing)
     return "The credentials file of the entry is missing.";
-  return RasErrorText(error);
+  return Dialer::DescribeFailure(error);
 }
 
-int PppdDialer::GetProtocolEx(RasHandle ConnHandle, ProtocolInfo& info) {
-  Connection* c = Find(ConnHandle);
-  if (!c) return kRasNoState;
-  if (Refresh(*c) != kRasConnected) return kErrorProjectionNotComplete;
-  auto link = ReadPppLink(c->ifname);
-  if (!link || link->localAddress.empty()) return kErrorProjectionNotComplete;
-  info.ClientIP = link->localAddress;
-  info.ServerIP = link->peerAddress;
-  return kRasSuccess;
+std::optional<LinkAddresses> PppdDialer::Addresses(LinkId link) {
+  Connection* c = Find(link);
+  if (!c || Refresh(*c).phase != LinkPhase::Up) return std::nullopt;
+  auto ppp = ReadPppLink(c->ifname);
+  if (!ppp || ppp->localAddress.empty()) return std::nullopt;
+  return LinkAddresses{ppp->localAddress, ppp->peerAddress};
 }
 
-int PppdDialer::DisconnectEx(RasHandle ConnHandle, int, int WaitMs, bool Events) {
-  // Taken out first: while the wait below runs the caller's timers, the handle is no longer
+DialError PppdDialer::HangUp(LinkId link, std::chrono::milliseconds wait, bool keepTimersRunning) {
+  // Taken out first: while the wait below runs the caller's timers, the link is no longer
   // known, so a tick that looks at it sees no state to act on, and a hang-up of it from there
   // finds nothing left to do.
-  auto taken = connections_.extract(ConnHandle);
-  if (taken.empty()) return kRasSuccess;
+  auto taken = connections_.extract(link);
+  if (taken.empty()) return DialError::None;
   Connection& c = taken.mapped();
-  Scheduler* pump = Events ? scheduler_ : nullptr;
+  Scheduler* pump = keepTimersRunning ? scheduler_ : nullptr;
+  const int waitMs = static_cast<int>(wait.count());
   if (!c.l2tp) {
-    if (c.pppd) c.pppd->Stop(WaitMs, pump);
+    if (c.pppd) c.pppd->Stop(waitMs, pump);
   } else {
     if (!c.l2tpPppd) c.l2tpPppd = WatchedProcess::FindByArgument(c.dialFile.native());
-    c.daemon->RemoveCall(c.entryName);  // the daemon ends the call and stops its pppd
+    c.daemon->RemoveCall(c.profileName);  // the daemon ends the call and stops its pppd
     if (c.l2tpPppd) {
       c.l2tpPppd->Signal(SIGTERM);
       auto& pppd = *c.l2tpPppd;
-      if (!WaitUntil([&pppd] { return !pppd.Running(); }, WaitMs, pump)) pppd.Signal(SIGKILL);
+      if (!WaitUntil([&pppd] { return !pppd.Running(); }, waitMs, pump)) pppd.Signal(SIGKILL);
     }
     c.daemon->Stop();
     RemoveFolder(c.daemon->Folder());
   }
   RemoveFile(c.dialFile);
   RemoveFile(c.secretsFile);
-  return kRasSuccess;
+  return DialError::None;
 }
 
-int PppdDialer::GetConnection(ActiveConnection& connection) {
-  connection = ActiveConnection{};
-  for (auto& [handle, c] : connections_) {
+std::optional<ActiveLink> PppdDialer::FirstActiveLink() {
+  for (auto& [id, c] : connections_) {
     Refresh(c);
     if (c.endState) continue;
-    connection.CurConnName = c.entryName;
-    connection.CurRasConn = handle;
-    break;
+    return ActiveLink{c.profileName, id};
   }
-  return kRasSuccess;
+  return std::nullopt;
 }
 
-bool PppdDialer::ReadTraffic(RasHandle handle, uint64_t& sent, uint64_t& received) {
-  Connection* c = Find(handle);
-  if (!c || c->endState) return false;
-  auto link = ReadPppLink(c->ifname);
-  if (!link) return false;
-  sent = link->txBytes;
-  received = link->rxBytes;
-  return true;
+std::optional<LinkTraffic> PppdDialer::Traffic(LinkId link) {
+  Connection* c = Find(link);
+  if (!c || Refresh(*c).phase != LinkPhase::Up) return std::nullopt;
+  auto ppp = ReadPppLink(c->ifname);
+  if (!ppp) return std::nullopt;
+  return LinkTraffic{ppp->txBytes, ppp->rxBytes};
 }
 
 }  // namespace tarvo

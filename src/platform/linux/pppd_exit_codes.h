@@ -1,23 +1,26 @@
 #pragma once
 // How a pppd that ended before its link came up is reported: its exit status (pppd(8), EXIT
-// STATUS) as the error number whose text the connection monitor shows. A pppd that ends after
-// its link was up is a dropped link (kRasDisconnected), whatever its status.
+// STATUS) as the dial's failure. A pppd that ends after its link was up is a dropped link
+// (LinkPhase::Ended), whatever its status.
+#include <cstddef>
 #include <string_view>
+
+#include "platform/dialer.h"
 
 namespace tarvo::pppd {
 
 struct ExitCodeRow {
   int exitCode;
-  int error;
+  DialError error;
   std::string_view reason;
 };
 
 // The whole table, one row per exit status pppd documents (0 to 19).
 const ExitCodeRow* ExitCodeTable(std::size_t& rows);
 
-// The error number of a dial whose pppd exited with `exitCode` before the link came up.
-int DialErrorOfExitCode(int exitCode);
-// The error number of a dial whose pppd was killed by a signal before the link came up.
-int DialErrorOfSignal(int signal);
+// The failure of a dial whose pppd exited with `exitCode` before the link came up.
+DialError DialErrorOfExitCode(int exitCode);
+// The failure of a dial whose pppd was killed by a signal before the link came up.
+DialError DialErrorOfSignal(int signal);
 
 }  // namespace tarvo::pppd

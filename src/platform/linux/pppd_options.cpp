@@ -1,17 +1,18 @@
 #include "platform/linux/pppd_options.h"
 
-#include "platform/dial_entry_checks.h"
+#include "platform/link_profile_checks.h"
 
-#include <charconv>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 namespace tarvo::pppd {
 
 namespace {
 
-constexpr std::string_view kEntryFileMark = "# Phone-book entry of the Tarvo VPN client";
-constexpr std::string_view kPropertyPrefix = "#@";
+// The first line of a peer file of ours; "#@name=value" lines keep the profile's values.
+constexpr std::string_view kPeerFileMark = "# Phone-book entry of the Tarvo VPN client";
+constexpr std::string_view kValuePrefix = "#@";
 constexpr std::size_t kMaxPathLength = 1024;
 
 bool IsDigit(char c) {
@@ -21,25 +22,18 @@ bool IsAlpha(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-// The options the entry's properties ask of pppd, one per line.
-void AppendAuthenticationOptions(const EntryProperties& e, std::ostream& out) {
-  // With explicit protocol choices only those are allowed; without any, every protocol is,
-  // except clear-text PAP when an encrypted password is required.
-  bool explicitChoice = e.bRequirePAP || e.bRequireCHAP || e.bRequireMsCHAP || e.bRequireMsCHAP2;
-  bool pap = explicitChoice ? e.bRequirePAP : !e.bRequireEncryptedPassword;
-  bool chap = !explicitChoice || e.bRequireCHAP;
-  bool mschap = !explicitChoice || e.bRequireMsCHAP;
-  bool mschap2 = !explicitChoice || e.bRequireMsCHAP2;
+// The authentication methods the profile accepts; pppd refuses the others.
+void AppendAuthenticationOptions(const LinkProfile& p, std::ostream& out) {
   out << "noauth\n";  // the server need not prove itself to us
   out << "refuse-eap\n";
-  if (!pap) out << "refuse-pap\n";
-  if (!chap) out << "refuse-chap\n";
-  if (!mschap) out << "refuse-mschap\n";
-  if (!mschap2) out << "refuse-mschap-v2\n";
+  if (!p.pap) out << "refuse-pap\n";
+  if (!p.chap) out << "refuse-chap\n";
+  if (!p.mschap) out << "refuse-mschap\n";
+  if (!p.mschapV2) out << "refuse-mschap-v2\n";
 }
 
 // pppd 2.4.9 negotiates MPPE only when a require-mppe option is given; it has no form that takes
-// encryption when the server offers it and goes on without otherwise. The entry's encryption type
+// encryption when the server offers it and goes on without otherwise. The profile's encryption
 // decides:
 //  - none: no MPPE;
 //  - required: MPPE of either strength; strongest: MPPE-128 only;
@@ -53,84 +47,103 @@ void AppendAuthenticationOptions(const EntryProperties& e, std::ostream& out) {
 //    normally offer no MPPE; requiring it would make every such line fail.
 // Every MPPE link is stateless, as servers commonly insist: a stateful one falls apart for good
 // at the first lost packet.
-void AppendEncryptionOptions(const EntryProperties& e, std::ostream& out) {
-  switch (e.EncryptionType) {
-    case kEncryptNone:
+void AppendEncryptionOptions(const LinkProfile& p, std::ostream& out) {
+  switch (p.encryption) {
+    case LinkEncryption::None:
       out << "nomppe\n";
       return;
-    case kEncryptRequire:
+    case LinkEncryption::Required:
       out << "require-mppe\n";
       break;
-    case kEncryptRequireMax:
+    case LinkEncryption::RequiredStrongest:
       out << "require-mppe-128\n";
       break;
-    default:  // optional
-      if (DialsL2tp(e.VpnStrategy)) return;
+    case LinkEncryption::Optional:
+      if (p.protocol == TunnelProtocol::L2tp) return;
       out << "require-mppe-128\n";
       break;
   }
   out << "nomppe-stateful\n";
 }
 
-void AppendLinkOptions(const EntryProperties& e, std::ostream& out) {
-  if (!e.bProtocolIp) out << "noip\n";
+void AppendLinkOptions(const LinkProfile& p, std::ostream& out) {
   out << "noipdefault\n";
-  if (!e.bHeaderCompression) out << "novj\n";
-  if (!e.bSoftwareCompression) out << "nobsdcomp\nnodeflate\n";
-  if (e.bRemoteDefaultGateway)
+  if (!p.headerCompression) out << "novj\n";
+  if (!p.dataCompression) out << "nobsdcomp\nnodeflate\n";
+  if (p.defaultRoute)
     out << "defaultroute\nreplacedefaultroute\n";
   else
     out << "nodefaultroute\n";
 }
 
-// Property lines: name, and how the value is written and read back.
-struct TextProperty {
+// The profile's values as "#@name=value" lines, each written and read back by one row.
+struct ProfileValue {
   const char* name;
-  std::string EntryProperties::*field;
-};
-struct NumberProperty {
-  const char* name;
-  int EntryProperties::*field;
-};
-struct FlagProperty {
-  const char* name;
-  bool EntryProperties::*field;
+  std::string (*write)(const LinkProfile&);
+  bool (*read)(const std::string&, LinkProfile&);  // false: not a value of this name
 };
 
-constexpr TextProperty kTextProperties[] = {
-    {"DeviceName", &EntryProperties::DeviceName},
-    {"DeviceType", &EntryProperties::DeviceType},
-    {"LocalPhoneNumber", &EntryProperties::LocalPhoneNumber},
-};
-constexpr NumberProperty kNumberProperties[] = {
-    {"PBLocation", &EntryProperties::PBLocation},
-    {"VpnStrategy", &EntryProperties::VpnStrategy},
-    {"PType", &EntryProperties::PType},
-    {"EncryptionType", &EntryProperties::EncryptionType},
-};
-constexpr FlagProperty kFlagProperties[] = {
-    {"bProtocolIp", &EntryProperties::bProtocolIp},
-    {"bPreviewUserPw", &EntryProperties::bPreviewUserPw},
-    {"bPreviewPhoneNumber", &EntryProperties::bPreviewPhoneNumber},
-    {"bRequireDataEncryption", &EntryProperties::bRequireDataEncryption},
-    {"bPromoteAlternates", &EntryProperties::bPromoteAlternates},
-    {"bHeaderCompression", &EntryProperties::bHeaderCompression},
-    {"bRequirePAP", &EntryProperties::bRequirePAP},
-    {"bRequireEncryptedPassword", &EntryProperties::bRequireEncryptedPassword},
-    {"bRequireCHAP", &EntryProperties::bRequireCHAP},
-    {"bRequireMsCHAP", &EntryProperties::bRequireMsCHAP},
-    {"bRequireMsCHAP2", &EntryProperties::bRequireMsCHAP2},
-    {"bRemoteDefaultGateway", &EntryProperties::bRemoteDefaultGateway},
-    {"bSoftwareCompression", &EntryProperties::bSoftwareCompression},
-    {"bCustom", &EntryProperties::bCustom},
-};
-
-std::optional<int> ParseInt(std::string_view text) {
-  int value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
+template <bool LinkProfile::*field>
+std::string WriteFlag(const LinkProfile& p) {
+  return p.*field ? "1" : "0";
 }
+template <bool LinkProfile::*field>
+bool ReadFlag(const std::string& text, LinkProfile& p) {
+  if (text != "0" && text != "1") return false;
+  p.*field = text == "1";
+  return true;
+}
+
+constexpr std::pair<TunnelProtocol, const char*> kProtocolWords[] = {
+    {TunnelProtocol::Pptp, "pptp"},
+    {TunnelProtocol::L2tp, "l2tp"},
+};
+constexpr std::pair<LinkEncryption, const char*> kEncryptionWords[] = {
+    {LinkEncryption::None, "none"},
+    {LinkEncryption::Optional, "optional"},
+    {LinkEncryption::Required, "required"},
+    {LinkEncryption::RequiredStrongest, "strongest"},
+};
+
+template <class Value, std::size_t n>
+std::string WordOf(const std::pair<Value, const char*> (&words)[n], Value value) {
+  for (const auto& [known, word] : words)
+    if (known == value) return word;
+  return {};
+}
+template <class Value, std::size_t n>
+bool ValueOf(const std::pair<Value, const char*> (&words)[n], const std::string& text,
+             Value& value) {
+  for (const auto& [known, word] : words)
+    if (text == word) {
+      value = known;
+      return true;
+    }
+  return false;
+}
+
+const ProfileValue kProfileValues[] = {
+    {"server", [](const LinkProfile& p) { return p.server; },
+     [](const std::string& t, LinkProfile& p) {
+       p.server = t;
+       return true;
+     }},
+    {"protocol", [](const LinkProfile& p) { return WordOf(kProtocolWords, p.protocol); },
+     [](const std::string& t, LinkProfile& p) { return ValueOf(kProtocolWords, t, p.protocol); }},
+    {"encryption", [](const LinkProfile& p) { return WordOf(kEncryptionWords, p.encryption); },
+     [](const std::string& t, LinkProfile& p) {
+       return ValueOf(kEncryptionWords, t, p.encryption);
+     }},
+    {"defaultRoute", WriteFlag<&LinkProfile::defaultRoute>, ReadFlag<&LinkProfile::defaultRoute>},
+    {"pap", WriteFlag<&LinkProfile::pap>, ReadFlag<&LinkProfile::pap>},
+    {"chap", WriteFlag<&LinkProfile::chap>, ReadFlag<&LinkProfile::chap>},
+    {"mschap", WriteFlag<&LinkProfile::mschap>, ReadFlag<&LinkProfile::mschap>},
+    {"mschapV2", WriteFlag<&LinkProfile::mschapV2>, ReadFlag<&LinkProfile::mschapV2>},
+    {"headerCompression", WriteFlag<&LinkProfile::headerCompression>,
+     ReadFlag<&LinkProfile::headerCompression>},
+    {"dataCompression", WriteFlag<&LinkProfile::dataCompression>,
+     ReadFlag<&LinkProfile::dataCompression>},
+};
 
 // Reads one word written by QuoteWord; nothing when the text is not such a word.
 std::optional<std::string> UnquoteWord(std::string_view text) {
@@ -171,48 +184,34 @@ std::string QuoteWord(std::string_view word) {
   return quoted;
 }
 
-std::string EntryFileText(const std::string& entryName, const EntryProperties& e) {
+std::string PeerFileText(const std::string& profileName, const LinkProfile& profile) {
   std::ostringstream out;
-  out << kEntryFileMark << " (" << entryName << "). Written for one dial and removed after it.\n";
-  for (const auto& p : kTextProperties)
-    out << kPropertyPrefix << p.name << '=' << e.*p.field << '\n';
-  for (const auto& p : kNumberProperties)
-    out << kPropertyPrefix << p.name << '=' << e.*p.field << '\n';
-  for (const auto& p : kFlagProperties)
-    out << kPropertyPrefix << p.name << '=' << (e.*p.field ? 1 : 0) << '\n';
-  AppendAuthenticationOptions(e, out);
-  AppendEncryptionOptions(e, out);
-  AppendLinkOptions(e, out);
+  out << kPeerFileMark << " (" << profileName << "). Written for one dial and removed after it.\n";
+  for (const ProfileValue& value : kProfileValues)
+    out << kValuePrefix << value.name << '=' << value.write(profile) << '\n';
+  AppendAuthenticationOptions(profile, out);
+  AppendEncryptionOptions(profile, out);
+  AppendLinkOptions(profile, out);
   return out.str();
 }
 
-std::optional<EntryProperties> ParseEntryFile(const std::string& text) {
-  if (text.compare(0, kEntryFileMark.size(), kEntryFileMark) != 0) return std::nullopt;
-  EntryProperties e;
+std::optional<LinkProfile> ParsePeerFile(const std::string& text) {
+  if (text.compare(0, kPeerFileMark.size(), kPeerFileMark) != 0) return std::nullopt;
+  LinkProfile profile;
   std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
-    if (line.compare(0, kPropertyPrefix.size(), kPropertyPrefix) != 0) continue;
+    if (line.compare(0, kValuePrefix.size(), kValuePrefix) != 0) continue;
     std::size_t equals = line.find('=');
     if (equals == std::string::npos) return std::nullopt;
-    std::string name = line.substr(kPropertyPrefix.size(), equals - kPropertyPrefix.size());
-    std::string value = line.substr(equals + 1);
-    bool known = false;
-    for (const auto& p : kTextProperties)
-      if (name == p.name) e.*p.field = value, known = true;
-    for (const auto& p : kNumberProperties)
-      if (name == p.name) {
-        auto number = ParseInt(value);
-        if (!number) return std::nullopt;
-        e.*p.field = *number;
-        known = true;
-      }
-    for (const auto& p : kFlagProperties)
-      if (name == p.name) e.*p.field = value == "1", known = true;
-    if (!known) return std::nullopt;
+    std::string name = line.substr(kValuePrefix.size(), equals - kValuePrefix.size());
+    std::string text = line.substr(equals + 1);
+    const ProfileValue* value = nullptr;
+    for (const ProfileValue& known : kProfileValues)
+      if (name == known.name) value = &known;
+    if (!value || !value->read(text, profile)) return std::nullopt;
   }
-  e.PhoneCanonical = e.LocalPhoneNumber;
-  return e;
+  return profile;
 }
 
 std::string SecretsFileText(const std::string& userName, const std::string& password) {
@@ -230,16 +229,16 @@ std::optional<std::string> SecretsUserName(const std::string& text) {
 }
 
 std::optional<std::string> DialFileText(const DialOptions& dial) {
-  if (!IsPlainPath(dial.entryFile) || !IsPlainPath(dial.secretsFile)) return std::nullopt;
-  if (!IsEntryName(dial.entryName) || dial.ifname != "ppp" + std::to_string(dial.unit))
+  if (!IsPlainPath(dial.peerFile) || !IsPlainPath(dial.secretsFile)) return std::nullopt;
+  if (!IsProfileName(dial.profileName) || dial.ifname != "ppp" + std::to_string(dial.unit))
     return std::nullopt;
   std::ostringstream out;
-  out << "# Dial of phone-book entry " << dial.entryName << ".\n";
-  out << "file " << QuoteWord(dial.entryFile.native()) << '\n';
+  out << "# Dial of phone-book entry " << dial.profileName << ".\n";
+  out << "file " << QuoteWord(dial.peerFile.native()) << '\n';
   out << "file " << QuoteWord(dial.secretsFile.native()) << '\n';
   out << "unit " << dial.unit << '\n';
   out << "ifname " << dial.ifname << '\n';
-  out << "ipparam " << dial.entryName << '\n';
+  out << "ipparam " << dial.profileName << '\n';
   if (!dial.pptpProgram.empty()) {
     // pppd runs its pty command through a shell: only a plain path and a dotted address go in.
     if (!IsPlainPath(dial.pptpProgram) || !IsDottedIpv4(dial.serverAddress)) return std::nullopt;

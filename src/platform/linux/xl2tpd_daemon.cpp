@@ -12,7 +12,7 @@
 #include <regex>
 #include <string_view>
 
-#include "platform/dial_entry_checks.h"
+#include "platform/link_profile_checks.h"
 #include "platform/linux/pppd_options.h"
 #include "platform/linux/private_files.h"
 
@@ -211,7 +211,7 @@ bool ReplyOk(const std::optional<std::string>& reply) {
 
 bool Xl2tpdDaemon::AddCall(const std::string& name, const std::string& serverAddress,
                            const fs::path& pppOptionsFile) {
-  if (!IsEntryName(name) || !IsDottedIpv4(serverAddress) || !pppd::IsPlainPath(pppOptionsFile) ||
+  if (!IsProfileName(name) || !IsDottedIpv4(serverAddress) || !pppd::IsPlainPath(pppOptionsFile) ||
       !PathsFit(pppOptionsFile))
     return false;
   Command("r " + name);  // a call of that name left from before would keep its old settings
@@ -224,11 +224,11 @@ bool Xl2tpdDaemon::AddCall(const std::string& name, const std::string& serverAdd
 }
 
 bool Xl2tpdDaemon::Connect(const std::string& name) {
-  return IsEntryName(name) && ReplyOk(Command("c " + name));
+  return IsProfileName(name) && ReplyOk(Command("c " + name));
 }
 
 bool Xl2tpdDaemon::RemoveCall(const std::string& name) {
-  return IsEntryName(name) && ReplyOk(Command("r " + name));
+  return IsProfileName(name) && ReplyOk(Command("r " + name));
 }
 
 std::optional<L2tpCallEnd> Xl2tpdDaemon::CallEnd() {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "platform/dial_entry_checks.h"
+#include "platform/link_profile_checks.h"
 #include "platform/scheduler.h"
 #include "util/address_checks.h"
 
@@ -16,8 +16,12 @@ constexpr uint64_t kReachServerMs = 500;
 constexpr unsigned kClientAddressCount = 250;
 constexpr int kHangUpPollMs = 50;
 
-bool IsEnded(int state) {
-  return state == kRasDisconnected || IsDialError(state);
+bool IsEnded(const LinkState& state) {
+  return state.phase == LinkPhase::Ended || state.phase == LinkPhase::Failed;
+}
+
+bool IsUp(const LinkState& state) {
+  return state.phase == LinkPhase::Up;
 }
 
 std::string ClientAddressOfDial(unsigned dialCount) {
@@ -28,126 +32,92 @@ std::string ClientAddressOfDial(unsigned dialCount) {
 
 SimDialScript SimDialScript::ConnectsAfter(uint64_t ms) {
   SimDialScript script;
-  script.steps = {{ms / 6, kRasConnectDevice}, {ms / 2, kRasAuthenticate}, {ms, kRasConnected}};
+  script.steps = {{ms / 6, {LinkPhase::Reaching}},
+                  {ms / 2, {LinkPhase::Authenticating}},
+                  {ms, {LinkPhase::Up}}};
   return script;
 }
 
-SimDialScript SimDialScript::FailsWith(int error, uint64_t ms) {
+SimDialScript SimDialScript::FailsWith(DialError failure, uint64_t ms) {
   SimDialScript script;
-  script.steps = {{std::min(kReachServerMs, ms / 2), kRasConnectDevice}, {ms, error}};
+  script.steps = {{std::min(kReachServerMs, ms / 2), {LinkPhase::Reaching}},
+                  {ms, {LinkPhase::Failed, failure}}};
   return script;
 }
 
 SimDialScript SimDialScript::NeverAnswers() {
   SimDialScript script;
-  script.steps = {{kReachServerMs, kRasConnectDevice}};
+  script.steps = {{kReachServerMs, {LinkPhase::Reaching}}};
   return script;
 }
 
 SimDialer::SimDialer(Scheduler& scheduler) : scheduler_(scheduler) {}
 
-std::optional<int> SimDialer::TakeFailure(SimDialerOperation operation) {
+std::optional<DialError> SimDialer::TakeFailure(SimDialerOperation operation) {
   auto it = failures_.find(operation);
   if (it == failures_.end()) return std::nullopt;
-  int error = it->second;
+  DialError error = it->second;
   failures_.erase(it);
   return error;
 }
 
-std::vector<std::string> SimDialer::EntryNames() const {
+std::vector<std::string> SimDialer::ProfileNames() const {
   std::vector<std::string> names;
-  for (const auto& [name, entry] : entries_) names.push_back(name);
+  for (const auto& [name, profile] : profiles_) names.push_back(name);
   return names;
 }
 
-std::optional<EntryProperties> SimDialer::StoredEntry(const std::string& entryName) const {
-  auto it = entries_.find(entryName);
-  if (it == entries_.end()) return std::nullopt;
+std::optional<LinkProfile> SimDialer::StoredProfile(const std::string& name) const {
+  auto it = profiles_.find(name);
+  if (it == profiles_.end()) return std::nullopt;
   return it->second;
 }
 
-std::vector<RasHandle> SimDialer::ActiveHandles() {
-  std::vector<RasHandle> handles;
-  for (auto& [handle, c] : connections_)
-    if (!IsEnded(Refresh(c))) handles.push_back(handle);
-  return handles;
+std::vector<LinkId> SimDialer::ActiveLinks() {
+  std::vector<LinkId> links;
+  for (auto& [link, c] : connections_)
+    if (!IsEnded(Refresh(c))) links.push_back(link);
+  return links;
 }
 
-int SimDialer::PutAllEntryProps(const std::string& entryName, const EntryProperties& entry) {
-  Record("PutAllEntryProps(" + entryName + ")");
-  if (auto error = TakeFailure(SimDialerOperation::PutAllEntryProps)) return *error;
-  if (!IsEntryName(entryName)) return kErrorInvalidName;
-  if (int error = CheckEntryProperties(entry)) return error;
-  EntryProperties stored = entry;
-  stored.UserName.clear();
-  stored.Password.clear();
-  auto old = entries_.find(entryName);
-  if (old != entries_.end()) {
-    stored.UserName = old->second.UserName;
-    stored.Password = old->second.Password;
-  }
-  stored.PhoneCanonical = stored.LocalPhoneNumber;
-  entries_[entryName] = stored;
-  return kRasSuccess;
+DialError SimDialer::SaveProfile(const std::string& name, const LinkProfile& profile) {
+  Record("SaveProfile(" + name + ")");
+  if (auto error = TakeFailure(SimDialerOperation::SaveProfile)) return *error;
+  if (!IsProfileName(name)) return DialError::InvalidName;
+  if (DialError error = CheckLinkProfile(profile); error != DialError::None) return error;
+  profiles_[name] = profile;
+  return DialError::None;
 }
 
-int SimDialer::PutDialProps(const std::string& entryName, const EntryProperties& entry) {
-  Record("PutDialProps(" + entryName + ")");
-  if (auto error = TakeFailure(SimDialerOperation::PutDialProps)) return *error;
-  if (!IsEntryName(entryName)) return kErrorInvalidName;
-  auto it = entries_.find(entryName);
-  if (it == entries_.end()) return kErrorCannotFindPhonebookEntry;
-  if (int error = CheckCredentials(entry.UserName, entry.Password)) return error;
-  it->second.UserName = entry.UserName;
-  it->second.Password = entry.Password;
-  return kRasSuccess;
+std::optional<LinkProfile> SimDialer::LoadProfile(const std::string& name) {
+  Record("LoadProfile(" + name + ")");
+  auto it = profiles_.find(name);
+  if (it == profiles_.end()) return std::nullopt;
+  LinkProfile profile = it->second;
+  profile.password.clear();
+  return profile;
 }
 
-int SimDialer::GetDialParams(const std::string& entryName, DialParams& params) {
-  Record("GetDialParams(" + entryName + ")");
-  if (auto error = TakeFailure(SimDialerOperation::GetDialParams)) return *error;
-  auto it = entries_.find(entryName);
-  if (it == entries_.end()) return kErrorCannotFindPhonebookEntry;
-  params.EntryName = entryName;
-  params.UserName = it->second.UserName;
-  return kRasSuccess;
+DialError SimDialer::DeleteProfile(const std::string& name) {
+  Record("DeleteProfile(" + name + ")");
+  return profiles_.erase(name) ? DialError::None : DialError::NoSuchProfile;
 }
 
-int SimDialer::GetEntryProperties(const std::string& entryName, EntryProperties& entry) {
-  Record("GetEntryProperties(" + entryName + ")");
-  auto it = entries_.find(entryName);
-  if (it == entries_.end()) return kErrorCannotFindPhonebookEntry;
-  entry = it->second;
-  entry.Password.clear();
-  return kRasSuccess;
-}
-
-int SimDialer::ValidateName(const std::string& entryName) {
-  Record("ValidateName(" + entryName + ")");
-  if (!IsEntryName(entryName)) return kErrorInvalidName;
-  return entries_.count(entryName) ? kErrorAlreadyExists : kRasSuccess;
-}
-
-int SimDialer::DeletePhonebook(const std::string& entryName) {
-  Record("DeletePhonebook(" + entryName + ")");
-  return entries_.erase(entryName) ? kRasSuccess : kErrorCannotFindPhonebookEntry;
-}
-
-int SimDialer::ConnectEx(const DialParams& params, RasHandle& ConnHandle) {
-  Record("ConnectEx(" + params.EntryName + ")");
-  if (auto error = TakeFailure(SimDialerOperation::ConnectEx)) return *error;
-  auto entry = entries_.find(params.EntryName);
-  if (entry == entries_.end()) return kErrorCannotFindPhonebookEntry;
+DialError SimDialer::Dial(const std::string& profileName, LinkId& link) {
+  Record("Dial(" + profileName + ")");
+  if (auto error = TakeFailure(SimDialerOperation::Dial)) return *error;
+  auto profile = profiles_.find(profileName);
+  if (profile == profiles_.end()) return DialError::NoSuchProfile;
   std::set<std::string> usedNames;
-  for (auto& [handle, other] : connections_) {
+  for (auto& [id, other] : connections_) {
     if (IsEnded(Refresh(other))) continue;  // its link is gone
-    if (other.entryName == params.EntryName) return kErrorDialAlreadyInProgress;
+    if (other.profileName == profileName) return DialError::AlreadyDialling;
     usedNames.insert(other.ifname);
   }
 
   Connection c;
-  c.handle = nextHandle_++;
-  c.entryName = params.EntryName;
+  c.link = nextLink_++;
+  c.profileName = profileName;
   if (!queued_.empty()) {
     c.script = std::move(queued_.front());
     queued_.pop_front();
@@ -162,12 +132,10 @@ int SimDialer::ConnectEx(const DialParams& params, RasHandle& ConnHandle) {
   c.ifname = "ppp" + std::to_string(unit);
   c.clientIp = c.script.clientIp.empty() ? ClientAddressOfDial(dialCount_) : c.script.clientIp;
   ++dialCount_;
-
-  dials_.push_back({c.handle, c.entryName, entry->second, c.startMs});
-  ConnHandle = c.handle;
-  FollowConnection(c.handle);
-  connections_.emplace(c.handle, std::move(c));
-  return kRasSuccess;
+  dials_.push_back({c.link, c.profileName, profile->second, c.startMs});
+  link = c.link;
+  connections_.emplace(c.link, std::move(c));
+  return DialError::None;
 }
 
 void SimDialer::BringUp(Connection& c, uint64_t atMs) {
@@ -187,7 +155,7 @@ void SimDialer::TakeDown(Connection& c, uint64_t atMs) {
   c.linkShown = false;
 }
 
-int SimDialer::Refresh(Connection& c) {
+LinkState SimDialer::Refresh(Connection& c) {
   uint64_t now = scheduler_.TickMs();
   const auto& steps = c.script.steps;
   for (; c.nextStep < steps.size() && !IsEnded(c.state); ++c.nextStep) {
@@ -195,86 +163,77 @@ int SimDialer::Refresh(Connection& c) {
     uint64_t at = c.startMs + step.atMs;
     if (at > now) break;
     if (step.state == c.state) continue;
-    if (step.state == kRasConnected)
+    if (IsUp(step.state))
       BringUp(c, at);
-    else if (c.state == kRasConnected)
+    else if (IsUp(c.state))
       TakeDown(c, at);
     c.state = step.state;
   }
   return c.state;
 }
 
-SimDialer::Connection* SimDialer::Find(RasHandle handle) {
-  auto it = connections_.find(handle);
+SimDialer::Connection* SimDialer::Find(LinkId link) {
+  auto it = connections_.find(link);
   return it == connections_.end() ? nullptr : &it->second;
 }
 
 void SimDialer::DropLinks() {
   uint64_t now = scheduler_.TickMs();
-  for (auto& [handle, c] : connections_) {
-    if (Refresh(c) != kRasConnected) continue;
+  for (auto& [link, c] : connections_) {
+    if (!IsUp(Refresh(c))) continue;
     TakeDown(c, now);
-    c.state = kRasDisconnected;
+    c.state = {LinkPhase::Ended};
   }
 }
 
-void SimDialer::SetTraffic(RasHandle handle, uint64_t sent, uint64_t received) {
-  Connection* c = Find(handle);
-  if (!c || Refresh(*c) != kRasConnected) return;
+void SimDialer::SetTraffic(LinkId link, uint64_t sent, uint64_t received) {
+  Connection* c = Find(link);
+  if (!c || !IsUp(Refresh(*c))) return;
   c->sentBase = sent;
   c->receivedBase = received;
   c->upSinceMs = scheduler_.TickMs();
 }
 
-std::optional<int> SimDialer::RefreshState(RasHandle handle) {
+LinkState SimDialer::State(LinkId link) {
   ++stateReadings_;
-  Connection* c = Find(handle);
-  if (!c) return std::nullopt;
+  Connection* c = Find(link);
+  if (!c) return {};
   return Refresh(*c);
 }
 
-std::string SimDialer::StatusStr(int error) {
-  return RasErrorText(error);
+std::optional<LinkAddresses> SimDialer::Addresses(LinkId link) {
+  Connection* c = Find(link);
+  if (!c || !IsUp(Refresh(*c))) return std::nullopt;
+  return LinkAddresses{c->clientIp, c->script.serverIp};
 }
 
-int SimDialer::GetProtocolEx(RasHandle ConnHandle, ProtocolInfo& info) {
-  Connection* c = Find(ConnHandle);
-  if (!c) return kRasNoState;
-  if (Refresh(*c) != kRasConnected) return kErrorProjectionNotComplete;
-  info.ClientIP = c->clientIp;
-  info.ServerIP = c->script.serverIp;
-  return kRasSuccess;
-}
-
-int SimDialer::DisconnectEx(RasHandle ConnHandle, int, int WaitMs, bool Events) {
-  Record("DisconnectEx(" + std::to_string(ConnHandle) + ")");
-  // Taken out first, as the real dialer does: during the wait the handle is no longer known.
-  auto taken = connections_.extract(ConnHandle);
-  if (taken.empty()) return kRasSuccess;
+DialError SimDialer::HangUp(LinkId link, std::chrono::milliseconds wait, bool keepTimersRunning) {
+  Record("HangUp(" + std::to_string(link) + ")");
+  // Taken out first, as the real dialer does: during the wait the link is no longer known.
+  auto taken = connections_.extract(link);
+  if (taken.empty()) return DialError::None;
   Connection& c = taken.mapped();
   Refresh(c);
   TakeDown(c, scheduler_.TickMs());
-  if (Events) {
+  if (keepTimersRunning) {
     // Polled as the real dialer polls pppd; the timers and posted work run between the polls.
-    for (int left = std::min(hangUpMs_, std::max(WaitMs, 0)); left > 0; left -= kHangUpPollMs)
+    const int waitMs = static_cast<int>(std::max<int64_t>(wait.count(), 0));
+    for (int left = std::min(hangUpMs_, waitMs); left > 0; left -= kHangUpPollMs)
       scheduler_.WaitPumping(std::min(left, kHangUpPollMs));
   }
-  return kRasSuccess;
+  return DialError::None;
 }
 
-int SimDialer::GetConnection(ActiveConnection& connection) {
-  connection = ActiveConnection{};
-  for (auto& [handle, c] : connections_) {
+std::optional<ActiveLink> SimDialer::FirstActiveLink() {
+  for (auto& [link, c] : connections_) {
     if (IsEnded(Refresh(c))) continue;
-    connection.CurConnName = c.entryName;
-    connection.CurRasConn = handle;
-    break;
+    return ActiveLink{c.profileName, link};
   }
-  return kRasSuccess;
+  return std::nullopt;
 }
 
-std::string SimDialer::CredentialsLocation(const std::string& entryName) {
-  return "simulated phone book, entry " + entryName;
+std::string SimDialer::CredentialsLocation(const std::string& name) {
+  return "simulated phone book, entry " + name;
 }
 
 void SimDialer::ScriptServerLookup(const std::string& host, std::optional<std::string> address,
@@ -311,13 +270,12 @@ void SimDialer::LookUpServer(const std::string& server, ServerLookupDone done) {
   lookupTimers_.push_back(std::move(timer));
 }
 
-bool SimDialer::ReadTraffic(RasHandle handle, uint64_t& sent, uint64_t& received) {
-  Connection* c = Find(handle);
-  if (!c || Refresh(*c) != kRasConnected || !c->upSinceMs) return false;
+std::optional<LinkTraffic> SimDialer::Traffic(LinkId link) {
+  Connection* c = Find(link);
+  if (!c || !IsUp(Refresh(*c)) || !c->upSinceMs) return std::nullopt;
   uint64_t elapsedMs = scheduler_.TickMs() - *c->upSinceMs;
-  sent = c->sentBase + c->script.sentBytesPerSecond * elapsedMs / kMsPerSecond;
-  received = c->receivedBase + c->script.receivedBytesPerSecond * elapsedMs / kMsPerSecond;
-  return true;
+  return LinkTraffic{c->sentBase + c->script.sentBytesPerSecond * elapsedMs / kMsPerSecond,
+                     c->receivedBase + c->script.receivedBytesPerSecond * elapsedMs / kMsPerSecond};
 }
 
 }  // namespace tarvo

@@ -1,8 +1,8 @@
 #pragma once
 // The simulated dial-up backend, for tests and the demo. Each dial follows a script of states
-// over the scheduler's time (virtual time in tests): progress states, then connected or an error
-// number; a connected link has a client address and counters that grow by the second, may be
-// set beyond 2^31, and drops (kRasDisconnected) on demand. Entries live in memory.
+// over the scheduler's time (virtual time in tests): progress phases, then up or a failure; a link
+// that is up has a client address and counters that grow by the second, may be set beyond 2^31,
+// and drops (LinkPhase::Ended) on demand. Profiles live in memory.
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -28,12 +28,12 @@ class SimLinkObserver {
 
 struct SimDialScript {
   struct Step {
-    uint64_t atMs;  // after ConnectEx
-    int state;
+    uint64_t atMs;  // after Dial
+    LinkState state;
   };
   // In time order (they are sorted at the dial). Before the first step the dial is at
-  // kRasOpenPort. A kRasConnected step brings the link up;
-  // a kRasDisconnected step after it drops it; an error number ends the dial.
+  // LinkPhase::Preparing. An Up step brings the link up; an Ended step after it drops it; a
+  // Failed step ends the dial.
   std::vector<Step> steps;
   std::string clientIp;  // empty: a fresh address for each dial
   std::string serverIp = "10.8.0.1";
@@ -42,14 +42,14 @@ struct SimDialScript {
 
   // Reaches the server, logs in, and is connected after `ms` (3 s by default).
   static SimDialScript ConnectsAfter(uint64_t ms = 3000);
-  // Fails with `error` after `ms`, having reached the server.
-  static SimDialScript FailsWith(int error, uint64_t ms = 2000);
+  // Fails with `failure` after `ms`, having reached the server.
+  static SimDialScript FailsWith(DialError failure, uint64_t ms = 2000);
   // Stays at a progress state forever.
   static SimDialScript NeverAnswers();
 };
 
 // Operations whose next call can be made to fail.
-enum class SimDialerOperation { PutAllEntryProps, PutDialProps, GetDialParams, ConnectEx };
+enum class SimDialerOperation { SaveProfile, Dial };
 
 class SimDialer : public Dialer {
  public:
@@ -60,11 +60,12 @@ class SimDialer : public Dialer {
   // The script of the next dial (queued; the default script once the queue is empty).
   void ScriptNextDial(SimDialScript script) { queued_.push_back(std::move(script)); }
   // The next call of `operation` returns `error` without doing anything.
-  void FailNext(SimDialerOperation operation, int error) { failures_[operation] = error; }
+  void FailNext(SimDialerOperation operation, DialError error) { failures_[operation] = error; }
   // Every connected link drops now.
   void DropLinks();
   // How long a hang-up takes (0 by default: at once); with Events the scheduler's timers and
-  // posted work run meanwhile, as they do while the real dialer waits for pppd to end.
+  // posted work run meanwhile when the caller keeps its timers running, as they do while the
+  // real dialer waits for pppd to end.
   void SetHangUpMs(int ms) { hangUpMs_ = ms; }
   // How LookUpServer answers for `host`: `address` (nothing: the name does not resolve) after
   // `afterMs` of the scheduler's time. An unscripted host name does not resolve, at once.
@@ -75,64 +76,58 @@ class SimDialer : public Dialer {
   // Host names looked up so far, in order.
   const std::vector<std::string>& ServerLookups() const { return lookups_; }
   // Sets a connected link's counters (64-bit; they keep growing from there).
-  void SetTraffic(RasHandle handle, uint64_t sent, uint64_t received);
+  void SetTraffic(LinkId link, uint64_t sent, uint64_t received);
   void SetLinkObserver(SimLinkObserver* observer) { observer_ = observer; }
 
   // Inspection.
   struct DialRecord {
-    RasHandle handle = 0;
-    std::string entryName;
-    EntryProperties entry;  // with the credentials stored for it
+    LinkId link = 0;
+    std::string profileName;
+    LinkProfile profile;  // with the credentials stored for it
     uint64_t atMs = 0;
   };
   const std::vector<DialRecord>& Dials() const { return dials_; }
   // Every call, as "Operation(argument)", in order.
   const std::vector<std::string>& Calls() const { return calls_; }
-  // How often a connection's state has been read.
+  // How often a link's state has been read.
   std::size_t StateReadings() const { return stateReadings_; }
-  std::vector<std::string> EntryNames() const;
-  // The stored entry with its credentials.
-  std::optional<EntryProperties> StoredEntry(const std::string& entryName) const;
-  std::vector<RasHandle> ActiveHandles();
+  std::vector<std::string> ProfileNames() const;
+  // The stored profile with its credentials.
+  std::optional<LinkProfile> StoredProfile(const std::string& name) const;
+  std::vector<LinkId> ActiveLinks();
 
-  int PutAllEntryProps(const std::string& entryName, const EntryProperties& entry) override;
-  int PutDialProps(const std::string& entryName, const EntryProperties& entry) override;
-  int GetDialParams(const std::string& entryName, DialParams& params) override;
-  int GetEntryProperties(const std::string& entryName, EntryProperties& entry) override;
-  int ValidateName(const std::string& entryName) override;
-  int DeletePhonebook(const std::string& entryName) override;
-  int ConnectEx(const DialParams& params, RasHandle& ConnHandle) override;
-  std::string StatusStr(int error) override;
-  int GetProtocolEx(RasHandle ConnHandle, ProtocolInfo& info) override;
-  int DisconnectEx(RasHandle ConnHandle, int SubEntry, int WaitMs, bool Events) override;
-  int GetConnection(ActiveConnection& connection) override;
-  std::string CredentialsLocation(const std::string& entryName) override;
+  DialError SaveProfile(const std::string& name, const LinkProfile& profile) override;
+  std::optional<LinkProfile> LoadProfile(const std::string& name) override;
+  DialError DeleteProfile(const std::string& name) override;
+  std::string CredentialsLocation(const std::string& name) override;
+  DialError Dial(const std::string& profileName, LinkId& link) override;
+  LinkState State(LinkId link) override;
+  std::optional<LinkAddresses> Addresses(LinkId link) override;
+  std::optional<LinkTraffic> Traffic(LinkId link) override;
+  DialError HangUp(LinkId link, std::chrono::milliseconds wait, bool keepTimersRunning) override;
+  std::optional<ActiveLink> FirstActiveLink() override;
   void LookUpServer(const std::string& server, ServerLookupDone done) override;
-
- protected:
-  bool ReadTraffic(RasHandle handle, uint64_t& sent, uint64_t& received) override;
-  std::optional<int> RefreshState(RasHandle handle) override;
 
  private:
   struct Connection {
-    RasHandle handle = 0;
-    std::string entryName;
+    LinkId link = 0;
+    std::string profileName;
     SimDialScript script;
     uint64_t startMs = 0;
     std::string ifname;
     std::string clientIp;
-    int state = kRasOpenPort;
+    LinkState state{LinkPhase::Preparing};
     std::size_t nextStep = 0;           // the first script step not yet reached
     std::optional<uint64_t> upSinceMs;  // while connected
     uint64_t sentBase = 0, receivedBase = 0;
     bool linkShown = false;
   };
 
-  int Refresh(Connection& connection);
+  LinkState Refresh(Connection& connection);
   void BringUp(Connection& connection, uint64_t atMs);
   void TakeDown(Connection& connection, uint64_t atMs);
-  Connection* Find(RasHandle handle);
-  std::optional<int> TakeFailure(SimDialerOperation operation);
+  Connection* Find(LinkId link);
+  std::optional<DialError> TakeFailure(SimDialerOperation operation);
   void Record(const std::string& call) { calls_.push_back(call); }
 
   struct ScriptedLookup {
@@ -149,13 +144,13 @@ class SimDialer : public Dialer {
   std::vector<std::unique_ptr<Timer>> lookupTimers_;
   SimDialScript defaultScript_ = SimDialScript::ConnectsAfter();
   std::deque<SimDialScript> queued_;
-  std::map<SimDialerOperation, int> failures_;
+  std::map<SimDialerOperation, DialError> failures_;
   SimLinkObserver* observer_ = nullptr;
-  std::map<std::string, EntryProperties> entries_;
-  std::map<RasHandle, Connection> connections_;
+  std::map<std::string, LinkProfile> profiles_;
+  std::map<LinkId, Connection> connections_;
   std::vector<DialRecord> dials_;
   std::vector<std::string> calls_;
-  RasHandle nextHandle_ = 1;
+  LinkId nextLink_ = 1;
   unsigned dialCount_ = 0;
 };
 
