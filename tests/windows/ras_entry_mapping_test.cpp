@@ -2,6 +2,7 @@
 // link phases and failures, the VPN device of a protocol, and the names and texts it refuses.
 // (The dial itself needs RAS, which Wine does not implement.)
 #include "platform/windows/ras_entry_mapping.h"
+#include "platform/link_profile_checks.h"
 
 #include <windows.h>
 // After windows.h.
@@ -180,21 +181,21 @@ TEST(RasEntryMappingTest, NamesAndProfileValuesAreChecked) {
   LinkProfile profile = Profile(TunnelProtocol::Pptp);
   profile.userName = "gamer";
   profile.password = "s3cret pass";
-  EXPECT_EQ(RefusedProfile(profile), "");
+  EXPECT_EQ(CheckLinkProfile(profile), DialError::None);
   profile.server = "203.0.113.7";
-  EXPECT_EQ(RefusedProfile(profile), "");
+  EXPECT_EQ(CheckLinkProfile(profile), DialError::None);
   for (const char* server : {"", "vpn example", "1.2.3.4;calc", "-x"}) {
     profile.server = server;
-    EXPECT_NE(RefusedProfile(profile), "") << server;
+    EXPECT_EQ(CheckLinkProfile(profile), DialError::InvalidProfile) << server;
   }
   profile.server = "1.2.3.4";
   profile.userName = "a\nb";
-  EXPECT_NE(RefusedProfile(profile), "");
+  EXPECT_EQ(CheckLinkProfile(profile), DialError::InvalidProfile);
   profile.userName = "gamer";
   profile.password = std::string(256, 'p');
-  EXPECT_NE(RefusedProfile(profile), "");
+  EXPECT_EQ(CheckLinkProfile(profile), DialError::InvalidProfile);
   profile.password = std::string(255, 'p');
-  EXPECT_EQ(RefusedProfile(profile), "");
+  EXPECT_EQ(CheckLinkProfile(profile), DialError::None);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 #include "platform/dialer.h"
 #include "platform/helper_client/helper_connection.h"
-#include "platform/linux/server_lookups.h"
+#include "platform/server_lookups.h"
 
 namespace tarvo {
 

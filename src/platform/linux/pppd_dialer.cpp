@@ -1,7 +1,7 @@
 #include "platform/linux/pppd_dialer.h"
 
 #include "platform/linux/process_stamps.h"
-#include "platform/linux/server_lookups.h"
+#include "platform/server_lookups.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>

@@ -16,7 +16,7 @@
 
 #include "platform/dialer.h"
 #include "platform/linux/child_process.h"
-#include "platform/linux/server_lookups.h"
+#include "platform/server_lookups.h"
 #include "platform/linux/xl2tpd_daemon.h"
 #include "platform/settings_store.h"
 

@@ -1,8 +1,5 @@
 #include "platform/windows/ras_dialer.h"
 
-// winsock2 before windows.h, which would otherwise bring in the old winsock.
-#include <winsock2.h>
-#include <ws2tcpip.h>
 // windows.h before the RAS headers.
 #include <windows.h>
 // The RAS headers.
@@ -12,12 +9,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cwchar>
-#include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
 
+#include "platform/link_profile_checks.h"
 #include "platform/scheduler.h"
+#include "platform/server_lookups.h"
 #include "platform/windows/ras_entry_mapping.h"
 #include "util/address_checks.h"
 #include "util/windows/wide_text.h"
@@ -63,47 +60,12 @@ std::vector<std::string> VpnDevices() {
   return names;
 }
 
-// The server as a dotted IPv4 address: itself, or its host name resolved (blocking).
-std::optional<std::string> ServerAddress(const std::string& server) {
-  if (IsDottedIpv4(server)) return server;
-  if (!IsHostName(server)) return std::nullopt;
-  WSADATA data;
-  if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return std::nullopt;
-  std::optional<std::string> dotted;
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_DGRAM;
-  addrinfo* results = nullptr;
-  if (getaddrinfo(server.c_str(), nullptr, &hints, &results) == 0 && results) {
-    char text[INET_ADDRSTRLEN] = {};
-    const auto* address = reinterpret_cast<const sockaddr_in*>(results->ai_addr);
-    if (inet_ntop(AF_INET, &address->sin_addr, text, sizeof text) && IsDottedIpv4(text))
-      dotted = text;
-    freeaddrinfo(results);
-  }
-  WSACleanup();
-  return dotted;
-}
-
 }  // namespace
 
-// Answers of look-ups cross here from their threads to the scheduler's.
-struct RasDialer::LookupMailbox {
-  std::mutex mutex;
-  Scheduler* scheduler = nullptr;  // null once the dialer is gone
-};
-
 RasDialer::RasDialer(Scheduler& scheduler, std::string phoneBook)
-    : scheduler_(scheduler),
-      phoneBook_(WideOfUtf8(phoneBook)),
-      lookups_(std::make_shared<LookupMailbox>()) {
-  lookups_->scheduler = &scheduler;
-}
+    : scheduler_(scheduler), phoneBook_(WideOfUtf8(phoneBook)), lookups_(&scheduler) {}
 
-RasDialer::~RasDialer() {
-  std::lock_guard lock(lookups_->mutex);
-  lookups_->scheduler = nullptr;
-}
+RasDialer::~RasDialer() = default;
 
 const wchar_t* RasDialer::PhoneBook() const {
   return phoneBook_.empty() ? nullptr : phoneBook_.c_str();
@@ -111,7 +73,7 @@ const wchar_t* RasDialer::PhoneBook() const {
 
 DialError RasDialer::SaveProfile(const std::string& name, const LinkProfile& profile) {
   if (!IsProfileName(name)) return DialError::InvalidName;
-  if (!RefusedProfile(profile).empty()) return DialError::InvalidProfile;
+  if (CheckLinkProfile(profile) != DialError::None) return DialError::InvalidProfile;
   const std::wstring entryName = WideOfUtf8(name);
 
   RASENTRYW entry{};
@@ -296,20 +258,7 @@ std::optional<ActiveLink> RasDialer::FirstActiveLink() {
 }
 
 void RasDialer::LookUpServer(const std::string& server, ServerLookupDone done) {
-  if (IsDottedIpv4(server) || !IsHostName(server)) {
-    done(ServerAddress(server));
-    return;
-  }
-  try {
-    std::thread([mailbox = lookups_, server, done]() mutable {
-      std::optional<std::string> address = ServerAddress(server);
-      std::lock_guard lock(mailbox->mutex);
-      if (mailbox->scheduler)
-        mailbox->scheduler->Post([done = std::move(done), address] { done(address); });
-    }).detach();
-  } catch (const std::system_error&) {
-    done(std::nullopt);  // no thread to spare: the name stays unresolved
-  }
+  lookups_.LookUp(server, std::move(done));
 }
 
 }  // namespace tarvo

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/dialer.h"
+#include "platform/server_lookups.h"
 #include "platform/windows/ras_entry_mapping.h"
 
 namespace tarvo {
@@ -40,7 +41,6 @@ class RasDialer : public Dialer {
     bool wasUp = false;
     WrappingByteCount sent, received;
   };
-  struct LookupMailbox;
 
   const wchar_t* PhoneBook() const;
 
@@ -48,7 +48,7 @@ class RasDialer : public Dialer {
   std::wstring phoneBook_;
   std::map<LinkId, LinkRecord> links_;
   std::set<LinkId> hangingUp_;  // unknown to callers from the start of their hang-up
-  std::shared_ptr<LookupMailbox> lookups_;
+  ServerLookups lookups_;
 };
 
 }  // namespace tarvo

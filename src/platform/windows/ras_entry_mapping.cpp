@@ -83,27 +83,6 @@ bool ContainsIgnoringCase(std::string_view text, std::string_view part) {
 
 }  // namespace
 
-bool IsProfileName(std::string_view name) {
-  return !name.empty() && name.size() <= 32 &&
-         std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-bool IsCredentialText(std::string_view text) {
-  return text.size() <= 255 && std::none_of(text.begin(), text.end(), [](char c) {
-           return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
-         });
-}
-
-std::string RefusedProfile(const LinkProfile& profile) {
-  if (!IsDottedIpv4(profile.server) && !IsHostName(profile.server))
-    return "server \"" + profile.server + "\" is neither a dotted IPv4 address nor a host name";
-  if (!IsCredentialText(profile.userName))
-    return "the user name is longer than 255 bytes or holds a control character";
-  if (!IsCredentialText(profile.password))
-    return "the password is longer than 255 bytes or holds a control character";
-  return {};
-}
-
 RasEntryFlags RasEntryFlagsOf(const LinkProfile& profile) {
   RasEntryFlags flags;
   for (const OptionOfSwitch& entry : kOptionsOfSwitches)

@@ -13,15 +13,6 @@
 
 namespace tarvo {
 
-// Profile names are the client's stamps: 1 to 32 decimal digits.
-bool IsProfileName(std::string_view name);
-// Text a profile may hold as its user name or password: no control characters, at most 255
-// bytes (the phone book's limit for both).
-bool IsCredentialText(std::string_view text);
-// Why `profile` cannot be written to the phone book (empty when it can): a server that is neither
-// a dotted IPv4 address nor a host name, or credentials that are not plain text.
-std::string RefusedProfile(const LinkProfile& profile);
-
 // The values of a phone-book entry that carry a link profile, beside the server.
 struct RasEntryFlags {
   uint32_t options = 0;         // RASEO_ flags

@@ -1,7 +1,12 @@
-#include "platform/linux/server_lookups.h"
+#include "platform/server_lookups.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #include <netdb.h>
+#endif
 
 #include <mutex>
 #include <system_error>
@@ -15,6 +20,14 @@ namespace tarvo {
 std::optional<std::string> ServerAddress(const std::string& server) {
   if (IsDottedIpv4(server)) return server;
   if (!IsHostName(server)) return std::nullopt;
+#ifdef _WIN32
+  // Each thread that resolves holds the socket library for the look-up.
+  WSADATA data;
+  if (::WSAStartup(MAKEWORD(2, 2), &data) != 0) return std::nullopt;
+  struct Release {
+    ~Release() { ::WSACleanup(); }
+  } release;
+#endif
   addrinfo hints{};
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_DGRAM;
