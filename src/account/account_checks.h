@@ -7,7 +7,7 @@
 
 #include "account/expiry_watch.h"
 #include "app/main_window_controller.h"
-#include "app/service_client.h"
+#include "service_client/service_client.h"
 
 namespace tarvo {
 

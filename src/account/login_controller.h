@@ -10,11 +10,11 @@
 #include "account/login_controls.h"
 #include "account/remembered_login.h"
 #include "app/main_window_controller.h"
-#include "app/service_client.h"
-#include "app/views.h"
-#include "app/window_state.h"
 #include "platform/shell.h"
 #include "protocol/texts.h"
+#include "service_client/service_client.h"
+#include "views/views.h"
+#include "views/window_state.h"
 
 namespace tarvo {
 

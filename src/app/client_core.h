@@ -20,10 +20,8 @@
 
 #include "account/account_checks.h"
 #include "account/account_dialogs.h"
-#include "app/app_context.h"
 #include "app/main_link_presenter.h"
 #include "app/main_window_controller.h"
-#include "app/service_client.h"
 #include "lines/latency_tests.h"
 #include "net/dns_control.h"
 #include "net/machine_restore.h"
@@ -32,6 +30,8 @@
 #include "net/settings_controller.h"
 #include "net/shutdown.h"
 #include "net/table_listings.h"
+#include "service_client/service_client.h"
+#include "session/app_context.h"
 #include "vpn/ip_change_hotkey.h"
 #include "vpn/vpn_engine.h"
 

@@ -2,10 +2,10 @@
 
 #include <exception>
 
-#include "app/service_client.h"
 #include "lines/stored_selection.h"
 #include "protocol/endpoints.h"
 #include "protocol/texts.h"
+#include "service_client/service_client.h"
 
 namespace tarvo {
 

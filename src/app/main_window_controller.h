@@ -12,10 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_context.h"
-#include "app/main_controls.h"
-#include "app/views.h"
-#include "app/window_state.h"
 #include "lines/game_selection.h"
 #include "lines/line_catalogue.h"
 #include "lines/line_selection.h"
@@ -23,6 +19,10 @@
 #include "platform/resting_timer.h"
 #include "platform/scheduler.h"
 #include "protocol/game_routes.h"
+#include "session/app_context.h"
+#include "views/main_controls.h"
+#include "views/views.h"
+#include "views/window_state.h"
 
 namespace tarvo {
 

@@ -4,13 +4,13 @@
 // the per-machine store; no refill while the batch latency test runs.
 #include <string>
 
-#include "app/main_controls.h"
-#include "app/session.h"
-#include "app/views.h"
-#include "app/window_state.h"
 #include "lines/line_table.h"
 #include "platform/settings_store.h"
+#include "session/session.h"
 #include "util/scramble.h"
+#include "views/main_controls.h"
+#include "views/views.h"
+#include "views/window_state.h"
 
 namespace tarvo {
 

@@ -6,9 +6,9 @@
 #include <span>
 #include <utility>
 
-#include "app/stored_values.h"
 #include "platform/registry.h"
 #include "protocol/texts.h"
+#include "session/stored_values.h"
 
 namespace tarvo {
 

@@ -8,12 +8,12 @@
 #include <functional>
 #include <string>
 
-#include "app/session.h"
-#include "app/views.h"
-#include "app/window_state.h"
 #include "net/dns_control.h"
 #include "net/settings_controls.h"
 #include "platform/settings_store.h"
+#include "session/session.h"
+#include "views/views.h"
+#include "views/window_state.h"
 #include "vpn/ip_change_hotkey.h"
 
 namespace tarvo {

@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/stored_values.h"
 #include "net/network_lock.h"
 #include "platform/registry.h"
 #include "protocol/texts.h"
+#include "session/stored_values.h"
 #include "util/ignoring_errors.h"
 
 namespace tarvo {

@@ -21,10 +21,10 @@
 #include <functional>
 
 #include "app/main_window_controller.h"
-#include "app/session.h"
 #include "net/route_journal.h"
 #include "net/route_steps.h"
 #include "platform/settings_store.h"
+#include "session/session.h"
 
 namespace tarvo {
 

@@ -5,8 +5,8 @@
 // the connection engine supplies. One IpChangeHotkey at a time listens to a Hotkeys backend.
 #include <functional>
 
-#include "app/session.h"
 #include "platform/hotkeys.h"
+#include "session/session.h"
 
 namespace tarvo {
 

@@ -3,9 +3,9 @@
 #include <array>
 #include <cstdio>
 
-#include "app/session.h"
 #include "platform/dialer.h"
 #include "protocol/texts.h"
+#include "session/session.h"
 
 namespace tarvo {
 
