@@ -155,6 +155,18 @@ bool MainWindowController::Ticking(MainTimer id) const {
   return timers_[Index(id)]->Running();
 }
 
+void MainWindowController::UseAccountChecks(AccountChecks* checks) {
+  if (!checks) {
+    SetTimerHandler(MainTimer::versionCheck, {});
+    SetTimerHandler(MainTimer::expiryCheck, {});
+    return;
+  }
+  SetTimerHandler(MainTimer::versionCheck, [this, checks] {
+    if (!checks->CheckVersion()) timer(MainTimer::versionCheck).Stop();
+  });
+  SetTimerHandler(MainTimer::expiryCheck, [checks] { checks->CheckExpiry(); });
+}
+
 void MainWindowController::RestWhileHidden(RestingTimer& timer) {
   restingTimers_.push_back(&timer);
   if (hidden_) timer.Rest();

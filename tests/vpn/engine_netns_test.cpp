@@ -71,9 +71,10 @@ TEST_F(EngineNetnsTest, PerGameLinkRoutesTheGameThroughPppAndTheDisconnectRemove
     RouteSteps routes(helper, session);
     MainWindowController main(app, view, routes.gameRoutes);
     ServiceClient service(http, session, app.deployment);
-    AccountChecks checks(main, service, [&main] { main.DisconnectLink(); });
+    AccountChecks checks(view, main.state(), service, [&main] { main.DisconnectLink(); });
+    main.UseAccountChecks(&checks);
     MainLinkPresenter presenter(main, view);
-    VpnEngine engine(LinkParts{app, presenter, presenter, routes, service, checks});
+    VpnEngine engine(LinkParts{app, presenter, presenter, routes, service, main});
     presenter.Attach(engine);
 
     main.selection().RebuildAreas();
