@@ -159,7 +159,7 @@ void WriteText(Registry& registry, const char* name, const std::string& text) {
 }  // namespace
 
 SettingsController::SettingsController(Session& session, SettingsStore& store,
-                                       IpChangeHotkey& hotkey, DnsControl* dns,
+                                       HotkeyBinding& hotkey, DnsControl* dns,
                                        ClientAddress vpn_client_ip)
     : session_(session),
       store_(store),
@@ -517,7 +517,7 @@ void SettingsController::SelectHotkeyName(const std::string& name) {
   state_.SetItemIndex(C::hotkeyChoice, index);
 }
 
-void LoadPreferencesAtStartup(Session& session, SettingsStore& store, IpChangeHotkey& hotkey) {
+void LoadPreferencesAtStartup(Session& session, SettingsStore& store, HotkeyBinding& hotkey) {
   SettingsController loaded(session, store, hotkey);
 }
 

@@ -14,6 +14,7 @@
 #include "platform/sim/sim_hotkeys.h"
 #include "platform/sim/virtual_scheduler.h"
 #include "session/stored_values.h"
+#include "vpn/ip_change_hotkey.h"
 
 namespace tarvo {
 namespace {

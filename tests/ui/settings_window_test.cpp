@@ -23,6 +23,7 @@
 #include "platform/sim/virtual_scheduler.h"
 #include "protocol/texts.h"
 #include "session/stored_values.h"
+#include "vpn/ip_change_hotkey.h"
 
 namespace tarvo {
 namespace {
