@@ -1,4 +1,4 @@
-#include "net/shutdown.h"
+#include "app/shutdown.h"
 
 #include <exception>
 #include <filesystem>

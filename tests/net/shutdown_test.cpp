@@ -1,6 +1,6 @@
 // The close of the main window: the confirmation while connected and the restore sequence over
 // the simulated machine, with the route changes made by the real route steps and network lock.
-#include "net/shutdown.h"
+#include "app/shutdown.h"
 
 #include <gtest/gtest.h>
 
