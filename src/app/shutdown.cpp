@@ -66,7 +66,8 @@ void Shutdown::SaveSelection() {
   try {
     Registry registry(settings_, SettingsRoot::LocalMachine);
     if (!registry.OpenKey(kMachineSettingsKey, true)) return;
-    for (const auto& [name, text] : main_.SelectionValues()) {
+    const SelectionValues values = selectionValues_ ? selectionValues_() : main_.SelectionValues();
+    for (const auto& [name, text] : values) {
       registry.SelectValue(name);
       registry.WriteStr(text);
     }
