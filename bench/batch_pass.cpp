@@ -19,17 +19,17 @@
 #include <thread>
 #include <vector>
 
-#include "app/main_controls.h"
-#include "app/session.h"
-#include "app/views.h"
-#include "app/window_state.h"
 #include "bench_network.h"
 #include "lines/batch_speed_test.h"
 #include "lines/latency_pings.h"
 #include "lines/line_table.h"
 #include "platform/linux/icmp_pinger.h"
 #include "platform/sim/virtual_scheduler.h"
+#include "session/session.h"
 #include "util/text.h"
+#include "views/main_controls.h"
+#include "views/views.h"
+#include "views/window_state.h"
 
 namespace tarvo {
 namespace {

@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "app/main_controls.h"
-#include "app/session.h"
-#include "app/views.h"
-#include "app/window_state.h"
 #include "heap_meter.h"
 #include "lines/line_selection.h"
 #include "lines/line_table.h"
 #include "platform/sim/memory_settings_store.h"
+#include "session/session.h"
 #include "util/scramble.h"
+#include "views/main_controls.h"
+#include "views/views.h"
+#include "views/window_state.h"
 
 namespace {
 

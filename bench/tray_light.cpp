@@ -36,10 +36,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/service_client.h"
 #include "backends/deployment_choice.h"
 #include "demo/demo_environment.h"
 #include "protocol/endpoints.h"
+#include "service_client/service_client.h"
 #include "ui/client_app.h"
 #include "ui/login_dialog.h"
 #include "ui/main_window.h"

@@ -11,15 +11,15 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app_context.h"
 #include "app/main_window_controller.h"
-#include "app/session.h"
-#include "app/views.h"
 #include "platform/http_client.h"
 #include "platform/sim/memory_settings_store.h"
 #include "platform/sim/virtual_scheduler.h"
 #include "protocol/deployment.h"
 #include "protocol/game_routes.h"
+#include "session/app_context.h"
+#include "session/session.h"
+#include "views/views.h"
 
 #ifndef TARVO_SOURCE_DIR
 #error "TARVO_SOURCE_DIR must name the source tree"

@@ -10,27 +10,16 @@ namespace {
 constexpr const char* kNewerVersion = "20.0";
 }
 
-AccountChecks::AccountChecks(MainWindowController& main, ServiceClient& service,
-                             std::function<void()> disconnect)
-    : main_(main), service_(service), disconnect_(std::move(disconnect)) {
-  main_.SetTimerHandler(MainTimer::versionCheck, [this] { CheckVersion(); });
-  main_.SetTimerHandler(MainTimer::expiryCheck, [this] { CheckExpiry(); });
-}
+AccountChecks::AccountChecks(MainView& view, WindowState<MainControl>& state,
+                             ServiceClient& service, std::function<void()> disconnect)
+    : view_(view), state_(state), service_(service), disconnect_(std::move(disconnect)) {}
 
-AccountChecks::~AccountChecks() {
-  main_.SetTimerHandler(MainTimer::versionCheck, {});
-  main_.SetTimerHandler(MainTimer::expiryCheck, {});
-}
-
-void AccountChecks::CheckVersion() {
+bool AccountChecks::CheckVersion() {
   Session& session = service_.session();
-  if (session.account.updateHintCount >= kMaxHints) {
-    versionCheck().Stop();
-    return;
-  }
+  if (session.account.updateHintCount >= kMaxHints) return false;
   if (session.service.updateVersion == kNewerVersion) {
     int lang = session.language;
-    main_.view().ShowBalloon(
+    view_.ShowBalloon(
         PickText(lang, "Update Info", "更新提示"),
         PickText(
             lang,
@@ -40,6 +29,7 @@ void AccountChecks::CheckVersion() {
         kBalloonTimeoutMs);
   }
   ++session.account.updateHintCount;
+  return true;
 }
 
 void AccountChecks::CheckExpiry() {
@@ -64,9 +54,8 @@ void AccountChecks::CheckExpiry() {
 void AccountChecks::EndLink(const char* english, const char* chinese) {
   if (disconnect_) disconnect_();
   int lang = service_.session().language;
-  main_.state().SetCaption(MainControl::linkStatusLabel,
-                           PickText(lang, "Disconnected", "已经断开"));
-  main_.view().ShowMessage(MessageIcon::None, PickText(lang, english, chinese));
+  state_.SetCaption(MainControl::linkStatusLabel, PickText(lang, "Disconnected", "已经断开"));
+  view_.ShowMessage(MessageIcon::None, PickText(lang, english, chinese));
 }
 
 void AccountChecks::WarnOfRemainingDays(const std::string& reply) {
@@ -80,7 +69,7 @@ void AccountChecks::WarnOfRemainingDays(const std::string& reply) {
   // A count that is not a whole number gives no warning.
   auto days = ParseInt32(count);
   if (!days || *days > kMaxRemainingDays) return;
-  main_.view().ShowBalloon(
+  view_.ShowBalloon(
       PickText(lang, "Expired prompt", "过期提醒"),
       lang == kLangEnglish
           ? "Your Account remaind day:" + count + "day,please top up in time"

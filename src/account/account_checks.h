@@ -1,50 +1,45 @@
 #pragma once
-// The two account timers of the main window: `versionCheck` reminds of a newer client twice after
-// the login announced one; `expiryCheck` asks the service every 15 minutes while a link is up
-// whether the account is still valid, cuts the link when it is not, and warns when few days
-// remain. The timers are the main window's; these are their handlers.
+// The two account checks the main window's timers run: the version check reminds of a newer
+// client twice after the login announced one; the expiry check asks the service, while a link is
+// up, whether the account is still valid, cuts the link when it is not, and warns when few days
+// remain. The timers (and when they run) are the window's presenter's; these are what they do.
 #include <functional>
+#include <string>
 
-#include "account/expiry_watch.h"
-#include "app/main_window_controller.h"
-#include "app/service_client.h"
+#include "service_client/service_client.h"
+#include "views/main_controls.h"
+#include "views/views.h"
+#include "views/window_state.h"
 
 namespace tarvo {
 
-class AccountChecks : public ExpiryWatch {
+class AccountChecks {
  public:
   static constexpr int kBalloonTimeoutMs = 10000;
   static constexpr int kMaxRemainingDays = 3;  // a warning from this many days on
   static constexpr int kMaxHints = 2;          // balloons of each kind
 
-  // Installs the handlers of `versionCheck` and `expiryCheck` on `main`, which must outlive this.
-  // `disconnect` is the engine's disconnect operation (the same as pressing "停止加速").
-  AccountChecks(MainWindowController& main, ServiceClient& service,
+  // Balloons and messages go to the main window's `view`, the link's status to its `state`; both
+  // must outlive this. `disconnect` is the engine's disconnect operation (the same as pressing
+  // "停止加速").
+  AccountChecks(MainView& view, WindowState<MainControl>& state, ServiceClient& service,
                 std::function<void()> disconnect = {});
-  ~AccountChecks() override;
   AccountChecks(const AccountChecks&) = delete;
   AccountChecks& operator=(const AccountChecks&) = delete;
 
   void SetDisconnect(std::function<void()> disconnect) { disconnect_ = std::move(disconnect); }
 
-  // Started by the login when a newer client is announced; stops itself.
-  void StartVersionCheck() { versionCheck().Start(); }
-  // Started when a link comes up, stopped when it goes down (the engine also resets
-  // ExpiryHintCount at those moments).
-  void StartExpiryCheck() override { expiryCheck().Start(); }
-  void StopExpiryCheck() override { expiryCheck().Stop(); }
-
-  Timer& versionCheck() { return main_.timer(MainTimer::versionCheck); }
-  Timer& expiryCheck() { return main_.timer(MainTimer::expiryCheck); }
-
-  void CheckVersion();
+  // One reminder of a newer client, when the login announced one. False once the reminders
+  // are used up: the check need not run again.
+  bool CheckVersion();
   void CheckExpiry();
 
  private:
   void EndLink(const char* english, const char* chinese);
   void WarnOfRemainingDays(const std::string& reply);
 
-  MainWindowController& main_;
+  MainView& view_;
+  WindowState<MainControl>& state_;
   ServiceClient& service_;
   std::function<void()> disconnect_;
 };

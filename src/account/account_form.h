@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "app/service_client.h"
-#include "app/views.h"
-#include "app/window_state.h"
 #include "protocol/texts.h"
+#include "service_client/service_client.h"
 #include "util/text.h"
+#include "views/views.h"
+#include "views/window_state.h"
 
 namespace tarvo {
 

@@ -3,8 +3,8 @@
 // login attempt, CheckKeyA and CheckKeyB once the main window first shows.
 #include <string>
 
-#include "app/session.h"
 #include "protocol/deployment.h"
+#include "session/session.h"
 
 namespace tarvo {
 

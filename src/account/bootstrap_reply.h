@@ -3,7 +3,7 @@
 // field vanishes and the later fields move forward.
 #include <string>
 
-#include "app/session.h"
+#include "session/session.h"
 
 namespace tarvo {
 

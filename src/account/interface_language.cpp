@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "app/session.h"
 #include "protocol/texts.h"
+#include "session/session.h"
 
 namespace tarvo {
 

@@ -3,7 +3,7 @@
 // texts before any choice and for each of the three languages. The main window keeps its own
 // table (MainWindowController::ApplyLanguage); the language list applies both.
 #include "account/login_controls.h"
-#include "app/window_state.h"
+#include "views/window_state.h"
 
 namespace tarvo {
 

@@ -257,7 +257,7 @@ bool LoginController::DecideUpdate() {
   Session& s = session();
   if (s.service.updateVersion != kNewerVersion) return true;
   s.account.updateHintCount = 0;
-  parts_.main.timer(MainTimer::versionCheck).Start();
+  parts_.main.StartVersionCheck();
   if (s.service.updateForced) {
     CloseWindow();
     OpenDownloadAddress(parts_.shell, s.service.updateUrl);

@@ -8,13 +8,13 @@
 
 #include "account/account_dialogs.h"
 #include "account/login_controls.h"
+#include "account/main_window_at_login.h"
 #include "account/remembered_login.h"
-#include "app/main_window_controller.h"
-#include "app/service_client.h"
-#include "app/views.h"
-#include "app/window_state.h"
 #include "platform/shell.h"
 #include "protocol/texts.h"
+#include "service_client/service_client.h"
+#include "views/views.h"
+#include "views/window_state.h"
 
 namespace tarvo {
 
@@ -31,9 +31,9 @@ class LoginController {
   struct Parts {
     ServiceClient& service;
     RememberedLoginStore& remembered;
-    // The (still hidden) main window: relabelled with the language, its `versionCheck` started by
+    // The (still hidden) main window: relabelled with the language, its version check started by
     // an announced update, its status panel and lists filled on success.
-    MainWindowController& main;
+    MainWindowAtLogin& main;
     AccountDialogs& dialogs;
     Shell& shell;
   };

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "app/stored_values.h"
 #include "platform/secret_store.h"
 #include "platform/settings_store.h"
+#include "session/stored_values.h"
 
 namespace tarvo {
 

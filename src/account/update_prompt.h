@@ -2,10 +2,10 @@
 // The update prompt shown during login when the service announces a newer client.
 #include <string>
 
-#include "app/session.h"
-#include "app/views.h"
-#include "app/window_state.h"
 #include "platform/shell.h"
+#include "session/session.h"
+#include "views/views.h"
+#include "views/window_state.h"
 
 namespace tarvo {
 

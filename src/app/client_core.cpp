@@ -30,11 +30,12 @@ ClientCore::ClientCore(AppContext& app, MainWindowView& mainView)
       routes_(ipHelper_, app.session),
       dns_(ipHelper_, routes_.gameRoutes, app.session, *app.platform.settings, app.platform.dns),
       main_(app, mainView, routes_.gameRoutes, Operations()),
-      checks_(main_, service_, [this] { main_.DisconnectLink(); }),
+      checks_(mainView, main_.state(), service_, [this] { main_.DisconnectLink(); }),
       hotkey_(app.session, app.platform.hotkeys),
       latency_(app, main_, mainView, [this] { return origin_ ? origin_() : WindowPoint{}; }),
       linkPresenter_(main_, mainView, [this] { latency_.batch().End(); }),
-      engine_(LinkParts{app, linkObservers_, linkPresenter_, routes_, service_, checks_}),
+      chooser_(linkPresenter_),
+      engine_(LinkParts{app, linkObservers_, chooser_, routes_, service_, main_}),
       shutdown_(app.session, *app.platform.settings, routes_, &journal_, main_,
                 ShutdownSteps{[this] { engine_.StopTimers(); },
                               [this] { hotkey_.ReleaseHotkey(); },
@@ -42,6 +43,7 @@ ClientCore::ClientCore(AppContext& app, MainWindowView& mainView)
                               [this] { engine_.HangUpAndDeleteEntry(); },
                               {},
                               [this] { RestoreFromJournal(); }}) {
+  main_.UseAccountChecks(&checks_);
   linkObservers_.Add(linkPresenter_);
   linkPresenter_.Attach(engine_);
   // The network tables are bound once, before the login; a failed binding is tried again by
@@ -74,8 +76,9 @@ ClientCore::ClientCore(AppContext& app, MainWindowView& mainView)
 }
 
 ClientCore::~ClientCore() {
-  // The main window lets go of the engine before the engine goes.
+  // The main window lets go of the engine before the engine goes, and of the account checks.
   linkPresenter_.Detach();
+  main_.UseAccountChecks(nullptr);
 }
 
 MachineRestoreReport ClientCore::RestoreFromJournal() {

@@ -20,18 +20,18 @@
 
 #include "account/account_checks.h"
 #include "account/account_dialogs.h"
-#include "app/app_context.h"
+#include "app/latency_tests.h"
 #include "app/main_link_presenter.h"
 #include "app/main_window_controller.h"
-#include "app/service_client.h"
-#include "lines/latency_tests.h"
+#include "app/shutdown.h"
 #include "net/dns_control.h"
 #include "net/machine_restore.h"
 #include "net/route_journal.h"
 #include "net/route_steps.h"
 #include "net/settings_controller.h"
-#include "net/shutdown.h"
 #include "net/table_listings.h"
+#include "service_client/service_client.h"
+#include "session/app_context.h"
 #include "vpn/ip_change_hotkey.h"
 #include "vpn/vpn_engine.h"
 
@@ -61,6 +61,10 @@ class ClientCore {
   // command line's).
   LinkObservers& linkObservers() { return linkObservers_; }
   VpnEngine& engine() { return engine_; }
+  // Where the engine's connects take their line from: the main window's presenter, unless another
+  // front end chooses (the command line's chooser); null gives the choice back to the window.
+  // `chooser` must outlive its use.
+  void UseLineChooser(LineChooser* chooser) { chooser_.Use(chooser); }
   Shutdown& shutdown() { return shutdown_; }
   RouteJournal& journal() { return journal_; }
 
@@ -88,6 +92,23 @@ class ClientCore {
   std::optional<std::string> LinkClientAddress();
 
  private:
+  // Hands the engine's questions to the chooser in use.
+  class ChooserInUse : public LineChooser {
+   public:
+    explicit ChooserInUse(LineChooser& window) : window_(window) {}
+    void Use(LineChooser* chooser) { chosen_ = chooser; }
+    ConnectRequest ChosenLine() override { return Current().ChosenLine(); }
+    std::weak_ptr<LineRecord> FocusLineTable() override { return Current().FocusLineTable(); }
+    std::shared_ptr<LineRecord> ChooseRowAfter(const LineRecord* current) override {
+      return Current().ChooseRowAfter(current);
+    }
+
+   private:
+    LineChooser& Current() { return chosen_ ? *chosen_ : window_; }
+    LineChooser& window_;
+    LineChooser* chosen_ = nullptr;
+  };
+
   static AppContext& Checked(AppContext& app);
   MainOperations Operations();
 
@@ -104,6 +125,7 @@ class ClientCore {
   LatencyTests latency_;
   SettingsWindowRunner runSettings_;
   MainLinkPresenter linkPresenter_;
+  ChooserInUse chooser_;
   LinkObservers linkObservers_;
   VpnEngine engine_;
   Shutdown shutdown_;

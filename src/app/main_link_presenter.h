@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/main_window_controller.h"
-#include "app/views.h"
+#include "views/views.h"
 #include "vpn/link_observer.h"
 #include "vpn/vpn_engine.h"
 

@@ -2,10 +2,10 @@
 
 #include <exception>
 
-#include "app/service_client.h"
 #include "lines/stored_selection.h"
 #include "protocol/endpoints.h"
 #include "protocol/texts.h"
+#include "service_client/service_client.h"
 
 namespace tarvo {
 
@@ -154,6 +154,18 @@ bool MainWindowController::Ticking(MainTimer id) const {
   if (id == MainTimer::tableResort)
     return static_cast<const RestingTimer&>(*timers_[Index(id)]).Ticking();
   return timers_[Index(id)]->Running();
+}
+
+void MainWindowController::UseAccountChecks(AccountChecks* checks) {
+  if (!checks) {
+    SetTimerHandler(MainTimer::versionCheck, {});
+    SetTimerHandler(MainTimer::expiryCheck, {});
+    return;
+  }
+  SetTimerHandler(MainTimer::versionCheck, [this, checks] {
+    if (!checks->CheckVersion()) timer(MainTimer::versionCheck).Stop();
+  });
+  SetTimerHandler(MainTimer::expiryCheck, [checks] { checks->CheckExpiry(); });
 }
 
 void MainWindowController::RestWhileHidden(RestingTimer& timer) {

@@ -12,10 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_context.h"
-#include "app/main_controls.h"
-#include "app/views.h"
-#include "app/window_state.h"
+#include "account/account_checks.h"
+#include "account/expiry_watch.h"
+#include "account/main_window_at_login.h"
 #include "lines/game_selection.h"
 #include "lines/line_catalogue.h"
 #include "lines/line_selection.h"
@@ -23,6 +22,10 @@
 #include "platform/resting_timer.h"
 #include "platform/scheduler.h"
 #include "protocol/game_routes.h"
+#include "session/app_context.h"
+#include "views/main_controls.h"
+#include "views/views.h"
+#include "views/window_state.h"
 
 namespace tarvo {
 
@@ -77,7 +80,7 @@ struct MainOperations {
   LinkClientAddress linkClientAddress;  // client address of the VPN link, when there is one
 };
 
-class MainWindowController {
+class MainWindowController : public MainWindowAtLogin, public ExpiryWatch {
  public:
   static constexpr int kClientWidth = 797;
   static constexpr int kClientHeight = 533;
@@ -88,7 +91,7 @@ class MainWindowController {
   MainWindowController(const MainWindowController&) = delete;
   MainWindowController& operator=(const MainWindowController&) = delete;
 
-  WindowState<MainControl>& state() { return state_; }
+  WindowState<MainControl>& state() override { return state_; }
   const WindowState<MainControl>& state() const { return state_; }
   Session& session() { return app_.session; }
   MainWindowView& view() { return view_; }
@@ -105,6 +108,14 @@ class MainWindowController {
   // and wakes when it is shown, until StopRestingWhileHidden (which leaves it as it is).
   void RestWhileHidden(RestingTimer& timer);
   void StopRestingWhileHidden(RestingTimer& timer);
+  // The account checks the `versionCheck` and `expiryCheck` timers run (none: they do nothing);
+  // `checks` must outlive this or be replaced.
+  void UseAccountChecks(AccountChecks* checks);
+  // `versionCheck` reminds of a newer client until the checks' reminders are used up.
+  void StartVersionCheck() override { timer(MainTimer::versionCheck).Start(); }
+  // `expiryCheck` runs while a link is up (the engine starts and stops it).
+  void StartExpiryCheck() override { timer(MainTimer::expiryCheck).Start(); }
+  void StopExpiryCheck() override { timer(MainTimer::expiryCheck).Stop(); }
   // The handler of a timer owned by another part (an empty one: the timer does nothing).
   void SetTimerHandler(MainTimer id, std::function<void()> handler) {
     handlers_[Index(id)] = std::move(handler);
@@ -113,10 +124,10 @@ class MainWindowController {
   // --- Start-up ---
   // Sets every text of the window for an interface language (also the texts before any choice):
   // at creation, and from the login window's language list.
-  void ApplyLanguage(int langMode);
+  void ApplyLanguage(int langMode) override;
   // The login's list step, right after a login was accepted: the line list and, when offered,
   // the route list, whose route sets then fill the route-set list with its first item selected.
-  void DownloadListsAfterLogin(const std::string& userName);
+  void DownloadListsAfterLogin(const std::string& userName) override;
   // After a successful login: caption and tray icon.
   void OnCreate();
   // Every show of the window: the timers that redraw its controls tick again, at once; the first

@@ -8,12 +8,12 @@
 #include <string>
 
 #include "account/remembered_login.h"
-#include "app/app_context.h"
 #include "app/client_core.h"
 #include "backends/run_parts.h"
 #include "cli/cli_options.h"
 #include "cli/console_views.h"
 #include "platform/linux/event_loop_scheduler.h"
+#include "session/app_context.h"
 
 namespace tarvo {
 

@@ -4,11 +4,15 @@
 #include <array>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 
 #include "app/main_window_controller.h"
+#include "cli/cli_line_chooser.h"
 #include "cli/cli_link_presenter.h"
 #include "cli/line_table_text.h"
 #include "lines/game_selection.h"
+#include "lines/line_selection.h"
+#include "lines/stored_selection.h"
 #include "net/settings_controller.h"
 #include "platform/helper_client/helper_connection.h"
 #include "platform/linux/termination_signals.h"
@@ -220,17 +224,83 @@ void ChooseModeAndRoutes(CliClient& client) {
   }
 }
 
+// What the run starts with where the command line names nothing, as the client's start-up
+// left it: the mode one, the route sets offered and the route choice restored.
+CliChoiceStart ChoiceStart(CliClient& client) {
+  const WindowState<MainControl>& start = client.core().main().state();
+  CliChoiceStart choice;
+  choice.protocol = start.Checked(C::l2tpModeRadio) ? TunnelProtocol::L2tp : TunnelProtocol::Pptp;
+  choice.routeSets = start.Items(C::routeSetList);
+  choice.routeSetIndex = start.ItemIndex(C::routeSetList);
+  choice.tab = start.ItemIndex(C::gameTabs);
+  return choice;
+}
+
+// The line the options name, chosen from the catalogue; raises CliExit 2 (after saying why)
+// for an area, line or route set it does not have.
+std::unique_ptr<CliLineChooser> ChooseNamedLine(CliClient& client) {
+  const CliOptions& o = client.options();
+  Session& session = client.session();
+  const ScrambleScheme& scramble = client.context().deployment.scramble;
+  AreaRows rowsOf = [&](const std::string& area) {
+    return AreaLineRows(session.catalogue.lineList, area, session.language, scramble,
+                        [&](const MalformedLineEntry& error) {
+                          client.mainView().ShowMessage(
+                              MessageIcon::Error, MalformedEntryMessage(error, session.language));
+                        });
+  };
+  try {
+    return std::make_unique<CliLineChooser>(
+        session.catalogue.lineList, rowsOf,
+        CliLineRequest{o.area, o.line, o.mode, o.allTraffic, o.game}, ChoiceStart(client));
+  } catch (const CliChoiceError& refusal) {
+    client.console().err << "tarvo-cli: " << refusal.message << std::endl;
+    throw CliExit{kCliExitBadUsage};
+  }
+}
+
+// The selection values the close stores: the window's, with the choice of this run's connect.
+Shutdown::SelectionValues SelectionOfRun(CliClient& client, const CliLineChooser& chosen) {
+  using namespace stored_selection;
+  Shutdown::SelectionValues values = client.core().main().SelectionValues();
+  for (auto& [name, text] : values) {
+    if (name == kAreaIndex) text = std::to_string(chosen.AreaIndex());
+    if (name == kLineIndex) text = std::to_string(chosen.LineIndex());
+    if (name == kActiveTab) text = std::to_string(chosen.Tab());
+    if (name == kRouteType) text = std::to_string(chosen.RouteSetPosition());
+  }
+  return values;
+}
+
 int RunConnect(CliClient& client) {
   // Until the dial, an interrupt ends the program at once: nothing on the machine has changed.
   LogInAndStart(client);
-  SelectArea(client, client.options().area);
   const bool fastest = client.options().fastest;
-  if (!fastest) SelectLine(client, client.options().line);
-  ChooseModeAndRoutes(client);
+  // A named line is chosen here, from the catalogue, and this run is the engine's chooser; the
+  // fastest line is the main window's choice (its line table's pings).
+  std::unique_ptr<CliLineChooser> chosen;
+  if (fastest) {
+    SelectArea(client, client.options().area);
+    ChooseModeAndRoutes(client);
+  } else {
+    chosen = ChooseNamedLine(client);
+  }
   ApplyRunPreferences(client);
+  ClientCore& core = client.core();
+  struct GiveBackChoice {
+    ClientCore& core;
+    ~GiveBackChoice() {
+      core.UseLineChooser(nullptr);
+      core.shutdown().UseSelectionValues({});
+    }
+  } giveBack{core};
+  if (chosen) {
+    core.UseLineChooser(chosen.get());
+    core.shutdown().UseSelectionValues([&] { return SelectionOfRun(client, *chosen); });
+  }
   // The link's status and counters are printed as the engine reports them.
   CliLinkPresenter link(client.console().out);
-  LinkObservers& observers = client.core().linkObservers();
+  LinkObservers& observers = core.linkObservers();
   observers.Add(link);
   struct Unlisten {
     LinkObservers& observers;
@@ -238,20 +308,19 @@ int RunConnect(CliClient& client) {
     ~Unlisten() { observers.Remove(link); }
   } unlisten{observers, link};
 
-  MainWindowController& main = client.core().main();
   Session& session = client.session();
   const bool redials = session.preferences.autoRedialOn;
   TerminationSignals::Install();
   if (fastest) {
     // The pass runs on the loop; an interrupt meanwhile ends the run with nothing changed.
-    FastestLineConnect& choice = client.core().latency().fastest();
-    main.ConnectFastestLine();
+    FastestLineConnect& choice = core.latency().fastest();
+    core.main().ConnectFastestLine();
     client.scheduler().RunUntil(
         [&] { return TerminationSignals::Received() != 0 || !choice.Pinging(); }, kLoopPollMs);
     if (TerminationSignals::Received() != 0) return kCliExitOk;
     if (choice.LastChoice().outcome != FastestLineOutcome::Picked) return kCliExitFailed;
   } else {
-    main.ConnectChosenLine();
+    core.engine().Connect();
   }
   // The connect sequence has ended without a link when the engine is idle again; with the
   // redial watch on, the watch dials again and the run goes on.
@@ -260,7 +329,7 @@ int RunConnect(CliClient& client) {
   client.scheduler().RunUntil([&] { return TerminationSignals::Received() != 0 || failed(); },
                               kLoopPollMs);
   const bool signalled = TerminationSignals::Received() != 0;
-  client.core().shutdown().RestoreSequence();
+  core.shutdown().RestoreSequence();
   return signalled ? kCliExitOk : kCliExitFailed;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The command line's side of the connection engine: the link's status and its counters printed
 // as they change, and whether the connect attempt has ended without a link. The line itself is
-// chosen through the main window's model, which the commands fill from their options.
+// chosen from the catalogue as the options name it (cli_line_chooser.h).
 #include <ostream>
 #include <string>
 

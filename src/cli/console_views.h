@@ -8,8 +8,8 @@
 
 #include "account/account_dialogs.h"
 #include "app/main_window_controller.h"
-#include "app/views.h"
 #include "platform/shell.h"
+#include "views/views.h"
 
 namespace tarvo {
 

@@ -4,9 +4,9 @@
 // on a terminal.
 #include <string>
 
-#include "app/main_controls.h"
-#include "app/window_state.h"
 #include "lines/line_table.h"
+#include "views/main_controls.h"
+#include "views/window_state.h"
 
 namespace tarvo {
 

@@ -5,7 +5,6 @@
 
 #include <sdbus-c++/sdbus-c++.h>
 
-#include "app/session.h"
 #include "helper/helper_arguments.h"
 #include "net/dns_journal.h"
 #include "net/lock_firewall.h"
@@ -19,6 +18,7 @@
 #include "platform/linux/netlink_net_tables.h"
 #include "platform/linux/nft_firewall.h"
 #include "platform/linux/resolver_dns_applier.h"
+#include "session/session.h"
 
 namespace tarvo::helper {
 namespace {

@@ -17,16 +17,16 @@
 #include <string>
 #include <thread>
 
-#include "app/main_controls.h"
-#include "app/session.h"
-#include "app/views.h"
-#include "app/window_state.h"
 #include "lines/line_record.h"
 #include "lines/line_table.h"
 #include "lines/producer_pace.h"
 #include "lines/worker_pool.h"
 #include "platform/pinger.h"
 #include "platform/scheduler.h"
+#include "session/session.h"
+#include "views/main_controls.h"
+#include "views/views.h"
+#include "views/window_state.h"
 
 namespace tarvo {
 

@@ -1,7 +1,7 @@
 #include "lines/fastest_line.h"
 
-#include "app/session.h"
 #include "protocol/texts.h"
+#include "session/session.h"
 
 namespace tarvo {
 

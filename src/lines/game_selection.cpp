@@ -1,11 +1,11 @@
 #include "lines/game_selection.h"
 
-#include "app/service_client.h"
 #include "lines/line_catalogue.h"
 #include "lines/stored_selection.h"
 #include "platform/registry.h"
 #include "protocol/endpoints.h"
 #include "protocol/texts.h"
+#include "service_client/service_client.h"
 #include "util/text.h"
 
 namespace tarvo {

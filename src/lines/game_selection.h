@@ -6,12 +6,12 @@
 #include <string_view>
 #include <vector>
 
-#include "app/main_controls.h"
-#include "app/session.h"
-#include "app/views.h"
-#include "app/window_state.h"
 #include "lines/route_mode.h"
 #include "platform/settings_store.h"
+#include "session/session.h"
+#include "views/main_controls.h"
+#include "views/views.h"
+#include "views/window_state.h"
 
 namespace tarvo {
 

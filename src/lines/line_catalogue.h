@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/service_client.h"
-#include "app/session.h"
 #include "lines/line_record.h"
 #include "protocol/game_routes.h"
+#include "service_client/service_client.h"
+#include "session/session.h"
 #include "util/ini.h"
 #include "util/scramble.h"
 

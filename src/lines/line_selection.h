@@ -2,17 +2,30 @@
 // Area and line selection of the main window: the area list, the line list, the name search,
 // and the line table's rows, refilled from the line list; the last area and line restored from
 // the per-machine store; no refill while the batch latency test runs.
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
-#include "app/main_controls.h"
-#include "app/session.h"
-#include "app/views.h"
-#include "app/window_state.h"
+#include "lines/line_catalogue.h"
+#include "lines/line_record.h"
 #include "lines/line_table.h"
 #include "platform/settings_store.h"
+#include "session/session.h"
 #include "util/scramble.h"
+#include "views/main_controls.h"
+#include "views/views.h"
+#include "views/window_state.h"
 
 namespace tarvo {
+
+// The rows of `area` of the line list in its order, as the line table shows them: entries with
+// an empty value are left out and a repeated key carries its first entry's value. A malformed
+// entry ends the rows there and is handed to `malformed`.
+std::vector<std::shared_ptr<LineRecord>> AreaLineRows(
+    const IniDocument& lineList, const std::string& area, int langMode,
+    const ScrambleScheme& scramble,
+    const std::function<void(const MalformedLineEntry&)>& malformed);
 
 class LineSelection {
  public:

@@ -12,13 +12,13 @@
 #include <string>
 #include <thread>
 
-#include "app/main_controls.h"
-#include "app/session.h"
-#include "app/views.h"
-#include "app/window_state.h"
 #include "platform/pinger.h"
 #include "platform/scheduler.h"
+#include "session/session.h"
 #include "util/scramble.h"
+#include "views/main_controls.h"
+#include "views/views.h"
+#include "views/window_state.h"
 
 namespace tarvo {
 

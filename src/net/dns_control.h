@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "app/session.h"
 #include "net/dns_journal.h"
 #include "net/table_listings.h"
 #include "platform/dns_applier.h"
 #include "platform/settings_store.h"
 #include "protocol/game_routes.h"
+#include "session/session.h"
 
 namespace tarvo {
 

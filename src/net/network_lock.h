@@ -8,8 +8,8 @@
 // recorded regardless.
 #include <string>
 
-#include "app/session.h"
 #include "net/route_steps.h"
+#include "session/session.h"
 
 namespace tarvo {
 

@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "app/session.h"
 #include "net/table_listings.h"
 #include "platform/dialer.h"
 #include "platform/net_tables.h"
 #include "protocol/game_routes.h"
+#include "session/session.h"
 #include "util/address_checks.h"
 
 namespace tarvo {

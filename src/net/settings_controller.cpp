@@ -6,9 +6,9 @@
 #include <span>
 #include <utility>
 
-#include "app/stored_values.h"
 #include "platform/registry.h"
 #include "protocol/texts.h"
+#include "session/stored_values.h"
 
 namespace tarvo {
 
@@ -159,7 +159,7 @@ void WriteText(Registry& registry, const char* name, const std::string& text) {
 }  // namespace
 
 SettingsController::SettingsController(Session& session, SettingsStore& store,
-                                       IpChangeHotkey& hotkey, DnsControl* dns,
+                                       HotkeyBinding& hotkey, DnsControl* dns,
                                        ClientAddress vpn_client_ip)
     : session_(session),
       store_(store),
@@ -220,7 +220,8 @@ void SettingsController::LoadAutoIpChange(Registry& registry) {
     state_.SetText(C::autoIpChangeInterval, ReadText(registry, stored::autoIpChangeInterval));
   session_.preferences.autoIpChangeOn = state_.Checked(C::autoIpChangeCheck);
   if (state_.Checked(C::autoIpChangeCheck))
-    session_.preferences.autoIpChangeSeconds = IntervalSeconds(state_.Text(C::autoIpChangeInterval));
+    session_.preferences.autoIpChangeSeconds =
+        ExactIntervalSeconds(state_.Text(C::autoIpChangeInterval));
   session_.preferences.autoIpChangeClearsBrowser = state_.Checked(C::autoIpChangeClearBrowserCheck);
 }
 
@@ -230,7 +231,7 @@ void SettingsController::LoadRedial(Registry& registry) {
     state_.SetText(C::redialInterval, ReadText(registry, stored::redialInterval));
   session_.preferences.autoRedialOn = state_.Checked(C::redialCheck);
   if (state_.Checked(C::redialCheck))
-    session_.preferences.autoRedialSeconds = IntervalSeconds(state_.Text(C::redialInterval));
+    session_.preferences.autoRedialSeconds = ExactIntervalSeconds(state_.Text(C::redialInterval));
 }
 
 void SettingsController::LoadLockAndMinimize(Registry& registry) {
@@ -435,7 +436,7 @@ bool SettingsController::ValidateAutoIpChangeInterval() {
     Warn("Interval can not be empty", "间隔时间不能为空");
     return false;
   }
-  const auto acl_seconds = IntervalSeconds(autoIpChangeInterval);
+  const auto acl_seconds = ExactIntervalSeconds(autoIpChangeInterval);
   if (!acl_seconds) {
     Warn("Interval must be a whole number of seconds", "间隔时间必须是整数秒");
     return false;
@@ -453,7 +454,7 @@ bool SettingsController::ValidateRedialInterval() {
     Warn("auto redial Interval can not be empty", "自动重拨间隔时间不能为空");
     return false;
   }
-  const auto redial_seconds = IntervalSeconds(redialInterval);
+  const auto redial_seconds = ExactIntervalSeconds(redialInterval);
   if (!redial_seconds) {
     Warn("auto redial Interval must be a whole number of seconds", "自动重拨间隔时间必须是整数秒");
     return false;
@@ -485,7 +486,8 @@ void SettingsController::SaveAutoIpChange(Registry& registry) {
   WriteText(registry, stored::autoIpChangeInterval, state_.Text(C::autoIpChangeInterval));
   session_.preferences.autoIpChangeOn = state_.Checked(C::autoIpChangeCheck);
   if (state_.Checked(C::autoIpChangeCheck))
-    session_.preferences.autoIpChangeSeconds = IntervalSeconds(state_.Text(C::autoIpChangeInterval));
+    session_.preferences.autoIpChangeSeconds =
+        ExactIntervalSeconds(state_.Text(C::autoIpChangeInterval));
 }
 
 void SettingsController::SaveRedial(Registry& registry) {
@@ -493,7 +495,7 @@ void SettingsController::SaveRedial(Registry& registry) {
   WriteText(registry, stored::redialInterval, state_.Text(C::redialInterval));
   session_.preferences.autoRedialOn = state_.Checked(C::redialCheck);
   if (state_.Checked(C::redialCheck))
-    session_.preferences.autoRedialSeconds = IntervalSeconds(state_.Text(C::redialInterval));
+    session_.preferences.autoRedialSeconds = ExactIntervalSeconds(state_.Text(C::redialInterval));
 }
 
 // ---- Helpers ----------------------------------------------------------------------------------
@@ -517,7 +519,7 @@ void SettingsController::SelectHotkeyName(const std::string& name) {
   state_.SetItemIndex(C::hotkeyChoice, index);
 }
 
-void LoadPreferencesAtStartup(Session& session, SettingsStore& store, IpChangeHotkey& hotkey) {
+void LoadPreferencesAtStartup(Session& session, SettingsStore& store, HotkeyBinding& hotkey) {
   SettingsController loaded(session, store, hotkey);
 }
 

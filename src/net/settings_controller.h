@@ -8,13 +8,13 @@
 #include <functional>
 #include <string>
 
-#include "app/session.h"
-#include "app/views.h"
-#include "app/window_state.h"
 #include "net/dns_control.h"
+#include "net/hotkey_binding.h"
 #include "net/settings_controls.h"
 #include "platform/settings_store.h"
-#include "vpn/ip_change_hotkey.h"
+#include "session/session.h"
+#include "views/views.h"
+#include "views/window_state.h"
 
 namespace tarvo {
 
@@ -37,7 +37,7 @@ class SettingsController {
   // Loads the stored preferences (the window's creation). `dns` may be null in the start-up
   // object, which is never shown; `vpn_client_ip` gives the VPN link's client address, empty
   // when no link is up.
-  SettingsController(Session& session, SettingsStore& store, IpChangeHotkey& hotkey,
+  SettingsController(Session& session, SettingsStore& store, HotkeyBinding& hotkey,
                      DnsControl* dns = nullptr, ClientAddress vpn_client_ip = {});
 
   WindowState<SettingsControl>& State() { return state_; }
@@ -109,7 +109,7 @@ class SettingsController {
 
   Session& session_;
   SettingsStore& store_;
-  IpChangeHotkey& hotkey_;
+  HotkeyBinding& hotkey_;
   DnsControl* dns_;
   ClientAddress vpn_client_ip_;
   WindowView* view_ = nullptr;
@@ -121,6 +121,6 @@ class SettingsController {
 
 // The settings object the program creates once at start-up, after the login, and never shows:
 // it loads the stored preferences into the session and takes the hot key when it is on.
-void LoadPreferencesAtStartup(Session& session, SettingsStore& store, IpChangeHotkey& hotkey);
+void LoadPreferencesAtStartup(Session& session, SettingsStore& store, HotkeyBinding& hotkey);
 
 }  // namespace tarvo

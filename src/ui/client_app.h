@@ -10,12 +10,12 @@
 
 #include "account/login_controller.h"
 #include "account/remembered_login.h"
-#include "app/app_context.h"
 #include "app/client_core.h"
 #include "backends/deployment_choice.h"
 #include "backends/run_parts.h"
 #include "platform/linux/x11_hotkeys.h"
 #include "protocol/deployment.h"
+#include "session/app_context.h"
 #include "ui/main_window.h"
 #include "ui/pages_browser_data.h"
 #include "ui/pumping_http_client.h"

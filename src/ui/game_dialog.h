@@ -6,8 +6,8 @@
 #include <QUrl>
 #include <functional>
 
-#include "app/views.h"
 #include "lines/game_selection.h"
+#include "views/views.h"
 
 class QLabel;
 class QPushButton;

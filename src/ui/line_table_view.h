@@ -5,9 +5,9 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
-#include "app/main_controls.h"
-#include "app/window_state.h"
 #include "lines/line_table.h"
+#include "views/main_controls.h"
+#include "views/window_state.h"
 
 namespace tarvo {
 

@@ -6,9 +6,9 @@
 
 #include "account/account_dialogs.h"
 #include "account/registration_controller.h"
-#include "app/service_client.h"
 #include "platform/shell.h"
 #include "platform/system_info.h"
+#include "service_client/service_client.h"
 
 namespace tarvo {
 

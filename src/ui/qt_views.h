@@ -5,8 +5,8 @@
 #include <functional>
 #include <map>
 
-#include "app/session.h"
-#include "app/views.h"
+#include "session/session.h"
+#include "views/views.h"
 
 namespace tarvo {
 

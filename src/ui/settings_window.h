@@ -10,8 +10,8 @@
 #include <QDialog>
 #include <array>
 
-#include "app/views.h"
 #include "net/settings_controller.h"
+#include "views/views.h"
 
 class QWidget;
 

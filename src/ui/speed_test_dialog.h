@@ -5,8 +5,8 @@
 #include <QDialog>
 #include <functional>
 
-#include "app/session.h"
 #include "lines/single_speed_test.h"
+#include "session/session.h"
 #include "ui/state_binder.h"
 
 class QLabel;

@@ -6,7 +6,7 @@
 #include <functional>
 #include <map>
 
-#include "app/window_state.h"
+#include "views/window_state.h"
 
 namespace tarvo {
 

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "app/service_client.h"
-#include "app/session.h"
 #include "protocol/deployment.h"
+#include "service_client/service_client.h"
+#include "session/session.h"
 
 namespace tarvo {
 

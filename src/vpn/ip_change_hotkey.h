@@ -5,18 +5,19 @@
 // the connection engine supplies. One IpChangeHotkey at a time listens to a Hotkeys backend.
 #include <functional>
 
-#include "app/session.h"
+#include "net/hotkey_binding.h"
 #include "platform/hotkeys.h"
+#include "session/session.h"
 
 namespace tarvo {
 
 inline constexpr char kHotkeyAtomName[] = "MyHotKey";
 
-class IpChangeHotkey {
+class IpChangeHotkey : public HotkeyBinding {
  public:
   // `hotkeys` may be null (no hot-key backend): the hot key is then unavailable.
   IpChangeHotkey(Session& session, Hotkeys* hotkeys);
-  ~IpChangeHotkey();
+  ~IpChangeHotkey() override;
   IpChangeHotkey(const IpChangeHotkey&) = delete;
   IpChangeHotkey& operator=(const IpChangeHotkey&) = delete;
 
@@ -25,15 +26,15 @@ class IpChangeHotkey {
 
   // Takes `key` without modifiers as the hot key, under the id of the atom "MyHotKey" (added,
   // or found when it exists) less 0xC000, which becomes HotkeyId. Failures are ignored.
-  void ApplyHotKey(VirtualKey key);
+  void ApplyHotKey(VirtualKey key) override;
   // Gives up the key under HotkeyId and drops the atom's reference; errors are ignored. Safe
   // when nothing is registered.
-  void ReleaseHotkey();
+  void ReleaseHotkey() override;
   // A press of the hot key (any id): runs the one-key IP change.
   void HotKeyDown(int id);
 
   // False on a desktop without global hot keys; the settings window then says so.
-  bool Available() const;
+  bool Available() const override;
 
  private:
   Session& session_;

@@ -11,8 +11,6 @@
 #include <string_view>
 
 #include "account/expiry_watch.h"
-#include "app/app_context.h"
-#include "app/service_client.h"
 #include "net/lock_firewall.h"
 #include "net/route_steps.h"
 #include "platform/browser_data.h"
@@ -20,6 +18,8 @@
 #include "platform/l2tp_system.h"
 #include "platform/resting_timer.h"
 #include "platform/scheduler.h"
+#include "service_client/service_client.h"
+#include "session/app_context.h"
 #include "util/ignoring_errors.h"
 #include "vpn/connect_request.h"
 #include "vpn/link_observer.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/views.h"
+#include "views/views.h"
 #include "vpn/connect_request.h"
 
 namespace tarvo {

@@ -5,9 +5,9 @@
 #include <iterator>
 #include <utility>
 
-#include "app/session.h"
 #include "platform/dialer.h"
 #include "protocol/texts.h"
+#include "session/session.h"
 
 namespace tarvo {
 

@@ -25,7 +25,7 @@ class AccountChecksTest : public AccountFixture {
 TEST_F(AccountChecksTest, AnAnnouncedUpdateGivesTwoBalloonsThenTheTimerStops) {
   check_.Reply(endpoints::kBootstrap, BootstrapLine(server_.HostAndPort(), "20.0-1-1"));
   LogIn();
-  ASSERT_TRUE(checks_.versionCheck().Running());
+  ASSERT_TRUE(mainWindow_.timer(MainTimer::versionCheck).Running());
   scheduler_.Advance(14999);
   EXPECT_TRUE(mainView_.balloons.empty());
   scheduler_.Advance(1);
@@ -33,7 +33,7 @@ TEST_F(AccountChecksTest, AnAnnouncedUpdateGivesTwoBalloonsThenTheTimerStops) {
   const RecordedBalloon balloon{"更新提示", "已经有更新版本，强烈建议您下载最新版本", 10000};
   EXPECT_EQ(mainView_.balloons, (std::vector<RecordedBalloon>{balloon, balloon}));
   scheduler_.Advance(15000);
-  EXPECT_FALSE(checks_.versionCheck().Running());
+  EXPECT_FALSE(mainWindow_.timer(MainTimer::versionCheck).Running());
   scheduler_.Advance(60000);
   EXPECT_EQ(mainView_.balloons.size(), 2u);
 }
@@ -41,7 +41,7 @@ TEST_F(AccountChecksTest, AnAnnouncedUpdateGivesTwoBalloonsThenTheTimerStops) {
 TEST_F(AccountChecksTest, UpdateBalloonsFollowTheLanguage) {
   session_.service.updateVersion = "20.0";
   session_.language = kLangEnglish;
-  checks_.StartVersionCheck();
+  mainWindow_.StartVersionCheck();
   scheduler_.Advance(15000);
   ASSERT_EQ(mainView_.balloons.size(), 1u);
   EXPECT_EQ(mainView_.balloons[0].title, "Update Info");
@@ -138,16 +138,16 @@ TEST_F(AccountChecksTest, RemainingDaysRule) {
 
 TEST_F(AccountChecksTest, AtMostTwoRemainingDaysBalloonsPerLink) {
   server_.Reply(endpoints::kExpiryCheck, "剩余天数:2");
-  checks_.StartExpiryCheck();
+  mainWindow_.StartExpiryCheck();
   scheduler_.Advance(3 * 900000);
   EXPECT_EQ(mainView_.balloons.size(), 2u);
   EXPECT_EQ(server_.Requests(endpoints::kExpiryCheck).size(), 3u);
   // The next link starts counting afresh.
-  checks_.StopExpiryCheck();
+  mainWindow_.StopExpiryCheck();
   session_.account.expiryHintCount = 0;
   scheduler_.Advance(900000);
   EXPECT_EQ(server_.Requests(endpoints::kExpiryCheck).size(), 3u);
-  checks_.StartExpiryCheck();
+  mainWindow_.StartExpiryCheck();
   scheduler_.Advance(900000);
   EXPECT_EQ(mainView_.balloons.size(), 3u);
 }

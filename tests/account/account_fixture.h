@@ -93,7 +93,8 @@ class AccountFixture : public ::testing::Test {
         remembered_(settings_, secrets_),
         dialogs_(session_, shell_),
         mainWindow_(world_.app, mainView_, world_.gameRoutes),
-        checks_(mainWindow_, service_) {
+        checks_(mainView_, mainWindow_.state(), service_) {
+    mainWindow_.UseAccountChecks(&checks_);
     check_.Reply(endpoints::kBootstrap, BootstrapLine(server_.HostAndPort()));
     for (int lang : {kLangSimplified, kLangEnglish, kLangTraditional}) {
       server_.Reply(endpoints::LanguageVariant(endpoints::kLogin, lang), "2026-12-31");

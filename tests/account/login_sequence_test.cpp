@@ -245,7 +245,7 @@ TEST_F(LoginSequenceTest, ForcedUpdateOpensTheDownloadAndEnds) {
   EXPECT_EQ(shell_.opened, std::vector<std::string>{"http://downloads.example/tarvo.exe"});
   EXPECT_TRUE(server_.Requests(endpoints::kLogin).empty());
   EXPECT_FALSE(session_.account.loggedIn);
-  EXPECT_TRUE(checks_.versionCheck().Running());
+  EXPECT_TRUE(mainWindow_.timer(MainTimer::versionCheck).Running());
   EXPECT_TRUE(dialogs_.opened.empty());
 }
 
@@ -264,7 +264,7 @@ TEST_F(LoginSequenceTest, OfferedUpdateAsksAndFollowsTheChoice) {
   EXPECT_EQ(dialogs_.opened, std::vector<std::string>{"update"});
   EXPECT_TRUE(session_.account.loggedIn);
   EXPECT_EQ(session_.account.updateHintCount, 0);
-  EXPECT_TRUE(checks_.versionCheck().Running());
+  EXPECT_TRUE(mainWindow_.timer(MainTimer::versionCheck).Running());
   EXPECT_TRUE(shell_.opened.empty());
 
   session_.account.loggedIn = false;
@@ -281,7 +281,7 @@ TEST_F(LoginSequenceTest, OfferedUpdateAsksAndFollowsTheChoice) {
 
 TEST_F(LoginSequenceTest, NoAnnouncementLeavesTheVersionCheckStopped) {
   LogIn();
-  EXPECT_FALSE(checks_.versionCheck().Running());
+  EXPECT_FALSE(mainWindow_.timer(MainTimer::versionCheck).Running());
   EXPECT_TRUE(dialogs_.opened.empty());
 }
 

@@ -90,8 +90,8 @@ TEST_F(ReferenceServiceTest, FailoverFromADeadCheckHost) {
 TEST_F(ReferenceServiceTest, AValidAccountPassesTheExpiryCheckQuietly) {
   LogIn(service::kDemoUser, service::kDemoPassword);
   ASSERT_TRUE(session_.account.loggedIn);
-  checks_.StartExpiryCheck();
-  scheduler_.Advance(checks_.expiryCheck().Interval());
+  mainWindow_.StartExpiryCheck();
+  scheduler_.Advance(mainWindow_.timer(MainTimer::expiryCheck).Interval());
   EXPECT_EQ(disconnects_, 0);
   EXPECT_TRUE(mainView_.messages.empty());
   EXPECT_TRUE(mainView_.balloons.empty());  // a year remains

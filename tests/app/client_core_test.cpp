@@ -127,7 +127,7 @@ TEST_F(ClientCoreTest, MenusTimersAndTheStartUpWorkReachTheirParts) {
 
   // The account checks run on the main window's own timers.
   session.service.updateVersion = "20.0";
-  core_->checks().StartVersionCheck();
+  core_->main().StartVersionCheck();
   EXPECT_TRUE(main.timer(MainTimer::versionCheck).Running());
   scheduler_.Advance(15000);
   ASSERT_EQ(view_.balloons.size(), 1u);
@@ -140,7 +140,7 @@ TEST_F(ClientCoreTest, MenusTimersAndTheStartUpWorkReachTheirParts) {
   session.service.host = session.service.backupHost = service.HostAndPort();
   int disconnects = 0;
   main.operations().disconnect = [&] { ++disconnects; };
-  core_->checks().StartExpiryCheck();
+  core_->main().StartExpiryCheck();
   scheduler_.Advance(main.timer(MainTimer::expiryCheck).Interval());
   EXPECT_EQ(disconnects, 1);
   EXPECT_EQ(view_.MessageTexts(), Texts{"此帐户已过期，请及时充值后才能使用此功能"});

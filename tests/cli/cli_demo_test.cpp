@@ -6,11 +6,11 @@
 #include <sstream>
 
 #include "admin_commands.h"
-#include "app/stored_values.h"
 #include "cli_process.h"
 #include "platform/linux/file_settings_store.h"
 #include "protocol/deployment.h"
 #include "reference_service.h"
+#include "session/stored_values.h"
 
 namespace tarvo {
 namespace {

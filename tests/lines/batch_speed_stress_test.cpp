@@ -7,7 +7,7 @@
 #include <set>
 #include <thread>
 
-#include "lines/latency_tests.h"
+#include "app/latency_tests.h"
 #include "platform/sim/sim_pinger.h"
 #include "support/main_window_fixture.h"
 #include "util/text.h"

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "lines/latency_tests.h"
+#include "app/latency_tests.h"
 #include "platform/sim/sim_pinger.h"
 #include "support/main_window_fixture.h"
 #include "support/within.h"

@@ -6,7 +6,7 @@
 #include <thread>
 #include <tuple>
 
-#include "lines/latency_tests.h"
+#include "app/latency_tests.h"
 #include "platform/sim/sim_pinger.h"
 #include "support/main_window_fixture.h"
 #include "util/chinese.h"

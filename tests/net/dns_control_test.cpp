@@ -4,11 +4,11 @@
 
 #include <functional>
 
-#include "app/session.h"
 #include "fixed_net_tables.h"
 #include "platform/registry.h"
 #include "platform/sim/memory_settings_store.h"
 #include "platform/sim/recording_dns_applier.h"
+#include "session/session.h"
 
 namespace tarvo {
 namespace {

@@ -7,13 +7,14 @@
 #include <set>
 
 #include "account/bootstrap_reply.h"
-#include "app/stored_values.h"
 #include "fixed_net_tables.h"
 #include "platform/registry.h"
 #include "platform/sim/memory_settings_store.h"
 #include "platform/sim/recording_dns_applier.h"
 #include "platform/sim/sim_hotkeys.h"
 #include "platform/sim/virtual_scheduler.h"
+#include "session/stored_values.h"
+#include "vpn/ip_change_hotkey.h"
 
 namespace tarvo {
 namespace {

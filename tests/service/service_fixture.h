@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "account_keys.h"
-#include "app/service_client.h"
-#include "app/session.h"
 #include "platform/linux/curl_http_client.h"
 #include "protocol/deployment.h"
 #include "reference_service.h"
+#include "service_client/service_client.h"
 #include "service_database.h"
 #include "service_time.h"
+#include "session/session.h"
 #include "support/temp_dir.h"
 
 namespace tarvo::service::testing {

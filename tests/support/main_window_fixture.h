@@ -4,8 +4,8 @@
 // addresses. Shared by the line tests and the widget tests.
 #include <string>
 
-#include "app/app_context.h"
 #include "app/main_window_controller.h"
+#include "session/app_context.h"
 #ifdef _WIN32
 #include "platform/windows/winhttp_client.h"
 #else

@@ -6,7 +6,7 @@
 
 #include "account/account_dialogs.h"
 #include "app/main_window_controller.h"
-#include "app/views.h"
+#include "views/views.h"
 
 namespace tarvo::testing {
 

@@ -18,11 +18,12 @@
 #include <QRadioButton>
 #include <QTimer>
 
-#include "app/stored_values.h"
 #include "platform/sim/memory_settings_store.h"
 #include "platform/sim/sim_hotkeys.h"
 #include "platform/sim/virtual_scheduler.h"
 #include "protocol/texts.h"
+#include "session/stored_values.h"
+#include "vpn/ip_change_hotkey.h"
 
 namespace tarvo {
 namespace {

@@ -260,12 +260,12 @@ TEST_F(DisconnectTest, ExpiredAccountVerdictEndsTheLinkThroughTheEngine) {
   SetLineList(LineListOf("2"));
   ChooseLine(kIssuedLine);
   ConnectAndWaitUp();
-  ASSERT_TRUE(checks_->expiryCheck().Running());
+  ASSERT_TRUE(main_->timer(MainTimer::expiryCheck).Running());
   Data().accounts().SetExpiry(kUser, 1);
   checks_->CheckExpiry();
   EXPECT_TRUE(dialer_.ActiveLinks().empty());
   EXPECT_FALSE(session().link.connected);
-  EXPECT_FALSE(checks_->expiryCheck().Running());
+  EXPECT_FALSE(main_->timer(MainTimer::expiryCheck).Running());
   EXPECT_EQ(Status(), "Disconnected");
   ASSERT_EQ(view_.messages.size(), 1u);
 }

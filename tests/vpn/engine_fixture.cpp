@@ -140,7 +140,9 @@ EngineTest::EngineTest() {
   main_->ApplyLanguage(s.language);
   service_ = std::make_unique<ServiceClient>(http_, s, app_.deployment);
   // The expiry check's verdict presses "停止加速", as the program's composition has it.
-  checks_ = std::make_unique<AccountChecks>(*main_, *service_, [this] { main_->DisconnectLink(); });
+  checks_ = std::make_unique<AccountChecks>(view_, main_->state(), *service_,
+                                            [this] { main_->DisconnectLink(); });
+  main_->UseAccountChecks(checks_.get());
   presenter_ = std::make_unique<MainLinkPresenter>(*main_, view_, [this] { ++batchTestEnds_; });
   RebuildEngine();
   SetLineList(LineListOf("1"));
@@ -156,7 +158,7 @@ void EngineTest::RebuildEngine() {
   presenter_->Detach();
   engine_.reset();
   engine_ = std::make_unique<VpnEngine>(
-      LinkParts{app_, *presenter_, *presenter_, *routes_, *service_, *checks_});
+      LinkParts{app_, *presenter_, *presenter_, *routes_, *service_, *main_});
   presenter_->Attach(*engine_);
 }
 
@@ -164,7 +166,7 @@ void EngineTest::RebuildEngine(LinkObserver& observer, LineChooser& chooser) {
   presenter_->Detach();
   engine_.reset();
   engine_ =
-      std::make_unique<VpnEngine>(LinkParts{app_, observer, chooser, *routes_, *service_, *checks_});
+      std::make_unique<VpnEngine>(LinkParts{app_, observer, chooser, *routes_, *service_, *main_});
 }
 
 void EngineTest::SetLineList(const std::string& text) {

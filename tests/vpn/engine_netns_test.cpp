@@ -8,7 +8,6 @@
 #include "account/account_checks.h"
 #include "app/main_link_presenter.h"
 #include "app/main_window_controller.h"
-#include "app/service_client.h"
 #include "net/route_steps.h"
 #include "net/table_listings.h"
 #include "platform/linux/curl_http_client.h"
@@ -18,6 +17,7 @@
 #include "platform/sim/recording_browser_data.h"
 #include "platform/sim/sim_l2tp_system.h"
 #include "platform/sim/virtual_scheduler.h"
+#include "service_client/service_client.h"
 #include "support/main_window_fixture.h"
 #include "support/netns.h"
 #include "support/standins.h"
@@ -71,9 +71,10 @@ TEST_F(EngineNetnsTest, PerGameLinkRoutesTheGameThroughPppAndTheDisconnectRemove
     RouteSteps routes(helper, session);
     MainWindowController main(app, view, routes.gameRoutes);
     ServiceClient service(http, session, app.deployment);
-    AccountChecks checks(main, service, [&main] { main.DisconnectLink(); });
+    AccountChecks checks(view, main.state(), service, [&main] { main.DisconnectLink(); });
+    main.UseAccountChecks(&checks);
     MainLinkPresenter presenter(main, view);
-    VpnEngine engine(LinkParts{app, presenter, presenter, routes, service, checks});
+    VpnEngine engine(LinkParts{app, presenter, presenter, routes, service, main});
     presenter.Attach(engine);
 
     main.selection().RebuildAreas();

@@ -75,7 +75,7 @@ TEST_F(LinkMonitorTest, LinkSeenUpWithinSecondsSwitchesToTheConnectedState) {
   EXPECT_TRUE(TimerRunning(LinkTimer::redialCheck));
   // Own credentials: no status report, the expiry check left as it was.
   EXPECT_FALSE(TimerRunning(LinkTimer::statusReport));
-  EXPECT_FALSE(checks_->expiryCheck().Running());
+  EXPECT_FALSE(main_->timer(MainTimer::expiryCheck).Running());
 
   Advance(60000);
   for (const std::string& tick : scheduler_.Ticks())
@@ -89,14 +89,14 @@ TEST_F(LinkMonitorTest, IssuedCredentialsStartTheReportAndTheExpiryCheck) {
   ASSERT_TRUE(session().link.connected);
   EXPECT_FALSE(session().link.accountCredentialsUsed);
   EXPECT_TRUE(TimerRunning(LinkTimer::statusReport));
-  EXPECT_TRUE(checks_->expiryCheck().Running());
+  EXPECT_TRUE(main_->timer(MainTimer::expiryCheck).Running());
 
   // A line with the account's own password stops the report and leaves the expiry check.
   ChooseLine(kOwnLine);
   ConnectAndWaitUp();
   EXPECT_TRUE(session().link.accountCredentialsUsed);
   EXPECT_FALSE(TimerRunning(LinkTimer::statusReport));
-  EXPECT_TRUE(checks_->expiryCheck().Running());
+  EXPECT_TRUE(main_->timer(MainTimer::expiryCheck).Running());
 }
 
 TEST_F(LinkMonitorTest, PerGameLinkRoutesTheGamesRangesThroughTheLink) {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "app/session.h"
+#include "session/session.h"
 #include "util/chinese.h"
 #include "vpn/link_stamps.h"
 

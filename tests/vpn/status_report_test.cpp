@@ -100,7 +100,7 @@ TEST_F(StatusReportTest, ReplyEEndsTheLinkLikeTheStopButtonAndTellsTheUser) {
   EXPECT_TRUE(dialer_.ActiveLinks().empty());
   EXPECT_TRUE(IdleControls());
   EXPECT_FALSE(TimerRunning(LinkTimer::statusReport));
-  EXPECT_FALSE(checks_->expiryCheck().Running());
+  EXPECT_FALSE(main_->timer(MainTimer::expiryCheck).Running());
   EXPECT_EQ(Status(), "Disconnected");
   ASSERT_EQ(view_.messages.size(), 1u);
   EXPECT_EQ(view_.messages[0].text,

@@ -6,11 +6,11 @@
 // batch() (End, Close).
 #include <memory>
 
-#include "app/app_context.h"
+#include "app/fastest_line_connect.h"
 #include "app/main_window_controller.h"
 #include "lines/batch_speed_test.h"
-#include "lines/fastest_line_connect.h"
 #include "lines/single_speed_test.h"
+#include "session/app_context.h"
 
 namespace tarvo {
 

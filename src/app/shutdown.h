@@ -19,12 +19,15 @@
 // the process with exit code 0. The same sequence runs when the process is asked to end by
 // SIGTERM, SIGINT or SIGHUP.
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/main_window_controller.h"
-#include "app/session.h"
 #include "net/route_journal.h"
 #include "net/route_steps.h"
 #include "platform/settings_store.h"
+#include "session/session.h"
 
 namespace tarvo {
 
@@ -53,6 +56,14 @@ class Shutdown {
   void RestoreSequence();
   bool Done() const { return done_; }
 
+  // The selection values the close stores, by value name.
+  using SelectionValues = std::vector<std::pair<std::string, std::string>>;
+  // Where they come from: the main window's selection unless another front end chose (the
+  // command line's connect); empty gives them back to the window.
+  void UseSelectionValues(std::function<SelectionValues()> values) {
+    selectionValues_ = std::move(values);
+  }
+
   // The stale batch files removed from the program folder.
   static constexpr const char* kStaleFiles[] = {"delroute.bat", "route.bat"};
 
@@ -66,6 +77,7 @@ class Shutdown {
   RouteJournal* journal_;
   MainWindowController& main_;
   ShutdownSteps steps_;
+  std::function<SelectionValues()> selectionValues_;
   bool done_ = false;
 };
 

@@ -1,4 +1,4 @@
-#include "lines/latency_tests.h"
+#include "app/latency_tests.h"
 
 namespace tarvo {
 

@@ -110,7 +110,7 @@ constexpr const StoredValue* FindStoredValue(SettingsRoot root, std::string_view
 
 // The interval texts of the preferences are decimal seconds: an optional sign and digits that
 // fit a 32-bit integer, nothing else. Empty when the text is not such a number.
-inline std::optional<int> IntervalSeconds(std::string_view text) {
+inline std::optional<int> ExactIntervalSeconds(std::string_view text) {
   const bool plus = !text.empty() && text.front() == '+';
   if (plus) text.remove_prefix(1);
   if (text.empty() || (plus && text.front() == '-')) return std::nullopt;

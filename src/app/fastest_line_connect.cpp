@@ -1,4 +1,4 @@
-#include "lines/fastest_line_connect.h"
+#include "app/fastest_line_connect.h"
 
 #include <algorithm>
 

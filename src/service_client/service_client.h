@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/session.h"
 #include "platform/http_client.h"
 #include "protocol/deployment.h"
 #include "protocol/endpoints.h"
+#include "session/session.h"
 
 namespace tarvo {
 

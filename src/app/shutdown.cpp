@@ -1,13 +1,13 @@
-#include "net/shutdown.h"
+#include "app/shutdown.h"
 
 #include <exception>
 #include <filesystem>
 #include <system_error>
 
-#include "app/stored_values.h"
 #include "net/network_lock.h"
 #include "platform/registry.h"
 #include "protocol/texts.h"
+#include "session/stored_values.h"
 #include "util/ignoring_errors.h"
 
 namespace tarvo {
@@ -66,7 +66,8 @@ void Shutdown::SaveSelection() {
   try {
     Registry registry(settings_, SettingsRoot::LocalMachine);
     if (!registry.OpenKey(kMachineSettingsKey, true)) return;
-    for (const auto& [name, text] : main_.SelectionValues()) {
+    const SelectionValues values = selectionValues_ ? selectionValues_() : main_.SelectionValues();
+    for (const auto& [name, text] : values) {
       registry.SelectValue(name);
       registry.WriteStr(text);
     }

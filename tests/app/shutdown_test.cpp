@@ -1,6 +1,6 @@
 // The close of the main window: the confirmation while connected and the restore sequence over
 // the simulated machine, with the route changes made by the real route steps and network lock.
-#include "net/shutdown.h"
+#include "app/shutdown.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +9,12 @@
 #include <fstream>
 #include <tuple>
 
-#include "app/stored_values.h"
 #include "net/address_text.h"
 #include "net/network_lock.h"
 #include "net/route_journal.h"
 #include "platform/kernel_net_facts.h"
 #include "platform/sim/sim_net_tables.h"
+#include "session/stored_values.h"
 #include "support/main_window_fixture.h"
 #include "support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "app/service_client.h"
+#include "service_client/service_client.h"
 
 #include "util/codepage.h"
 

@@ -1,11 +1,11 @@
-#include "lines/fastest_line_connect.h"
+#include "app/fastest_line_connect.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 
-#include "lines/latency_tests.h"
+#include "app/latency_tests.h"
 #include "platform/sim/sim_pinger.h"
 #include "support/main_window_fixture.h"
 #include "support/within.h"

@@ -114,8 +114,8 @@ struct Preferences {
   NetworkLock networkLock = NetworkLock::NotRead;
 };
 
-// An interval's text as the settings window holds it, in seconds: blanks around it are ignored;
-// empty for anything else than a whole number.
+// An interval's text in seconds: blanks around it are ignored (the settings window's check,
+// ExactIntervalSeconds, allows none); empty for anything else than a whole number.
 std::optional<int> IntervalSeconds(std::string_view text);
 
 struct Session {

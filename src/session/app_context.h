@@ -1,9 +1,9 @@
 #pragma once
 // What the controllers share: the session, the deployment settings, and the platform backends
 // chosen at start-up (platform/platform.h).
-#include "app/session.h"
 #include "platform/platform.h"
 #include "protocol/deployment.h"
+#include "session/session.h"
 
 namespace tarvo {
 

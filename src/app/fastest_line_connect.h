@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "app/main_window_controller.h"
-#include "app/session.h"
 #include "lines/batch_speed_test.h"
 #include "lines/fastest_line.h"
 #include "platform/scheduler.h"
+#include "session/session.h"
 
 namespace tarvo {
 
