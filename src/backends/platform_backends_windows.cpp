@@ -1,8 +1,15 @@
 // The machine backends of a Windows run: the registry for both settings roots, DPAPI for the
-// remembered password and WinHTTP for the service.
-#include <stdexcept>
-
+// remembered password, WinHTTP for the service, IP Helper for the tables and routes, ICMP echo
+// for pings, the adapters' NameServer values for DNS, the Windows Filtering Platform for the
+// lock, RAS for the dial and the service manager for the L2TP preparation.
 #include "backends/platform_backends.h"
+#include "platform/windows/adapter_dns_applier.h"
+#include "platform/windows/icmp_echo_pinger.h"
+#include "platform/windows/ip_helper_net_tables.h"
+#include "platform/windows/ras_dialer.h"
+#include "platform/windows/wfp_firewall.h"
+#include "platform/windows/windows_l2tp_system.h"
+#include "platform/windows/windows_system_info.h"
 
 namespace tarvo {
 
@@ -30,9 +37,30 @@ void PlatformBackends::Fill(Platform& platform) {
   platform.system = machine_.system;
 }
 
-std::unique_ptr<PlatformBackends> MakeRealBackends(const SettingsFiles&, Scheduler&) {
-  throw std::runtime_error(
-      "the Windows build runs only on the demo's simulated machine so far (tarvo-cli --demo)");
+namespace {
+
+class WindowsBackends : public PlatformBackends {
+ public:
+  WindowsBackends(const SettingsFiles& files, Scheduler& scheduler)
+      : PlatformBackends(files), dialer_(scheduler), l2tp_(settings_) {
+    SetMachine({&net_, &dns_, &firewall_, &pinger_, &dialer_, &l2tp_, &system_});
+  }
+
+ private:
+  IpHelperNetTables net_;
+  AdapterDnsApplier dns_;
+  WfpFirewall firewall_;
+  IcmpEchoPinger pinger_;
+  RasDialer dialer_;
+  WindowsL2tpSystem l2tp_;
+  WindowsSystemInfo system_;
+};
+
+}  // namespace
+
+std::unique_ptr<PlatformBackends> MakeRealBackends(const SettingsFiles& files,
+                                                   Scheduler& scheduler) {
+  return std::make_unique<WindowsBackends>(files, scheduler);
 }
 
 }  // namespace tarvo

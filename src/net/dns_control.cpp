@@ -119,7 +119,12 @@ void DnsControl::WriteTcpipValue(const std::string& key_path, const std::string&
 // the empty text gives the interface back what it had before the client changed it.
 void DnsControl::WriteNameServer(const std::string& adapter, const std::string& dnsipgroup) {
   std::string text = dnsipgroup == kProvidedDnsArgument ? std::string() : dnsipgroup;
-  WriteTcpipValue(kTcpipInterfacesKey + adapter, kNameServerValue, text);
+  // Where the adapter's own NameServer value is the change (Windows), the journal writes it,
+  // after reading what was there: the record is not written beside it.
+  const bool adapterValueIsTheChange =
+      applier_ && applier_->Mechanism() == DnsMechanism::AdapterNameServer;
+  if (!adapterValueIsTheChange)
+    WriteTcpipValue(kTcpipInterfacesKey + adapter, kNameServerValue, text);
   if (!applier_) return;
   std::optional<std::string> interface_name = InterfaceNameOfRegistryName(adapter);
   if (!interface_name) return;

@@ -38,7 +38,7 @@ FirewallResult LockFirewall::Engage(const std::vector<std::string>& allowed_host
 }
 
 FirewallResult LockFirewall::TunnelUp(const std::string& tunnel, bool all_traffic) {
-  if (!IsSafeInterfaceName(tunnel))
+  if (!firewall_.IsTunnelName(tunnel))
     return FirewallResult::Failure("tunnel \"" + tunnel + "\" is not a valid interface name");
   std::optional<std::string> earlier_tunnel = tunnel_;
   const bool earlier_all_traffic = all_traffic_;

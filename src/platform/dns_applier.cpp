@@ -27,17 +27,6 @@ std::optional<DnsMechanism> DnsMechanismOfWord(std::string_view word) {
   return std::nullopt;
 }
 
-bool IsAdapterGuid(std::string_view name) {
-  constexpr std::string_view kShape = "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}";
-  if (name.size() != kShape.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const char c = name[i];
-    const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-    if (kShape[i] == 'x' ? !hex : c != kShape[i]) return false;
-  }
-  return true;
-}
-
 bool IsNumericAddress(std::string_view text) {
   if (IsDottedIpv4(text)) return true;
   if (text.empty() || text.size() >= INET6_ADDRSTRLEN) return false;

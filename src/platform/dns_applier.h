@@ -7,7 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/firewall.h"  // IsSafeInterfaceName
+#include "platform/firewall.h"    // IsSafeInterfaceName
+#include "platform/net_tables.h"  // IsAdapterGuid
 #include "util/address_checks.h"
 
 namespace tarvo {
@@ -69,10 +70,6 @@ class DnsApplier {
 // The addresses of a name-server text as the client stores it: addresses separated by commas
 // and/or blanks. Empty when a piece is not a dotted IPv4 address.
 std::optional<std::vector<std::string>> NameServersOfText(std::string_view text);
-
-// An adapter's name as Windows keeps its TCP/IP settings: its GUID in braces,
-// "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}" of hexadecimal digits.
-bool IsAdapterGuid(std::string_view name);
 
 // A name-server address as a resolver reports it: IPv4 or IPv6 in numeric form.
 bool IsNumericAddress(std::string_view text);

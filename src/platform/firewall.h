@@ -31,6 +31,10 @@ struct FirewallResult {
   static FirewallResult Failure(std::string error) { return {false, std::move(error)}; }
 };
 
+// An interface name that may go into a rule or to a resolver tool: 1 to 15 characters of
+// [A-Za-z0-9._@+-], not starting with "-".
+bool IsSafeInterfaceName(std::string_view name);
+
 class Firewall {
  public:
   virtual ~Firewall() = default;
@@ -41,11 +45,10 @@ class Firewall {
   virtual FirewallResult Remove() = 0;
   // Whether the table is in place.
   virtual bool Installed() = 0;
+  // Whether `name` is a tunnel interface name this backend takes (the system's own rule).
+  virtual bool IsTunnelName(std::string_view name) const { return IsSafeInterfaceName(name); }
 };
 
-// An interface name that may go into a rule or to a resolver tool: 1 to 15 characters of
-// [A-Za-z0-9._@+-], not starting with "-".
-bool IsSafeInterfaceName(std::string_view name);
 // The first value of `rules` that is not safe to put in a table, described; empty when all are.
 std::string RefusedFirewallValue(const FirewallRules& rules);
 

@@ -243,6 +243,17 @@ int HexDigit(char c) {
 }
 }  // namespace
 
+bool IsAdapterGuid(std::string_view name) {
+  constexpr std::string_view kShape = "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}";
+  if (name.size() != kShape.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    if (kShape[i] == 'x' ? !hex : c != kShape[i]) return false;
+  }
+  return true;
+}
+
 std::string AdapterRegistryName(std::string_view interface_name) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
@@ -260,6 +271,9 @@ std::string AdapterRegistryName(std::string_view interface_name) {
 }
 
 std::optional<std::string> InterfaceNameOfRegistryName(std::string_view registry_name) {
+  // Windows names its adapters by a GUID in braces, which is the name itself ('{' is never
+  // written plainly for a Linux interface).
+  if (IsAdapterGuid(registry_name)) return std::string(registry_name);
   std::string out;
   for (std::size_t i = 0; i < registry_name.size(); ++i) {
     char c = registry_name[i];

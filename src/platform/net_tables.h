@@ -197,6 +197,10 @@ inline constexpr uint32_t kReassemblySize = 65535;
 void SortAddressRows(std::vector<IpAddressRow>& rows);
 void SortRouteRows(std::vector<RouteRow>& rows);
 
+// An adapter's name as Windows keeps its TCP/IP settings: its GUID in braces,
+// "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}" of hexadecimal digits.
+bool IsAdapterGuid(std::string_view name);
+
 // An adapter's registry name: the name under which its TCP/IP values are kept in the settings
 // store, and by which the DNS applier finds the interface again. It is the kernel interface
 // name ("eth0", "ppp0"), with every character outside [A-Za-z0-9._@+:-] and every "%" written
@@ -204,7 +208,8 @@ void SortRouteRows(std::vector<RouteRow>& rows);
 // settings store's "\" key separator. Interface names are case-sensitive while settings keys
 // are not; names differing only in case share their values.
 std::string AdapterRegistryName(std::string_view interface_name);
-// The interface name back; empty when the text is not a registry name made above.
+// The interface name back (a Windows adapter's GUID is its own); empty when the text is not a
+// registry name made above.
 std::optional<std::string> InterfaceNameOfRegistryName(std::string_view registry_name);
 
 }  // namespace tarvo

@@ -70,11 +70,13 @@ done
 out=$(TARVO_DEMO_SERVICE=192.0.2.1:80 run login --user demo --password-stdin)
 expect "off-loopback" "must be on loopback" "$out"
 
-# Outside the demo, the machine's parts not yet written for Windows stop the run with a message.
+# Outside the demo the run stands on the machine's own backends: its settings are the user's
+# own registry key, apart from the demo's.
+"$wine" reg add 'HKCU\SOFTWARE\tarvovpnclient' /v taskmincheck /t REG_DWORD /d 1 /f >/dev/null 2>&1
 out=$("$wine" "$cli" --lang en settings show 2>&1)
 status=$?
-[ "$status" = 1 ] || fail "a run outside the demo ended with $status"
-expect "outside the demo" "the machine's backends cannot start" "$out"
+[ "$status" = 0 ] || { fail "a run outside the demo ended with $status:"; echo "$out"; }
+expect "outside the demo" "minimize	on" "$out"
 
 [ "$failures" = 0 ] && echo "passed"
 exit $((failures > 0))

@@ -87,6 +87,9 @@ class WfpFirewall : public Firewall {
  public:
   FirewallResult Install(const FirewallRules& rules) override;
   FirewallResult Remove() override;
+  bool IsTunnelName(std::string_view name) const override {
+    return IsSafeWindowsInterfaceAlias(name);
+  }
   bool Installed() override;
 };
 
