@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   ServiceClient service(world.http, world.app.session, world.app.deployment);
   int disconnects = 0;
-  AccountChecks checks(world.main, service, [&] { ++disconnects; });
+  AccountChecks checks(world.view, world.main.state(), service, [&] { ++disconnects; });
   for (int i = 0; i < 3; ++i) checks.CheckExpiry();
 
   bool keyword = reply == endpoints::kReplyExpire || reply == endpoints::kReplyUseup ||

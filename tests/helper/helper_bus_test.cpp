@@ -65,6 +65,23 @@ uint32_t Connect(sdbus::IProxy& helper, const std::string& server, bool allTraff
   return handle;
 }
 
+// The helper's answer to LinkState: the link's phase, its device, this end's and the server's
+// addresses, bytes sent and received, and why it failed.
+struct LinkReading {
+  std::string phase, device, client, server;
+  uint64_t sent = 0, received = 0;
+  std::string failure;
+};
+LinkReading ReadLink(sdbus::IProxy& helper, uint32_t link) {
+  LinkReading reading;
+  helper.callMethod("LinkState")
+      .onInterface(helper::kInterface)
+      .withArguments(link)
+      .storeResultsTo(reading.phase, reading.device, reading.client, reading.server, reading.sent,
+                      reading.received, reading.failure);
+  return reading;
+}
+
 bool LinkExists() {
   return testing::ShStatus("ip link show ppp0 >/dev/null 2>&1") == 0;
 }
@@ -294,19 +311,9 @@ TEST_F(HelperBusTest, KilledClientsLinkIsHungUpAndTheMachineGivenBack) {
     EXPECT_EQ(added, "");
     const std::string state = CallAs(BusUser{0, 0}, [] {
       auto helper = Helper();
-      std::tuple<std::string, std::string, std::string, std::string, uint64_t, uint64_t,
-                 std::string>
-          link;
-      std::string outcome = Outcome([&] {
-        helper->callMethod("LinkState")
-            .onInterface(helper::kInterface)
-            .withArguments(uint32_t{1})
-            .storeResultsTo(std::get<0>(link), std::get<1>(link), std::get<2>(link),
-                            std::get<3>(link), std::get<4>(link), std::get<5>(link),
-                            std::get<6>(link));
-      });
-      return outcome.empty() ? std::get<0>(link) + " " + std::get<1>(link) + " " + std::get<2>(link)
-                             : outcome;
+      LinkReading link;
+      std::string outcome = Outcome([&] { link = ReadLink(*helper, 1); });
+      return outcome.empty() ? link.phase + " " + link.device + " " + link.client : outcome;
     });
     EXPECT_EQ(state, "up ppp0 10.64.0.2");
     EXPECT_NE(testing::RoutingTables().find("203.0.113.0/24 dev ppp0"), std::string::npos)
@@ -362,12 +369,7 @@ TEST_F(HelperBusTest, ReadingTheLinksStateAsksPolkitNothingAndOnlyItsClientReads
       std::string outcome = Outcome([&] {
         const uint32_t handle = Connect(*helper, kServer, false);
         for (int i = 0; i < kPolls; ++i) {
-          std::string state, device, client, server, failure;
-          uint64_t sent = 0, received = 0;
-          helper->callMethod("LinkState")
-              .onInterface(helper::kInterface)
-              .withArguments(handle)
-              .storeResultsTo(state, device, client, server, sent, received, failure);
+          const std::string state = ReadLink(*helper, handle).phase;
           if (states.find(state) == std::string::npos) states += state + " ";
         }
       });
@@ -382,14 +384,7 @@ TEST_F(HelperBusTest, ReadingTheLinksStateAsksPolkitNothingAndOnlyItsClientReads
     auto readLink = [](uint32_t handle) {
       return [handle] {
         auto helper = Helper();
-        return Outcome([&] {
-          std::string state, device, client, server, failure;
-          uint64_t sent = 0, received = 0;
-          helper->callMethod("LinkState")
-              .onInterface(helper::kInterface)
-              .withArguments(handle)
-              .storeResultsTo(state, device, client, server, sent, received, failure);
-        });
+        return Outcome([&] { ReadLink(*helper, handle); });
       };
     };
     const std::string notOwner = helper::kErrorNotOwner;
