@@ -6,8 +6,14 @@
 namespace tarvo {
 
 void OpenDownloadAddress(Shell& shell, const std::string& url) {
-  std::string lower = ToLowerAscii(url);
-  if (lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0) shell.OpenUrl(url);
+  // Only web addresses, handed on with the scheme in lower case: schemes are case-insensitive,
+  // but the desktop's openers know only the lower-case forms.
+  for (const std::string scheme : {"http://", "https://"}) {
+    if (ToLowerAscii(url.substr(0, scheme.size())) == scheme) {
+      shell.OpenUrl(scheme + url.substr(scheme.size()));
+      return;
+    }
+  }
 }
 
 void UpdatePromptController::OnShow() {

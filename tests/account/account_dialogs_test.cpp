@@ -3,11 +3,37 @@
 #include "account/password_controller.h"
 #include "account/registration_controller.h"
 #include "account/top_up_controller.h"
+#include "account/update_prompt.h"
 #include "account_fixture.h"
 #include "platform/sim/fixed_system_info.h"
+#include "platform/sim/recording_shell.h"
 
 namespace tarvo {
 namespace {
+
+// The service's download address opens only as a web address, its scheme in lower case.
+TEST(DownloadAddressTest, OnlyWebAddressesOpenWithTheirSchemeInLowerCase) {
+  struct Case {
+    const char* given;
+    const char* opened;  // empty: nothing opened
+  };
+  const Case cases[] = {
+      {"http://downloads.example/tarvo.exe", "http://downloads.example/tarvo.exe"},
+      {"Http://sswd", "http://sswd"},
+      {"HTTPS://Downloads.Example/A.exe", "https://Downloads.Example/A.exe"},
+      {"file:///usr/bin/xterm", ""},
+      {"javascript:alert(1)", ""},
+      {"http:/downloads.example", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    RecordingShell shell;
+    OpenDownloadAddress(shell, c.given);
+    const std::vector<std::string> expected =
+        *c.opened ? std::vector<std::string>{c.opened} : std::vector<std::string>{};
+    EXPECT_EQ(shell.opened, expected) << c.given;
+  }
+}
 
 using testing::AccountFixture;
 using testing::RecordedMessage;
